@@ -38,8 +38,7 @@ double roundTo(double value, int digits)
 B358Model::B358Model()
 {
     for (const ParameterSpec& spec : parameterSpecs()) {
-        if (spec.access == Access::Setting || spec.access == Access::Action)
-            m_values.insert(key(spec.code, spec.param), spec.initial);
+        m_values.insert(key(spec.code, spec.param), spec.initial);
     }
 }
 
