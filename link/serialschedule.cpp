@@ -11,7 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 std::atomic<bool> g_linkBusy{false};
 std::atomic<quint16> g_replyWaitTimeout{2 * SerialPort::DefaultReadTimeoutMs};
@@ -210,8 +211,7 @@ void SerialSchedule::serve()
         readNextByte(complete, missing);
         complete = std::min(complete, expected);
         missing = std::min(missing, expected - complete);
-        if (complete + missing < expected &&
-            (clock.elapsed() > receiveWindow || stopRequested()))
+        if (complete + missing < expected && (clock.elapsed() > receiveWindow || stopRequested()))
             missing = expected - complete;
     }
 
@@ -334,7 +334,8 @@ int SerialSchedule::setRate(int bitsPerSecond)
             setStatus(1);
             return 1;
         }
-        sysMes(QStringLiteral("Ошибка: невозможно установиьт скорость %1 бит/с").arg(bitsPerSecond));
+        sysMes(
+            QStringLiteral("Ошибка: невозможно установиьт скорость %1 бит/с").arg(bitsPerSecond));
         setStatus(-4);
         return -4;
     });

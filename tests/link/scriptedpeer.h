@@ -21,7 +21,8 @@ struct PeerStep {
 };
 using PeerResponder = std::function<QList<PeerStep>(const QByteArray& request)>;
 
-class ScriptedPeer {
+class ScriptedPeer
+{
 public:
     explicit ScriptedPeer(PeerResponder responder = {}) : m_responder(std::move(responder))
     {

@@ -12,7 +12,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 // Read time-out of the tests that expect answers: roomy, so that a loaded
 // machine does not turn a reply into silence.
@@ -118,7 +119,8 @@ QList<PeerStep> noiseFor(int ms)
 
 } // namespace
 
-class TestVelk21Link : public QObject {
+class TestVelk21Link : public QObject
+{
     Q_OBJECT
 private slots:
     void init();
@@ -208,8 +210,8 @@ void TestVelk21Link::framing_data()
     QTest::newRow("late 20 ms") << answer(r, 20);
     QTest::newRow("noise before") << answer(QByteArray::fromHex("017f8085bf3c00") + r);
     QTest::newRow("repeated first byte") << answer(r.left(1) + r);
-    QTest::newRow("split with gaps") << QList<PeerStep>{{0, r.left(1)}, {30, r.mid(1, 6)},
-                                                        {30, r.mid(7)}};
+    QTest::newRow("split with gaps")
+        << QList<PeerStep>{{0, r.left(1)}, {30, r.mid(1, 6)}, {30, r.mid(7)}};
     QTest::newRow("one byte at a time") << [&] {
         QList<PeerStep> steps;
         for (char c : r)
@@ -320,7 +322,7 @@ void TestVelk21Link::badChecksumEmitsNothing()
 void TestVelk21Link::twoReplies_data()
 {
     QTest::addColumn<int>("flags");
-    QTest::addColumn<int>("sent");         // replies the peer sends
+    QTest::addColumn<int>("sent");          // replies the peer sends
     QTest::addColumn<bool>("secondBroken"); // second reply with a bad checksum
     QTest::addColumn<QList<quint32>>("numbers");
     QTest::addColumn<int>("errorMessages");
@@ -414,9 +416,9 @@ void TestVelk21Link::twoLinksNeverWriteAtOnce()
     QCOMPARE(second.status(), -8);
     QCOMPARE(peer.received().size(), 18); // only the first request went out
     QCOMPARE(secondMes.count(), 1);
-    QVERIFY(stampedAs(messages(secondMes)[0],
-                      QStringLiteral("Ошибка: таймаут записи в порт %1 мс")
-                          .arg(2 * RoomyReadTimeoutMs)));
+    QVERIFY(stampedAs(
+        messages(secondMes)[0],
+        QStringLiteral("Ошибка: таймаут записи в порт %1 мс").arg(2 * RoomyReadTimeoutMs)));
 
     // A line that never falls silent still ends at the receive window.
     QVERIFY(waitLinkIdle());
@@ -519,13 +521,13 @@ void TestVelk21Link::setters()
     SerialPort port(peer.path());
     VELK21Link link(&port);
     QSignalSpy mes(&link, &SerialSchedule::hasSysMes);
-    const int before = setter == "rate" ? link.rate()
+    const int before = setter == "rate"   ? link.rate()
                        : setter == "read" ? link.readTimeout()
                                           : link.writeTimeout();
-    const int result = setter == "rate" ? link.setRate(value)
+    const int result = setter == "rate"   ? link.setRate(value)
                        : setter == "read" ? link.setReadTimeout(value)
                                           : link.setWriteTimeout(value);
-    const int after = setter == "rate" ? link.rate()
+    const int after = setter == "rate"   ? link.rate()
                       : setter == "read" ? link.readTimeout()
                                          : link.writeTimeout();
     QCOMPARE(result, status);
