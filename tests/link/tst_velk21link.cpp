@@ -166,7 +166,16 @@ void TestVelk21Link::timeoutsFollowThePort()
 
 void TestVelk21Link::reply()
 {
-    ScriptedPeer peer([](const QByteArray& req) { return answer(replyTo(req, 123456)); });
+    // While the peer holds its answer back, the transaction is in state 2
+    // (request written, reception running) with the busy flag set.
+    std::atomic<int> permitsDuringReception{-1};
+    std::atomic<bool> busyDuringReception{false};
+    ScriptedPeer peer([&](const QByteArray& req) {
+        QThread::msleep(30);
+        permitsDuringReception = SerialSchedule::portHandshake().available();
+        busyDuringReception = SerialSchedule::linkBusy();
+        return answer(replyTo(req, 123456));
+    });
     SerialPort port(peer.path());
     QVERIFY(port.setReadTimeout(RoomyReadTimeoutMs));
     VELK21Link link(&port);
@@ -174,7 +183,11 @@ void TestVelk21Link::reply()
 
     VELK21DataPacket req = request(44, 0);
     QCOMPARE(int(link.sendCommandPacket(req)), 1);
+    const int permitsAfterSend = SerialSchedule::portHandshake().available();
+    QVERIFY2(permitsAfterSend == 1 || permitsAfterSend == 2, "posted or written");
     QVERIFY(waitLinkIdle());
+    QCOMPARE(permitsDuringReception.load(), 2);
+    QVERIFY(busyDuringReception.load());
     const QList<Reply> got = replies(spy);
     QCOMPARE(got.size(), 1);
     QCOMPARE(got[0].number, 1u);
