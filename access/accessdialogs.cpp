@@ -8,7 +8,22 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 
+// Outside any namespace, as Q_INIT_RESOURCE requires.
+static void initAccessResources()
+{
+    Q_INIT_RESOURCE(access);
+}
+
 namespace AccessDialogs {
+
+void initResources()
+{
+    static const bool done = [] {
+        initAccessResources();
+        return true;
+    }();
+    Q_UNUSED(done);
+}
 
 void applyDialogFlags(QWidget* window)
 {

@@ -13,6 +13,7 @@
 EditUserSimple::EditUserSimple(SqliteDatabase* db, QWidget* parent)
     : QDialog(parent), ui(new Ui::EditUserSimpleUI), m_db(db)
 {
+    AccessDialogs::initResources();
     ui->setupUi(this);
     AccessDialogs::setupDialog(this);
     AccessDialogs::makeTouchCombo(ui->usersList);

@@ -17,6 +17,7 @@ QString LoginUserSimple::s_masterHash;
 LoginUserSimple::LoginUserSimple(SqliteDatabase* db, QWidget* parent)
     : QDialog(parent), ui(new Ui::LoginUserSimpleUI), m_db(db)
 {
+    AccessDialogs::initResources();
     ui->setupUi(this);
     AccessDialogs::setupDialog(this);
     AccessDialogs::makeTouchCombo(ui->usersList);

@@ -50,12 +50,18 @@ public:
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (box && box->isVisible() && !box->buttons().isEmpty()) {
                 texts.append(box->text());
+                for (QAbstractButton* b : box->buttons())
+                    minButtonHeight = qMin(minButtonHeight, b->height());
+                if (!shotPath.isEmpty())
+                    box->grab().save(shotPath);
                 box->buttons().constFirst()->click();
             }
         });
         m_timer.start(10);
     }
     QStringList texts;
+    int minButtonHeight = 1 << 20;
+    QString shotPath; // where to save a picture of the box, when set
 
 private:
     QTimer m_timer;
@@ -546,6 +552,59 @@ private slots:
         QCOMPARE(login(button, 1, QString()),
                  QStringList{QStringLiteral("ошибка ввода пароля")});
         button.loginDialog()->form()->closeButton->click();
+    }
+
+    // Touch sizes on the 1024 x 600 panel with the station's 14-point font:
+    // every button at least 48 pixels high, nothing outside its dialog.
+    // With LINE_SHOT_DIR set, the dialogs are also saved as pictures.
+    void touchSizes()
+    {
+        const QFont oldFont = QApplication::font();
+        QFont font = oldFont;
+        font.setPointSize(14);
+        QApplication::setFont(font);
+        auto db = openUserDatabase();
+        UserSimple button;
+        QVERIFY(button.InitDB(db.get()));
+        QVERIFY(login(button, 1, kDefaultPassword).isEmpty());
+        button.click();
+        button.editDialog()->ShowEditUserDialog(AccessLevel::ACCESS_TECHNOLOGIST);
+        button.manageDialog()->show();
+        const QString shots = qEnvironmentVariable("LINE_SHOT_DIR");
+        const QList<QDialog*> dialogs{button.loginDialog(), button.manageDialog(),
+                                      button.editDialog()};
+        QCoreApplication::processEvents(); // pending layout of the shown dialogs
+        for (QDialog* dialog : dialogs) {
+            QVERIFY(dialog->isVisible());
+            QVERIFY(dialog->width() <= 1024 && dialog->height() <= 600);
+            const QRect inside = dialog->rect();
+            for (QWidget* w : dialog->findChildren<QWidget*>()) {
+                if (!w->isVisible() || w->isWindow() || w->parentWidget() != dialog)
+                    continue;
+                QVERIFY2(inside.contains(w->geometry()), qPrintable(w->objectName()));
+            }
+            for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+                if (b->isVisible())
+                    QVERIFY2(b->height() >= 48, qPrintable(b->objectName()));
+            }
+            if (!shots.isEmpty())
+                dialog->grab().save(shots + "/" + dialog->metaObject()->className() + ".png");
+        }
+        // The refusal box of the login dialog.
+        button.manageDialog()->hide();
+        button.editDialog()->hide();
+        Ui::LoginUserSimpleUI* ui = button.loginDialog()->form();
+        ui->password->setText(QStringLiteral("00000"));
+        m_typed.append(QStringLiteral("00000"));
+        {
+            ModalAnswerer answerer;
+            if (!shots.isEmpty())
+                answerer.shotPath = shots + "/LoginUserSimpleRefusal.png";
+            ui->enterButton->click();
+            QCOMPARE(answerer.texts.size(), 1);
+            QVERIFY(answerer.minButtonHeight >= 48);
+        }
+        QApplication::setFont(oldFont);
     }
 
     void hashes()
