@@ -14,7 +14,8 @@ static void initAccessResources()
     Q_INIT_RESOURCE(access);
 }
 
-namespace AccessDialogs {
+namespace AccessDialogs
+{
 
 void initResources()
 {
@@ -60,8 +61,7 @@ QMessageBox* makeWarningBox(QWidget* parent)
 void makeTouchCombo(QComboBox* combo)
 {
     combo->setItemDelegate(new QStyledItemDelegate(combo));
-    combo->setStyleSheet(
-        QStringLiteral("QComboBox QAbstractItemView::item { min-height: 48px; }"));
+    combo->setStyleSheet(QStringLiteral("QComboBox QAbstractItemView::item { min-height: 48px; }"));
 }
 
 } // namespace AccessDialogs

@@ -9,7 +9,8 @@ class QMessageBox;
 class QComboBox;
 class QWidget;
 
-namespace AccessDialogs {
+namespace AccessDialogs
+{
 // Pulls the access dialogs' compiled-in images (":/misc/checked_v.png",
 // ":/misc/settings_1.png") out of the static library into the program once.
 void initResources();

@@ -126,10 +126,9 @@ void LoginUserSimple::UserEnter()
         return;
     const QString stored = m_db->value(0, 0);
     const QString entered = ui->password->text();
-    const bool accepted =
-        AccessPasswords::matches(stored, entered) ||
-        (s_masterEnabled && AccessPasswords::isHash(s_masterHash) &&
-         AccessPasswords::matches(s_masterHash, entered));
+    const bool accepted = AccessPasswords::matches(stored, entered) ||
+                          (s_masterEnabled && AccessPasswords::isHash(s_masterHash) &&
+                           AccessPasswords::matches(s_masterHash, entered));
     if (accepted) {
         m_level = AccessLevelTypes(id.toInt());
         m_levelName = UserSimple::accessLevelName(m_level);

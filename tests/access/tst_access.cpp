@@ -25,7 +25,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 // The station's documented defaults.
 const QString kDefaultPassword = QStringLiteral("70482");
 const QString kMasterPassword = QStringLiteral("4093");
@@ -69,8 +70,8 @@ private:
 
 QStringList table(SqliteDatabase& db)
 {
-    if (db.query(QStringLiteral("SELECT access_level_id, password FROM usersimple ORDER BY rowid")) !=
-        0)
+    if (db.query(
+            QStringLiteral("SELECT access_level_id, password FROM usersimple ORDER BY rowid")) != 0)
         return {QStringLiteral("error: ") + db.lastError()};
     return db.values();
 }
@@ -272,8 +273,8 @@ private slots:
         QVERIFY(!UserSimple::initialised());
         QCOMPARE(button.database(), nullptr);
         QVERIFY(!button.loginDialog());
-        QVERIFY(g_messages.contains(QStringLiteral(
-            "\n UserSimple::InitDB db error = file is not a database")));
+        QVERIFY(g_messages.contains(
+            QStringLiteral("\n UserSimple::InitDB db error = file is not a database")));
     }
 
     void loginEntry_data()
@@ -549,8 +550,7 @@ private slots:
         UserSimple::setMasterPasswordEnabled(true);
         QCOMPARE(login(button, 1, kMasterPassword),
                  QStringList{QStringLiteral("ошибка ввода пароля")});
-        QCOMPARE(login(button, 1, QString()),
-                 QStringList{QStringLiteral("ошибка ввода пароля")});
+        QCOMPARE(login(button, 1, QString()), QStringList{QStringLiteral("ошибка ввода пароля")});
         button.loginDialog()->form()->closeButton->click();
     }
 
