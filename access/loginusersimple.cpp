@@ -32,6 +32,9 @@ LoginUserSimple::LoginUserSimple(SqliteDatabase* db, QWidget* parent)
     });
     connect(ui->closeButton, &QPushButton::clicked, this, &QWidget::hide);
     connect(ui->enterButton, &QPushButton::clicked, this, &LoginUserSimple::UserEnter);
+    // The touch field reports a confirmed keyboard entry without showing it;
+    // a password field keeps what was typed.
+    connect(ui->password, &QLineEdit::textEdited, ui->password, &QLineEdit::setText);
     attachList();
 }
 

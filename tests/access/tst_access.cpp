@@ -7,6 +7,8 @@
 #include "access/usersimple.h"
 #include "app/homepaths.h"
 #include "app/sqlitedatabase.h"
+#include "widgets/keyboard.h"
+#include "widgets/lineeditembedded.h"
 
 #include "ui_editusersimple.h"
 #include "ui_loginusersimple.h"
@@ -20,6 +22,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QtTest>
 
@@ -143,6 +146,15 @@ private slots:
         LoginUserSimple::setMasterPasswordEnabled(false);
         m_typed.clear();
         g_messages.clear();
+        // The built-in hashes cost a fifth of a second per check; tests other
+        // than the one of the built-in defaults get the same passwords at the
+        // test cost through the site's settings file.
+        if (qstrcmp(QTest::currentTestFunction(), "newDatabase") != 0) {
+            QVERIFY(HomePaths::ensureDir(HomePaths::settingsDir()));
+            QSettings file(AccessSettings::filePath(), QSettings::IniFormat);
+            file.setValue("passwords/default_hash", AccessPasswords::hash(kDefaultPassword));
+            file.setValue("passwords/master_hash", AccessPasswords::hash(kMasterPassword));
+        }
     }
 
     void cleanup()
@@ -193,6 +205,10 @@ private slots:
         QVERIFY(settings.contains("master_hash"));
         QVERIFY(!settings.contains(kDefaultPassword.toLatin1()));
         QVERIFY(!settings.contains(kMasterPassword.toLatin1()));
+
+        const AccessSettings loaded = AccessSettings::load();
+        QVERIFY(AccessPasswords::matches(loaded.masterPasswordHash(), kMasterPassword));
+        QVERIFY(!AccessPasswords::matches(loaded.masterPasswordHash(), kDefaultPassword));
 
         // A second InitDB does nothing.
         QVERIFY(button.InitDB(db.get()));
@@ -352,6 +368,40 @@ private slots:
         QVERIFY(answerer.texts.isEmpty());
         QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
         QVERIFY(!button.loginDialog()->isVisible());
+    }
+
+    // The password is typed on the full-size on-screen keyboard, masked
+    // there too, and the enter button then logs in.
+    void passwordOnKeyboard()
+    {
+        auto db = openUserDatabase();
+        UserSimple button;
+        QVERIFY(button.InitDB(db.get()));
+        button.click();
+        Ui::LoginUserSimpleUI* ui = button.loginDialog()->form();
+        ui->usersList->setCurrentIndex(indexOfLevel(ui->usersList, 2));
+        LineEditEmbedded* field = ui->password;
+        QCOMPARE(field->keyboardType(), Keyboard::FullsizeKeyboard);
+        QCOMPARE(field->protocol(), Command_Types::NONE_PROTOCOL);
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        QSignalSpy commands(field,
+                            qOverload<const Command*, QString>(&LineEditEmbedded::commandEntered));
+        QTest::mouseClick(field, Qt::LeftButton);
+        Keyboard* keyboard = field->keyboard();
+        QVERIFY(keyboard && keyboard->isVisible());
+        QCOMPARE(keyboard->captionView()->toPlainText(), QStringLiteral("пароль"));
+        QCOMPARE(keyboard->entryLine()->echoMode(), QLineEdit::Password);
+        m_typed.append(kDefaultPassword);
+        for (QChar c : kDefaultPassword)
+            keyboard->typeCharacter(c);
+        keyboard->enterButton()->click();
+        QVERIFY(!keyboard->isVisible());
+        QCOMPARE(field->text(), kDefaultPassword);
+        QCOMPARE(commands.size(), 0); // a password is never sent as a command
+        ModalAnswerer answerer;
+        ui->enterButton->click();
+        QVERIFY(answerer.texts.isEmpty());
+        QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_TECHNOLOGIST);
     }
 
     void manageButtonOnlyForAdjuster_data()
