@@ -34,7 +34,7 @@ void installSignalHandlers()
     std::memset(&action, 0, sizeof action);
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0; // no SA_RESTART: poll() returns with EINTR
+    action.sa_flags = 0; // no SA_RESTART: ppoll() returns with EINTR
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
@@ -359,11 +359,12 @@ int SimServer::run()
         advanceModel(nowUs);
         flushDueOutput(nowUs);
 
-        int timeoutMs = IdleTickMs;
-        if (!m_scheduled.isEmpty()) {
-            const qint64 waitUs = m_scheduled.front().dueUs - monotonicUs();
-            timeoutMs = int(std::clamp<qint64>((waitUs + 999) / 1000, 0, IdleTickMs));
-        }
+        // Replies are due to the microsecond (wire-time emulation), so the
+        // wait is given in nanoseconds.
+        qint64 waitUs = qint64(IdleTickMs) * 1000;
+        if (!m_scheduled.isEmpty())
+            waitUs = std::clamp<qint64>(m_scheduled.front().dueUs - monotonicUs(), 0, waitUs);
+        const struct timespec timeout = {time_t(waitUs / 1000000), long(waitUs % 1000000) * 1000};
         struct pollfd fds[3];
         int count = 0;
         fds[count++] = {m_busFd, short(POLLIN | (m_pending.isEmpty() ? 0 : POLLOUT)), 0};
@@ -374,7 +375,7 @@ int SimServer::run()
         if (m_fifoFd >= 0)
             fds[count++] = {m_fifoFd, POLLIN, 0};
 
-        const int ready = poll(fds, nfds_t(count), timeoutMs);
+        const int ready = ppoll(fds, nfds_t(count), &timeout, nullptr);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
