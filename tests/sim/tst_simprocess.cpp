@@ -1,6 +1,7 @@
 // The built simulator as a peer on a pseudo-terminal: hand-made requests,
 // faults switched through its control inputs, port reopening, clean exits.
 #include "link/velk21packet.h"
+#include "tests/sim/simprocess.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,26 +18,18 @@
 #include <time.h>
 #include <unistd.h>
 
+using namespace SimTest;
+
 namespace
 {
 
-// Limits of the waits in this test (never asserted as timings).
-constexpr int kStartTimeoutMs = 5000;
 constexpr int kReplyTimeoutMs = 1000;
 // Silence is judged over this window; the simulator answers in well under 1 ms.
 constexpr int kSilenceWindowMs = 300;
-constexpr int kExitTimeoutMs = 5000;
 
 QByteArray hex(const char* text)
 {
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
-qint64 nowMs()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 QByteArray request(quint8 code, quint8 index, bool write = false, double value = 0, int digits = -1,
@@ -127,48 +120,6 @@ public:
 
 private:
     int m_fd = -1;
-};
-
-// One running simulator.
-class Sim
-{
-public:
-    bool start(const QStringList& args)
-    {
-        const QString program = qEnvironmentVariable("LINE_STATION_SIM");
-        if (program.isEmpty() || !QFileInfo(program).isExecutable())
-            return false;
-        process.start(program, args);
-        if (!process.waitForStarted(kStartTimeoutMs))
-            return false;
-        path = readLine();
-        return !path.isEmpty();
-    }
-    ~Sim()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(kExitTimeoutMs))
-                process.kill();
-            process.waitForFinished();
-        }
-    }
-    QString readLine(int timeoutMs = kStartTimeoutMs)
-    {
-        const qint64 end = nowMs() + timeoutMs;
-        while (!process.canReadLine() && nowMs() < end)
-            process.waitForReadyRead(int(std::max<qint64>(1, end - nowMs())));
-        return QString::fromUtf8(process.readLine()).trimmed();
-    }
-    // Sends one command on standard input and returns its answer line.
-    QString command(const QString& line)
-    {
-        process.write(line.toUtf8() + '\n');
-        process.waitForBytesWritten();
-        return readLine();
-    }
-    QProcess process;
-    QString path;
 };
 
 } // namespace
