@@ -141,6 +141,7 @@ private slots:
     void setters();
     void openPort();
     void setterDuringReception();
+    void setterWaitsForOtherLink();
     void destroyedWhileReceiving();
     void garbageNeverHangs();
 };
@@ -599,6 +600,29 @@ void TestVelk21Link::setterDuringReception()
     QVERIFY(waitLinkIdle());
     QCOMPARE(spy.count(), 1);
     QCOMPARE(replies(spy)[0].number, 1u);
+}
+
+void TestVelk21Link::setterWaitsForOtherLink()
+{
+    // Another link's transaction keeps the line busy with noise: the setter
+    // changes the port only once that transaction is over.
+    ScriptedPeer peer([](const QByteArray&) { return noiseFor(1400); });
+    SerialPort port(peer.path());
+    QVERIFY(port.setReadTimeout(RoomyReadTimeoutMs));
+    VELK21Link busy(&port);
+    VELK21Link tester(&port);
+    QSignalSpy busySpy(&busy, &VELK21Link::replyPacketReceived);
+
+    QCOMPARE(int(busy.sendCommandPacket(request(1))), 1);
+    QTRY_COMPARE(peer.requests().size(), 1);
+    QVERIFY(SerialSchedule::linkBusy());
+    QCOMPARE(tester.setRate(38400), 1);
+    QVERIFY(!SerialSchedule::linkBusy()); // the other transaction ended first
+    QCOMPARE(port.rate(), 38400);
+    QVERIFY(waitLinkIdle());
+    QCOMPARE(busySpy.count(), 1); // ended by its receive window, not cut short
+    QCOMPARE(replies(busySpy)[0].number, 0u);
+    QTest::qWait(500); // let the peer finish its noise
 }
 
 void TestVelk21Link::destroyedWhileReceiving()
