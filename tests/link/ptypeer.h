@@ -89,6 +89,16 @@ public:
         return out;
     }
 
+    // Returns what is there as soon as anything has come, or nothing after
+    // `timeoutMs`.
+    QByteArray receiveAny(int timeoutMs)
+    {
+        pollfd p{m_master, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0)
+            return QByteArray();
+        return receive(4096, 0);
+    }
+
     // Throws away whatever is waiting.
     void drain() { receive(1 << 20, 0); }
 

@@ -62,7 +62,7 @@ private:
     {
         QByteArray pending;
         while (!m_stop) {
-            const QByteArray got = m_pty.receive(256, 10);
+            const QByteArray got = m_pty.receiveAny(10);
             if (got.isEmpty())
                 continue;
             {

@@ -468,6 +468,19 @@ void TestVelk21Link::requestsServedInOrder()
     QVERIFY(waitLinkIdle());
     QCOMPARE(order, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     QCOMPARE(peer.requests().size(), 8);
+
+    // Back to back on one link with an immediate answer: each request is
+    // posted while the link thread is just finishing the one before. None
+    // may be left unserved (the handshake would stay taken for good).
+    peer.setResponder([](const QByteArray& req) { return answer(replyTo(req, 0)); });
+    order.clear();
+    QList<int> expected;
+    for (int i = 0; i < 300; ++i) {
+        expected << i % 128;
+        QCOMPARE(int(a.sendCommandPacket(request(quint8(i % 128)))), 1);
+    }
+    QVERIFY(waitLinkIdle());
+    QCOMPARE(order, expected);
 }
 
 void TestVelk21Link::refusedSends()
