@@ -4,6 +4,7 @@
 #include "widgets/keyboard.h"
 #include "widgets/lineeditembedded.h"
 
+#include <QFontMetrics>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
@@ -355,6 +356,13 @@ void TestKeyboard::geometry()
             QVERIFY2(!g.intersects(parts[j]->geometry()),
                      qPrintable(QStringLiteral("%1 overlaps %2").arg(i).arg(j)));
     }
+    // Every label can be drawn with the keyboard's font (Cyrillic included).
+    const QFontMetrics metrics(kb->font());
+    for (KeyboardButton* k : kb->characterKeys())
+        for (int mode : {int(Keyboard::EN), int(Keyboard::EN_SHIFT), int(Keyboard::LC),
+                         int(Keyboard::LC_SHIFT)})
+            QVERIFY2(metrics.inFont(k->character(mode)),
+                     qPrintable(QStringLiteral("no glyph for %1").arg(k->character(mode))));
     kb->reject();
 }
 
