@@ -341,6 +341,7 @@ EmbeddedEditInterface* Keyboard::boundClient() const
 void Keyboard::openFor(EmbeddedEditInterface* newClient, const QString& captionText,
                        const QString& text)
 {
+    ++openings;
     client = newClient;
     clientObject = dynamic_cast<QObject*>(newClient);
     clientIsObject = !clientObject.isNull();
@@ -396,9 +397,12 @@ void Keyboard::accept()
     EmbeddedEditInterface* target = client;
     if (target && clientIsObject && clientObject.isNull())
         target = nullptr;
+    const quint64 session = openings;
     if (target)
         target->acceptKeyboardText(text);
     emit textEntered(text);
+    if (openings != session)
+        return; // the client opened the keyboard again for its next entry
     client = nullptr;
     clientObject = nullptr;
     clientIsObject = false;

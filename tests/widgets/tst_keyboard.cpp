@@ -104,6 +104,7 @@ private slots:
     void confirmAndCancel();
     void physicalKeyboardTypesIntoEntryLine();
     void captionIsRichTextAndEchoModeIsApplied();
+    void clientMayReopenForNextEntry();
     void destroyedClientIsNotCalled();
     void languageChangeRelabels();
 };
@@ -495,6 +496,38 @@ void TestKeyboard::captionIsRichTextAndEchoModeIsApplied()
     QVERIFY(kb->entryLine()->displayText() != QStringLiteral("42"));
     QCOMPARE(kb->windowTitle(), QStringLiteral(" "));
     kb->reject();
+}
+
+namespace {
+// Asks for a second entry from within the first one (a new password twice).
+struct TwiceClient : EmbeddedEditInterface
+{
+    Keyboard* kb = nullptr;
+    QStringList texts;
+    void acceptKeyboardText(const QString& text) override
+    {
+        texts << text;
+        if (texts.size() == 1)
+            kb->openFor(this, QStringLiteral("again"), QString());
+    }
+};
+} // namespace
+
+void TestKeyboard::clientMayReopenForNextEntry()
+{
+    auto kb = makeKeyboard(Keyboard::FullsizeKeyboard);
+    TwiceClient client;
+    client.kb = kb.get();
+    kb->openFor(&client, QStringLiteral("new"), QString());
+    kb->entryLine()->setText(QStringLiteral("abc"));
+    tap(kb->enterButton());
+    QVERIFY(kb->isVisible());
+    QCOMPARE(kb->boundClient(), &client);
+    QCOMPARE(kb->entryLine()->text(), QString());
+    kb->entryLine()->setText(QStringLiteral("abd"));
+    tap(kb->enterButton());
+    QVERIFY(!kb->isVisible());
+    QCOMPARE(client.texts, (QStringList{"abc", "abd"}));
 }
 
 void TestKeyboard::destroyedClientIsNotCalled()
