@@ -133,6 +133,11 @@ Keyboard::Keyboard(QWidget* parent)
     alt->setCheckable(true);
     caps = makeButton(QStringLiteral("Caps"));
     caps->setCheckable(true);
+    // A latched mode key must be seen at a glance from the operator's place.
+    for (QPushButton* modeKey : {shift, alt, caps})
+        modeKey->setStyleSheet(QStringLiteral(
+            "QPushButton:checked { background-color: #f0b400; border: 1px solid #7a5a00; "
+            "border-radius: 2px; }"));
     language = makeButton(QString());
     left = makeButton(QString());
     left->setIcon(QIcon(QStringLiteral(":/arrows/white_left.png")));
