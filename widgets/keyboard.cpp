@@ -411,6 +411,7 @@ void Keyboard::accept()
     client = nullptr;
     clientObject = nullptr;
     clientIsObject = false;
+    entry->clear(); // a password does not stay in the hidden window
     QDialog::accept();
 }
 
@@ -419,6 +420,7 @@ void Keyboard::reject()
     client = nullptr;
     clientObject = nullptr;
     clientIsObject = false;
+    entry->clear();
     QDialog::reject();
 }
 

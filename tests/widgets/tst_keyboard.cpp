@@ -457,6 +457,7 @@ void TestKeyboard::confirmAndCancel()
         QVERIFY(run(kb.get(), how));
     QVERIFY(!kb->isVisible());
     QCOMPARE(kb->boundClient(), nullptr);
+    QVERIFY(kb->entryLine()->text().isEmpty()); // nothing typed stays in the hidden window
     if (confirmed) {
         QCOMPARE(client.texts, QStringList{QStringLiteral("15")});
         QCOMPARE(entered.size(), 1);
