@@ -2,7 +2,8 @@
 
 #include <QStyledItemDelegate>
 
-namespace {
+namespace
+{
 
 // Rows of the drop-down list tall enough for a finger.
 class TouchItemDelegate : public QStyledItemDelegate

@@ -12,8 +12,8 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QProcess>
-#include <QScrollBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
