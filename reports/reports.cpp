@@ -127,6 +127,9 @@ sqlite3* Reports::openReader(SqliteDatabase* db)
     // The station writes the same file from the same thread, one complete
     // transaction at a time; a short busy wait covers an outside reader.
     sqlite3_busy_timeout(handle, 200);
+    // Read the file through a memory map: a year of events is scanned without
+    // copying every page through the small page cache.
+    sqlite3_exec(handle, "PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
     return handle;
 }
 
