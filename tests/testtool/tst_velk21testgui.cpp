@@ -295,7 +295,7 @@ private slots:
         w.form()->stopPushButton->click();
         QVERIFY(!w.repeatTimerActive());
         QCOMPARE(replies.first().at(1).toUInt(), 0u); // the no-answer packet
-        QVERIFY(!w.form()->badSignalLabel->isHidden());
+        QTRY_VERIFY(!w.form()->badSignalLabel->isHidden());
     }
 
     // The main window's part: save before showing, restore after closing.
