@@ -132,18 +132,21 @@ def request_data_group():
 
 
 def reply_group(name, title, suffix, geom):
-    items = [item(0, 0, flags_row(suffix, False), colspan=6)]
+    # 15 narrow columns: the five header fields take 3 each; the data bytes
+    # take 2 each, UINT 4 and FLOAT 3, so the read-back numbers fit.
+    items = [item(0, 0, flags_row(suffix, False), colspan=15)]
     for c, (n, l, t) in enumerate(FIELDS):
-        items.append(item(1, c, label(f"{n}Label{suffix}", l, t)))
-        items.append(item(2, c, edit(n + suffix, t, readonly=True)))
+        items.append(item(1, 3 * c, label(f"{n}Label{suffix}", l, t), colspan=3))
+        items.append(item(2, 3 * c, edit(n + suffix, t, readonly=True), colspan=3))
     for c, (n, l, t) in enumerate(DATA):
-        items.append(item(3, c, label(f"{n}Label{suffix}", l, t)))
-        items.append(item(4, c, edit(n + suffix, l, readonly=True)))
-    items.append(item(3, 4, label(f"uintLabel{suffix}", "UINT")))
-    items.append(item(4, 4, edit("data4_13" + suffix, readonly=True)))
-    items.append(item(3, 5, label(f"floatLabel{suffix}", "FLOAT")))
-    items.append(item(4, 5, edit("data4_12" + suffix, readonly=True)))
-    return group(name, title, geom, items)
+        items.append(item(3, 2 * c, label(f"{n}Label{suffix}", l, t), colspan=2))
+        items.append(item(4, 2 * c, edit(n + suffix, l, readonly=True), colspan=2))
+    items.append(item(3, 8, label(f"uintLabel{suffix}", "UINT"), colspan=4))
+    items.append(item(4, 8, edit("data4_13" + suffix, readonly=True), colspan=4))
+    items.append(item(3, 12, label(f"floatLabel{suffix}", "FLOAT"), colspan=3))
+    items.append(item(4, 12, edit("data4_12" + suffix, readonly=True), colspan=3))
+    stretch = '<property name="styleSheet"><string>QLabel { font-size: 7pt; }</string></property>'
+    return group(name, title, geom, items, stretch)
 
 
 def button(name, text, geom, enabled=True):
@@ -203,12 +206,8 @@ body.append(widget("QLabel", "badSignalLabel", rect(300, 384, 18, 18) +
 log = [item(0, 0, widget("QTextEdit", "errorTextEdit",
                          '<property name="readOnly"><bool>true</bool></property>'
                          '<property name="focusPolicy"><enum>Qt::NoFocus</enum></property>'))]
-body.append(group("groupBox_4", "Доп. информация", (3, 504, W, 46), log))
-body.append(button("scrKbrd", "Экранная клавиатура", (3, 527, 118, 22)))
-body.append(button("taskMgr", "Диспетчер задач", (123, 527, 96, 22)))
-body.append(button("screenCalibr", "Калибровка экрана", (221, 527, 111, 22)))
-body.append(button("chkdsk", "Проверка диска D:", (3, 551, 118, 22)))
-body.append(button("closePushButton", "Закрыть", (221, 551, 111, 22)))
+body.append(group("groupBox_4", "Доп. информация", (3, 504, 244, 69), log))
+body.append(button("closePushButton", "Закрыть", (251, 512, 81, 58)))
 
 # Expanded part: reply boxes 2 to 5.
 titles = [("receivedData2groupBox", "Принятые данные 2", "_3"),
@@ -217,6 +216,11 @@ titles = [("receivedData2groupBox", "Принятые данные 2", "_3"),
           ("receivedData2groupBox_4", "Принятые данные 5", "_6")]
 for i, (n, t, s) in enumerate(titles):
     body.append(reply_group(n, t, s, (337, 2 + i * 122, 305, 120)))
+# Service programs, two by two under the reply boxes.
+body.append(button("scrKbrd", "Экранная клавиатура", (337, 492, 151, 38)))
+body.append(button("taskMgr", "Диспетчер задач", (491, 492, 151, 38)))
+body.append(button("screenCalibr", "Калибровка экрана", (337, 534, 151, 38)))
+body.append(button("chkdsk", "Проверка диска D:", (491, 534, 151, 38)))
 CUSTOM = "" if EDIT == "QLineEdit" else (
     " <customwidgets>\n  <customwidget><class>LineEditEmbedded</class><extends>QLineEdit</extends>"
     "<header>widgets/lineeditembedded.h</header></customwidget>\n </customwidgets>\n")

@@ -70,6 +70,8 @@ Reports::Reports(SqliteDatabase* historyDb, SqliteDatabase* eventDb, QWidget* pa
         // million rows never measures them.
         view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+        // Columns take their contents' width; the last one takes what is left.
+        view->horizontalHeader()->setStretchLastSection(true);
     }
 
     // Progress window of an export: a busy bar without text.
