@@ -47,14 +47,14 @@ def check(name, text, t="", checked=False, enabled=True):
     return widget("QCheckBox", name, p)
 
 
-def edit(name, t="", readonly=False, embedded=True):
+def edit(name, t="", readonly=False, embedded=True, keyboard="Keyboard::FullsizeKeyboard"):
     p = tip(t) + '<property name="alignment"><set>Qt::AlignCenter</set></property>'
     if readonly:
         p += '<property name="readOnly"><bool>true</bool></property>'
         p += '<property name="focusPolicy"><enum>Qt::NoFocus</enum></property>'
         return widget("QLineEdit", name, p)
     if embedded and EDIT != "QLineEdit":
-        p += '<property name="KeyboardType"><enum>Keyboard::FullsizeKeyboard</enum></property>'
+        p += f'<property name="KeyboardType"><enum>{keyboard}</enum></property>'
         p += prop_str("Description", t)
         return widget(EDIT, name, p)
     return widget("QLineEdit", name, p)
@@ -118,7 +118,7 @@ def request_data_group():
         items.append(item(3, c, label(f"{n}Label", l, t)))
         items.append(item(4, c, edit(n, l)))
     items.append(item(3, 4, label("dataSumLabel", "Данные")))
-    items.append(item(4, 4, edit("dataSum", "Данные", embedded=False)))
+    items.append(item(4, 4, edit("dataSum", "Данные", keyboard="Keyboard::NumericKeyboard")))
     items.append(item(5, 0, check("floatDigitsEnable", "", checked=True)))
     items.append(item(5, 1, label("floatDigitsLabel", "Знак. посл. зап."), colspan=2))
     items.append(item(5, 3, widget("QSpinBox", "floatDigitsSpinBox",

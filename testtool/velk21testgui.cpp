@@ -5,6 +5,7 @@
 #include "platform/serviceprograms.h"
 #include "testtool/testtoolconvert.h"
 #include "ui_velk21testgui.h"
+#include "widgets/lineeditembedded.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -83,6 +84,12 @@ velk21testgui::velk21testgui(SerialPort* port, QWidget* parent)
     });
 
     m_link = new VELK21Link(port, this);
+
+    // A touch field reports the keyboard's confirmed text and leaves its own
+    // text alone; here the field is the value, so it takes the text first,
+    // before the conversions connected below read it.
+    for (LineEditEmbedded* field : findChildren<LineEditEmbedded*>())
+        connect(field, &QLineEdit::textEdited, field, &QLineEdit::setText);
 
     connect(this, &velk21testgui::hasSysMes, m_ui->errorTextEdit, &QTextEdit::append);
     connect(m_link, &SerialSchedule::hasSysMes, m_ui->errorTextEdit, &QTextEdit::append);

@@ -7,6 +7,7 @@
 #include "link/velk21link.h"
 #include "testtool/velk21testgui.h"
 #include "ui_velk21testgui.h"
+#include "widgets/lineeditembedded.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -181,6 +182,34 @@ private slots:
         ui->data3->clear();
         QTest::keyClicks(ui->data0, "ff");
         QCOMPARE(ui->data4_13->text(), QStringLiteral("255"));
+    }
+
+    // Entries confirmed on the on-screen keyboard land in the fields.
+    void keyboardEntries()
+    {
+        velk21testgui w(m_port.get());
+        auto* ui = w.form();
+        QCOMPARE(ui->data0->keyboardType(), Keyboard::FullsizeKeyboard);
+        QCOMPARE(ui->dataSum->keyboardType(), Keyboard::NumericKeyboard);
+        ui->data0->acceptKeyboardText("ff");
+        QCOMPARE(ui->data0->text(), QStringLiteral("ff"));
+        QCOMPARE(ui->data4_13->text(), QStringLiteral("255"));
+        ui->floatDigitsSpinBox->setValue(1);
+        ui->dataSum->acceptKeyboardText("12.5");
+        QCOMPARE(ui->dataSum->text(), QStringLiteral("12.5"));
+        QCOMPARE(QStringList({ui->data0->text(), ui->data1->text(), ui->data2->text(), ui->data3->text()}),
+                 QStringList({"7d", "0", "0", "1"}));
+        ui->addresLineEdit_1->acceptKeyboardText("1");
+        ui->code->acceptKeyboardText("2c");
+        w.sendCommand();
+        const QByteArray bytes = m_peer->receive(18, 1000);
+        VELK21DataPacket p;
+        QCOMPARE(Velk21::decodeRequest(reinterpret_cast<const quint8*>(bytes.constData()),
+                                       int(bytes.size()), p),
+                 18);
+        QCOMPARE(int(p.destination.address[0]), 1);
+        QCOMPARE(int(p.code), 0x2c);
+        QCOMPARE(int(p.data[0]), 0x7d);
     }
 
     void replyBoxes_data()
