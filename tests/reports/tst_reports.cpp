@@ -381,6 +381,25 @@ private slots:
         QCOMPARE(r->logModel()->rowCount(), 1);
     }
 
+    // Stored days reach the statements as values: a day that reads like a
+    // column name or holds a quote selects only its own rows.
+    void storedDaysAreValuesNotSql()
+    {
+        log("2026.03.07", "08:00:00", "a");
+        log("date", "08:00:00", "b");
+        log("2026\"x", "08:00:00", "c");
+        auto r = makeReports();
+        r->show();
+        QCOMPARE(r->form()->fromComboBox->count(), 3);
+        choose(r.get(), 1, 1);
+        QCOMPARE(r->currentDays(), QStringList({"date"}));
+        QCOMPARE(column(r->logModel(), 2), QStringList({"b "}));
+        choose(r.get(), 2, 2);
+        QCOMPARE(column(r->logModel(), 2), QStringList({"c "}));
+        invoke(r.get(), "exportDataToCsv");
+        QVERIFY(exportedFiles().contains("события_с_2026_x_по_2026_x.csv"));
+    }
+
     // The dialog never writes: its connections are read-only.
     void readsOnly()
     {
