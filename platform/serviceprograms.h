@@ -12,7 +12,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace ServicePrograms {
+namespace ServicePrograms
+{
 
 enum class Program { ScreenKeyboard, TaskManager, TouchCalibration, DiskCheck };
 

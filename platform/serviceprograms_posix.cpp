@@ -6,9 +6,11 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace ServicePrograms {
+namespace ServicePrograms
+{
 
-namespace {
+namespace
+{
 
 QStringList names(Program program)
 {
@@ -17,9 +19,12 @@ QStringList names(Program program)
         return {QStringLiteral("onboard"), QStringLiteral("florence"),
                 QStringLiteral("matchbox-keyboard"), QStringLiteral("xvkbd")};
     case Program::TaskManager:
-        return {QStringLiteral("gnome-system-monitor"), QStringLiteral("plasma-systemmonitor"),
-                QStringLiteral("ksysguard"), QStringLiteral("xfce4-taskmanager"),
-                QStringLiteral("mate-system-monitor"), QStringLiteral("lxtask")};
+        return {QStringLiteral("gnome-system-monitor"),
+                QStringLiteral("plasma-systemmonitor"),
+                QStringLiteral("ksysguard"),
+                QStringLiteral("xfce4-taskmanager"),
+                QStringLiteral("mate-system-monitor"),
+                QStringLiteral("lxtask")};
     case Program::TouchCalibration:
         return {QStringLiteral("xinput_calibrator")};
     case Program::DiskCheck:
@@ -60,10 +65,14 @@ QString executable(const QString& name)
 QString displayName(Program program)
 {
     switch (program) {
-    case Program::ScreenKeyboard: return QStringLiteral("экранная клавиатура");
-    case Program::TaskManager: return QStringLiteral("диспетчер задач");
-    case Program::TouchCalibration: return QStringLiteral("калибровка экрана");
-    case Program::DiskCheck: return QStringLiteral("проверка диска (только чтение)");
+    case Program::ScreenKeyboard:
+        return QStringLiteral("экранная клавиатура");
+    case Program::TaskManager:
+        return QStringLiteral("диспетчер задач");
+    case Program::TouchCalibration:
+        return QStringLiteral("калибровка экрана");
+    case Program::DiskCheck:
+        return QStringLiteral("проверка диска (только чтение)");
     }
     return {};
 }

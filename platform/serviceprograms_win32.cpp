@@ -3,9 +3,11 @@
 
 #include <QFileInfo>
 
-namespace ServicePrograms {
+namespace ServicePrograms
+{
 
-namespace {
+namespace
+{
 const char* const oskPath = "C:\\WINDOWS\\system32\\osk.exe";
 const char* const taskMgrPath = "C:\\WINDOWS\\system32\\taskmgr.exe";
 const char* const calibrationPath = "C:\\Program Files\\PenMount Universal Driver\\DMCCtrl.exe";
@@ -15,10 +17,14 @@ const char* const cmdPath = "C:\\WINDOWS\\system32\\cmd.exe";
 QString displayName(Program program)
 {
     switch (program) {
-    case Program::ScreenKeyboard: return QStringLiteral("экранная клавиатура");
-    case Program::TaskManager: return QStringLiteral("диспетчер задач");
-    case Program::TouchCalibration: return QStringLiteral("калибровка экрана");
-    case Program::DiskCheck: return QStringLiteral("проверка диска D:");
+    case Program::ScreenKeyboard:
+        return QStringLiteral("экранная клавиатура");
+    case Program::TaskManager:
+        return QStringLiteral("диспетчер задач");
+    case Program::TouchCalibration:
+        return QStringLiteral("калибровка экрана");
+    case Program::DiskCheck:
+        return QStringLiteral("проверка диска D:");
     }
     return {};
 }
@@ -26,10 +32,14 @@ QString displayName(Program program)
 QStringList candidates(Program program)
 {
     switch (program) {
-    case Program::ScreenKeyboard: return {QString::fromLatin1(oskPath)};
-    case Program::TaskManager: return {QString::fromLatin1(taskMgrPath)};
-    case Program::TouchCalibration: return {QString::fromLatin1(calibrationPath)};
-    case Program::DiskCheck: return {QString::fromLatin1(cmdPath)};
+    case Program::ScreenKeyboard:
+        return {QString::fromLatin1(oskPath)};
+    case Program::TaskManager:
+        return {QString::fromLatin1(taskMgrPath)};
+    case Program::TouchCalibration:
+        return {QString::fromLatin1(calibrationPath)};
+    case Program::DiskCheck:
+        return {QString::fromLatin1(cmdPath)};
     }
     return {};
 }

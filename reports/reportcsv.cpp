@@ -3,7 +3,8 @@
 #include <QSaveFile>
 #include <QTextCodec>
 
-namespace ReportCsv {
+namespace ReportCsv
+{
 
 QString field(const QString& text)
 {
@@ -35,8 +36,14 @@ static QString namePart(QString text, QChar separator)
     return text;
 }
 
-QString dayPart(const QString& day) { return namePart(day, QLatin1Char('.')); }
-QString timePart(const QString& time) { return namePart(time, QLatin1Char(':')); }
+QString dayPart(const QString& day)
+{
+    return namePart(day, QLatin1Char('.'));
+}
+QString timePart(const QString& time)
+{
+    return namePart(time, QLatin1Char(':'));
+}
 
 QString batchFileName(const QString& firstDay, const QString& lastDay)
 {

@@ -20,7 +20,8 @@
 
 #include <memory>
 
-namespace ReportCsv {
+namespace ReportCsv
+{
 
 // One field: "text"; with inner quotes doubled.
 QString field(const QString& text);
@@ -44,10 +45,10 @@ QString taskFileName(const QString& beginDate, const QString& beginTime, const Q
 QString logFileName(const QString& firstDay, const QString& lastDay);
 
 struct Table {
-    QStringList headers;                         // header texts as shown (may hold "\n")
-    std::shared_ptr<const ReportRowStore> rows;  // stored texts, without the shown space
-    QList<int> columns;                          // store columns written, in order
-    int decimalCommaColumn = -1;                 // index into columns whose "." becomes ","
+    QStringList headers;                        // header texts as shown (may hold "\n")
+    std::shared_ptr<const ReportRowStore> rows; // stored texts, without the shown space
+    QList<int> columns;                         // store columns written, in order
+    int decimalCommaColumn = -1;                // index into columns whose "." becomes ","
 };
 
 enum class WriteResult { Written, Empty, Failed };

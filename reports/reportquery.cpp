@@ -2,7 +2,8 @@
 
 #include <sqlite3.h>
 
-namespace ReportQuery {
+namespace ReportQuery
+{
 
 const char* const dayListSql = "SELECT date FROM Log GROUP BY date ORDER BY id;";
 const char* const batchSql = "SELECT date_begin, time_begin, date_end, time_end, batch_weight, id "
@@ -46,7 +47,8 @@ int run(sqlite3* db, const QString& sql, const QStringList& values, ReportRowSto
             continue;
         const int params = sqlite3_bind_parameter_count(stmt);
         for (int p = 1; p <= params && rc == SQLITE_OK; ++p) {
-            const QByteArray v = nextValue < values.size() ? values.at(nextValue).toUtf8() : QByteArray();
+            const QByteArray v =
+                nextValue < values.size() ? values.at(nextValue).toUtf8() : QByteArray();
             ++nextValue;
             rc = sqlite3_bind_text(stmt, p, v.constData(), int(v.size()), SQLITE_TRANSIENT);
         }

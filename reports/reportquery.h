@@ -15,14 +15,15 @@
 
 struct sqlite3;
 
-namespace ReportQuery {
+namespace ReportQuery
+{
 
 // The fixed statements of the window. "?" stands where the values go: the
 // day list of a range is written as "?,?,?" by inPlaceholders().
-extern const char* const dayListSql;   // "SELECT date FROM Log GROUP BY date ORDER BY id;"
-extern const char* const batchSql;     // reporting periods of a day set
-extern const char* const taskSql;      // doses of one period
-extern const char* const logSql;       // events of a day set
+extern const char* const dayListSql; // "SELECT date FROM Log GROUP BY date ORDER BY id;"
+extern const char* const batchSql;   // reporting periods of a day set
+extern const char* const taskSql;    // doses of one period
+extern const char* const logSql;     // events of a day set
 
 // Debug texts written before the database's error text.
 extern const char* const dayListError;

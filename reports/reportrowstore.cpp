@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // Cell length as a little-endian base-128 number (one byte below 128).
 void putLength(std::vector<char>& out, size_t n)

@@ -21,7 +21,8 @@
 
 #include <sqlite3.h>
 
-namespace {
+namespace
+{
 
 const QStringList batchHeaders = {
     QStringLiteral("Дата\nначала"),     QStringLiteral("Время\nначала"),
@@ -75,8 +76,8 @@ Reports::Reports(SqliteDatabase* historyDb, SqliteDatabase* eventDb, QWidget* pa
     }
 
     // Progress window of an export: a busy bar without text.
-    m_progress = new QDialog(this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
-                                       Qt::WindowTitleHint);
+    m_progress =
+        new QDialog(this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint);
     m_progress->setModal(true);
     auto* layout = new QVBoxLayout(m_progress);
     m_progressLabel = new QLabel(m_progress);
@@ -121,8 +122,8 @@ sqlite3* Reports::openReader(SqliteDatabase* db)
     sqlite3* handle = nullptr;
     const QByteArray path = db->path().toUtf8();
     if (sqlite3_open_v2(path.constData(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        qDebug().noquote() << "\n Reports: cannot open" << db->path() << "for reading:"
-                           << (handle ? sqlite3_errmsg(handle) : "");
+        qDebug().noquote() << "\n Reports: cannot open" << db->path()
+                           << "for reading:" << (handle ? sqlite3_errmsg(handle) : "");
         sqlite3_close(handle);
         return nullptr;
     }
@@ -180,7 +181,10 @@ void Reports::updateData()
     fillBatchTable();
 }
 
-void Reports::selectedNewDateRange() { fillBatchTable(); }
+void Reports::selectedNewDateRange()
+{
+    fillBatchTable();
+}
 
 void Reports::fillBatchTable()
 {

@@ -28,7 +28,8 @@ class ReportTableModel;
 class SqliteDatabase;
 struct sqlite3;
 
-namespace Ui {
+namespace Ui
+{
 class ReportsUI;
 }
 
@@ -44,7 +45,10 @@ public:
     static QString failedText() { return QStringLiteral("Ошибка записи файла отчёта: "); }
 
     // Replaces the modal message box (tests): called with the text instead.
-    void setMessageHook(std::function<void(const QString&)> hook) { m_messageHook = std::move(hook); }
+    void setMessageHook(std::function<void(const QString&)> hook)
+    {
+        m_messageHook = std::move(hook);
+    }
 
     QString exportDirectory() const { return m_exportDir; }
     Ui::ReportsUI* form() const { return m_ui.get(); }

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <limits>
 
-namespace TestToolConvert {
+namespace TestToolConvert
+{
 
-namespace {
+namespace
+{
 
 double number(const QString& text)
 {
@@ -33,7 +35,10 @@ quint8 hexByte(const QString& text)
     return ok ? quint8(v & 0xff) : 0;
 }
 
-QString hexText(quint8 value) { return QString::number(value, 16); }
+QString hexText(quint8 value)
+{
+    return QString::number(value, 16);
+}
 
 DataBytes dataFromNumber(const QString& text, bool fixedPoint, int digits)
 {

@@ -9,7 +9,8 @@
 
 #include <array>
 
-namespace TestToolConvert {
+namespace TestToolConvert
+{
 
 using DataBytes = std::array<quint8, 4>;
 

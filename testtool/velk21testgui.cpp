@@ -18,7 +18,8 @@ using TestToolConvert::hexText;
 
 bool velk21testgui::s_ready = true;
 
-namespace {
+namespace
+{
 
 // Data flag bits in the order of the flag check boxes: cs, subLData, ic, sd,
 // lg, wts.
@@ -35,7 +36,10 @@ constexpr quint8 addressTime = 0x08;       // time
 
 } // namespace
 
-static void initTestToolResources() { Q_INIT_RESOURCE(testtool); }
+static void initTestToolResources()
+{
+    Q_INIT_RESOURCE(testtool);
+}
 
 velk21testgui::velk21testgui(SerialPort* port, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::velk21testguiClass>()), m_port(port)
@@ -106,7 +110,8 @@ velk21testgui::velk21testgui(SerialPort* port, QWidget* parent)
     connect(m_ui->sendCommandButton, &QPushButton::clicked, this, &velk21testgui::sendCommand);
     connect(m_ui->sendCommandButton, &QPushButton::clicked, this,
             &velk21testgui::startSendCommandTimer);
-    connect(m_ui->stopPushButton, &QPushButton::clicked, this, &velk21testgui::stopSendCommandTimer);
+    connect(m_ui->stopPushButton, &QPushButton::clicked, this,
+            &velk21testgui::stopSendCommandTimer);
     connect(m_ui->repeatSendGroupBox, &QGroupBox::clicked, this,
             &velk21testgui::stopSendCommandTimer);
     connect(m_ui->repeatSendGroupBox, &QGroupBox::toggled, this, [this](bool on) {
@@ -144,8 +149,9 @@ velk21testgui::~velk21testgui()
 
 void velk21testgui::log(const QString& text)
 {
-    emit hasSysMes(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy (hh:mm:ss:zzz) ")) +
-                   text + QLatin1Char('\n'));
+    emit hasSysMes(
+        QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy (hh:mm:ss:zzz) ")) + text +
+        QLatin1Char('\n'));
 }
 
 void velk21testgui::setControlsEnabled(bool on)
@@ -160,9 +166,10 @@ void velk21testgui::setControlsEnabled(bool on)
 void velk21testgui::openCOMPort(QString name)
 {
     if (name.isEmpty()) {
-        log(QStringLiteral("Предупреждение: COM порты в системе отсутствуют либо заняты другими "
-                           "приложениями. Закройте все приложения которые могут использовать COM "
-                           "порты (либо перезагрузите компьютер) и перезапустите данную программу"));
+        log(QStringLiteral(
+            "Предупреждение: COM порты в системе отсутствуют либо заняты другими "
+            "приложениями. Закройте все приложения которые могут использовать COM "
+            "порты (либо перезагрузите компьютер) и перезапустите данную программу"));
         setControlsEnabled(false);
         return;
     }
@@ -214,9 +221,9 @@ bool velk21testgui::restorePortSettings(const PortSettings& saved)
 
 void velk21testgui::setAddressFieldsVisible(bool visible)
 {
-    const std::initializer_list<QWidget*> widgets = {
-        m_ui->addresLineEdit_2, m_ui->addresLineEdit_3, m_ui->addresLineEdit_4,
-        m_ui->addresLabel_2,    m_ui->addresLabel_3,    m_ui->addresLabel_4};
+    const std::initializer_list<QWidget*> widgets = {m_ui->addresLineEdit_2, m_ui->addresLineEdit_3,
+                                                     m_ui->addresLineEdit_4, m_ui->addresLabel_2,
+                                                     m_ui->addresLabel_3,    m_ui->addresLabel_4};
     for (QWidget* w : widgets)
         w->setVisible(visible);
 }
@@ -307,13 +314,16 @@ void velk21testgui::startSendCommandTimer()
     m_repeatTimer.start(m_ui->intervalSpinBox->value());
 }
 
-void velk21testgui::stopSendCommandTimer() { m_repeatTimer.stop(); }
+void velk21testgui::stopSendCommandTimer()
+{
+    m_repeatTimer.stop();
+}
 
 void velk21testgui::convertData(QString arg_str)
 {
     const bool fixedPoint = m_ui->floatDigitsEnable->isChecked();
-    const TestToolConvert::DataBytes bytes = TestToolConvert::dataFromNumber(
-        arg_str, fixedPoint, m_ui->floatDigitsSpinBox->value());
+    const TestToolConvert::DataBytes bytes =
+        TestToolConvert::dataFromNumber(arg_str, fixedPoint, m_ui->floatDigitsSpinBox->value());
     m_ui->data0->setText(hexText(bytes[0]));
     m_ui->data1->setText(hexText(bytes[1]));
     m_ui->data2->setText(hexText(bytes[2]));
@@ -454,9 +464,18 @@ void velk21testgui::startProgram(int which)
     log(QStringLiteral("Запущена программа %1 (%2)").arg(name, command.program));
 }
 
-void velk21testgui::showScreenKbrd() { startProgram(int(ServicePrograms::Program::ScreenKeyboard)); }
-void velk21testgui::showTaskMgr() { startProgram(int(ServicePrograms::Program::TaskManager)); }
-void velk21testgui::showChkdsk() { startProgram(int(ServicePrograms::Program::DiskCheck)); }
+void velk21testgui::showScreenKbrd()
+{
+    startProgram(int(ServicePrograms::Program::ScreenKeyboard));
+}
+void velk21testgui::showTaskMgr()
+{
+    startProgram(int(ServicePrograms::Program::TaskManager));
+}
+void velk21testgui::showChkdsk()
+{
+    startProgram(int(ServicePrograms::Program::DiskCheck));
+}
 void velk21testgui::screenCalibrStart()
 {
     startProgram(int(ServicePrograms::Program::TouchCalibration));

@@ -30,7 +30,8 @@ class QProcess;
 class SerialPort;
 class VELK21Link;
 
-namespace Ui {
+namespace Ui
+{
 class velk21testguiClass;
 }
 
@@ -106,7 +107,7 @@ protected:
 private:
     struct ReplyBox {
         QGroupBox* box = nullptr;
-        std::array<QCheckBox*, 6> flags{}; // cs, subLData, ic, sd, lg, wts
+        std::array<QCheckBox*, 6> flags{};  // cs, subLData, ic, sd, lg, wts
         std::array<QLineEdit*, 5> fields{}; // ao, ntxt, code, index, status
         std::array<QLineEdit*, 4> data{};
         QLineEdit* uintField = nullptr;

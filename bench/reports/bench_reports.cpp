@@ -27,7 +27,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 constexpr int days = 365;
 constexpr int events = 1000000;
@@ -42,6 +43,18 @@ long rssMb()
     const QList<QByteArray> parts = f.readAll().split(' ');
     return parts.size() > 1 ? parts[1].toLong() * sysconf(_SC_PAGESIZE) / (1024 * 1024) : -1;
 }
+
+// CPU time (user + system) of this process or of its finished children, ms:
+// steadier than wall time on a busy machine.
+double cpuMs(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+double g_selfCpu = 0;  // CPU of the last timed step
+double g_childCpu = 0; // CPU of the last sqlite3 runs
 
 long peakRssMb()
 {
@@ -61,7 +74,10 @@ bool exec(sqlite3* db, const char* sql)
     return true;
 }
 
-QString dayText(int d) { return QDate(2025, 1, 1).addDays(d).toString(QStringLiteral("yyyy.MM.dd")); }
+QString dayText(int d)
+{
+    return QDate(2025, 1, 1).addDays(d).toString(QStringLiteral("yyyy.MM.dd"));
+}
 QString timeText(int seconds)
 {
     return QStringLiteral("%1:%2:%3")
@@ -77,27 +93,29 @@ bool buildHistory(const QString& dataDir)
     if (sqlite3_open((dataDir + "log.sqlite").toUtf8().constData(), &log) != SQLITE_OK ||
         sqlite3_open((dataDir + "data.sqlite").toUtf8().constData(), &data) != SQLITE_OK)
         return false;
-    bool ok = exec(log, "CREATE TABLE IF NOT EXISTS Log (id INTEGER PRIMARY KEY, date TEXT, time "
-                        "TEXT, log_str TEXT);") &&
-              exec(data, "CREATE TABLE IF NOT EXISTS Batch (id INTEGER PRIMARY KEY, doser_id TEXT NOT "
-                         "NULL, doser_name TEXT NOT NULL, date_begin TEXT NOT NULL, time_begin TEXT "
-                         "NOT NULL, weight_scale_begin INTEGER NOT NULL, decimal_digits_begin INTEGER "
-                         "NOT NULL, uploaded_weight_total_begin TEXT NOT NULL, date_end TEXT, "
-                         "time_end TEXT, weight_scale_end INTEGER, decimal_digits_end INTEGER, "
-                         "uploaded_weight_total_end TEXT, batch_weight TEXT);") &&
-              exec(data, "CREATE TABLE IF NOT EXISTS Task (id INTEGER PRIMARY KEY, batch_id TEXT, "
-                         "doser_id TEXT, doser_name TEXT, date TEXT, time TEXT, uploaded_weight "
-                         "TEXT);");
-    const QStringList texts = {
-        QStringLiteral("дозатор 1: работа"), QStringLiteral("дозатор 1: останов"),
-        QStringLiteral("дозатор 1: установлена масса дозы 12.5 кг"),
-        QStringLiteral("дозатор 1: Перегруз весового датчика (код = 0x1f)"),
-        QStringLiteral("дозатор 1: сброс кода ошибки (код = 0x1f)"),
-        QStringLiteral("Наладчик вошел в систему")};
+    bool ok =
+        exec(log, "CREATE TABLE IF NOT EXISTS Log (id INTEGER PRIMARY KEY, date TEXT, time "
+                  "TEXT, log_str TEXT);") &&
+        exec(data, "CREATE TABLE IF NOT EXISTS Batch (id INTEGER PRIMARY KEY, doser_id TEXT NOT "
+                   "NULL, doser_name TEXT NOT NULL, date_begin TEXT NOT NULL, time_begin TEXT "
+                   "NOT NULL, weight_scale_begin INTEGER NOT NULL, decimal_digits_begin INTEGER "
+                   "NOT NULL, uploaded_weight_total_begin TEXT NOT NULL, date_end TEXT, "
+                   "time_end TEXT, weight_scale_end INTEGER, decimal_digits_end INTEGER, "
+                   "uploaded_weight_total_end TEXT, batch_weight TEXT);") &&
+        exec(data, "CREATE TABLE IF NOT EXISTS Task (id INTEGER PRIMARY KEY, batch_id TEXT, "
+                   "doser_id TEXT, doser_name TEXT, date TEXT, time TEXT, uploaded_weight "
+                   "TEXT);");
+    const QStringList texts = {QStringLiteral("дозатор 1: работа"),
+                               QStringLiteral("дозатор 1: останов"),
+                               QStringLiteral("дозатор 1: установлена масса дозы 12.5 кг"),
+                               QStringLiteral("дозатор 1: Перегруз весового датчика (код = 0x1f)"),
+                               QStringLiteral("дозатор 1: сброс кода ошибки (код = 0x1f)"),
+                               QStringLiteral("Наладчик вошел в систему")};
 
     sqlite3_stmt* st = nullptr;
     ok = ok && exec(log, "BEGIN;") &&
-         sqlite3_prepare_v2(log, "INSERT INTO Log VALUES (NULL,?,?,?);", -1, &st, nullptr) == SQLITE_OK;
+         sqlite3_prepare_v2(log, "INSERT INTO Log VALUES (NULL,?,?,?);", -1, &st, nullptr) ==
+             SQLITE_OK;
     for (int i = 0; ok && i < events; ++i) {
         const int d = int(qint64(i) * days / events);
         const int second = int((qint64(i) * days * 86400 / events) % 86400);
@@ -116,10 +134,11 @@ bool buildHistory(const QString& dataDir)
     sqlite3_stmt* bs = nullptr;
     sqlite3_stmt* ts = nullptr;
     ok = ok &&
-         sqlite3_prepare_v2(data, "INSERT INTO Batch VALUES (NULL,'1000','дозатор 1',?,?,1,2,?,?,?,1,2,?,?);",
-                            -1, &bs, nullptr) == SQLITE_OK &&
-         sqlite3_prepare_v2(data, "INSERT INTO Task VALUES (NULL,?,'1000','дозатор 1',?,?,?);", -1, &ts,
-                            nullptr) == SQLITE_OK;
+         sqlite3_prepare_v2(
+             data, "INSERT INTO Batch VALUES (NULL,'1000','дозатор 1',?,?,1,2,?,?,?,1,2,?,?);", -1,
+             &bs, nullptr) == SQLITE_OK &&
+         sqlite3_prepare_v2(data, "INSERT INTO Task VALUES (NULL,?,'1000','дозатор 1',?,?,?);", -1,
+                            &ts, nullptr) == SQLITE_OK;
     const int dosesPerPeriod = doses / periods;
     for (int p = 0; ok && p < periods; ++p) {
         const qint64 beginSec = qint64(p) * days * 86400 / periods;
@@ -147,7 +166,8 @@ bool buildHistory(const QString& dataDir)
         const QByteArray batchId = QByteArray::number(p + 1);
         for (int k = 0; ok && k < dosesPerPeriod; ++k) {
             const qint64 s = beginSec + (endSec - beginSec) * k / dosesPerPeriod;
-            const QByteArray dd = dayText(int(s / 86400)).toUtf8(), tt = timeText(int(s % 86400)).toUtf8();
+            const QByteArray dd = dayText(int(s / 86400)).toUtf8(),
+                             tt = timeText(int(s % 86400)).toUtf8();
             sqlite3_bind_text(ts, 1, batchId.constData(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(ts, 2, dd.constData(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(ts, 3, tt.constData(), -1, SQLITE_TRANSIENT);
@@ -172,16 +192,21 @@ QString inList(const QStringList& values)
         quoted << QLatin1Char('\'') + v + QLatin1Char('\'');
     return quoted.join(QLatin1Char(','));
 }
-QString dayListSql() { return QStringLiteral("SELECT date FROM Log GROUP BY date ORDER BY id;"); }
+QString dayListSql()
+{
+    return QStringLiteral("SELECT date FROM Log GROUP BY date ORDER BY id;");
+}
 QString batchSql(const QStringList& d)
 {
-    return QStringLiteral("SELECT date_begin, time_begin, date_end, time_end, batch_weight, id FROM "
-                          "Batch WHERE date_begin IN (%1) ORDER BY id;")
+    return QStringLiteral(
+               "SELECT date_begin, time_begin, date_end, time_end, batch_weight, id FROM "
+               "Batch WHERE date_begin IN (%1) ORDER BY id;")
         .arg(inList(d));
 }
 QString taskSql(const QString& id)
 {
-    return QStringLiteral("SELECT date, time, uploaded_weight FROM Task WHERE batch_id = '%1';").arg(id);
+    return QStringLiteral("SELECT date, time, uploaded_weight FROM Task WHERE batch_id = '%1';")
+        .arg(id);
 }
 QString logSql(const QStringList& d)
 {
@@ -191,6 +216,7 @@ QString logSql(const QStringList& d)
 // Runs statements through the sqlite3 tool, output to /dev/null; ms.
 double cli(const QList<QPair<QString, QString>>& work)
 {
+    const double childBefore = cpuMs(RUSAGE_CHILDREN);
     QElapsedTimer t;
     t.start();
     for (const auto& [file, sql] : work) {
@@ -201,14 +227,16 @@ double cli(const QList<QPair<QString, QString>>& work)
         p.closeWriteChannel();
         p.waitForFinished(-1);
     }
+    g_childCpu = cpuMs(RUSAGE_CHILDREN) - childBefore;
     return double(t.nsecsElapsed()) / 1e6;
 }
 
 void row(const char* step, double ms, double cliMs, double targetMs)
 {
-    std::printf("%-34s %9.1f ms   sqlite3 %8.1f ms   ratio %5.2f   target %5.0f ms   rss %4ld MB  "
-                "peak %4ld MB\n",
-                step, ms, cliMs, cliMs > 0 ? ms / cliMs : 0.0, targetMs, rssMb(), peakRssMb());
+    std::printf("%-30s wall %7.1f ms (cpu %7.1f)  sqlite3 wall %7.1f ms (cpu %7.1f)  ratio %4.2f "
+                "(cpu %4.2f)  target %4.0f ms  rss %3ld MB  peak %3ld MB\n",
+                step, ms, g_selfCpu, cliMs, g_childCpu, cliMs > 0 ? ms / cliMs : 0.0,
+                g_childCpu > 0 ? g_selfCpu / g_childCpu : 0.0, targetMs, rssMb(), peakRssMb());
     std::fflush(stdout);
 }
 
@@ -234,8 +262,8 @@ int main(int argc, char** argv)
                     t.elapsed() / 1000.0, events, days, doses, periods);
     }
     std::printf("files: log.sqlite %lld MB, data.sqlite %lld MB; rss before the window %ld MB\n",
-                QFileInfo(logFile).size() / (1024 * 1024), QFileInfo(dataFile).size() / (1024 * 1024),
-                rssMb());
+                QFileInfo(logFile).size() / (1024 * 1024),
+                QFileInfo(dataFile).size() / (1024 * 1024), rssMb());
 
     {
         // The statements alone, straight into row stores (no window).
@@ -269,15 +297,18 @@ int main(int argc, char** argv)
     // 1. Opening: construction and the first show (day list, the whole range,
     //    the latest period's doses, every event).
     QElapsedTimer t;
+    double cpu0 = cpuMs(RUSAGE_SELF);
     t.start();
     Reports reports(&history, &eventsDb);
     reports.setMessageHook([&messages](const QString&) { ++messages; });
     reports.show();
     app.processEvents();
     const double openMs = double(t.nsecsElapsed()) / 1e6;
+    g_selfCpu = cpuMs(RUSAGE_SELF) - cpu0;
     Ui::ReportsUI* ui = reports.form();
     const QStringList allDays = reports.currentDays();
-    const QString lastId = reports.batchModel()->storedText(reports.batchModel()->rowCount() - 1, 5);
+    const QString lastId =
+        reports.batchModel()->storedText(reports.batchModel()->rowCount() - 1, 5);
     const double openCli = cli({{logFile, dayListSql()},
                                 {dataFile, batchSql(allDays)},
                                 {dataFile, taskSql(lastId)},
@@ -290,52 +321,59 @@ int main(int argc, char** argv)
     // 2. One day in the middle of the year.
     const int day = ui->fromComboBox->count() / 2;
     t.restart();
+    cpu0 = cpuMs(RUSAGE_SELF);
     ui->fromComboBox->setCurrentIndex(day);
     ui->toComboBox->setCurrentIndex(day);
     QMetaObject::invokeMethod(&reports, "selectedNewDateRange");
     app.processEvents();
     const double dayMs = double(t.nsecsElapsed()) / 1e6;
+    g_selfCpu = cpuMs(RUSAGE_SELF) - cpu0;
     const QStringList oneDay = reports.currentDays();
-    const QString dayLastId = reports.batchModel()->storedText(reports.batchModel()->rowCount() - 1, 5);
-    const double dayCli = cli({{dataFile, batchSql(oneDay)},
-                               {dataFile, taskSql(dayLastId)},
-                               {logFile, logSql(oneDay)}});
+    const QString dayLastId =
+        reports.batchModel()->storedText(reports.batchModel()->rowCount() - 1, 5);
+    const double dayCli = cli(
+        {{dataFile, batchSql(oneDay)}, {dataFile, taskSql(dayLastId)}, {logFile, logSql(oneDay)}});
     row("range -> one day", dayMs, dayCli, 300);
 
     // 3. Selecting the first period of that day.
     const QString firstId = reports.batchModel()->storedText(0, 5);
     t.restart();
+    cpu0 = cpuMs(RUSAGE_SELF);
     QMetaObject::invokeMethod(&reports, "newBatchSelected", Q_ARG(int, 0), Q_ARG(int, 0));
     app.processEvents();
     const double selMs = double(t.nsecsElapsed()) / 1e6;
+    g_selfCpu = cpuMs(RUSAGE_SELF) - cpu0;
     const double selCli = cli({{dataFile, taskSql(firstId)}, {logFile, logSql(oneDay)}});
     row("select a period", selMs, selCli, 300);
 
     // 4. A month: the range change, then the export.
     t.restart();
+    cpu0 = cpuMs(RUSAGE_SELF);
     ui->fromComboBox->setCurrentIndex(day);
     ui->toComboBox->setCurrentIndex(day + 29);
     QMetaObject::invokeMethod(&reports, "selectedNewDateRange");
     app.processEvents();
     const double monthMs = double(t.nsecsElapsed()) / 1e6;
+    g_selfCpu = cpuMs(RUSAGE_SELF) - cpu0;
     const QStringList month = reports.currentDays();
     const QString monthLastId =
         reports.batchModel()->storedText(reports.batchModel()->rowCount() - 1, 5);
-    const double monthCli = cli({{dataFile, batchSql(month)},
-                                 {dataFile, taskSql(monthLastId)},
-                                 {logFile, logSql(month)}});
+    const double monthCli = cli(
+        {{dataFile, batchSql(month)}, {dataFile, taskSql(monthLastId)}, {logFile, logSql(month)}});
     row("range -> one month", monthMs, monthCli, 300);
 
     t.restart();
+    cpu0 = cpuMs(RUSAGE_SELF);
     QMetaObject::invokeMethod(&reports, "exportDataToCsv");
     const double exportMs = double(t.nsecsElapsed()) / 1e6;
+    g_selfCpu = cpuMs(RUSAGE_SELF) - cpu0;
     // The tool's part of an export: the same three tables written as CSV.
     const QString csvDir = home + "/cli-export/";
     QDir().mkpath(csvDir);
-    const double exportCli =
-        cli({{dataFile, ".mode csv\n.separator ;\n.once " + csvDir + "b.csv\n" + batchSql(month)},
-             {dataFile, ".mode csv\n.separator ;\n.once " + csvDir + "t.csv\n" + taskSql(monthLastId)},
-             {logFile, ".mode csv\n.separator ;\n.once " + csvDir + "l.csv\n" + logSql(month)}});
+    const double exportCli = cli(
+        {{dataFile, ".mode csv\n.separator ;\n.once " + csvDir + "b.csv\n" + batchSql(month)},
+         {dataFile, ".mode csv\n.separator ;\n.once " + csvDir + "t.csv\n" + taskSql(monthLastId)},
+         {logFile, ".mode csv\n.separator ;\n.once " + csvDir + "l.csv\n" + logSql(month)}});
     row("export a month (3 CSV files)", exportMs, exportCli, 300);
     std::printf("   %d periods, %d doses, %d events exported; %d message(s)\n",
                 reports.batchModel()->rowCount(), reports.taskModel()->rowCount(),

@@ -37,7 +37,8 @@ inline QList<QStringList> parseCsv(const QByteArray& bytes)
             record << fieldText;
             fieldText.clear();
             fieldStarted = false;
-        } else if (ch == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
+        } else if (ch == QLatin1Char('\r') && i + 1 < text.size() &&
+                   text.at(i + 1) == QLatin1Char('\n')) {
             if (fieldStarted || !fieldText.isEmpty())
                 record << fieldText; // a last field without ";"
             records << record;

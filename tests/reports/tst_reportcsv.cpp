@@ -1,6 +1,6 @@
 // CSV writing and file names of the reports window, without a window.
-#include "reports/reportcsv.h"
 #include "csvparse.h"
+#include "reports/reportcsv.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,10 +14,14 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "abc" << "\"abc\";";
-        QTest::newRow("empty") << "" << "\"\";";
-        QTest::newRow("inner quotes doubled") << "a \"b\" c" << "\"a \"\"b\"\" c\";";
-        QTest::newRow("semicolon kept") << "a;b" << "\"a;b\";";
+        QTest::newRow("plain") << "abc"
+                               << "\"abc\";";
+        QTest::newRow("empty") << ""
+                               << "\"\";";
+        QTest::newRow("inner quotes doubled") << "a \"b\" c"
+                                              << "\"a \"\"b\"\" c\";";
+        QTest::newRow("semicolon kept") << "a;b"
+                                        << "\"a;b\";";
     }
     void field()
     {
@@ -44,9 +48,8 @@ private slots:
         QTest::newRow("closed period")
             << ReportCsv::taskFileName("2026.03.01", "08:00:00", "2026.03.02", "20:15:30")
             << "вес_за_отчётный_период_с_2026_03_01_(08_00_00)_по_2026_03_02_(20_15_30).csv";
-        QTest::newRow("open period")
-            << ReportCsv::taskFileName("2026.03.01", "08:00:00", "", "")
-            << "вес_за_отчётный_период_с_2026_03_01_(08_00_00)_по__().csv";
+        QTest::newRow("open period") << ReportCsv::taskFileName("2026.03.01", "08:00:00", "", "")
+                                     << "вес_за_отчётный_период_с_2026_03_01_(08_00_00)_по__().csv";
         // A tampered stored day cannot lead the file out of the export folder.
         QTest::newRow("path in a stored day")
             << ReportCsv::logFileName("../../etc", "a/b\\c") << "события_с_______etc_по_a_b_c.csv";
@@ -113,7 +116,7 @@ private slots:
         QCOMPARE(s.cell(0, 0), QStringLiteral("один"));
         QCOMPARE(s.cell(0, 1), QString());
         QCOMPARE(s.cell(1, 1), QStringLiteral("two"));
-        QCOMPARE(s.cell(2, 0), QString());  // outside
+        QCOMPARE(s.cell(2, 0), QString()); // outside
         QCOMPARE(s.cell(0, 5), QString());
     }
 };

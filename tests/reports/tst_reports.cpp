@@ -14,7 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 const char* createBatch =
     "CREATE TABLE IF NOT EXISTS Batch (id INTEGER PRIMARY KEY, doser_id TEXT NOT NULL, doser_name "
@@ -57,16 +58,18 @@ class TstReports : public QObject
     {
         const int rc =
             dateEnd.isEmpty()
-                ? m_history->query("INSERT INTO Batch (doser_id, doser_name, date_begin, time_begin, "
-                                   "weight_scale_begin, decimal_digits_begin, "
-                                   "uploaded_weight_total_begin) VALUES (\"1000\", \"дозатор 1\", "
-                                   "?, ?, 1, 2, \"0\");",
-                                   {dateBegin, timeBegin})
+                ? m_history->query(
+                      "INSERT INTO Batch (doser_id, doser_name, date_begin, time_begin, "
+                      "weight_scale_begin, decimal_digits_begin, "
+                      "uploaded_weight_total_begin) VALUES (\"1000\", \"дозатор 1\", "
+                      "?, ?, 1, 2, \"0\");",
+                      {dateBegin, timeBegin})
                 : m_history->query(
                       "INSERT INTO Batch (doser_id, doser_name, date_begin, time_begin, "
                       "weight_scale_begin, decimal_digits_begin, uploaded_weight_total_begin, "
                       "date_end, time_end, weight_scale_end, decimal_digits_end, "
-                      "uploaded_weight_total_end, batch_weight) VALUES (\"1000\", \"дозатор 1\", ?, "
+                      "uploaded_weight_total_end, batch_weight) VALUES (\"1000\", \"дозатор 1\", "
+                      "?, "
                       "?, 1, 2, \"0\", ?, ?, 1, 2, \"100\", ?);",
                       {dateBegin, timeBegin, dateEnd, timeEnd, weight});
         if (rc != 0)
@@ -88,7 +91,10 @@ class TstReports : public QObject
         r->setMessageHook([this](const QString& text) { m_messages << text; });
         return r;
     }
-    static void invoke(Reports* r, const char* slot) { QVERIFY(QMetaObject::invokeMethod(r, slot)); }
+    static void invoke(Reports* r, const char* slot)
+    {
+        QVERIFY(QMetaObject::invokeMethod(r, slot));
+    }
     static void choose(Reports* r, int from, int to)
     {
         r->form()->fromComboBox->setCurrentIndex(from);
@@ -214,9 +220,10 @@ private slots:
         invoke(r.get(), "exportDataToCsv");
         QCOMPARE(m_messages, QStringList({"отчёт сохранён"}));
         QCOMPARE(exportedFiles(),
-                 QStringList({"вес_за_отчётный_период_с_2026_03_07_(08_00_00)_по_2026_03_07_(20_00_00).csv",
-                              "отчётные_периоды_с_2026_03_07_по_2026_03_07.csv",
-                              "события_с_2026_03_07_по_2026_03_07.csv"}));
+                 QStringList(
+                     {"вес_за_отчётный_период_с_2026_03_07_(08_00_00)_по_2026_03_07_(20_00_00).csv",
+                      "отчётные_периоды_с_2026_03_07_по_2026_03_07.csv",
+                      "события_с_2026_03_07_по_2026_03_07.csv"}));
     }
 
     void reversedRangeGivesSameRows()
@@ -264,7 +271,8 @@ private slots:
         r->form()->batchTable->setCurrentIndex(r->batchModel()->index(0, 0));
         QCOMPARE(column(r->batchModel(), 4), QStringList({"1.25 "})); // shown as stored
         invoke(r.get(), "exportDataToCsv");
-        const auto batches = parseCsv(readFile(exported("отчётные_периоды_с_2026_03_07_по_2026_03_07.csv")));
+        const auto batches =
+            parseCsv(readFile(exported("отчётные_периоды_с_2026_03_07_по_2026_03_07.csv")));
         QCOMPARE(batches.value(0), QStringList({"Дата начала", "Время начала", "Дата завершения",
                                                 "Время завершения", "Итого, кг"}));
         QCOMPARE(batches.value(1),
@@ -274,7 +282,8 @@ private slots:
         QCOMPARE(tasks.value(0), QStringList({"Дата", "Время", "Вес, кг"}));
         QCOMPARE(tasks.value(1), QStringList({"2026.03.07", "09:00:00", "0,75"}));
         const auto events = parseCsv(readFile(exported("события_с_2026_03_07_по_2026_03_07.csv")));
-        QCOMPARE(events.value(1).value(2), QStringLiteral("дозатор 1: установлена масса дозы 12.5 кг"));
+        QCOMPARE(events.value(1).value(2),
+                 QStringLiteral("дозатор 1: установлена масса дозы 12.5 кг"));
     }
 
     void openPeriodDoseFileName()
@@ -285,8 +294,9 @@ private slots:
         auto r = makeReports();
         r->show();
         invoke(r.get(), "exportDataToCsv");
-        QVERIFY2(exportedFiles().contains("вес_за_отчётный_период_с_2026_03_07_(08_15_30)_по__().csv"),
-                 qPrintable(exportedFiles().join(", ")));
+        QVERIFY2(
+            exportedFiles().contains("вес_за_отчётный_период_с_2026_03_07_(08_15_30)_по__().csv"),
+            qPrintable(exportedFiles().join(", ")));
     }
 
     void noPeriodNoDoseFileButMessage()
@@ -375,7 +385,8 @@ private slots:
         log("2026.03.07", "08:00:00", "a");
         QCOMPARE(m_history->query("DROP TABLE Batch;"), 0);
         auto r = makeReports();
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("fillBatchlTable db error = no such table"));
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression("fillBatchlTable db error = no such table"));
         r->show();
         QCOMPARE(r->batchModel()->rowCount(), 0);
         QCOMPARE(r->logModel()->rowCount(), 1);

@@ -43,9 +43,12 @@ private slots:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("index");
-        QTest::newRow("software version (1, 1)") << "1" << "1";
-        QTest::newRow("net weight (0, 0)") << "0" << "0";
-        QTest::newRow("total weight counter (0, 6)") << "0" << "6";
+        QTest::newRow("software version (1, 1)") << "1"
+                                                 << "1";
+        QTest::newRow("net weight (0, 0)") << "0"
+                                           << "0";
+        QTest::newRow("total weight counter (0, 6)") << "0"
+                                                     << "6";
     }
     void handMadeReadRequest()
     {

@@ -46,11 +46,13 @@ private slots:
         QTest::addColumn<DataBytes>("bytes");
         QTest::newRow("12.5 with one decimal") << "12.5" << true << 1 << DataBytes{0x7d, 0, 0, 1};
         QTest::newRow("decimal comma") << "12,5" << true << 1 << DataBytes{0x7d, 0, 0, 1};
-        QTest::newRow("-1.5 with one decimal") << "-1.5" << true << 1 << DataBytes{0xf1, 0xff, 0xff, 1};
+        QTest::newRow("-1.5 with one decimal")
+            << "-1.5" << true << 1 << DataBytes{0xf1, 0xff, 0xff, 1};
         QTest::newRow("0.05 rounds away from zero") << "0.05" << true << 1 << DataBytes{1, 0, 0, 1};
         QTest::newRow("300 integer") << "300" << false << 0 << DataBytes{0x2c, 1, 0, 0};
         QTest::newRow("integer truncates") << "300.9" << false << 3 << DataBytes{0x2c, 1, 0, 0};
-        QTest::newRow("negative integer") << "-1" << false << 0 << DataBytes{0xff, 0xff, 0xff, 0xff};
+        QTest::newRow("negative integer")
+            << "-1" << false << 0 << DataBytes{0xff, 0xff, 0xff, 0xff};
         QTest::newRow("32-bit wrap") << "4294967297" << false << 0 << DataBytes{1, 0, 0, 0};
         QTest::newRow("not a number") << "abc" << false << 0 << DataBytes{0, 0, 0, 0};
     }
@@ -68,10 +70,14 @@ private slots:
         QTest::addColumn<DataBytes>("bytes");
         QTest::addColumn<QString>("uint");
         QTest::addColumn<QString>("fixed");
-        QTest::newRow("ff alone") << DataBytes{0xff, 0, 0, 0} << "255" << "255";
-        QTest::newRow("12.5") << DataBytes{0x7d, 0, 0, 1} << "16777341" << "12.5";
-        QTest::newRow("-1.5") << DataBytes{0xf1, 0xff, 0xff, 1} << "33554417" << "-1.5";
-        QTest::newRow("two decimals") << DataBytes{0xe8, 0x03, 0, 2} << "33555432" << "10.00";
+        QTest::newRow("ff alone") << DataBytes{0xff, 0, 0, 0} << "255"
+                                  << "255";
+        QTest::newRow("12.5") << DataBytes{0x7d, 0, 0, 1} << "16777341"
+                              << "12.5";
+        QTest::newRow("-1.5") << DataBytes{0xf1, 0xff, 0xff, 1} << "33554417"
+                              << "-1.5";
+        QTest::newRow("two decimals") << DataBytes{0xe8, 0x03, 0, 2} << "33555432"
+                                      << "10.00";
     }
     void readBack()
     {

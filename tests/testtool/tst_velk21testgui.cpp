@@ -12,8 +12,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-
-namespace {
+namespace
+{
 
 VELK21DataPacket replyPacket(quint8 code, quint8 flags = 0)
 {
@@ -40,7 +40,8 @@ class TstVelk21TestGui : public QObject
 
     QLineEdit* boxField(velk21testgui& w, const char* name, int box)
     {
-        return w.findChild<QLineEdit*>(QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(box + 1));
+        return w.findChild<QLineEdit*>(
+            QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(box + 1));
     }
 
 private slots:
@@ -97,7 +98,8 @@ private slots:
         QTest::addColumn<int>("flags");
         QTest::newRow("hidden: sent as 0") << false << false << QList<int>{1, 0, 0, 0} << 0x08;
         QTest::newRow("SubL shows them") << true << false << QList<int>{1, 2, 3, 0x1f} << 0x28;
-        QTest::newRow("expanded mode shows them") << false << true << QList<int>{1, 2, 3, 0x1f} << 0x08;
+        QTest::newRow("expanded mode shows them")
+            << false << true << QList<int>{1, 2, 3, 0x1f} << 0x08;
     }
     void addressLevelsOnTheWire()
     {
@@ -122,7 +124,8 @@ private slots:
         const QByteArray bytes = m_peer->receive(18, 1000);
         QCOMPARE(bytes.size(), 18);
         VELK21DataPacket p;
-        QCOMPARE(Velk21::decodeRequest(reinterpret_cast<const quint8*>(bytes.constData()), 18, p), 18);
+        QCOMPARE(Velk21::decodeRequest(reinterpret_cast<const quint8*>(bytes.constData()), 18, p),
+                 18);
         QCOMPARE(QList<int>({p.destination.address[0], p.destination.address[1],
                              p.destination.address[2], p.destination.address[3]}),
                  levels);
@@ -158,7 +161,8 @@ private slots:
         ui->floatDigitsSpinBox->setValue(1);
         ui->dataSum->clear();
         QTest::keyClicks(ui->dataSum, "12.5"); // textEdited
-        QCOMPARE(QStringList({ui->data0->text(), ui->data1->text(), ui->data2->text(), ui->data3->text()}),
+        QCOMPARE(QStringList(
+                     {ui->data0->text(), ui->data1->text(), ui->data2->text(), ui->data3->text()}),
                  QStringList({"7d", "0", "0", "1"}));
         QCOMPARE(ui->data4_12->text(), QStringLiteral("12.5"));
         // More decimals rewrite the number and the bytes.
@@ -172,7 +176,8 @@ private slots:
         QVERIFY(!ui->floatDigitsSpinBox->isEnabled());
         ui->dataSum->clear();
         QTest::keyClicks(ui->dataSum, "300");
-        QCOMPARE(QStringList({ui->data0->text(), ui->data1->text(), ui->data2->text(), ui->data3->text()}),
+        QCOMPARE(QStringList(
+                     {ui->data0->text(), ui->data1->text(), ui->data2->text(), ui->data3->text()}),
                  QStringList({"2c", "1", "0", "0"}));
         QCOMPARE(ui->data4_13->text(), QStringLiteral("300"));
 
@@ -197,7 +202,8 @@ private slots:
         ui->floatDigitsSpinBox->setValue(1);
         ui->dataSum->acceptKeyboardText("12.5");
         QCOMPARE(ui->dataSum->text(), QStringLiteral("12.5"));
-        QCOMPARE(QStringList({ui->data0->text(), ui->data1->text(), ui->data2->text(), ui->data3->text()}),
+        QCOMPARE(QStringList(
+                     {ui->data0->text(), ui->data1->text(), ui->data2->text(), ui->data3->text()}),
                  QStringList({"7d", "0", "0", "1"}));
         ui->addresLineEdit_1->acceptKeyboardText("1");
         ui->code->acceptKeyboardText("2c");
