@@ -1,5 +1,6 @@
 #include "app/line.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -14,7 +15,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "devices/device.h"
 #include "platform/timerresolution.h"
+#include "testtool/velk21testgui.h"
 #include "ui_lineclass.h"
 
 namespace {
@@ -116,6 +119,12 @@ void Line::initAfterShow()
     setupDosers();
 
     // ---- 4: protocol test window ----
+    testWindow = new velk21testgui(&m_port);
+    QFont testFont = QApplication::font();
+    testFont.setPointSize(8);
+    testWindow->setFont(testFont);
+    connect(ui->notisLabel, &QPushButton::clicked, this, &Line::showVelk21TestGui);
+    connect(testWindow, &velk21testgui::closeWasClicked, this, &Line::hideVelk21TestGui);
 
     // ---- 5-6: weight history and event log databases (dosing) ----
 
@@ -136,12 +145,37 @@ QString Line::getCurrentDate()
 
 void Line::showVelk21TestGui()
 {
-    // ---- test window ----
+    if (!testWindow)
+        return;
+    // No poll may reach the bus while packets are sent by hand.
+    for (Device* d : std::as_const(deviceList))
+        d->setDeviceActive(false);
+    if (kernelTimer->isActive())
+        kernelTimer->stop();
+    waitForLinkIdle();
+    const velk21testgui::PortSettings saved = testWindow->portSettings();
+    savedPortRate = saved.rate;
+    savedReadTimeout = saved.readTimeoutMs;
+    testWindow->show();
+}
+
+bool Line::isKernelRunning() const
+{
+    return kernelTimer->isActive();
 }
 
 void Line::hideVelk21TestGui()
 {
-    // ---- test window ----
+    if (!testWindow)
+        return;
+    velk21testgui::PortSettings saved;
+    saved.rate = savedPortRate;
+    saved.readTimeoutMs = savedReadTimeout;
+    testWindow->restorePortSettings(saved);
+    for (Device* d : std::as_const(deviceList))
+        d->setDeviceActive(true);
+    if (!kernelTimer->isActive())
+        kernelTimer->start(kernelPeriodMs);
 }
 
 void Line::userLoggedIn(AccessLevelTypes level)
@@ -175,6 +209,8 @@ Line::~Line()
     deleteDevices();
 
     // ---- delete test window, databases, reports window ----
+    delete testWindow;
+    testWindow = nullptr;
 
     delete waitProgress;
     delete waitLabel;

@@ -31,6 +31,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
+class velk21testgui;
 class VELK21Device;
 
 namespace Ui {
@@ -58,6 +59,8 @@ public:
     static QString getCurrentDate();
 
     SerialPort& serialPort() { return m_port; }
+    velk21testgui* testGui() const { return testWindow; }
+    bool isKernelRunning() const;
     Ui::LineClass* form() const { return ui; }
 
     // Message boxes of the window. Both run modally; tests answer them by
@@ -188,4 +191,5 @@ private:
     // ---- doser status, overview, commands, history, event log (dosing) ----
 
     // ---- reports and test window ----
+    velk21testgui* testWindow = nullptr;
 };
