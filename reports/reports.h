@@ -69,8 +69,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void fillBatchTable();
-    void fillTaskAndLogTables(quint64 batchId);
+    // wholeDayList: the range is the whole day list, read just before.
+    void fillBatchTable(bool wholeDayList = false);
+    void fillTaskAndLogTables(quint64 batchId, bool wholeDayList = false);
     void showMessage(const QString& text);
     static sqlite3* openReader(SqliteDatabase* db);
 
