@@ -56,7 +56,7 @@ public:
     ReportTableModel* taskModel() const { return m_taskModel; }
     ReportTableModel* logModel() const { return m_logModel; }
 
-    // The quoted-free list of days of the current range, lower index first.
+    // The days of the current range, from the lower combo index to the higher.
     QStringList currentDays() const;
 
 private slots:
