@@ -499,10 +499,10 @@ void TestKeyboard::captionIsRichTextAndEchoModeIsApplied()
     kb->reject();
 }
 
-namespace {
-// Asks for a second entry from within the first one (a new password twice).
-struct TwiceClient : EmbeddedEditInterface
+namespace
 {
+// Asks for a second entry from within the first one (a new password twice).
+struct TwiceClient : EmbeddedEditInterface {
     Keyboard* kb = nullptr;
     QStringList texts;
     void acceptKeyboardText(const QString& text) override
