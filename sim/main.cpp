@@ -55,7 +55,8 @@ QString helpText()
                "  --verbose          trace every received and sent byte on standard error\n"
                "  --help             print this text\n"
                "\n"
-               "Commands (one per line; each answers one line on standard output):\n") +
+               "Commands (one per line; each answers on standard output, one line except\n"
+               "'help'):\n") +
            B358Sim::SimControl::commandHelp() +
            QStringLiteral("\n"
                           "It ends cleanly on SIGINT, SIGTERM, SIGHUP, 'quit', and at the end of\n"

@@ -404,8 +404,8 @@ void TestSimProcess::controlFifo()
     QCOMPARE(sim.readLine(), QString("ok fault silence"));
     QVERIFY(line.transact(request(0, 0), 12, kSilenceWindowMs).isEmpty());
     // A writer that closes does not end the control input.
-    send("fault late 400\n");
-    QCOMPARE(sim.readLine(), QString("ok fault late 400"));
+    send("fault late 700\n");
+    QCOMPARE(sim.readLine(), QString("ok fault late 700"));
     // The late reply misses a 50 ms read time-out but arrives afterwards.
     line.write(request(0, 0));
     QVERIFY(line.read(12, 50).size() < 12);
