@@ -1,13 +1,13 @@
 #include "devices/velk21device.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QLineEdit>
 #include <QTimer>
 
 #include <cstdio>
 
 #include "link/velk21link.h"
+#include "widgets/comboboxembedded.h"
+#include "widgets/lineeditembedded.h"
 
 namespace {
 void writeStderr(const QString& text)
@@ -238,23 +238,14 @@ void VELK21Device::replyPacketReceived(VELK21DataPacket packet, quint32 replyNum
 void VELK21Device::showValueInWidgets(quint8 code, quint8 param, const QString& text,
                                       quint32 intValue)
 {
-    // Bound widgets carry their binding as Qt properties (CommandCode,
-    // CommandCodeParam, Protocol).
     for (QWidget* w : std::as_const(m_childWidgets)) {
-        const bool lineEdit = w->inherits("LineEditEmbedded");
-        const bool comboBox = !lineEdit && w->inherits("ComboBoxEmbedded");
-        if (!lineEdit && !comboBox)
-            continue;
-        if (w->property("CommandCode").toUInt() != code ||
-            w->property("CommandCodeParam").toUInt() != param)
-            continue;
-        if (lineEdit) {
-            if (w->property("Protocol").toInt() == Command_Types::NONE_PROTOCOL)
-                continue;
-            if (auto* edit = qobject_cast<QLineEdit*>(w))
+        if (auto* edit = qobject_cast<LineEditEmbedded*>(w)) {
+            if (edit->commandCode() == code && edit->commandCodeParam() == param &&
+                edit->protocol() != Command_Types::NONE_PROTOCOL)
                 edit->setText(text);
-        } else if (auto* box = qobject_cast<QComboBox*>(w)) {
-            box->setCurrentIndex(int(intValue));
+        } else if (auto* box = qobject_cast<ComboBoxEmbedded*>(w)) {
+            if (box->commandCode() == code && box->commandCodeParam() == param)
+                box->setCurrentIndex(int(intValue));
         }
     }
 }
