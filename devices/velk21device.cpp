@@ -1,6 +1,7 @@
 #include "devices/velk21device.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <cstdio>
@@ -354,12 +355,20 @@ bool VELK21Device::waitForAnswer(int timeoutMs)
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     m_answerWaits.append(&loop);
+    const QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
     timer.start(timeoutMs);
-    // Nested waits quit together; each looks at the flag and its own timer.
-    while (!m_answerHandled && timer.isActive())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // Nested waits quit together; each looks at the flag and its own
+    // deadline. exec() returns -1 at once when the application is quitting:
+    // the wait ends then too instead of spinning.
+    while (!m_answerHandled && !deadline.hasExpired()) {
+        if (!timer.isActive())
+            timer.start(int(qMax<qint64>(1, deadline.remainingTime())));
+        if (loop.exec(QEventLoop::ExcludeUserInputEvents) < 0)
+            break;
+    }
     m_answerWaits.removeAll(&loop);
     return m_answerHandled;
 }

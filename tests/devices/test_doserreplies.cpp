@@ -20,6 +20,8 @@ private slots:
     void noAnswerAndStrangersChangeNothingButEndTheWait();
     void waitEndsOnAnswerOrTimeout();
     void setupRegistersPollLists();
+    // Last: leaves the application in its quitting state.
+    void waitsEndWhenTheApplicationQuits();
 
 private:
     QTemporaryDir m_home;
@@ -156,6 +158,24 @@ void TestDoserReplies::setupRegistersPollLists()
     QCOMPARE(w.slowPolls().first().code, 0);
     QCOMPARE(w.slowPolls().first().param, 5);
     QCOMPARE(w.slowPolls().last().code, 80);
+}
+
+void TestDoserReplies::waitsEndWhenTheApplicationQuits()
+{
+    Line w;
+    w.setupDosers();
+    w.kernelLoopTimer()->stop();
+    VELK21Device* doser = w.dosers().first();
+    // Nothing answers (the port is closed); the application quits during the
+    // wait. From then on every event loop returns at once: the waits must
+    // end instead of spinning.
+    QTimer::singleShot(10, qApp, [] { QCoreApplication::exit(0); });
+    w.readCommand(doser, 0, 0);
+    QVERIFY(w.isLinkIdle());
+    w.readCommand(doser, 0, 6);
+    QVERIFY(w.isLinkIdle());
+    QVERIFY(!doser->updateAllInformation(true));
+    QVERIFY(doser->needsChecking());
 }
 
 QTEST_MAIN(TestDoserReplies)
