@@ -14,8 +14,8 @@
 #include "link/serialschedule.h"
 #include "ui_lineclass.h"
 
-bool Line::enqueueCommand(QList<CommandQueueEntry>& list, VELK21Device* device, int code,
-                          int param, const QString& data, int digits)
+bool Line::enqueueCommand(QList<CommandQueueEntry>& list, VELK21Device* device, int code, int param,
+                          const QString& data, int digits)
 {
     if (!device)
         return false;
@@ -94,8 +94,7 @@ void Line::processUserWriteCommands()
         if (at < 0)
             continue;
         userWriteQueue.removeAt(at);
-        writeCommand(entry.m_pDevice, entry.code, entry.param, entry.data.toDouble(),
-                     entry.digits);
+        writeCommand(entry.m_pDevice, entry.code, entry.param, entry.data.toDouble(), entry.digits);
     }
 }
 
