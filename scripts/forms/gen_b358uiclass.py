@@ -115,16 +115,16 @@ def wlabel(x, y, h=FIELD_H, w=40):
              [text("г"), align(LEFT), prop("accessibleName", '<string notr="true">weight_label</string>')])
 
 
-def command_props(code, param, stdset=False):
+def command_props(code, param, stdset=True):
     return [prop("CommandCode", f"<UInt>{code}</UInt>", stdset),
             prop("CommandCodeParam", f"<UInt>{param}</UInt>", stdset)]
 
 
 def edit(name, rect, code, param, description, readonly=False):
-    props = command_props(code, param) + [prop("Description", s(description), False)]
+    props = command_props(code, param) + [prop("Description", s(description))]
     if readonly:
-        props += [prop("KeyboardType", "<enum>Keyboard::None</enum>", False),
-                  prop("ReadOnlyMode", "<bool>true</bool>", False)]
+        props += [prop("KeyboardType", "<enum>Keyboard::None</enum>"),
+                  prop("ReadOnlyMode", "<bool>true</bool>")]
     return W("LineEditEmbedded", name, rect, props)
 
 
@@ -146,7 +146,7 @@ def helpbutton(name, rect):
         prop("icon", "<iconset><normaloff>:/misc/info.png</normaloff>:/misc/info.png</iconset>"),
         prop("iconSize", "<size><width>32</width><height>32</height></size>"),
         prop("flat", "<bool>true</bool>"),
-        prop("helpText", s(HELP[name][1]), False),
+        prop("helpText", s(HELP[name][1])),
     ])
 
 
@@ -352,14 +352,14 @@ def page_work():
            label("label_5000", (rx, fy, 220, FIELD_H), "время разгрузки, сек.", RIGHT),
            edit("command5000", (rx + 226, fy, 120, FIELD_H), 80, 0, "Время разгрузки, сек.")]
     by = fy + FIELD_H + 8
-    bw, gap = 143, 6
+    bw, gap = 145, 4
     names = [("b358BlindConfiguration", "шторка"),
              ("b358ThroughWeightConfiguration", "проходные весы"),
              ("b358AttivatoreConfiguration", "побудитель"),
              ("b358RoughDownloadConfiguration", "грубый набор"),
              ("b358TechOperationConfiguration", "технологическая\nоперация")]
     for i, (n, t) in enumerate(names):
-        ws.append(W("QPushButton", n, (lx + i * (bw + gap), by, bw, 56), [text(t), NOFOCUS, font(size=12)]))
+        ws.append(W("QPushButton", n, (lx + i * (bw + gap), by, bw, 56), [text(t), NOFOCUS, font(size=11)]))
     return page("b358_work_conf", "параметры работы", ws)
 
 
