@@ -329,10 +329,19 @@ void B358::uploadBunkerPressed()
 
 void B358::uploadBunker()
 {
-    if (!needsChecking())
-        writeHandCommand(codeEmptyBunker, QStringLiteral("1"));
-    else
+    if (needsChecking()) {
         m_bunkerTimer.stop();
+        return;
+    }
+    // The button is no longer held but its release never arrived (the panel
+    // was hidden or the touch was taken away): end the run as a release
+    // would, so that the controller does not go on emptying the bunker.
+    if (!m_ui->b358UploadBunker->isDown()) {
+        m_bunkerTimer.stop();
+        stopUploadBunker();
+        return;
+    }
+    writeHandCommand(codeEmptyBunker, QStringLiteral("1"));
 }
 
 void B358::uploadBunkerReleased()

@@ -136,6 +136,7 @@ private slots:
     void bunkerHeldRepeatsUntilReleased();
     void bunkerSendsNothingWhileDeviceNeedsChecking();
     void bunkerStopsWhenConnectionIsLostWhileHeld();
+    void bunkerRunEndsWhenTheReleaseIsLost();
     void pagesFollowEachOtherWithoutRecursion();
     void languageChangeRetranslatesTheForm();
     void pagesFitThePanel();
@@ -637,6 +638,26 @@ void TestB358Panel::bunkerStopsWhenConnectionIsLostWhileHeld()
     QCOMPARE(writes().size(), sent); // no "0" either: the controller is not reached
     for (const VELK21DataPacket& p : writes())
         QCOMPARE(Velk21::integerValue(p), 1u);
+}
+
+void TestB358Panel::bunkerRunEndsWhenTheReleaseIsLost()
+{
+    auto* bunker = w<QPushButton>("b358UploadBunker");
+    QTest::mousePress(bunker, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(writes().size(), 1, 10 * B358::bunkerRepeatInterval);
+    // The button comes up without a release signal.
+    {
+        const QSignalBlocker blocker(bunker);
+        bunker->setDown(false);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->bunkerTimer().isActive(), 10 * B358::bunkerRepeatInterval);
+    const QList<VELK21DataPacket> sent = writes();
+    QVERIFY(sent.size() >= 2);
+    QCOMPARE(Velk21::integerValue(sent.last()), 0u);
+    for (int i = 0; i + 1 < sent.size(); ++i)
+        QCOMPARE(Velk21::integerValue(sent[i]), 1u);
+    QTest::qWait(2 * B358::bunkerRepeatInterval);
+    QCOMPARE(writes().size(), sent.size());
 }
 
 void TestB358Panel::pagesFollowEachOtherWithoutRecursion()
