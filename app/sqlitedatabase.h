@@ -1,0 +1,75 @@
+#pragma once
+// SqliteDatabase: one connection to one SQLite file.
+//
+// A caller hands over a complete SQL text (often a whole transaction from
+// "BEGIN TRANSACTION;" to "COMMIT;") and afterwards reads the result table as
+// texts: the header row in columnNames() and every cell, row after row, in
+// values() (cell (r, c) is values()[r * columnCount() + c]; a NULL cell is an
+// empty text). Failures are results: query() returns SQLite's result code,
+// 0 on success, and 1 without touching anything when the object is not open
+// or the text is empty.
+//
+// Outside text (names, entered values, event texts, passwords) never goes
+// into the SQL text itself: query(sql, values) binds it as statement
+// parameters ("?", "?NNN", ":name"), so a quote, semicolon or line break in a
+// value is stored verbatim. Every bound value is stored as TEXT, exactly as a
+// quoted literal would have been.
+//
+// When a failing text had opened a transaction itself (the connection was in
+// autocommit mode before the text and is not any more), the transaction is
+// rolled back, so that nothing of a failed "BEGIN ... COMMIT" text stays
+// pending and the next write can begin its own transaction. A transaction the
+// caller opened with an earlier text is left to the caller.
+//
+// Thread affinity: use an object from one thread only (the GUI thread in the
+// station); there is no locking. Ownership: the object owns its connection
+// and closes it on destruction. Not copyable.
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+class SqliteDatabase
+{
+public:
+    // Opens (creating when missing) the file at path for reading and writing.
+    explicit SqliteDatabase(const QString& path);
+    ~SqliteDatabase();
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+    // Runs every statement of sql in order; keeps the rows of the statements
+    // that return rows.
+    int query(const QString& sql);
+    // As query(sql), with the statement parameters bound to values. The
+    // values are taken in order across the statements of the text: each
+    // statement takes as many as its highest parameter index. A statement
+    // that would run short of values, or a last statement that would leave
+    // values over, is not run and the text fails with SQLITE_RANGE.
+    int query(const QString& sql, const QStringList& values);
+
+    bool isOpen() const { return m_open; }
+    int lastResult() const { return m_lastResult; }
+    int rowCount() const { return m_rowCount; }
+    int columnCount() const { return m_columnCount; }
+    const QStringList& columnNames() const { return m_columnNames; }
+    const QStringList& values() const { return m_values; }
+    // Cell (row, column) of the last result; empty text outside the table.
+    QString value(int row, int column) const;
+    const QString& lastError() const { return m_lastError; }
+    const QString& path() const { return m_path; }
+
+private:
+    void clearResult();
+    void failed(int rc, const QString& message, bool wasAutocommit);
+
+    sqlite3* m_db = nullptr;
+    bool m_open = false;
+    int m_lastResult = 0;
+    int m_rowCount = 0;
+    int m_columnCount = 0;
+    QString m_lastError;
+    QString m_path;
+    QStringList m_columnNames;
+    QStringList m_values;
+};
