@@ -19,6 +19,11 @@
 #include "devices/velk21device.h"
 
 class QEvent;
+class QLabel;
+namespace Ui
+{
+class B358UiClass;
+}
 
 class B358 : public VELK21Device
 {
@@ -78,4 +83,73 @@ private:
                         quint32 repliesExpected);
     void retranslatePanel();
     // ---- panel members below this line ----
+    // The panel's form, its pages, page headers, hand mode and the reactions
+    // to replies. GUI thread only; the form's widgets are children of the
+    // panel, the form object and the bunker timer are owned members.
+public:
+    // Size of the panel on the doser tab.
+    static constexpr int panelWidth = 751;
+    static constexpr int panelHeight = 545;
+    // Repeat period of "разгрузить бункер" while the button is held.
+    static constexpr int bunkerRepeatInterval = 300;
+
+    // Pages of the form's tab widget.
+    enum Page {
+        PageMain = 0,
+        PageConfiguration = 1,
+        PageWorkParameters = 2,
+        PageCalibration = 3,
+        PageService = 4,
+        PageBlind = 5,
+        PageThroughWeigher = 6,
+        PageAgitator = 7,
+        PageCoarseFilling = 8,
+        PageTechOperation = 9,
+        PageCount = 10
+    };
+
+    int currentPage() const;
+    // Translated title of a page, as in its header "name - title".
+    static QString pageTitle(int page);
+    // Header label of a page.
+    QLabel* pageHeader(int page) const;
+    const QTimer& bunkerTimer() const { return m_bunkerTimer; }
+
+public slots:
+    void showMain();
+    void showB358WorkParam();
+    void showB358WorkConf();
+    void showB358Calibration();
+    void showB358Service();
+    void showB358BlindConfiguration();
+    void showB358ThroughWeightConfiguration();
+    void showB358AttivatoreConfiguration();
+    void showB358RoughDownloadConfiguration();
+    void showB358TechOperationConfiguration();
+    void b358DownloadDose();
+    void b358UploadDose();
+    void b358DoCycle();
+    void b358StopButton();
+    void b358ErrorReset();
+    void uploadBunker();
+    void stopUploadBunker();
+    void uploadBunkerPressed();
+    void uploadBunkerReleased();
+    void changeB358Name(QString name);
+
+private:
+    // Connects the form's command-bound widgets to setDeviceData.
+    void connectPanelCommands();
+    void showPage(int index, void (B358::*slot)(), bool synchronise);
+    void writeHandCommand(quint8 code, const QString& data);
+    void setWorkLabel(const QString& text, const QColor& color);
+    void applyOutputKey(bool triac4, int value);
+
+    struct PanelFormDeleter {
+        void operator()(Ui::B358UiClass* form) const;
+    };
+    std::unique_ptr<Ui::B358UiClass, PanelFormDeleter> m_ui;
+    QPalette m_workLabelPalette;
+    QTimer m_bunkerTimer;
+    int m_mainPageIndex = 0;
 };

@@ -1,0 +1,786 @@
+// The B358 controller panel without a bus: replies are handed to the device
+// directly and every request it makes is caught at its requestSignal (the
+// link is disconnected), so the tests see exactly what would go to the
+// controller.
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QTranslator>
+
+#include <cmath>
+#include <memory>
+
+#include "controller/b358.h"
+#include "link/serialport.h"
+#include "link/velk21packet.h"
+#include "widgets/comboboxembedded.h"
+#include "widgets/lineeditembedded.h"
+#include "widgets/pushbuttonembedded.h"
+
+namespace
+{
+
+// One reply of the controller: code, parameter, integer value, status byte;
+// noAnswer makes it the link's no-answer packet (status 0x80, value 0).
+struct Reply {
+    int code = 0;
+    int param = 0;
+    quint32 value = 0;
+    quint8 status = 0;
+    bool noAnswer = false;
+};
+
+// What a widget of the form must look like after the replies: shown or
+// hidden (visible -1: not checked) and, for an option box, the item shown
+// (index -1: not checked).
+struct Expect {
+    QString name;
+    int visible = -1;
+    int index = -1;
+};
+
+VELK21DataPacket replyPacket(const Reply& r)
+{
+    VELK21DataPacket p;
+    p.ao = 1; // the doser at 1.0.0.0, direct addressing
+    p.zerobyte = Velk21::DataReply;
+    p.code = quint8(r.code);
+    p.index = quint8(r.param);
+    if (r.noAnswer) {
+        p.status = 0x80;
+        p.packetOrigin = Velk21::OriginNoAnswer;
+    } else {
+        p.status = r.status;
+        Velk21::setIntegerValue(p, r.value);
+    }
+    return p;
+}
+
+VELK21DataPacket fixedReply(int code, double value, int digits)
+{
+    VELK21DataPacket p;
+    p.ao = 1;
+    p.zerobyte = Velk21::DataReply;
+    p.code = quint8(code);
+    Velk21::setFixedValue(p, value, digits);
+    return p;
+}
+
+// A translator that knows a few texts of the panel, to see the form follow a
+// language change.
+class TestTranslator : public QTranslator
+{
+public:
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int n) const override
+    {
+        Q_UNUSED(disambiguation)
+        Q_UNUSED(n)
+        const QString ctx = QString::fromUtf8(context);
+        const QString src = QString::fromUtf8(sourceText);
+        if (ctx == "B358UiClass" && src == "калибровка")
+            return "calibration";
+        if (ctx == "B358UiClass" && src == "способ дозирования")
+            return "dosing method";
+        if (ctx == "B358" && src == "калибровка")
+            return "CALIBRATION";
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+// The parts of an option box (its pop-up list) are the box's own business.
+bool insideOptionBox(const QWidget* widget)
+{
+    for (const QObject* o = widget->parent(); o; o = o->parent())
+        if (qobject_cast<const QComboBox*>(o))
+            return true;
+    return false;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Reply)
+Q_DECLARE_METATYPE(Expect)
+
+class TestB358Panel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void constructionState();
+    void pageHeadersFollowTheName();
+    void replyRules_data();
+    void replyRules();
+    void workAndHopperLabels_data();
+    void workAndHopperLabels();
+    void handControlFrameTakesTheTouches();
+    void weightUnitLabels();
+    void enteredValueIsWrittenAtOnce_data();
+    void enteredValueIsWrittenAtOnce();
+    void everyBoundWidgetWritesItsCommand();
+    void displayOnlyFieldsWriteNothing();
+    void handModeButtons_data();
+    void handModeButtons();
+    void bunkerShortPressSendsOnlyStop();
+    void bunkerHeldRepeatsUntilReleased();
+    void bunkerSendsNothingWhileDeviceNeedsChecking();
+    void bunkerStopsWhenConnectionIsLostWhileHeld();
+    void bunkerRunEndsWhenTheReleaseIsLost();
+    void pagesFollowEachOtherWithoutRecursion();
+    void languageChangeRetranslatesTheForm();
+    void pagesFitThePanel();
+
+private:
+    std::unique_ptr<B358> makePanel(bool needsChecking = false);
+    template <typename T> T* w(const char* name) const
+    {
+        T* widget = panel->findChild<T*>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("no widget %s", name);
+        return widget;
+    }
+    void send(const Reply& r) { panel->replyPacketReceived(replyPacket(r), 1, 1); }
+    // The writes the panel made so far (reads of the device's own polling
+    // are left out).
+    QList<VELK21DataPacket> writes() const;
+
+    SerialPort port;
+    std::unique_ptr<B358> panel;
+    std::unique_ptr<QSignalSpy> requests;
+};
+
+void TestB358Panel::initTestCase()
+{
+    QFont font = QApplication::font();
+    font.setPointSize(14); // the station's application font
+    QApplication::setFont(font);
+    qRegisterMetaType<VELK21DataPacket>("VELK21DataPacket");
+}
+
+std::unique_ptr<B358> TestB358Panel::makePanel(bool needsChecking)
+{
+    auto p = std::make_unique<B358>(&port, 1, 0, 0, 0, false, true, needsChecking, nullptr);
+    // No link: the requests stop at the spy.
+    QObject::disconnect(p.get(), &VELK21Device::requestSignal, nullptr, nullptr);
+    return p;
+}
+
+void TestB358Panel::init()
+{
+    panel = makePanel();
+    requests = std::make_unique<QSignalSpy>(panel.get(), &VELK21Device::requestSignal);
+}
+
+void TestB358Panel::cleanup()
+{
+    requests.reset();
+    panel.reset();
+}
+
+QList<VELK21DataPacket> TestB358Panel::writes() const
+{
+    QList<VELK21DataPacket> out;
+    for (const QList<QVariant>& args : *requests) {
+        const auto p = args.at(0).value<VELK21DataPacket>();
+        if (p.zerobyte & Velk21::DataWrite)
+            out.append(p);
+    }
+    return out;
+}
+
+void TestB358Panel::constructionState()
+{
+    QCOMPARE(panel->size(), QSize(751, 545));
+    QCOMPARE(panel->getDeviceName(), QString("Дозатор"));
+    QCOMPARE(panel->currentPage(), int(B358::PageMain));
+    auto* tabs = w<QTabWidget>("tabWidget");
+    QCOMPARE(tabs->count(), 10);
+    const char* pages[] = {"main",
+                           "b358_conf",
+                           "b358_work_conf",
+                           "adc",
+                           "b358_hand_mode",
+                           "tab",
+                           "b358_through_conf",
+                           "b358_attivatore_conf",
+                           "b358_rough_conf",
+                           "b358_tech_oper"};
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(tabs->widget(i)->objectName(), QString(pages[i]));
+
+    for (const char* hidden : {"b358Service", "b358TechOperationConfiguration",
+                               "b358AttivatoreConfiguration", "command6200", "command6200Label"})
+        QVERIFY2(w<QWidget>(hidden)->isHidden(), hidden);
+    for (const char* shown :
+         {"b358Main", "b358WorkParam", "b358Calibration", "b358WorkConfiguration", "command2000",
+          "command2100", "command2200", "command0000"})
+        QVERIFY2(!w<QWidget>(shown)->isHidden(), shown);
+
+    // The stability criterion is a child of the panel itself, below its
+    // visible height.
+    auto* criterion = w<LineEditEmbedded>("command4B00");
+    QCOMPARE(criterion->parentWidget(), panel.get());
+    QVERIFY(criterion->geometry().top() >= 545);
+    QCOMPARE(criterion->property("CommandCode").toUInt(), 75u);
+
+    // Read-only fields do not open a keyboard.
+    for (const char* ro :
+         {"command0000", "command0000_1", "command0008", "command0101", "command4700"}) {
+        auto* f = w<LineEditEmbedded>(ro);
+        QVERIFY2(f->readOnlyMode(), ro);
+        QCOMPARE(f->keyboardType(), Keyboard::None);
+    }
+    QCOMPARE(w<LineEditEmbedded>("command2000")->keyboardType(), Keyboard::NumericKeyboard);
+    QVERIFY(writes().isEmpty());
+}
+
+void TestB358Panel::pageHeadersFollowTheName()
+{
+    panel->setDeviceName("дозатор 1");
+    const QList<QPair<const char*, const char*>> headers = {
+        {"doserNameInDoserSet_11", "дозатор 1 - параметры дозирования"},
+        {"doserNameInDoserSet_4", "дозатор 1 - конфигурация"},
+        {"doserNameInDoserSet_3", "дозатор 1 - параметры работы"},
+        {"doserNameInDoserSet_2", "дозатор 1 - калибровка"},
+        {"doserNameInDoserSet_10", "дозатор 1 - сервис"},
+        {"doserNameInDoserSet_5", "дозатор 1 - параметры шторки"},
+        {"doserNameInDoserSet_6", "дозатор 1 - проходные весы"},
+        {"doserNameInDoserSet_7", "дозатор 1 - параметры побудителя"},
+        {"doserNameInDoserSet_8", "дозатор 1 - грубый набор"},
+        {"doserNameInDoserSet_9", "дозатор 1 - технологическая операция"},
+    };
+    for (const auto& [name, text] : headers)
+        QCOMPARE(w<QLabel>(name)->text(), QString(text));
+    panel->setDeviceName("дозатор 2");
+    QCOMPARE(w<QLabel>("doserNameInDoserSet_2")->text(), QString("дозатор 2 - калибровка"));
+}
+
+void TestB358Panel::replyRules_data()
+{
+    QTest::addColumn<QList<Reply>>("replies");
+    QTest::addColumn<QList<Expect>>("expect");
+
+    QTest::newRow("TRIAC4 шторка while TRIAC5 shows побудитель набора")
+        << QList<Reply>{{52, 0, 2}}
+        << QList<Expect>{{"b358BlindConfiguration", 1},
+                         {"downloadAttivatoreGroupBox", 1}, // TRIAC5 still selects it
+                         {"uploadAttivatoreGroupBox", 0},
+                         {"b358TechOperationConfiguration", 0},
+                         {"label_38", 0},
+                         {"command5600", 0},
+                         {"command3500", -1, 0}};
+    QTest::newRow("TRIAC5 тех. операция, then TRIAC4 побудитель набора")
+        << QList<Reply>{{53, 0, 4}, {52, 0, 0}}
+        << QList<Expect>{{"label_37", 1},
+                         {"command5700", 1},
+                         {"b358TechOperationConfiguration", 1}, // TRIAC5 box shows item 4
+                         {"label_38", 0},
+                         {"command5600", 0},
+                         {"downloadAttivatoreGroupBox", 1},
+                         {"b358AttivatoreConfiguration", 1},
+                         {"b358BlindConfiguration", 0},
+                         {"command3500", -1, 4},
+                         {"command3400", -1, 0}};
+    QTest::newRow("TRIAC4 тех. операция")
+        << QList<Reply>{{52, 0, 4}}
+        << QList<Expect>{
+               {"label_38", 1}, {"command5600", 1}, {"b358TechOperationConfiguration", 1}};
+    QTest::newRow("TRIAC4 and TRIAC5 both filling agitator: the other box moves to upload")
+        << QList<Reply>{{53, 0, 0}, {52, 0, 0}}
+        << QList<Expect>{{"downloadAttivatoreGroupBox", 1},
+                         {"b358AttivatoreConfiguration", 1},
+                         {"command3400", -1, 0},
+                         {"command3500", -1, 1}};
+    QTest::newRow("TRIAC5 upload agitator moves TRIAC4 off it")
+        << QList<Reply>{{52, 0, 1}, {53, 0, 1}}
+        << QList<Expect>{{"uploadAttivatoreGroupBox", 1},
+                         {"b358AttivatoreConfiguration", 1},
+                         {"command3500", -1, 1},
+                         {"command3400", -1, 0}};
+    QTest::newRow("no agitator on either key hides the agitator button")
+        << QList<Reply>{{52, 0, 0}, {53, 0, 3}, {52, 0, 3}}
+        << QList<Expect>{{"b358AttivatoreConfiguration", 0},
+                         {"downloadAttivatoreGroupBox", 0},
+                         {"uploadAttivatoreGroupBox", 0}};
+    QTest::newRow("algorithm проходные весы")
+        << QList<Reply>{{56, 0, 1}, {54, 0, 3}}
+        << QList<Expect>{{"command3800", 1, 0},
+                         {"workLineGroupBox", 0},
+                         {"b358ThroughWeightConfiguration", 1}};
+    QTest::newRow("algorithm back to набор заданного веса")
+        << QList<Reply>{{54, 0, 3}, {54, 0, 0}}
+        << QList<Expect>{{"workLineGroupBox", 1}, {"b358ThroughWeightConfiguration", 0}};
+    QTest::newRow("no answer for the algorithm counts as value 0")
+        << QList<Reply>{{54, 0, 3}, {54, 0, 0, 0, true}}
+        << QList<Expect>{{"workLineGroupBox", 1}, {"b358ThroughWeightConfiguration", 0}};
+    QTest::newRow("TRIAC1 вибропитатель shows the filling tempo")
+        << QList<Reply>{{49, 0, 2}, {49, 0, 0}}
+        << QList<Expect>{{"label_3F00", 1}, {"command3F00", 1}};
+    QTest::newRow("TRIAC1 шнек hides the filling tempo")
+        << QList<Reply>{{49, 0, 2}} << QList<Expect>{{"label_3F00", 0}, {"command3F00", 0}};
+    QTest::newRow("TRIAC3 набор грубо shows the coarse filling page button")
+        << QList<Reply>{{51, 0, 1}, {51, 0, 0}}
+        << QList<Expect>{{"b358RoughDownloadConfiguration", 1}};
+    QTest::newRow("TRIAC3 конец набора hides it")
+        << QList<Reply>{{51, 0, 1}} << QList<Expect>{{"b358RoughDownloadConfiguration", 0}};
+    QTest::newRow("a reply of another command changes none of these")
+        << QList<Reply>{{52, 0, 2}, {32, 0, 4}}
+        << QList<Expect>{{"b358BlindConfiguration", 1}, {"uploadAttivatoreGroupBox", 0}};
+}
+
+void TestB358Panel::replyRules()
+{
+    QFETCH(QList<Reply>, replies);
+    QFETCH(QList<Expect>, expect);
+    for (const Reply& r : replies)
+        send(r);
+    for (const Expect& e : expect) {
+        QWidget* widget = w<QWidget>(e.name.toLatin1().constData());
+        if (e.visible >= 0)
+            QVERIFY2(widget->isHidden() == (e.visible == 0), qPrintable(e.name));
+        if (e.index >= 0)
+            QVERIFY2(qobject_cast<QComboBox*>(widget)->currentIndex() == e.index,
+                     qPrintable(e.name));
+    }
+    // Moving the other key's box only changes the display.
+    QVERIFY(writes().isEmpty());
+}
+
+void TestB358Panel::workAndHopperLabels_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("work");
+    QTest::addColumn<QColor>("workColor");
+    QTest::addColumn<bool>("frameShown");
+    QTest::addColumn<QString>("hopper");
+
+    const QString empty = "ГПУ пустое, готов к набору дозы";
+    const QString full = "ГПУ с продуктом, разгрузка обязательна";
+    QTest::newRow("working, product in the hopper")
+        << Reply{0, 0, 0, 0x02} << "работа" << QColor(25, 140, 25) << true << full;
+    QTest::newRow("working, hopper empty")
+        << Reply{0, 0, 0, 0x12} << "работа" << QColor(25, 140, 25) << true << empty;
+    QTest::newRow("stopped, hopper empty")
+        << Reply{0, 8, 0, 0x10} << "останов" << QColor(Qt::black) << false << empty;
+    QTest::newRow("error reply, not working")
+        << Reply{0, 0, 0, 0x81} << "останов" << QColor(Qt::black) << false << full;
+    QTest::newRow("no answer") << Reply{0, 0, 0, 0, true} << "останов" << QColor(Qt::black) << false
+                               << full;
+}
+
+void TestB358Panel::workAndHopperLabels()
+{
+    QFETCH(Reply, reply);
+    QFETCH(QString, work);
+    QFETCH(QColor, workColor);
+    QFETCH(bool, frameShown);
+    QFETCH(QString, hopper);
+    // Start from the opposite state so that every field has to change.
+    send(Reply{0, 0, 0, quint8(frameShown ? 0x10 : 0x02)});
+    send(reply);
+    auto* label = w<QLabel>("isworkingLabel");
+    QCOMPARE(label->text(), work);
+    QCOMPARE(label->palette().color(QPalette::WindowText), workColor);
+    QCOMPARE(!w<QFrame>("handControlFrame")->isHidden(), frameShown);
+    QCOMPARE(w<QLabel>("gpuStateLabel")->text(), hopper);
+}
+
+void TestB358Panel::handControlFrameTakesTheTouches()
+{
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    auto* fill = w<QPushButton>("b358DownloadDose");
+    const QPoint centre = fill->mapTo(panel.get(), fill->rect().center());
+
+    send(Reply{0, 0, 0, 0x02}); // working
+    QCOMPARE(panel->childAt(centre), w<QWidget>("handControlFrame"));
+    send(Reply{0, 0, 0, 0x00}); // stopped
+    QCOMPARE(panel->childAt(centre), static_cast<QWidget*>(fill));
+    QTest::mouseClick(fill, Qt::LeftButton);
+    bool fillWritten = false;
+    for (const VELK21DataPacket& p : writes())
+        fillWritten = fillWritten || p.code == 36;
+    QVERIFY(fillWritten);
+    panel->hide();
+}
+
+void TestB358Panel::weightUnitLabels()
+{
+    QList<QLabel*> units;
+    for (QLabel* label : panel->findChildren<QLabel*>())
+        if (label->accessibleName() == "weight_label")
+            units.append(label);
+    QCOMPARE(units.size(), 9); // page 0, calibration, through weigher, stability criterion
+    for (QLabel* u : units)
+        QCOMPARE(u->text(), QString("г"));
+
+    send(Reply{65, 0, 1});
+    for (QLabel* u : units)
+        QCOMPARE(u->text(), QString("кг"));
+    QCOMPARE(panel->weightUnit(), 1);
+
+    // The same unit again relabels nothing.
+    units.first()->setText("?");
+    send(Reply{65, 0, 1});
+    QCOMPARE(units.first()->text(), QString("?"));
+
+    // An unknown unit is kept but shown labels stay as they are; the totals
+    // unit and the no-answer packet touch no label.
+    send(Reply{65, 0, 7});
+    QCOMPARE(panel->weightUnit(), 7);
+    QCOMPARE(units.last()->text(), QString("кг"));
+    send(Reply{65, 1, 2});
+    QCOMPARE(panel->totalsUnit(), 2);
+    QCOMPARE(units.last()->text(), QString("кг"));
+    send(Reply{65, 0, 0, 0, true});
+    QCOMPARE(panel->weightUnit(), 7);
+    send(Reply{65, 0, 2});
+    for (QLabel* u : units)
+        QCOMPARE(u->text(), QString("т"));
+}
+
+void TestB358Panel::enteredValueIsWrittenAtOnce_data()
+{
+    QTest::addColumn<int>("digitsReply"); // -1: the controller has not reported its digits
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("raw");
+    QTest::addColumn<int>("digits");
+
+    QTest::newRow("dose weight, 2 weight decimals") << 2 << "command2000"
+                                                    << "2.5" << 32 << 250 << 2;
+    QTest::newRow("dose weight, 3 weight decimals") << 3 << "command2000"
+                                                    << "2.5" << 32 << 2500 << 3;
+    QTest::newRow("dose weight, no decimals reported") << -1 << "command2000"
+                                                       << "2.5" << 32 << 3 << 0;
+    QTest::newRow("dose weight, 4 decimals reported") << 4 << "command2000"
+                                                      << "2.5" << 32 << 3 << 0;
+    QTest::newRow("upload time keeps 2 decimals") << 3 << "command5000"
+                                                  << "1.5" << 80 << 150 << 2;
+    QTest::newRow("productivity follows the weight") << 1 << "command2C00"
+                                                     << "12.34" << 44 << 123 << 1;
+    QTest::newRow("blanks are dropped") << 2 << "command2000"
+                                        << " 1 2.5" << 32 << 1250 << 2;
+}
+
+void TestB358Panel::enteredValueIsWrittenAtOnce()
+{
+    QFETCH(int, digitsReply);
+    QFETCH(QString, field);
+    QFETCH(QString, entry);
+    QFETCH(int, code);
+    QFETCH(int, raw);
+    QFETCH(int, digits);
+    if (digitsReply >= 0)
+        send(Reply{64, 0, quint32(digitsReply)});
+    auto* edit = w<LineEditEmbedded>(field.toLatin1().constData());
+    const QString before = edit->text();
+
+    edit->acceptKeyboardText(entry);
+    // Written at once, without waiting for any queue or timer.
+    const QList<VELK21DataPacket> sent = writes();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(int(sent[0].code), code);
+    QCOMPARE(int(sent[0].index), 0);
+    QCOMPARE(int(sent[0].data[3]), digits);
+    QCOMPARE(qRound(Velk21::fixedValue(sent[0]) * std::pow(10.0, digits)), raw);
+    // The field shows the value only when the controller answers.
+    QCOMPARE(edit->text(), before);
+    panel->replyPacketReceived(fixedReply(code, raw / std::pow(10.0, digits), digits), 1, 1);
+    QCOMPARE(edit->text(), QString::number(raw / std::pow(10.0, digits), 'f', digits));
+}
+
+void TestB358Panel::everyBoundWidgetWritesItsCommand()
+{
+    const QStringList displayOnly = {"command0000", "command0000_1", "command0008", "command0101"};
+    int checked = 0;
+    const auto expectOneWrite = [&](QWidget* widget) {
+        const QList<VELK21DataPacket> sent = writes();
+        QVERIFY2(sent.size() == 1, qPrintable(widget->objectName()));
+        QVERIFY2(sent[0].code == widget->property("CommandCode").toUInt(),
+                 qPrintable(widget->objectName()));
+        QVERIFY2(sent[0].index == widget->property("CommandCodeParam").toUInt(),
+                 qPrintable(widget->objectName()));
+        requests->clear();
+        ++checked;
+    };
+    for (LineEditEmbedded* edit : panel->findChildren<LineEditEmbedded*>()) {
+        if (displayOnly.contains(edit->objectName()))
+            continue;
+        edit->acceptKeyboardText("1");
+        expectOneWrite(edit);
+    }
+    for (ComboBoxEmbedded* box : panel->findChildren<ComboBoxEmbedded*>()) {
+        box->comboBoxActivated(1);
+        QVERIFY2(Velk21::integerValue(writes().value(0)) == 1u, qPrintable(box->objectName()));
+        expectOneWrite(box);
+    }
+    for (PushButtonEmbedded* button : panel->findChildren<PushButtonEmbedded*>()) {
+        button->click();
+        expectOneWrite(button);
+    }
+    // 23 fields, 16 option boxes and 3 command buttons are written.
+    QCOMPARE(checked, 42);
+}
+
+void TestB358Panel::displayOnlyFieldsWriteNothing()
+{
+    for (const char* name : {"command0000", "command0000_1", "command0008", "command0101"}) {
+        w<LineEditEmbedded>(name)->acceptKeyboardText("5");
+        QVERIFY2(writes().isEmpty(), name);
+    }
+}
+
+void TestB358Panel::handModeButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("needsChecking");
+
+    for (bool checking : {false, true}) {
+        const char* tail = checking ? ", device needs checking" : "";
+        QTest::addRow("набрать%s", tail) << "b358DownloadDose" << 36 << checking;
+        QTest::addRow("разгрузить%s", tail) << "b358UploadDose" << 38 << checking;
+        QTest::addRow("выполнить цикл%s", tail) << "b358DoCycle" << 40 << checking;
+        QTest::addRow("стоп%s", tail) << "b358StopButton" << 43 << checking;
+        QTest::addRow("сброс ошибки%s", tail) << "b358ErrorReset" << 17 << checking;
+    }
+}
+
+void TestB358Panel::handModeButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(int, code);
+    QFETCH(bool, needsChecking);
+    if (needsChecking) {
+        panel = makePanel(true);
+        panel->setDeviceNeedToBeChecked(true);
+        requests = std::make_unique<QSignalSpy>(panel.get(), &VELK21Device::requestSignal);
+    }
+    w<QPushButton>(button.toLatin1().constData())->click();
+    // One write, at once, outside any queue; the device decides what is sent
+    // also while it needs checking.
+    const QList<VELK21DataPacket> sent = writes();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(int(sent[0].code), code);
+    QCOMPARE(int(sent[0].index), 0);
+    QCOMPARE(Velk21::integerValue(sent[0]), 0u);
+}
+
+void TestB358Panel::bunkerShortPressSendsOnlyStop()
+{
+    auto* bunker = w<QPushButton>("b358UploadBunker");
+    bunker->pressed();
+    bunker->released();
+    QTest::qWait(2 * B358::bunkerRepeatInterval);
+    const QList<VELK21DataPacket> sent = writes();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(int(sent[0].code), 99);
+    QCOMPARE(Velk21::integerValue(sent[0]), 0u);
+    QVERIFY(!panel->bunkerTimer().isActive());
+}
+
+void TestB358Panel::bunkerHeldRepeatsUntilReleased()
+{
+    auto* bunker = w<QPushButton>("b358UploadBunker");
+    QCOMPARE(B358::bunkerRepeatInterval, 300);
+    QTest::mousePress(bunker, Qt::LeftButton);
+    QVERIFY(panel->bunkerTimer().isActive());
+    QCOMPARE(panel->bunkerTimer().interval(), B358::bunkerRepeatInterval);
+    QVERIFY(writes().isEmpty()); // nothing before the first repeat
+    // Held for three repeat periods: "1" three times.
+    QTRY_COMPARE_WITH_TIMEOUT(writes().size(), 3, 10 * B358::bunkerRepeatInterval);
+    QTest::mouseRelease(bunker, Qt::LeftButton);
+    QVERIFY(!panel->bunkerTimer().isActive());
+    const QList<VELK21DataPacket> sent = writes();
+    QCOMPARE(sent.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(int(sent[i].code), 99);
+        QCOMPARE(Velk21::integerValue(sent[i]), i < 3 ? 1u : 0u);
+    }
+    QTest::qWait(2 * B358::bunkerRepeatInterval);
+    QCOMPARE(writes().size(), 4);
+}
+
+void TestB358Panel::bunkerSendsNothingWhileDeviceNeedsChecking()
+{
+    panel->setDeviceNeedToBeChecked(true);
+    requests->clear();
+    auto* bunker = w<QPushButton>("b358UploadBunker");
+    QTest::mousePress(bunker, Qt::LeftButton);
+    QVERIFY(!panel->bunkerTimer().isActive());
+    QTest::qWait(3 * B358::bunkerRepeatInterval);
+    QTest::mouseRelease(bunker, Qt::LeftButton);
+    QVERIFY(writes().isEmpty());
+}
+
+void TestB358Panel::bunkerStopsWhenConnectionIsLostWhileHeld()
+{
+    auto* bunker = w<QPushButton>("b358UploadBunker");
+    QTest::mousePress(bunker, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(writes().size(), 1, 10 * B358::bunkerRepeatInterval);
+    panel->setDeviceNeedToBeChecked(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->bunkerTimer().isActive(), 10 * B358::bunkerRepeatInterval);
+    const int sent = writes().size();
+    QTest::mouseRelease(bunker, Qt::LeftButton);
+    QCOMPARE(writes().size(), sent); // no "0" either: the controller is not reached
+    for (const VELK21DataPacket& p : writes())
+        QCOMPARE(Velk21::integerValue(p), 1u);
+}
+
+void TestB358Panel::bunkerRunEndsWhenTheReleaseIsLost()
+{
+    auto* bunker = w<QPushButton>("b358UploadBunker");
+    QTest::mousePress(bunker, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(writes().size(), 1, 10 * B358::bunkerRepeatInterval);
+    // The button comes up without a release signal.
+    {
+        const QSignalBlocker blocker(bunker);
+        bunker->setDown(false);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->bunkerTimer().isActive(), 10 * B358::bunkerRepeatInterval);
+    const QList<VELK21DataPacket> sent = writes();
+    QVERIFY(sent.size() >= 2);
+    QCOMPARE(Velk21::integerValue(sent.last()), 0u);
+    for (int i = 0; i + 1 < sent.size(); ++i)
+        QCOMPARE(Velk21::integerValue(sent[i]), 1u);
+    QTest::qWait(2 * B358::bunkerRepeatInterval);
+    QCOMPARE(writes().size(), sent.size());
+}
+
+void TestB358Panel::pagesFollowEachOtherWithoutRecursion()
+{
+    auto second = makePanel();
+    auto third = makePanel();
+    B358* all[] = {panel.get(), second.get(), third.get()};
+    const auto pages = [&] {
+        return QList<int>{panel->currentPage(), second->currentPage(), third->currentPage()};
+    };
+
+    QTest::mouseClick(w<QPushButton>("b358Calibration"), Qt::LeftButton);
+    QCOMPARE(pages(), (QList<int>{3, 3, 3}));
+    second->showB358WorkConf();
+    QCOMPARE(pages(), (QList<int>{1, 1, 1}));
+    third->showB358WorkParam();
+    QCOMPARE(pages(), (QList<int>{2, 2, 2}));
+    // Sub-pages switch only their own panel.
+    second->showB358BlindConfiguration();
+    QCOMPARE(pages(), (QList<int>{2, 5, 2}));
+    panel->showB358TechOperationConfiguration();
+    QCOMPARE(pages(), (QList<int>{9, 5, 2}));
+    third->showB358Service();
+    QCOMPARE(pages(), (QList<int>{4, 4, 4}));
+    panel->showMain();
+    QCOMPARE(pages(), (QList<int>{0, 0, 0}));
+    // The guard is released after every visit.
+    for (B358* p : all) {
+        p->showB358Calibration();
+        QCOMPARE(pages(), (QList<int>{3, 3, 3}));
+        p->showMain();
+    }
+    QCOMPARE(pages(), (QList<int>{0, 0, 0}));
+}
+
+void TestB358Panel::languageChangeRetranslatesTheForm()
+{
+    panel->setDeviceName("дозатор 1");
+    send(Reply{65, 0, 1});
+    TestTranslator translator;
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    QCoreApplication::processEvents();
+    QCOMPARE(w<QPushButton>("b358Calibration")->text(), QString("calibration"));
+    QCOMPARE(w<QGroupBox>("groupBox_3600")->title(), QString("dosing method"));
+    QCOMPARE(w<QLabel>("doserNameInDoserSet_2")->text(), QString("дозатор 1 - CALIBRATION"));
+    // Run-time texts survive the form's translation.
+    QCOMPARE(w<QLabel>("weight_label")->text(), QString("кг"));
+    QCOMPARE(w<QComboBox>("command3600")->count(), 4);
+    QCoreApplication::removeTranslator(&translator);
+    QCoreApplication::processEvents();
+    QCOMPARE(w<QPushButton>("b358Calibration")->text(), QString("калибровка"));
+    QCOMPARE(w<QLabel>("doserNameInDoserSet_2")->text(), QString("дозатор 1 - калибровка"));
+    QCOMPARE(w<QLabel>("weight_label_2")->text(), QString("кг"));
+}
+
+// Every page with every reply-dependent widget shown: nothing leaves the
+// page, no two widgets of one parent overlap (except the frame that lies
+// over the hand-mode buttons on purpose) and every caption and button text
+// fits its widget with the station's 14-point font.
+void TestB358Panel::pagesFitThePanel()
+{
+    panel->setDeviceName("дозатор 12");
+    send(Reply{65, 0, 1});
+    for (const char* name : {"b358TechOperationConfiguration", "b358AttivatoreConfiguration",
+                             "command6200", "command6200Label"})
+        w<QWidget>(name)->show();
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    auto* tabs = w<QTabWidget>("tabWidget");
+    const QByteArray shots = qgetenv("LINE_PANEL_SCREENSHOTS");
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+        QWidget* pageWidget = tabs->widget(page);
+        const QList<QWidget*> all = pageWidget->findChildren<QWidget*>();
+        for (QWidget* widget : all) {
+            if (widget->isHidden() || widget->objectName().isEmpty() || insideOptionBox(widget))
+                continue;
+            QWidget* parent = widget->parentWidget();
+            const QString what = pageWidget->objectName() + "/" + widget->objectName();
+            QVERIFY2(parent->rect().contains(widget->geometry()),
+                     qPrintable(what + " leaves its parent"));
+            if (auto* label = qobject_cast<QLabel*>(widget)) {
+                if (!label->wordWrap())
+                    QVERIFY2(label->sizeHint().width() <= label->width(),
+                             qPrintable(what + " text clipped: " + label->text()));
+                else
+                    QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                             qPrintable(what + " text clipped: " + label->text()));
+            }
+            if (auto* button = qobject_cast<QPushButton*>(widget))
+                QVERIFY2(button->sizeHint().width() <= button->width(),
+                         qPrintable(QString("%1 text clipped: %2 needs %3 pixels, has %4")
+                                        .arg(what, button->text())
+                                        .arg(button->sizeHint().width())
+                                        .arg(button->width())));
+            for (QWidget* sibling : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (sibling == widget || sibling->isHidden() || !sibling->isWidgetType())
+                    continue;
+                if (sibling->objectName() == "handControlFrame" ||
+                    widget->objectName() == "handControlFrame")
+                    continue;
+                if (sibling->objectName().startsWith("qt_") ||
+                    widget->objectName().startsWith("qt_"))
+                    continue;
+                QVERIFY2(!widget->geometry().intersects(sibling->geometry()),
+                         qPrintable(what + " overlaps " + sibling->objectName()));
+            }
+        }
+        if (!shots.isEmpty())
+            panel->grab().save(QString::fromLocal8Bit(shots) +
+                               QString("/panel-page%1.png").arg(page));
+    }
+    // The top row of page buttons.
+    for (const char* name :
+         {"b358Main", "b358WorkParam", "b358Calibration", "b358WorkConfiguration"}) {
+        auto* b = w<QPushButton>(name);
+        QVERIFY2(panel->rect().contains(b->geometry()), name);
+        QVERIFY2(b->sizeHint().width() <= b->width(), name);
+        QVERIFY2(!b->geometry().intersects(tabs->geometry()), name);
+    }
+    panel->hide();
+}
+
+QTEST_MAIN(TestB358Panel)
+#include "tst_b358panel.moc"
