@@ -1,0 +1,194 @@
+#include "app/line.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "platform/timerresolution.h"
+#include "ui_lineclass.h"
+
+namespace {
+const char* const comPortInitError = "Ошибка инициализации COM порта";
+const char* const messageTitle = "сообщение";
+} // namespace
+
+Line::Line(QWidget* parent) : QWidget(parent), m_port(QString())
+{
+    kernelTimer = new QTimer;
+    kernelBusy = false;
+    TimerResolution::begin1ms();
+
+    setWindowModality(Qt::ApplicationModal);
+    setWindowTitle(QString());
+    ui = new Ui::LineClass;
+    ui->setupUi(this);
+    setWindowTitle(QString());
+    setFixedSize(1024, 600);
+    ui->lineTabWidget->setCurrentIndex(0);
+    ui->lineTabWidget->resize(1054, 600);
+
+    collectWidgetLists();
+
+    connect(ui->clearErrorsButton, &QPushButton::clicked, this, &Line::clearAllSystemInformation);
+
+    buildWaitDialog();
+    buildMessageBoxes();
+
+    // ---- clock restriction (touch widgets) ----
+}
+
+void Line::collectWidgetLists()
+{
+    checkBoxList = findChildren<QCheckBox*>();
+    groupBoxList = findChildren<QGroupBox*>();
+    labelList = findChildren<QLabel*>();
+    pushButtonList = findChildren<QPushButton*>();
+    // ---- touch widget lists (LineEditEmbedded, TabShowButtonEmbedded, ComboBoxEmbedded) ----
+}
+
+void Line::buildWaitDialog()
+{
+    waitDialog = new QDialog(this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint);
+    waitDialog->setModal(true);
+    waitDialog->setWindowTitle(QString());
+    waitLayout = new QVBoxLayout(waitDialog);
+    waitLabel = new QLabel(QString(), waitDialog);
+    waitLabel->setFont(font());
+    waitProgress = new QProgressBar(waitDialog);
+    waitProgress->setTextVisible(false);
+    waitProgress->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    waitLayout->addWidget(waitLabel);
+    waitLayout->addWidget(waitProgress);
+    waitDialog->hide();
+}
+
+void Line::buildMessageBoxes()
+{
+    warningBox = new QMessageBox(this);
+    warningBox->setTextFormat(Qt::RichText);
+    warningBox->setIcon(QMessageBox::Warning);
+    warningBox->setWindowTitle(QString::fromUtf8(messageTitle));
+    warningBox->addButton(QStringLiteral("Ok"), QMessageBox::YesRole);
+
+    questionBox = new QMessageBox(this);
+    questionBox->setIcon(QMessageBox::Information);
+    questionBox->setWindowTitle(QString::fromUtf8(messageTitle));
+    questionBox->addButton(QStringLiteral("да"), QMessageBox::YesRole);
+    questionBox->addButton(QStringLiteral("отмена"), QMessageBox::NoRole);
+}
+
+void Line::showWarning(const QString& text)
+{
+    warningBox->setText(text);
+    warningBox->exec();
+}
+
+bool Line::askQuestion(const QString& text)
+{
+    questionBox->setText(text);
+    questionBox->exec();
+    return questionBox->buttonRole(questionBox->clickedButton()) == QMessageBox::YesRole;
+}
+
+void Line::initAfterShow()
+{
+    // 1-2: the bus port. Without it the window stays up with its static
+    // content only.
+    m_port.open(QString::fromLatin1(defaultPortName));
+    m_port.setReadTimeout(stationReadTimeoutMs);
+    linkIdle = true;
+    if (!m_port.isOpen()) {
+        showWarning(QString::fromUtf8(comPortInitError));
+        return;
+    }
+
+    // ---- 3: doser setup, poll lists and kernel timer (devices) ----
+
+    // ---- 4: protocol test window ----
+
+    // ---- 5-6: weight history and event log databases (dosing) ----
+
+    // ---- 7: user database and access button (access) ----
+
+    // ---- 8: reports window ----
+}
+
+QString Line::getCurrentTime()
+{
+    return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+}
+
+QString Line::getCurrentDate()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"));
+}
+
+void Line::showVelk21TestGui()
+{
+    // ---- test window ----
+}
+
+void Line::hideVelk21TestGui()
+{
+    // ---- test window ----
+}
+
+void Line::userLoggedIn(AccessLevelTypes level)
+{
+    Q_UNUSED(level)
+    // ---- access level effects (dosing) ----
+}
+
+void Line::reportsShow()
+{
+    // ---- reports window ----
+}
+
+void Line::clearAllSystemInformation()
+{
+    // ---- alarms (dosing) ----
+}
+
+void Line::closeEvent(QCloseEvent* event)
+{
+    // ---- event log: application exit (dosing) ----
+    QWidget::closeEvent(event);
+}
+
+Line::~Line()
+{
+    // ---- devices inactive, kernel timer stopped, wait for the link (devices) ----
+    kernelTimer->stop();
+
+    // ---- delete devices (devices) ----
+
+    // ---- delete test window, databases, reports window ----
+
+    delete waitProgress;
+    delete waitLabel;
+    delete waitLayout;
+    delete waitDialog;
+    delete questionBox;
+    delete warningBox;
+    waitProgress = nullptr;
+    waitLabel = nullptr;
+    waitLayout = nullptr;
+    waitDialog = nullptr;
+    questionBox = nullptr;
+    warningBox = nullptr;
+
+    delete kernelTimer;
+    TimerResolution::end1ms();
+    delete ui;
+    // m_port is the first member: it is destroyed, and so closed, last.
+}

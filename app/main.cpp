@@ -1,0 +1,52 @@
+// Entry of the operator station: application-wide settings, the main window,
+// its initialisation once on screen, and the event loop.
+#include <QApplication>
+#include <QCursor>
+#include <QFont>
+#include <QStyleFactory>
+#include <clocale>
+
+#include "app/line.h"
+
+namespace {
+const char* const checkBoxStyleSheet =
+    "QCheckBox::indicator { width: 32px; height: 32px; }"
+    "QCheckBox::indicator:unchecked { image: url(:/images/unchecked.png); }"
+    "QCheckBox::indicator:unchecked:hover { image: url(:/images/unchecked.png); }"
+    "QCheckBox::indicator:unchecked:pressed { image: url(:/images/unchecked.png); }"
+    "QCheckBox::indicator:checked { image: url(:/images/check.png); }"
+    "QCheckBox::indicator:checked:hover { image: url(:/images/check.png); }"
+    "QCheckBox::indicator:checked:pressed { image: url(:/images/check.png); }";
+
+void setCharacterLocale()
+{
+#ifdef Q_OS_WIN
+    std::setlocale(LC_CTYPE, "Russian_Russia.1251");
+#else
+    if (!std::setlocale(LC_CTYPE, "ru_RU.UTF-8"))
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+#endif
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    setCharacterLocale();
+    QApplication app(argc, argv);
+
+    QFont appFont = QApplication::font();
+    appFont.setPointSize(14);
+    QApplication::setFont(appFont);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setOverrideCursor(QCursor(Qt::CrossCursor));
+
+    int result = 0;
+    {
+        Line window;
+        window.setStyleSheet(QString::fromLatin1(checkBoxStyleSheet));
+        window.show();
+        window.initAfterShow();
+        result = app.exec();
+    }
+    return result;
+}

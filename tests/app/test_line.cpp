@@ -1,0 +1,79 @@
+// Start-up of the main window: fixed geometry, the named form parts, and
+// the behaviour when the bus port cannot be opened.
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+
+#include "app/line.h"
+#include "common/modalanswerer.h"
+#include "ui_lineclass.h"
+
+class TestLine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("LINE_STATION_HOME", m_home.path().toLocal8Bit());
+    }
+
+    void formHasNamedPartsAndFixedSize()
+    {
+        Line w;
+        QCOMPARE(w.size(), QSize(1024, 600));
+        QCOMPARE(w.minimumSize(), QSize(1024, 600));
+        QCOMPARE(w.maximumSize(), QSize(1024, 600));
+        QVERIFY(w.windowTitle().isEmpty());
+        auto* tabs = w.findChild<QTabWidget*>(QStringLiteral("lineTabWidget"));
+        QVERIFY(tabs);
+        QCOMPARE(tabs->count(), 3);
+        QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE(tabs->size(), QSize(1054, 600));
+        QCOMPARE(tabs->tabPosition(), QTabWidget::South);
+        QCOMPARE(tabs->tabShape(), QTabWidget::Triangular);
+        const QStringList pages{QStringLiteral("main_tab"), QStringLiteral("doser_tab"),
+                                QStringLiteral("line_tab")};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(tabs->widget(i)->objectName(), pages[i]);
+            QCOMPARE(tabs->tabText(i), pages[i]);
+        }
+        QVERIFY(w.findChild<QTextBrowser*>(QStringLiteral("errorTextBrowser")));
+        QVERIFY(w.findChild<QPushButton*>(QStringLiteral("clearErrorsButton")));
+        QVERIFY(w.findChild<QPushButton*>(QStringLiteral("notisLabel")));
+        auto* reports = w.findChild<QPushButton*>(QStringLiteral("reportsButton"));
+        QVERIFY(reports);
+        QCOMPARE(reports->text(), QStringLiteral("отчёты"));
+        bool hasVersion = false;
+        for (QLabel* l : w.findChildren<QLabel*>())
+            hasVersion |= l->text() == QStringLiteral("v 1.1");
+        QVERIFY(hasVersion);
+    }
+
+    void missingPortShowsOneErrorAndCreatesNothing()
+    {
+        qputenv("LINE_STATION_COM1", (m_home.path() + QStringLiteral("/no-such-tty")).toLocal8Bit());
+        ModalAnswerer answerer;
+        {
+            Line w;
+            w.show();
+            w.initAfterShow();
+            QCOMPARE(answerer.texts(), QStringList{QStringLiteral("Ошибка инициализации COM порта")});
+            QVERIFY(!w.serialPort().isOpen());
+            // Nothing was created: no databases in the home folder.
+            QVERIFY(!QFile::exists(m_home.path() + QStringLiteral("/data/log.sqlite")));
+            QVERIFY(!QFile::exists(m_home.path() + QStringLiteral("/data/data.sqlite")));
+            w.close();
+        }
+        QCOMPARE(answerer.texts().size(), 1);
+    }
+
+private:
+    QTemporaryDir m_home;
+};
+
+QTEST_MAIN(TestLine)
+#include "test_line.moc"

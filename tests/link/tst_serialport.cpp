@@ -1,0 +1,281 @@
+// The serial port on a pseudo-terminal: opening by name, failures, byte
+// transfer with time-outs, setters, and the previous settings put back.
+#include "link/serialport.h"
+#include "platform/serialbackend.h"
+#include "ptypeer.h"
+
+#include <QtTest>
+
+#include <cstring>
+#include <termios.h>
+
+namespace {
+
+bool sameTermios(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+} // namespace
+
+class TestSerialPort : public QObject {
+    Q_OBJECT
+private slots:
+    void deviceNames_data();
+    void deviceNames();
+    void openFailure_data();
+    void openFailure();
+    void openByComName();
+    void settingsRestoredOnClose();
+    void transfers();
+    void readStopsAtSilence();
+    void peerHangUp();
+    void closedPortRefusesEverything();
+    void setters();
+    void noSharing();
+    void reopen();
+};
+
+void TestSerialPort::deviceNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("env");
+    QTest::addColumn<QString>("device");
+    QTest::newRow("COM1") << "COM1" << QString() << "/dev/ttyS0";
+    QTest::newRow("COM12") << "COM12" << QString() << "/dev/ttyS11";
+    QTest::newRow("com3 any case") << "com3" << QString() << "/dev/ttyS2";
+    QTest::newRow("COM1 from environment") << "COM1" << "/tmp/line-com1" << "/tmp/line-com1";
+    QTest::newRow("empty variable ignored") << "COM1" << "" << "/dev/ttyS0";
+    QTest::newRow("device path") << "/dev/ttyUSB0" << QString() << "/dev/ttyUSB0";
+    QTest::newRow("COM0 is a path") << "COM0" << QString() << "COM0";
+    QTest::newRow("COMX is a path") << "COMX" << QString() << "COMX";
+}
+
+void TestSerialPort::deviceNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, env);
+    QFETCH(QString, device);
+    const QByteArray var = "LINE_STATION_" + name.toUpper().toLatin1();
+    if (env.isNull())
+        qunsetenv(var);
+    else
+        qputenv(var, env.toLocal8Bit());
+    QCOMPARE(QString::fromStdString(serialDeviceFor(name.toStdString())), device);
+    qunsetenv(var);
+}
+
+void TestSerialPort::openFailure_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("com9");
+    QTest::newRow("missing path") << "/nonexistent/tty" << QString();
+    QTest::newRow("COM9 to a missing device") << "COM9" << "/nonexistent/com9";
+    QTest::newRow("not a terminal") << "/dev/null" << QString();
+}
+
+void TestSerialPort::openFailure()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, com9);
+    if (!com9.isEmpty())
+        qputenv("LINE_STATION_COM9", com9.toLocal8Bit());
+    SerialPort port;
+    QVERIFY(!port.open(name));
+    QVERIFY(!port.isOpen());
+    QVERIFY(port.portName().isEmpty());
+    QCOMPARE(port.read(nullptr, 0), -1);
+    QVERIFY(port.close());
+    qunsetenv("LINE_STATION_COM9");
+}
+
+void TestSerialPort::openByComName()
+{
+    PtyPeer peer;
+    QVERIFY(peer.isValid());
+    qputenv("LINE_STATION_COM4", peer.slavePath().toLocal8Bit());
+    SerialPort port(QStringLiteral("COM4"));
+    qunsetenv("LINE_STATION_COM4");
+    QVERIFY(port.isOpen());
+    QCOMPARE(port.portName(), QStringLiteral("COM4"));
+    QCOMPARE(port.rate(), 115200);
+    QCOMPARE(port.readTimeout(), 100);
+    QCOMPARE(port.writeTimeout(), 100);
+    QVERIFY(!port.hasRtsControl()); // a pty has no RTS line, and that is no error
+}
+
+void TestSerialPort::settingsRestoredOnClose()
+{
+    PtyPeer peer;
+    QVERIFY(peer.isValid());
+    // What some other program left on the device: 9600 7E2, canonical, echo.
+    termios before;
+    QCOMPARE(tcgetattr(peer.slaveFd(), &before), 0);
+    before.c_lflag |= ICANON | ECHO | ISIG;
+    before.c_iflag |= ICRNL | IXON;
+    before.c_oflag |= OPOST | ONLCR;
+    before.c_cflag = (before.c_cflag & ~CSIZE) | CS7 | PARENB | CSTOPB;
+    before.c_cc[VMIN] = 3;
+    before.c_cc[VTIME] = 7;
+    cfsetispeed(&before, B9600);
+    cfsetospeed(&before, B9600);
+    QCOMPARE(tcsetattr(peer.slaveFd(), TCSANOW, &before), 0);
+    QCOMPARE(tcgetattr(peer.slaveFd(), &before), 0);
+
+    SerialPort port;
+    QVERIFY(port.open(peer.slavePath()));
+    termios running;
+    QCOMPARE(tcgetattr(peer.slaveFd(), &running), 0);
+    QVERIFY(!sameTermios(before, running));
+    QCOMPARE(running.c_cflag & (CSIZE | PARENB | CSTOPB), tcflag_t(CS8));
+    QCOMPARE(running.c_lflag & (ICANON | ECHO | ISIG), tcflag_t(0));
+    QCOMPARE(running.c_iflag & (IXON | IXOFF | ICRNL), tcflag_t(0));
+    QCOMPARE(cfgetospeed(&running), speed_t(B115200));
+
+    QVERIFY(port.close());
+    QVERIFY(!port.isOpen());
+    QVERIFY(port.portName().isEmpty());
+    termios after;
+    QCOMPARE(tcgetattr(peer.slaveFd(), &after), 0);
+    QVERIFY(sameTermios(before, after));
+}
+
+void TestSerialPort::transfers()
+{
+    PtyPeer peer;
+    QVERIFY(peer.isValid());
+    SerialPort port(peer.slavePath());
+    QVERIFY(port.isOpen());
+
+    // All 256 byte values pass unchanged both ways (binary, no translation).
+    QByteArray all(256, '\0');
+    for (int i = 0; i < 256; ++i)
+        all[i] = char(i);
+    QCOMPARE(port.write(reinterpret_cast<const quint8*>(all.constData()), int(all.size())), 256);
+    QCOMPARE(peer.receive(256, 1000), all);
+
+    QVERIFY(peer.send(all));
+    QByteArray got(256, '\0');
+    QCOMPARE(port.read(reinterpret_cast<quint8*>(got.data()), 256), 256);
+    QCOMPARE(got, all);
+
+    // clearBuffers discards what arrived unread.
+    QVERIFY(peer.send("\xC4\x01\x02"));
+    QTest::qWait(20);
+    QVERIFY(port.clearBuffers());
+    quint8 b;
+    QVERIFY(port.setReadTimeout(10));
+    QCOMPARE(port.read(&b, 1), 0);
+}
+
+void TestSerialPort::readStopsAtSilence()
+{
+    PtyPeer peer;
+    QVERIFY(peer.isValid());
+    SerialPort port(peer.slavePath());
+    QVERIFY(port.setReadTimeout(30));
+    QVERIFY(peer.send("ab"));
+    quint8 buffer[8];
+    // Fewer bytes than asked: the read returns what came when the time-out ends.
+    QCOMPARE(port.read(buffer, 8), 2);
+    QCOMPARE(buffer[0], quint8('a'));
+    QCOMPARE(port.read(buffer, 1), 0);
+    // A read time-out of 0 returns at once with what is there.
+    QVERIFY(port.setReadTimeout(0));
+    QCOMPARE(port.read(buffer, 1), 0);
+    QVERIFY(peer.send("z"));
+    QTest::qWait(10);
+    QCOMPARE(port.read(buffer, 4), 1);
+}
+
+void TestSerialPort::peerHangUp()
+{
+    SerialPort port;
+    {
+        PtyPeer peer;
+        QVERIFY(peer.isValid());
+        QVERIFY(port.open(peer.slavePath()));
+        QVERIFY(port.setReadTimeout(200));
+    }
+    // The master is gone: a read fails (-1) rather than reporting silence (0).
+    quint8 b;
+    QCOMPARE(port.read(&b, 1), -1);
+    QVERIFY(port.close());
+}
+
+void TestSerialPort::closedPortRefusesEverything()
+{
+    SerialPort port;
+    QVERIFY(!port.isOpen());
+    QVERIFY(port.close()); // never opened
+    QVERIFY(!port.setRate(9600));
+    QVERIFY(!port.setReadTimeout(50));
+    QVERIFY(!port.setWriteTimeout(50));
+    QCOMPARE(port.rate(), 115200);
+    QCOMPARE(port.readTimeout(), 100);
+    QCOMPARE(port.writeTimeout(), 100);
+    quint8 b = 0;
+    QCOMPARE(port.read(&b, 1), -1);
+    QCOMPARE(port.write(&b, 1), -1);
+    QVERIFY(!port.clearBuffers());
+}
+
+void TestSerialPort::setters()
+{
+    PtyPeer peer;
+    QVERIFY(peer.isValid());
+    SerialPort port(peer.slavePath());
+    QVERIFY(port.isOpen());
+    QVERIFY(port.setRate(9600));
+    QCOMPARE(port.rate(), 9600);
+    termios t;
+    QCOMPARE(tcgetattr(peer.slaveFd(), &t), 0);
+    QCOMPARE(cfgetospeed(&t), speed_t(B9600));
+    QVERIFY(!port.setRate(12345)); // no such rate: refused, nothing changes
+    QCOMPARE(port.rate(), 9600);
+    QVERIFY(!port.setReadTimeout(-1));
+    QVERIFY(port.setReadTimeout(50));
+    QCOMPARE(port.readTimeout(), 50);
+    QVERIFY(port.setWriteTimeout(70));
+    QCOMPARE(port.writeTimeout(), 70);
+
+    // The stored values are used when the port is opened again.
+    QVERIFY(port.close());
+    QCOMPARE(port.rate(), 9600);
+    QVERIFY(port.open(peer.slavePath()));
+    QCOMPARE(port.rate(), 9600);
+    QCOMPARE(port.readTimeout(), 50);
+}
+
+void TestSerialPort::noSharing()
+{
+    PtyPeer peer;
+    QVERIFY(peer.isValid());
+    SerialPort first(peer.slavePath());
+    QVERIFY(first.isOpen());
+    SerialPort second;
+    QVERIFY(!second.open(peer.slavePath()));
+    QVERIFY(first.close());
+    QVERIFY(second.open(peer.slavePath()));
+}
+
+void TestSerialPort::reopen()
+{
+    PtyPeer a;
+    PtyPeer b;
+    QVERIFY(a.isValid() && b.isValid());
+    SerialPort port(a.slavePath());
+    QVERIFY(port.isOpen());
+    QVERIFY(port.open(b.slavePath())); // closes a first
+    QCOMPARE(port.portName(), b.slavePath());
+    SerialPort other(a.slavePath()); // a is free again
+    QVERIFY(other.isOpen());
+    QVERIFY(!port.open(QStringLiteral("/nonexistent/tty")));
+    QVERIFY(!port.isOpen());
+    QVERIFY(port.portName().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestSerialPort)
+#include "tst_serialport.moc"
