@@ -1,0 +1,572 @@
+// Access levels, login and password management, driven through the
+// dialogs' own buttons. Modal message boxes are answered by a timer.
+#include "access/accesspasswords.h"
+#include "access/editusersimple.h"
+#include "access/loginusersimple.h"
+#include "access/manageusersimple.h"
+#include "access/usersimple.h"
+#include "app/homepaths.h"
+#include "app/sqlitedatabase.h"
+
+#include "ui_editusersimple.h"
+#include "ui_loginusersimple.h"
+#include "ui_manageusersimple.h"
+
+#include <sodium.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+// The station's documented defaults.
+const QString kDefaultPassword = QStringLiteral("70482");
+const QString kMasterPassword = QStringLiteral("4093");
+
+QStringList g_messages;
+QtMessageHandler g_previousHandler = nullptr;
+void captureMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    g_messages.append(text);
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
+// Clicks the button of every message box that comes up modally and keeps
+// its text.
+class ModalAnswerer : public QObject
+{
+public:
+    ModalAnswerer()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->isVisible() && !box->buttons().isEmpty()) {
+                texts.append(box->text());
+                box->buttons().constFirst()->click();
+            }
+        });
+        m_timer.start(10);
+    }
+    QStringList texts;
+
+private:
+    QTimer m_timer;
+};
+
+QStringList table(SqliteDatabase& db)
+{
+    if (db.query(QStringLiteral("SELECT access_level_id, password FROM usersimple ORDER BY rowid")) !=
+        0)
+        return {QStringLiteral("error: ") + db.lastError()};
+    return db.values();
+}
+} // namespace
+
+class TstAccess : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_root;
+    int m_n = 0;
+    QString m_home;
+    // Passwords typed during the current test; none may reach a log line.
+    QStringList m_typed;
+
+    std::unique_ptr<SqliteDatabase> openUserDatabase()
+    {
+        return std::make_unique<SqliteDatabase>(HomePaths::dataDir() + "user.sqlite");
+    }
+    static int indexOfLevel(QComboBox* list, int level)
+    {
+        return list->findData(QString::number(level));
+    }
+    // Logs in through the button's dialog. Returns the texts of the message
+    // boxes shown on the way.
+    QStringList login(UserSimple& button, int level, const QString& password)
+    {
+        m_typed.append(password);
+        button.click();
+        LoginUserSimple* dialog = button.loginDialog();
+        if (!dialog->isVisible())
+            return {QStringLiteral("login dialog not shown")};
+        Ui::LoginUserSimpleUI* ui = dialog->form();
+        ui->usersList->setCurrentIndex(indexOfLevel(ui->usersList, level));
+        ui->password->setText(password);
+        ModalAnswerer answerer;
+        ui->enterButton->click();
+        return answerer.texts;
+    }
+    static void makeTable(SqliteDatabase& db, const QStringList& idsAndPasswords)
+    {
+        QCOMPARE(db.query(QStringLiteral(
+                     "CREATE TABLE usersimple (access_level_id TEXT, password TEXT);")),
+                 0);
+        for (int i = 0; i + 1 < idsAndPasswords.size(); i += 2)
+            QCOMPARE(db.query(QStringLiteral("INSERT INTO usersimple VALUES (?, ?)"),
+                              {idsAndPasswords.at(i), idsAndPasswords.at(i + 1)}),
+                     0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        QVERIFY(sodium_init() >= 0);
+        // New hashes at the lowest cost; the built-in defaults keep theirs.
+        AccessPasswords::setHashCostForTests(crypto_pwhash_OPSLIMIT_MIN,
+                                             crypto_pwhash_MEMLIMIT_MIN);
+        g_previousHandler = qInstallMessageHandler(captureMessages);
+    }
+
+    // Every test starts in a new home folder: no settings, no user database.
+    void init()
+    {
+        m_home = m_root.filePath(QString::number(++m_n));
+        qputenv("LINE_STATION_HOME", m_home.toLocal8Bit());
+        QVERIFY(HomePaths::ensureDir(HomePaths::dataDir()));
+        LoginUserSimple::setMasterPasswordEnabled(false);
+        m_typed.clear();
+        g_messages.clear();
+    }
+
+    void cleanup()
+    {
+        for (const QString& p : std::as_const(m_typed)) {
+            if (p.size() < 3)
+                continue;
+            for (const QString& m : std::as_const(g_messages))
+                QVERIFY2(!m.contains(p), qPrintable("a password reached the log: " + m));
+        }
+        QVERIFY(!UserSimple::initialised());
+    }
+
+    void newDatabase()
+    {
+        auto db = openUserDatabase();
+        UserSimple button;
+        QSignalSpy spy(&button, &UserSimple::userLoggedIn);
+        QVERIFY(button.InitDB(db.get()));
+        QVERIFY(UserSimple::initialised());
+        QCOMPARE(button.database(), db.get());
+
+        const QStringList rows = table(*db);
+        QCOMPARE(rows.size(), 6);
+        QCOMPARE(rows.at(0), QStringLiteral("1"));
+        QCOMPARE(rows.at(2), QStringLiteral("2"));
+        QCOMPARE(rows.at(4), QStringLiteral("3"));
+        QCOMPARE(rows.at(5), QString(""));
+        for (int i : {1, 3}) {
+            QVERIFY(AccessPasswords::isHash(rows.at(i)));
+            QVERIFY(AccessPasswords::matches(rows.at(i), kDefaultPassword));
+            QVERIFY(!AccessPasswords::matches(rows.at(i), kMasterPassword));
+        }
+        // Started as operator, announced once.
+        QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
+        QCOMPARE(button.text(), QStringLiteral("оператор"));
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.at(0).at(0).value<AccessLevelTypes>(), AccessLevel::ACCESS_OPERATOR);
+
+        // No password in clear in the database or the settings file.
+        QFile userFile(db->path());
+        QVERIFY(userFile.open(QIODevice::ReadOnly));
+        QVERIFY(!userFile.readAll().contains(kDefaultPassword.toLatin1()));
+        QFile settingsFile(AccessSettings::filePath());
+        QVERIFY(settingsFile.open(QIODevice::ReadOnly));
+        const QByteArray settings = settingsFile.readAll();
+        QVERIFY(settings.contains("default_hash"));
+        QVERIFY(settings.contains("master_hash"));
+        QVERIFY(!settings.contains(kDefaultPassword.toLatin1()));
+        QVERIFY(!settings.contains(kMasterPassword.toLatin1()));
+
+        // A second InitDB does nothing.
+        QVERIFY(button.InitDB(db.get()));
+        QCOMPARE(table(*db).size(), 6);
+        QCOMPARE(spy.size(), 1);
+    }
+
+    void levelNames_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("root") << 0 << QStringLiteral("ошибка авторизации");
+        QTest::newRow("adjuster") << 1 << QStringLiteral("наладчик");
+        QTest::newRow("technologist") << 2 << QStringLiteral("технолог");
+        QTest::newRow("operator") << 3 << QStringLiteral("оператор");
+        QTest::newRow("deny") << 4 << QStringLiteral("ошибка авторизации");
+        QTest::newRow("other") << -7 << QStringLiteral("ошибка авторизации");
+    }
+    void levelNames()
+    {
+        QFETCH(int, level);
+        QFETCH(QString, name);
+        QCOMPARE(UserSimple::accessLevelName(level), name);
+    }
+
+    // The first row without password gives the start level; the operator's
+    // password is cleared on every start; clear passwords of an older
+    // station are replaced by their hashes.
+    void startLevel_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("startLevel");
+        QTest::newRow("operator password set by hand")
+            << QStringList{"1", "a1", "2", "t2", "3", "op3"} << 3;
+        QTest::newRow("technologist empty") << QStringList{"1", "a1", "2", "", "3", ""} << 2;
+        QTest::newRow("adjuster empty") << QStringList{"1", "", "2", "", "3", "x"} << 1;
+        QTest::newRow("operator row first") << QStringList{"3", "x", "1", "", "2", ""} << 3;
+    }
+    void startLevel()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(int, startLevel);
+        auto db = openUserDatabase();
+        makeTable(*db, rows);
+        UserSimple button;
+        QVERIFY(button.InitDB(db.get()));
+        QCOMPARE(int(UserSimple::currentAccessLevel()), startLevel);
+        QCOMPARE(button.text(), UserSimple::accessLevelName(startLevel));
+        const QStringList after = table(*db);
+        QCOMPARE(after.size(), rows.size());
+        for (int i = 0; i < rows.size(); i += 2) {
+            QCOMPARE(after.at(i), rows.at(i));
+            const QString stored = after.at(i + 1);
+            if (rows.at(i) == QLatin1String("3") || rows.at(i + 1).isEmpty()) {
+                QCOMPARE(stored, QString(""));
+            } else {
+                QVERIFY(AccessPasswords::isHash(stored));
+                QVERIFY(AccessPasswords::matches(stored, rows.at(i + 1)));
+            }
+        }
+    }
+
+    void initFails()
+    {
+        {
+            UserSimple button;
+            QVERIFY(!button.InitDB(nullptr));
+            QVERIFY(!UserSimple::initialised());
+        }
+        QFile junk(HomePaths::dataDir() + "user.sqlite");
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x'));
+        junk.close();
+        auto db = openUserDatabase();
+        QVERIFY(db->isOpen()); // SQLite reads the file only at the first statement
+        UserSimple button;
+        QVERIFY(!button.InitDB(db.get()));
+        QVERIFY(!UserSimple::initialised());
+        QCOMPARE(button.database(), nullptr);
+        QVERIFY(!button.loginDialog());
+        QVERIFY(g_messages.contains(QStringLiteral(
+            "\n UserSimple::InitDB db error = file is not a database")));
+    }
+
+    void loginEntry_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("master");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("adjuster") << 1 << kDefaultPassword << false << true;
+        QTest::newRow("technologist") << 2 << kDefaultPassword << false << true;
+        QTest::newRow("wrong password") << 1 << QStringLiteral("12345") << false << false;
+        QTest::newRow("empty for adjuster") << 1 << QString() << true << false;
+        QTest::newRow("master, enabled, adjuster") << 1 << kMasterPassword << true << true;
+        QTest::newRow("master, enabled, technologist") << 2 << kMasterPassword << true << true;
+        QTest::newRow("master, not enabled") << 1 << kMasterPassword << false << false;
+        QTest::newRow("operator") << 3 << QString() << false << true;
+    }
+    void loginEntry()
+    {
+        QFETCH(int, level);
+        QFETCH(QString, password);
+        QFETCH(bool, master);
+        QFETCH(bool, accepted);
+        auto db = openUserDatabase();
+        UserSimple button;
+        QVERIFY(button.InitDB(db.get()));
+        UserSimple::setMasterPasswordEnabled(master);
+        // Start from another level than the one logged into.
+        if (level != AccessLevel::ACCESS_TECHNOLOGIST)
+            QVERIFY(login(button, AccessLevel::ACCESS_TECHNOLOGIST, kDefaultPassword).isEmpty());
+        const AccessLevelTypes before = UserSimple::currentAccessLevel();
+        QSignalSpy spy(&button, &UserSimple::userLoggedIn);
+
+        const QStringList boxes = login(button, level, password);
+        LoginUserSimple* dialog = button.loginDialog();
+        if (accepted) {
+            QVERIFY(boxes.isEmpty());
+            QCOMPARE(int(UserSimple::currentAccessLevel()), level);
+            QCOMPARE(spy.size(), 1);
+            QCOMPARE(int(spy.at(0).at(0).value<AccessLevelTypes>()), level);
+            QCOMPARE(button.text(), UserSimple::accessLevelName(level));
+            QVERIFY(!dialog->isVisible());
+        } else {
+            QCOMPARE(boxes, QStringList{QStringLiteral("ошибка ввода пароля")});
+            QCOMPARE(UserSimple::currentAccessLevel(), before);
+            QCOMPARE(spy.size(), 0);
+            QVERIFY(dialog->isVisible());
+            QVERIFY(dialog->form()->password->text().isEmpty());
+            dialog->form()->closeButton->click();
+            QVERIFY(!dialog->isVisible());
+        }
+    }
+
+    void operatorNeedsNoPassword()
+    {
+        auto db = openUserDatabase();
+        UserSimple button;
+        QVERIFY(button.InitDB(db.get()));
+        button.click();
+        Ui::LoginUserSimpleUI* ui = button.loginDialog()->form();
+        // Shown for the operator: the list stands on "оператор", no password.
+        QCOMPARE(ui->usersList->count(), 3);
+        QCOMPARE(ui->usersList->currentText(), QStringLiteral("оператор"));
+        QVERIFY(ui->password->isHidden());
+        QVERIFY(ui->passwordLabel->isHidden());
+        ui->usersList->setCurrentIndex(indexOfLevel(ui->usersList, 1));
+        QVERIFY(!ui->password->isHidden());
+        // Something typed for the adjuster is not sent with the operator.
+        ui->password->setText(QStringLiteral("typed"));
+        m_typed.append(QStringLiteral("typed"));
+        ui->usersList->setCurrentIndex(indexOfLevel(ui->usersList, 3));
+        QVERIFY(ui->password->isHidden());
+        ModalAnswerer answerer;
+        ui->enterButton->click();
+        QVERIFY(answerer.texts.isEmpty());
+        QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
+        QVERIFY(!button.loginDialog()->isVisible());
+    }
+
+    void manageButtonOnlyForAdjuster_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("adjuster") << 1 << true;
+        QTest::newRow("technologist") << 2 << false;
+        QTest::newRow("operator") << 3 << false;
+    }
+    void manageButtonOnlyForAdjuster()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, enabled);
+        auto db = openUserDatabase();
+        UserSimple button;
+        QVERIFY(button.InitDB(db.get()));
+        if (level != AccessLevel::ACCESS_OPERATOR)
+            QVERIFY(login(button, level, kDefaultPassword).isEmpty());
+        button.click();
+        Ui::LoginUserSimpleUI* ui = button.loginDialog()->form();
+        QCOMPARE(ui->manageButton->isEnabled(), enabled);
+        QCOMPARE(ui->usersList->currentData().toString(), QString::number(level));
+        QCOMPARE(ui->password->isHidden(), level == AccessLevel::ACCESS_OPERATOR);
+    }
+
+    // Adjuster changes the technologist's password through the three
+    // dialogs: a mismatch writes nothing, a saved password counts from the
+    // next login, and the adjuster stays logged in.
+    void changePasswordFlow()
+    {
+        auto db = openUserDatabase();
+        UserSimple button;
+        QVERIFY(button.InitDB(db.get()));
+        QVERIFY(login(button, 1, kDefaultPassword).isEmpty());
+        const QStringList before = table(*db);
+
+        button.click();
+        LoginUserSimple* loginDialog = button.loginDialog();
+        ManageUserSimple* list = button.manageDialog();
+        EditUserSimple* editor = button.editDialog();
+        loginDialog->form()->manageButton->click();
+        QVERIFY(!loginDialog->isVisible());
+        QVERIFY(list->isVisible());
+
+        QTableWidget* userTable = list->form()->userTable;
+        QCOMPARE(userTable->rowCount(), 2);
+        QCOMPARE(userTable->item(0, 0)->text(), QStringLiteral("наладчик"));
+        QCOMPARE(userTable->item(1, 0)->text(), QStringLiteral("технолог"));
+        QCOMPARE(userTable->horizontalHeaderItem(0)->text(), QStringLiteral("уровень доступа"));
+        const QRect cell = userTable->visualItemRect(userTable->item(1, 0));
+        QTest::mouseClick(userTable->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(list->selectedLevel(), AccessLevel::ACCESS_TECHNOLOGIST);
+        list->form()->editButton->click();
+        QVERIFY(!list->isVisible());
+        QVERIFY(editor->isVisible());
+
+        Ui::EditUserSimpleUI* ui = editor->form();
+        QCOMPARE(ui->usersList->count(), 1);
+        QCOMPARE(ui->usersList->currentText(), QStringLiteral("технолог"));
+        QVERIFY(!ui->passwordFirst->isHidden());
+        QVERIFY(!ui->passwordSecond->isHidden());
+
+        m_typed << QStringLiteral("24680") << QStringLiteral("24681");
+        ui->passwordFirst->setText(QStringLiteral("24680"));
+        ui->passwordSecond->setText(QStringLiteral("24681"));
+        {
+            ModalAnswerer answerer;
+            ui->saveButton->click();
+            QCOMPARE(answerer.texts, QStringList{QStringLiteral("пароли не совподают")});
+        }
+        QVERIFY(editor->isVisible());
+        QCOMPARE(table(*db), before);
+
+        ui->passwordSecond->setText(QStringLiteral("24680"));
+        QSignalSpy loggedIn(&button, &UserSimple::userLoggedIn);
+        ui->saveButton->click();
+        QVERIFY(!editor->isVisible());
+        QVERIFY(list->isVisible());
+        const QStringList after = table(*db);
+        QCOMPARE(after.at(1), before.at(1));
+        QVERIFY(AccessPasswords::isHash(after.at(3)));
+        QVERIFY(AccessPasswords::matches(after.at(3), QStringLiteral("24680")));
+        QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_ADJUSTER);
+        QCOMPARE(loggedIn.size(), 0);
+
+        list->form()->closeButton->click();
+        QVERIFY(!list->isVisible());
+        QVERIFY(loginDialog->isVisible());
+        loginDialog->form()->closeButton->click();
+
+        QCOMPARE(login(button, 2, kDefaultPassword),
+                 QStringList{QStringLiteral("ошибка ввода пароля")});
+        loginDialog->form()->closeButton->click();
+        QVERIFY(login(button, 2, QStringLiteral("24680")).isEmpty());
+        QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_TECHNOLOGIST);
+    }
+
+    // Two equal empty passwords are stored as an empty text, and the level
+    // becomes the start level of the next start (its row precedes the
+    // operator's).
+    void emptyPasswordBecomesStartLevel()
+    {
+        auto db = openUserDatabase();
+        {
+            UserSimple button;
+            QVERIFY(button.InitDB(db.get()));
+            QVERIFY(login(button, 1, kDefaultPassword).isEmpty());
+            button.editDialog()->ShowEditUserDialog(AccessLevel::ACCESS_TECHNOLOGIST);
+            Ui::EditUserSimpleUI* ui = button.editDialog()->form();
+            QVERIFY(ui->passwordFirst->text().isEmpty());
+            QVERIFY(ui->passwordSecond->text().isEmpty());
+            ui->saveButton->click();
+            QVERIFY(!button.editDialog()->isVisible());
+            QCOMPARE(table(*db).at(3), QString(""));
+            QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_ADJUSTER);
+        }
+        UserSimple next;
+        QVERIFY(next.InitDB(db.get()));
+        QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_TECHNOLOGIST);
+        QCOMPARE(next.text(), QStringLiteral("технолог"));
+        QVERIFY(login(next, 2, QString()).isEmpty());
+    }
+
+    // Until a row is clicked the editor opens for the level that was current
+    // when the list was made: the start level, the operator, without fields.
+    void editorBeforeAnyRowClicked()
+    {
+        auto db = openUserDatabase();
+        UserSimple button;
+        QVERIFY(button.InitDB(db.get()));
+        QVERIFY(login(button, 1, kDefaultPassword).isEmpty());
+        button.manageDialog()->show();
+        button.manageDialog()->form()->editButton->click();
+        EditUserSimple* editor = button.editDialog();
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->editedLevel(), AccessLevel::ACCESS_OPERATOR);
+        QCOMPARE(editor->form()->usersList->currentText(), QStringLiteral("оператор"));
+        QVERIFY(editor->form()->passwordFirst->isHidden());
+        QVERIFY(editor->form()->passwordSecondLabel->isHidden());
+        editor->form()->closeButton->click();
+        QVERIFY(!editor->isVisible());
+        QVERIFY(button.manageDialog()->isVisible());
+    }
+
+    // A site sets its own passwords in clear in the settings file; the
+    // station keeps only their hashes.
+    void siteSettings()
+    {
+        QVERIFY(HomePaths::ensureDir(HomePaths::settingsDir()));
+        {
+            QSettings file(AccessSettings::filePath(), QSettings::IniFormat);
+            file.setValue("passwords/default", "31415");
+            file.setValue("passwords/master", "27182");
+        }
+        m_typed << QStringLiteral("31415") << QStringLiteral("27182");
+        auto db = openUserDatabase();
+        UserSimple button;
+        QVERIFY(button.InitDB(db.get()));
+        UserSimple::setMasterPasswordEnabled(true);
+
+        QFile settingsFile(AccessSettings::filePath());
+        QVERIFY(settingsFile.open(QIODevice::ReadOnly));
+        const QByteArray text = settingsFile.readAll();
+        QVERIFY(!text.contains("31415"));
+        QVERIFY(!text.contains("27182"));
+        QSettings file(AccessSettings::filePath(), QSettings::IniFormat);
+        QVERIFY(!file.contains("passwords/default"));
+        QVERIFY(!file.contains("passwords/master"));
+
+        QVERIFY(AccessPasswords::matches(table(*db).at(1), QStringLiteral("31415")));
+        QCOMPARE(login(button, 1, kMasterPassword),
+                 QStringList{QStringLiteral("ошибка ввода пароля")});
+        button.loginDialog()->form()->closeButton->click();
+        QVERIFY(login(button, 2, QStringLiteral("27182")).isEmpty());
+        QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_TECHNOLOGIST);
+        QVERIFY(login(button, 1, QStringLiteral("31415")).isEmpty());
+        QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_ADJUSTER);
+    }
+
+    // A damaged master hash switches the master password off rather than
+    // falling back to the well-known default.
+    void unreadableMasterHash()
+    {
+        QVERIFY(HomePaths::ensureDir(HomePaths::settingsDir()));
+        {
+            QSettings file(AccessSettings::filePath(), QSettings::IniFormat);
+            file.setValue("passwords/master_hash", "garbage");
+        }
+        const AccessSettings settings = AccessSettings::load();
+        QVERIFY(settings.masterPasswordHash().isEmpty());
+        QVERIFY(AccessPasswords::matches(settings.defaultPasswordHash(), kDefaultPassword));
+        auto db = openUserDatabase();
+        UserSimple button;
+        QVERIFY(button.InitDB(db.get()));
+        UserSimple::setMasterPasswordEnabled(true);
+        QCOMPARE(login(button, 1, kMasterPassword),
+                 QStringList{QStringLiteral("ошибка ввода пароля")});
+        QCOMPARE(login(button, 1, QString()),
+                 QStringList{QStringLiteral("ошибка ввода пароля")});
+        button.loginDialog()->form()->closeButton->click();
+    }
+
+    void hashes()
+    {
+        bool ok = false;
+        const QString a = AccessPasswords::hash(QStringLiteral("пароль 1"), &ok);
+        QVERIFY(ok);
+        const QString b = AccessPasswords::hash(QStringLiteral("пароль 1"));
+        QVERIFY(a != b); // salted
+        QVERIFY(AccessPasswords::isHash(a));
+        QVERIFY(AccessPasswords::matches(a, QStringLiteral("пароль 1")));
+        QVERIFY(AccessPasswords::matches(b, QStringLiteral("пароль 1")));
+        QVERIFY(!AccessPasswords::matches(a, QStringLiteral("пароль 2")));
+        QVERIFY(!AccessPasswords::matches(a, QString()));
+        QCOMPARE(AccessPasswords::hash(QString(), &ok), QString(""));
+        QVERIFY(ok);
+        QVERIFY(AccessPasswords::matches(QString(""), QString()));
+        QVERIFY(!AccessPasswords::matches(QString(""), QStringLiteral("x")));
+        QVERIFY(!AccessPasswords::isHash(QStringLiteral("$argon2id$broken")));
+    }
+};
+
+QTEST_MAIN(TstAccess)
+#include "tst_access.moc"
