@@ -1,0 +1,13 @@
+#pragma once
+// Client side of the on-screen keyboard. A widget that opens a Keyboard with
+// openFor() receives the confirmed text through acceptKeyboardText(); the
+// keyboard calls it from the enter key's (or Return key's) handler, on the GUI
+// thread, before its window closes. Cancelling never calls it.
+#include <QString>
+
+class EmbeddedEditInterface
+{
+public:
+    virtual ~EmbeddedEditInterface() = default;
+    virtual void acceptKeyboardText(const QString& text) = 0;
+};

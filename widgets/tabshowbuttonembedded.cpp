@@ -1,0 +1,45 @@
+#include "widgets/tabshowbuttonembedded.h"
+
+#include <QApplication>
+
+TabShowButtonEmbedded::TabShowButtonEmbedded(QWidget* parent) : QPushButton(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QPushButton::released, this, &TabShowButtonEmbedded::TabShow);
+}
+
+void TabShowButtonEmbedded::setTabWidgetObjectName(const QString& name)
+{
+    objectNameText = name;
+    tabs = findTabWidget();
+}
+
+// The search does not run the event loop while it walks the widgets, so no
+// widget can be deleted under it.
+QTabWidget* TabShowButtonEmbedded::findTabWidget() const
+{
+    if (objectNameText.isEmpty())
+        return nullptr;
+    if (QWidget* own = window(); own && own != this) {
+        if (own->objectName() == objectNameText)
+            if (auto* t = qobject_cast<QTabWidget*>(own))
+                return t;
+        if (auto* t = own->findChild<QTabWidget*>(objectNameText))
+            return t;
+    }
+    const QWidgetList all = QApplication::allWidgets();
+    for (QWidget* w : all) {
+        auto* t = qobject_cast<QTabWidget*>(w);
+        if (t && t->objectName() == objectNameText)
+            return t;
+    }
+    return nullptr;
+}
+
+void TabShowButtonEmbedded::TabShow()
+{
+    if (!tabs)
+        tabs = findTabWidget();
+    if (tabs)
+        tabs->setCurrentIndex(int(number));
+}
