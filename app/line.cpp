@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "dosing/dosingresources.h"
 #include "platform/timerresolution.h"
 #include "ui_lineclass.h"
 
@@ -30,6 +31,7 @@ Line::Line(QWidget* parent) : QWidget(parent), m_port(QString())
 
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle(QString());
+    initDosingResources();
     ui = new Ui::LineClass;
     ui->setupUi(this);
     setWindowTitle(QString());
