@@ -115,6 +115,7 @@ void Line::initAfterShow()
     }
 
     // ---- 3: doser setup, poll lists and kernel timer (devices) ----
+    setupDosers();
 
     // ---- 4: protocol test window ----
 
@@ -170,9 +171,10 @@ void Line::closeEvent(QCloseEvent* event)
 Line::~Line()
 {
     // ---- devices inactive, kernel timer stopped, wait for the link (devices) ----
-    kernelTimer->stop();
+    stopBusTraffic();
 
     // ---- delete devices (devices) ----
+    deleteDevices();
 
     // ---- delete test window, databases, reports window ----
 

@@ -13,10 +13,16 @@
 #include <QWidget>
 
 #include "access/accesslevel.h"
+#include "app/commandqueueentry.h"
+#include "dosing/doserinfo.h"
 #include "link/serialport.h"
+#include "link/velk21packet.h"
 
+class B358;
+class Device;
 class QCheckBox;
 class QCloseEvent;
+class QEventLoop;
 class QDialog;
 class QGroupBox;
 class QLabel;
@@ -25,6 +31,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
+class VELK21Device;
 
 namespace Ui {
 class LineClass;
@@ -100,6 +107,80 @@ private:
     QMessageBox* questionBox = nullptr;
 
     // ---- kernel loop and doser setup (devices) ----
+public:
+    // The line's dosers, and the settings the setup gives each of them.
+    static constexpr int doserCount = 1;
+    static constexpr int doserPollIntervalMs = 90;
+    static constexpr int doserNoAnswerLimit = 5;
+    // Wait for an answer when no link has set the process-wide value yet
+    // (2 x the station's read time-out, as the link computes it).
+    static constexpr int defaultReplyWaitTimeoutMs = 2 * stationReadTimeoutMs;
+    // Longest wait of the kernel loop for one answer: the link's
+    // replyWaitTimeout (100 ms in this station).
+    static int replyWaitTimeout();
+
+    // Add-if-absent of one entry to a queue or poll list.
+    bool enqueueCommand(QList<CommandQueueEntry>& list, VELK21Device* device, int code, int param,
+                        const QString& data, int digits);
+    // Blocks in a local event loop until linkIdle is set or
+    // replyWaitTimeout() has passed; false on time-out (linkIdle is then set
+    // anyway).
+    bool waitForLinkIdle();
+    // One request each, followed by waitForLinkIdle(); nothing for an
+    // inactive device.
+    void writeCommand(VELK21Device* device, int code, int param, double value, int digits);
+    void readCommand(VELK21Device* device, int code, int param);
+    // Creates the dosers, fills the poll lists and starts the kernel timer.
+    void setupDosers();
+    // Index of the doser whose "%1%2%3%4" address text matches, or -1.
+    int findDoser(int address0, int address1, int address2, int address3) const;
+
+    QList<CommandQueueEntry>& writeQueue() { return userWriteQueue; }
+    const QList<CommandQueueEntry>& fastPolls() const { return fastPollList; }
+    const QList<CommandQueueEntry>& slowPolls() const { return slowPollList; }
+    const QList<VELK21Device*>& dosers() const { return doserList; }
+    const QList<B358*>& doserPanels() const { return doserPanelList; }
+    const DoserInfo& doserRecord(int i) const { return doserInfo[i]; }
+    QTimer* kernelLoopTimer() const { return kernelTimer; }
+    bool isLinkIdle() const { return linkIdle; }
+
+public slots:
+    void mainKernelLoop();
+    void processUserWriteCommands();
+    void processSystemReadCommands();
+    void hasB358AnswerEx(VELK21DataPacket packet, QString value, int address0, int address1,
+                         int address2, int address3);
+    void hasB358ConnectionOkMes(QString text, int address0, int address1, int address2,
+                                int address3);
+
+private:
+    // Sets linkIdle and ends every wait blocked on it.
+    void setLinkIdle();
+    // Marks the devices inactive, stops the kernel timer and waits for the
+    // link (closing the window, opening the test window).
+    void stopBusTraffic();
+    void deleteDevices();
+
+    // Defined by the doser logic (dosing/): the kernel pass's doser step,
+    // the connections of the alarm slots and the operator widgets, and the
+    // browser line of a restored connection.
+    void processDosers();
+    void connectDoserAlarms(VELK21Device* doser);
+    void connectOperatorCommands();
+    void showConnectionRestored(int doserIndex, const QString& text);
+
+    QList<CommandQueueEntry> userWriteQueue;
+    QList<CommandQueueEntry> fastPollList;
+    QList<CommandQueueEntry> slowPollList;
+    QList<Device*> deviceList;
+    QList<B358*> doserPanelList;
+    QList<VELK21Device*> doserList;
+    DoserInfo doserInfo[doserCount];
+    // Waits blocked on linkIdle, innermost last.
+    QList<QEventLoop*> linkIdleWaits;
+    // Alternate passes and round-robin position of the slow poll list.
+    bool slowPollToggle = false;
+    int slowPollIndex = 0;
 
     // ---- doser status, overview, commands, history, event log (dosing) ----
 

@@ -164,6 +164,27 @@ int decodeReply(const quint8* bytes, int length, VELK21DataPacket& packet)
     return ReplySize;
 }
 
+int frameReplyByte(quint8* buffer, int position, int replySize, quint8 byte)
+{
+    const int slotStart = (position / replySize) * replySize;
+    const bool startsPacket = (byte & ReplyStartMask) == ReplyStartMask;
+    if (position == slotStart) {
+        if (!startsPacket)
+            return position; // noise between packets
+        buffer[position] = byte;
+        return position + 1;
+    }
+    if (!(byte & 0x80)) {
+        buffer[position] = byte;
+        return position + 1;
+    }
+    // A packet start inside a packet: the partial packet is lost.
+    if (!startsPacket)
+        return slotStart;
+    buffer[slotStart] = byte;
+    return slotStart + 1;
+}
+
 QString decodeErrorText(int error)
 {
     switch (error) {

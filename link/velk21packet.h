@@ -122,6 +122,17 @@ int decodeRequest(const quint8* bytes, int length, VELK21DataPacket& packet);
 // success packetOrigin and expectedReplies are 0.
 int decodeReply(const quint8* bytes, int length, VELK21DataPacket& packet);
 
+// Framing of reply bytes into packets of replySize bytes, resynchronising on
+// bytes with bit 7 set. buffer[0, position) holds the bytes accepted so far:
+// complete packets, then the start of the current one; position / replySize
+// packets are complete. Returns the new position after `byte`:
+// - first byte of a packet: kept only when (byte AND 0xC4) = 0xC4;
+// - inside a packet: a byte with bit 7 clear is appended; one with bit 7 set
+//   abandons the partial packet and, when it matches 0xC4, starts it anew.
+// The caller makes sure buffer has room for position + 1 bytes and that
+// replySize > 0.
+int frameReplyByte(quint8* buffer, int position, int replySize, quint8 byte);
+
 // System-message text of a decoding error ("Ошибка: ..."), empty for others.
 QString decodeErrorText(int error);
 // Standard-error text of a decoding error ("VELK21Link ...\n"), empty for others.

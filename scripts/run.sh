@@ -12,6 +12,8 @@ mkdir -p "$LINE_STATION_HOME"
 LINK="$LINE_STATION_HOME/com1"
 "$BUILD/b358-sim" --link "$LINK" --wire-time > "$LINE_STATION_HOME/sim.log" 2>&1 &
 SIM=$!
-trap 'kill $SIM 2>/dev/null; wait $SIM 2>/dev/null || true' EXIT
+cleanup() { kill "$SIM" 2>/dev/null; wait "$SIM" 2>/dev/null || true; }
+trap cleanup EXIT
+trap 'exit 130' INT TERM
 for _ in $(seq 1 50); do [ -e "$LINK" ] && break; sleep 0.1; done
 LINE_STATION_COM1="$LINK" "$BUILD/line-station"

@@ -1,0 +1,435 @@
+#include "devices/velk21device.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "link/velk21link.h"
+
+namespace {
+void writeStderr(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+CommandData dataOf(const VELK21DataPacket& packet)
+{
+    return CommandData{packet.data[0], packet.data[1], packet.data[2], packet.data[3]};
+}
+
+// Code 30, parameter 0 reports a failed link to a lower address level; the
+// no-answer packet of a full-route request imitates it.
+constexpr quint8 sublevelLinkErrorCode = 30;
+} // namespace
+
+VELK21Device::VELK21Device(SerialPort* port, int address0, int address1, int address2,
+                           int address3, bool routedAddressing, bool active, bool needsChecking,
+                           QWidget* parent)
+    : Device(port, address0, address1, address2, address3, active, needsChecking, parent),
+      m_routedAddressing(routedAddressing)
+{
+    m_ownAddress = stationOwnAddress;
+    Velk21::registerMetaTypes();
+    connectToBus();
+}
+
+VELK21Device::~VELK21Device()
+{
+    // Wake any wait that is still blocked on this device.
+    for (QEventLoop* loop : std::as_const(m_answerWaits))
+        loop->quit();
+    delete m_link; // stops the link's thread
+    m_link = nullptr;
+}
+
+QString VELK21Device::connectionOkText()
+{
+    return tr("Связь установлена");
+}
+
+QString VELK21Device::connectionErrorText()
+{
+    return tr("Нет связи");
+}
+
+int VELK21Device::deviceNumber() const
+{
+    if (!m_routedAddressing)
+        return m_address[0];
+    if (m_address[2] == 0)
+        return m_address[1];
+    return m_address[3] != 0 ? m_address[3] : m_address[2];
+}
+
+void VELK21Device::connectToBus()
+{
+    if (m_link) {
+        disconnect(m_link, nullptr, this, nullptr);
+        disconnect(this, &VELK21Device::requestSignal, m_link, nullptr);
+        delete m_link;
+        m_link = nullptr;
+    }
+    m_link = new VELK21Link(m_port);
+    // The request goes out on the calling (GUI) thread; the reply comes back
+    // queued from the link's thread.
+    connect(this, &VELK21Device::requestSignal, m_link, &VELK21Link::sendCommandPacket,
+            Qt::DirectConnection);
+    connect(m_link, &VELK21Link::replyPacketReceived, this, &VELK21Device::replyPacketReceived,
+            Qt::QueuedConnection);
+}
+
+VELK21Command* VELK21Device::addCommand(quint8 code, quint8 param, int dataType,
+                                        VELK21Command::CommandType commandType,
+                                        const QString& description)
+{
+    auto* c = new VELK21Command(code, param, dataType, commandType, description);
+    insertCommand(c);
+    return c;
+}
+
+void VELK21Device::setErrorText(int number, const QString& text)
+{
+    m_errorTexts.insert(number, text);
+    m_errorMarks.insert(number, true);
+}
+
+void VELK21Device::setStateText(int number, const QString& text)
+{
+    m_stateTexts.insert(number, text);
+    m_stateMarks.insert(number, true);
+}
+
+void VELK21Device::clearErrorAndStateTexts()
+{
+    m_errorTexts.clear();
+    m_errorMarks.clear();
+    m_stateTexts.clear();
+    m_stateMarks.clear();
+}
+
+void VELK21Device::setAllErrorMarks(bool value)
+{
+    for (auto it = m_errorMarks.begin(); it != m_errorMarks.end(); ++it)
+        it.value() = value;
+}
+
+void VELK21Device::setAllStateMarks(bool value)
+{
+    for (auto it = m_stateMarks.begin(); it != m_stateMarks.end(); ++it)
+        it.value() = value;
+}
+
+void VELK21Device::prepareRequest()
+{
+    m_request = VELK21DataPacket();
+    m_request.destination.zerobyte =
+        Velk21::DestDevice | (m_routedAddressing ? Velk21::DestFullRoute : 0);
+    for (int i = 0; i < 4; ++i)
+        m_request.destination.address[i] = quint8(m_address[i] & 0xFF);
+    m_request.ao = quint8(m_ownAddress);
+}
+
+void VELK21Device::getDeviceData(quint8 code, quint8 param, quint8 codeErrorWorkPhase,
+                                 quint8 status)
+{
+    const VELK21Command key = VELK21Command::keyOnly(code, param);
+    if (!command(key.key()))
+        return;
+    prepareRequest();
+    m_request.zerobyte &= quint8(~Velk21::DataWrite);
+    m_request.code = code;
+    m_request.index = param;
+    m_request.ntxt = codeErrorWorkPhase;
+    m_request.status = status;
+    const VELK21DataPacket copy = m_request;
+    emit requestSignal(copy);
+}
+
+void VELK21Device::setDeviceData(const Command* cmd, QString data, quint8 codeErrorWorkPhase,
+                                 quint8 status)
+{
+    const auto* velk = dynamic_cast<const VELK21Command*>(cmd);
+    if (!velk) {
+        writeStderr(QStringLiteral("\n") + m_name +
+                    QStringLiteral(" setDeviceData: команда НЕ VELK21 протокола\n"));
+        return;
+    }
+    const Command* entry = command(velk->key());
+    if (!entry) {
+        writeStderr(QStringLiteral("\n") + m_name + QStringLiteral(" setDeviceData: команда ") +
+                    QString::number(velk->code()) + QStringLiteral(" не поддерживается\n"));
+        return;
+    }
+    const auto* tableCommand = dynamic_cast<const VELK21Command*>(entry);
+    if (!tableCommand) {
+        writeStderr(QStringLiteral("\n") + m_name +
+                    QStringLiteral(
+                        " setDeviceData: в списке команд, данная команда НЕ VELK21 протокола\n"));
+        return;
+    }
+    // The table's data type decides the coding; the command passed in only
+    // supplies the key.
+    CommandData bytes{};
+    if (!tableCommand->encode(data, bytes)) {
+        writeStderr(QStringLiteral("\n") + m_name +
+                    QStringLiteral(" setDeviceData: неподдерживаемый тип команды\n"));
+        return;
+    }
+    prepareRequest();
+    m_request.zerobyte |= Velk21::DataWrite;
+    m_request.code = tableCommand->code();
+    m_request.index = tableCommand->param();
+    m_request.ntxt = codeErrorWorkPhase;
+    m_request.status = status;
+    for (int i = 0; i < 4; ++i)
+        m_request.data[i] = bytes[size_t(i)];
+    const VELK21DataPacket copy = m_request;
+    emit requestSignal(copy);
+}
+
+bool VELK21Device::belongsToDevice(const VELK21DataPacket& packet) const
+{
+    if (packet.zerobyte & Velk21::DataNoAnswerFullRoute) {
+        for (int i = 0; i < 4; ++i)
+            if (packet.destination.address[i] != quint8(m_address[i] & 0xFF))
+                return false;
+        return true;
+    }
+    return packet.ao == quint8(m_address[0] & 0x7F) && m_address[0] == (m_address[0] & 0x7F);
+}
+
+void VELK21Device::replyPacketReceived(VELK21DataPacket packet, quint32 replyNumber,
+                                       quint32 repliesExpected)
+{
+    if (!belongsToDevice(packet))
+        return;
+    processStatus(packet);
+
+    const Command* entry = command(VELK21Command::keyOnly(packet.code, packet.index).key());
+    if (!entry) {
+        setAnswerHandled();
+        return;
+    }
+    const auto* velk = dynamic_cast<const VELK21Command*>(entry);
+    if (!velk) {
+        writeStderr(QStringLiteral("VELK21Device::replyPacketReceived dynamic_cast<const "
+                                   "VELK21Command *> VELK21command ERROR\n"));
+        setAnswerHandled();
+        return;
+    }
+    const CommandData bytes = dataOf(packet);
+    const QString text = velk->format(bytes);
+    const quint32 intValue =
+        velk->dataType() == Command_Types::UNSIGNED_INT32 ? Command::readUInt32(bytes) : 0;
+    showValueInWidgets(packet.code, packet.index, text, intValue);
+    replyHook(packet, replyNumber, repliesExpected);
+    emit hasGotDeviceAnswer(packet.code, packet.index, text, m_address[0], m_address[1],
+                            m_address[2], m_address[3]);
+    emit hasGotDeviceAnswerEx(packet, text, m_address[0], m_address[1], m_address[2],
+                              m_address[3]);
+    setAnswerHandled();
+}
+
+void VELK21Device::showValueInWidgets(quint8 code, quint8 param, const QString& text,
+                                      quint32 intValue)
+{
+    // Bound widgets carry their binding as Qt properties (CommandCode,
+    // CommandCodeParam, Protocol).
+    for (QWidget* w : std::as_const(m_childWidgets)) {
+        const bool lineEdit = w->inherits("LineEditEmbedded");
+        const bool comboBox = !lineEdit && w->inherits("ComboBoxEmbedded");
+        if (!lineEdit && !comboBox)
+            continue;
+        if (w->property("CommandCode").toUInt() != code ||
+            w->property("CommandCodeParam").toUInt() != param)
+            continue;
+        if (lineEdit) {
+            if (w->property("Protocol").toInt() == Command_Types::NONE_PROTOCOL)
+                continue;
+            if (auto* edit = qobject_cast<QLineEdit*>(w))
+                edit->setText(text);
+        } else if (auto* box = qobject_cast<QComboBox*>(w)) {
+            box->setCurrentIndex(int(intValue));
+        }
+    }
+}
+
+void VELK21Device::processStatus(const VELK21DataPacket& packet)
+{
+    const int a0 = m_address[0], a1 = m_address[1], a2 = m_address[2], a3 = m_address[3];
+    const quint8 s = packet.status;
+
+    emit handModeMes((s & 0x04) == 0, a0, a1, a2, a3);
+
+    const int task = s & 0x01;
+    if (task == 1 && m_previousTaskBit == 0)
+        emit lastTaskFinishedMes(true, a0, a1, a2, a3);
+    if (task == 0 && m_previousNotTaskBit == 0)
+        emit lastTaskFinishedMes(false, a0, a1, a2, a3);
+    m_previousTaskBit = task;
+    m_previousNotTaskBit = task ? 0 : 1;
+
+    const int working = (s >> 1) & 0x01;
+    m_working = working != 0;
+    if (working == 1 && m_previousWorkingBit == 0)
+        emit isWorkingMes(true, a0, a1, a2, a3);
+    if (working == 0 && m_previousNotWorkingBit == 0)
+        emit isWorkingMes(false, a0, a1, a2, a3);
+    m_previousWorkingBit = working;
+    m_previousNotWorkingBit = working ? 0 : 1;
+
+    const bool sublevelError = packet.code == sublevelLinkErrorCode && packet.index == 0;
+    const bool errorCase = (s & 0x80) || sublevelError;
+    const int n = sublevelError ? 0 : packet.ntxt;
+
+    m_updateFailed = false;
+
+    if (errorCase) {
+        if (packet.packetOrigin == Velk21::OriginNoAnswer) {
+            ++m_noAnswerCount;
+            if (m_noAnswerCount >= m_noAnswerLimit) {
+                m_updateFailed = true;
+                setDeviceNeedToBeChecked(true);
+                emit hasConnectionErrorMes(connectionErrorText(), a0, a1, a2, a3);
+                m_noAnswerCount = 0;
+            }
+        } else {
+            m_noAnswerCount = 0;
+            emit hasConnectionOkMes(connectionOkText(), a0, a1, a2, a3);
+        }
+
+        bool announce = false;
+        if (m_errorTexts.isEmpty()) {
+            announce = false;
+        } else if (m_errorMarks.contains(n)) {
+            announce = m_errorMarks.value(n);
+        } else if (n != m_lastUnknownError) {
+            announce = true;
+            m_lastUnknownError = n;
+        } else {
+            announce = false;
+            setAllErrorMarks(true);
+        }
+        if (!announce || m_noAnswerCount != 0)
+            return;
+        setAllErrorMarks(true);
+        if (m_errorMarks.contains(n))
+            m_errorMarks[n] = false;
+        setAllStateMarks(true);
+        const QString text = m_errorTexts.contains(n) ? m_errorTexts.value(n)
+                                                      : QStringLiteral("Ошибка номер %1").arg(n);
+        emit hasErrorMes(n, text, a0, a1, a2, a3);
+        return;
+    }
+
+    m_noAnswerCount = 0;
+    emit hasErrorResetMes(QString(), a0, a1, a2, a3);
+    emit hasConnectionOkMes(connectionOkText(), a0, a1, a2, a3);
+    setAllErrorMarks(true);
+    m_lastUnknownError = 0;
+
+    bool announce = false;
+    if (m_stateTexts.isEmpty()) {
+        announce = false;
+    } else if (m_stateMarks.contains(n)) {
+        announce = m_stateMarks.value(n);
+    } else {
+        announce = false;
+        setAllStateMarks(true);
+    }
+    if (!announce)
+        return;
+    setAllStateMarks(true);
+    m_stateMarks[n] = false;
+    emit hasStateMes(n, m_stateTexts.value(n), a0, a1, a2, a3);
+}
+
+void VELK21Device::setAnswerHandled()
+{
+    m_answerHandled = true;
+    for (QEventLoop* loop : std::as_const(m_answerWaits))
+        loop->quit();
+}
+
+bool VELK21Device::waitForAnswer(int timeoutMs)
+{
+    if (m_answerHandled)
+        return true;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    m_answerWaits.append(&loop);
+    timer.start(timeoutMs);
+    // Nested waits quit together; each looks at the flag and its own timer.
+    while (!m_answerHandled && timer.isActive())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_answerWaits.removeAll(&loop);
+    return m_answerHandled;
+}
+
+bool VELK21Device::updateAllInformation(bool force)
+{
+    if (!force && (!m_active || !m_needsChecking))
+        return false;
+    if (m_updateRunning)
+        return false; // one full update at a time; a nested request is dropped
+    m_updateRunning = true;
+
+    setDeviceNeedToBeChecked(false);
+    // Keep the fast timer from polling during the update.
+    if (m_fastTimer.isActive()) {
+        m_fastTimer.stop();
+        waitWithEvents(m_fastPollInterval);
+    }
+
+    m_answerHandled = true;
+    m_updateFailed = false;
+
+    bool complete = true;
+    const QList<int> keys = m_commands.keys();
+    for (int key : keys) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!waitForAnswer(deviceReplyTimeout) || m_updateFailed) {
+            complete = false;
+            break;
+        }
+        // An inactive device sends nothing, a full update included.
+        if (!m_active) {
+            complete = false;
+            break;
+        }
+        const Command* entry = m_commands.value(key, nullptr);
+        const auto* velk = dynamic_cast<const VELK21Command*>(entry);
+        if (!velk) {
+            writeStderr(QStringLiteral("VELK21Device::updateAllInformation dynamic_cast<const "
+                                       "VELK21Command *> VELK21command ERROR\n"));
+            continue;
+        }
+        if (!velk->fullUpdate())
+            continue;
+        m_answerHandled = false;
+        m_updateFailed = true;
+        getDeviceData(velk->code(), velk->param(), 0, 0);
+    }
+    if (complete) {
+        // The answer to the last request still has to come in.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!waitForAnswer(deviceReplyTimeout) || m_updateFailed)
+            complete = false;
+    }
+    m_updateRunning = false;
+    if (!complete) {
+        setDeviceNeedToBeChecked(true);
+        return false;
+    }
+    // Back to normal polling: check timer off, fast timer on (with waits).
+    m_checkTimer.stop();
+    setDeviceNeedToBeChecked(false);
+    return true;
+}

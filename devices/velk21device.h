@@ -1,0 +1,144 @@
+#pragma once
+// VELK21Device: a Device that speaks the controllers' bus protocol. It turns
+// a command and a value into a request packet for its own link, accepts the
+// replies addressed to it, shows their values in the widgets bound to the
+// same command, keeps track of the connection, the status bits, errors and
+// work states, and announces all of this through signals whose last four
+// arguments are the device's address levels (one receiver can serve several
+// devices).
+//
+// Thread affinity: GUI thread only; the link's replies arrive as queued
+// signals. Ownership: owns its link (deleted with the device, which stops the
+// link's thread) and, through Device, its command table.
+//
+// updateAllInformation() and the timer switches run nested event loops
+// (QEventLoop bounded by a QTimer); replies, timers and the kernel loop keep
+// running during them.
+#include <QEventLoop>
+#include <QHash>
+#include <QList>
+
+#include "devices/device.h"
+#include "link/velk21packet.h"
+
+class VELK21Link;
+
+class VELK21Device : public Device
+{
+    Q_OBJECT
+public:
+    // Longest wait for one answer during a full update.
+    static constexpr int deviceReplyTimeout = 1000;
+    // Sender address the device puts into its requests.
+    static constexpr int stationOwnAddress = 31;
+
+    VELK21Device(SerialPort* port, int address0, int address1, int address2, int address3,
+                 bool routedAddressing, bool active, bool needsChecking,
+                 QWidget* parent = nullptr);
+    ~VELK21Device() override;
+
+    int deviceNumber() const override;
+    void connectToBus() override;
+
+    // Creates a VELK21Command and puts it into the table under its key,
+    // replacing (and deleting) an entry with the same key. Returns the entry.
+    virtual VELK21Command* addCommand(quint8 code, quint8 param, int dataType,
+                                      VELK21Command::CommandType commandType,
+                                      const QString& description);
+
+    // Reads every full-update command of the table once (see the .cpp).
+    // Returns true when every answer came in time.
+    bool updateAllInformation(bool force);
+
+    // Error and work-state texts; each call also arms the number's mark.
+    void setErrorText(int number, const QString& text);
+    void setStateText(int number, const QString& text);
+    void clearErrorAndStateTexts();
+    const QHash<int, QString>& errorTexts() const { return m_errorTexts; }
+    const QHash<int, QString>& stateTexts() const { return m_stateTexts; }
+    // Re-arms the reporting: every error and state is announced again by the
+    // next reply that carries it.
+    void setAllErrorMarks(bool value);
+    void setAllStateMarks(bool value);
+    void setLastUnknownError(int number) { m_lastUnknownError = number; }
+    int lastUnknownError() const { return m_lastUnknownError; }
+    bool errorMark(int number) const { return m_errorMarks.value(number, false); }
+    bool stateMark(int number) const { return m_stateMarks.value(number, false); }
+
+    bool routedAddressing() const { return m_routedAddressing; }
+    bool answerHandled() const { return m_answerHandled; }
+    bool updateFailed() const { return m_updateFailed; }
+    VELK21Link* link() const { return m_link; }
+
+    // "Связь установлена" / "Нет связи" in this class's translation context.
+    static QString connectionOkText();
+    static QString connectionErrorText();
+
+signals:
+    void requestSignal(VELK21DataPacket packet);
+    void hasConnectionOkMes(QString text, int address0, int address1, int address2, int address3);
+    void hasConnectionErrorMes(QString text, int address0, int address1, int address2,
+                               int address3);
+    void hasErrorMes(qint32 number, QString text, int address0, int address1, int address2,
+                     int address3);
+    void hasStateMes(qint32 number, QString text, int address0, int address1, int address2,
+                     int address3);
+    void hasErrorResetMes(QString text, int address0, int address1, int address2, int address3);
+    void isWorkingMes(bool working, int address0, int address1, int address2, int address3);
+    void lastTaskFinishedMes(bool finished, int address0, int address1, int address2,
+                             int address3);
+    void handModeMes(bool handMode, int address0, int address1, int address2, int address3);
+    void hasGotDeviceAnswerEx(VELK21DataPacket packet, QString value, int address0, int address1,
+                              int address2, int address3);
+
+public:
+    using Device::getDeviceData;
+    using Device::setDeviceData;
+
+public slots:
+    void setDeviceData(const Command* command, QString data, quint8 codeErrorWorkPhase,
+                       quint8 status) override;
+    // Without data the value 0 is written.
+    void setDeviceData(const Command* command) { setDeviceData(command, QString(), 0, 0); }
+    void getDeviceData(quint8 code, quint8 param, quint8 codeErrorWorkPhase,
+                       quint8 status) override;
+    void getDeviceData(quint8 code) { getDeviceData(code, 0, 0, 0); }
+
+    void replyPacketReceived(VELK21DataPacket packet, quint32 replyNumber,
+                             quint32 repliesExpected);
+
+protected:
+    // Called for every processed reply of a known command (no-answer packets
+    // included), before the answer signals.
+    virtual void replyHook(const VELK21DataPacket& packet, quint32 replyNumber,
+                           quint32 repliesExpected) = 0;
+
+    // Shows a value text in the child widgets bound to (code, param).
+    void showValueInWidgets(quint8 code, quint8 param, const QString& text, quint32 intValue);
+
+private:
+    bool belongsToDevice(const VELK21DataPacket& packet) const;
+    void prepareRequest();
+    void processStatus(const VELK21DataPacket& packet);
+    void setAnswerHandled();
+    // Blocks in an event loop (no user input) until an answer has been
+    // handled or timeoutMs passed; true when the answer came.
+    bool waitForAnswer(int timeoutMs);
+
+    VELK21Link* m_link = nullptr;
+    VELK21DataPacket m_request;
+    bool m_routedAddressing;
+    bool m_answerHandled = true;
+    bool m_updateFailed = false;
+    bool m_updateRunning = false;
+    QHash<int, QString> m_errorTexts;
+    QHash<int, QString> m_stateTexts;
+    QHash<int, bool> m_errorMarks;
+    QHash<int, bool> m_stateMarks;
+    int m_lastUnknownError = 0;
+    int m_previousTaskBit = 0;
+    int m_previousNotTaskBit = 0;
+    int m_previousWorkingBit = 0;
+    int m_previousNotWorkingBit = 0;
+    QList<QEventLoop*> m_answerWaits;
+};

@@ -1,0 +1,263 @@
+// The kernel loop of the main window against the simulated controller on a
+// pseudo-terminal: the doser is polled from the start, the first answer
+// brings a full update, queued writes go out in order in one pass, the slow
+// list is read one entry every second pass, and a lost connection is followed
+// by a new full update when the controller answers again.
+#include <QDialog>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "app/line.h"
+#include "common/modalanswerer.h"
+#include "controller/b358.h"
+#include "controller/b358commandtable.h"
+#include "devices/velk21device.h"
+#include "simprocess.h"
+
+namespace {
+struct Request {
+    bool write;
+    int code;
+    int param;
+    quint32 raw;
+    int digits;
+};
+
+// Records every request the doser hands to its link.
+struct RequestLog : QObject {
+    QList<Request> list;
+    explicit RequestLog(VELK21Device* d)
+    {
+        connect(d, &VELK21Device::requestSignal, this, [this](VELK21DataPacket p) {
+            list.append({bool(p.zerobyte & Velk21::DataWrite), p.code, p.index,
+                         quint32(p.data[0]) | quint32(p.data[1]) << 8 | quint32(p.data[2]) << 16,
+                         p.data[3]});
+        });
+    }
+    QList<int> keysFrom(int from) const
+    {
+        QList<int> keys;
+        for (int i = from; i < list.size(); ++i)
+            keys << commandKey(quint8(list[i].code), quint8(list[i].param));
+        return keys;
+    }
+};
+
+QList<int> fullUpdateKeys()
+{
+    QList<int> keys;
+    for (const auto& row : B358CommandTable::rows())
+        if (row.fullUpdate)
+            keys << row.key();
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+const QList<int> fastKeys{commandKey(0, 0), commandKey(0, 6)};
+const QList<int> slowKeys{commandKey(0, 5),  commandKey(0, 8),  commandKey(32, 0),
+                          commandKey(44, 0), commandKey(54, 0), commandKey(60, 0),
+                          commandKey(64, 0), commandKey(65, 0), commandKey(88, 0),
+                          commandKey(33, 0), commandKey(61, 0), commandKey(63, 0),
+                          commandKey(80, 0)};
+} // namespace
+
+class TestKernelSim : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void pollsFromStartWithFullUpdate();
+    void writesGoOutInOrderOncePerPass();
+    void inactiveDeviceDrainsQueueSilently();
+    void slowListOneEntryEverySecondPass();
+    void lostConnectionThenFullUpdateAgain();
+
+private:
+    // Line started on the simulator, kernel timer stopped: passes are run by
+    // hand so that their content can be checked.
+    void startStation();
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<SimProcess> m_sim;
+    std::unique_ptr<ModalAnswerer> m_answerer;
+    std::unique_ptr<Line> m_line;
+    std::unique_ptr<RequestLog> m_log;
+    B358* m_doser = nullptr;
+};
+
+void TestKernelSim::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    qputenv("LINE_STATION_HOME", m_home->path().toLocal8Bit());
+    m_sim = std::make_unique<SimProcess>();
+    QVERIFY2(m_sim->start(m_home->path()), "the simulator (LINE_STATION_SIM) did not start");
+    qputenv("LINE_STATION_COM1", m_sim->slavePath().toLocal8Bit());
+    m_answerer = std::make_unique<ModalAnswerer>();
+}
+
+void TestKernelSim::cleanup()
+{
+    m_log.reset();
+    if (m_line)
+        m_line->close();
+    m_line.reset();
+    m_answerer.reset();
+    m_sim.reset();
+    m_home.reset();
+}
+
+void TestKernelSim::startStation()
+{
+    m_line = std::make_unique<Line>();
+    m_line->show();
+    m_line->initAfterShow();
+    QVERIFY(m_line->serialPort().isOpen());
+    m_line->kernelLoopTimer()->stop();
+    QCOMPARE(m_line->doserPanels().size(), 1);
+    m_doser = m_line->doserPanels().first();
+    m_log = std::make_unique<RequestLog>(m_doser);
+}
+
+void TestKernelSim::pollsFromStartWithFullUpdate()
+{
+    startStation();
+    QCOMPARE(m_doser->getDeviceName(), QString("дозатор 1"));
+    QCOMPARE(m_doser->noAnswerLimit(), 5);
+    QCOMPARE(m_line->doserRecord(0).doserId, QString("1000"));
+    QCOMPARE(m_line->doserRecord(0).address, 1);
+    QVERIFY(m_doser->needsChecking());
+    // The kernel timer runs from the setup on; let it poll by itself.
+    m_line->kernelLoopTimer()->start(Line::kernelPeriodMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_doser->needsChecking() && m_log->list.size() > 100, 20000);
+    m_line->kernelLoopTimer()->stop();
+    m_line->waitForLinkIdle();
+
+    // The first answer was followed by the full update: every full-update
+    // command once, in table order, right after the first read.
+    const QList<int> all = m_log->keysFrom(0);
+    QCOMPARE(all.first(), commandKey(0, 0));
+    const QList<int> update = fullUpdateKeys();
+    QCOMPARE(all.mid(1, update.size()), update);
+    for (const Request& r : m_log->list)
+        QVERIFY(!r.write);
+    // Then the kernel's reads: only fast and slow entries.
+    for (int key : all.mid(1 + update.size()))
+        QVERIFY2(fastKeys.contains(key) || slowKeys.contains(key), qPrintable(QString::number(key)));
+    // The wait dialog named the doser and is gone again.
+    bool labelSeen = false;
+    for (QLabel* l : m_line->findChildren<QLabel*>())
+        labelSeen |= l->text() == QString("опрос параметров: дозатор 1");
+    QVERIFY(labelSeen);
+    for (QDialog* d : m_line->findChildren<QDialog*>())
+        QVERIFY(!d->isVisible());
+    // The answers reached the doser record.
+    QCOMPARE(m_line->doserRecord(0).decimalDigits, m_doser->weightDigits());
+    QCOMPARE(m_line->doserRecord(0).weightUnit, m_doser->weightUnit());
+}
+
+void TestKernelSim::writesGoOutInOrderOncePerPass()
+{
+    startStation();
+    m_line->mainKernelLoop(); // first answer and full update
+    QVERIFY(!m_doser->needsChecking());
+    const int digits = m_doser->weightDigits();
+    QVERIFY(digits >= 0);
+    QList<CommandQueueEntry>& queue = m_line->writeQueue();
+    QVERIFY(m_line->enqueueCommand(queue, m_doser, 32, 0, "2.5", digits));
+    QVERIFY(m_line->enqueueCommand(queue, m_doser, 80, 0, "1.5", 2));
+    QVERIFY(m_line->enqueueCommand(queue, m_doser, 63, 0, "7", 0));
+    QVERIFY(!m_line->enqueueCommand(queue, m_doser, 32, 0, "2.5", digits)); // duplicate
+    const int from = m_log->list.size();
+    m_line->mainKernelLoop();
+    QVERIFY(queue.isEmpty());
+    const QList<Request> pass = m_log->list.mid(from);
+    QVERIFY(pass.size() >= 5);
+    QCOMPARE(pass[0].write, true);
+    QCOMPARE(pass[0].code, 32);
+    QCOMPARE(pass[1].code, 80);
+    QCOMPARE(pass[1].raw, 150u);
+    QCOMPARE(pass[1].digits, 2);
+    QCOMPARE(pass[2].code, 63);
+    QCOMPARE(pass[2].raw, 7u);
+    for (int i = 3; i < pass.size(); ++i)
+        QVERIFY(!pass[i].write);
+    QCOMPARE(pass[3].code, 0);
+    QCOMPARE(pass[4].param, 6);
+    // The controller took the dose weight: the next reads bring it back.
+    for (int i = 0; i < 30 && m_line->doserRecord(0).doseWeight != 2.5; ++i)
+        m_line->mainKernelLoop();
+    QCOMPARE(m_line->doserRecord(0).doseWeight, 2.5);
+}
+
+void TestKernelSim::inactiveDeviceDrainsQueueSilently()
+{
+    startStation();
+    m_line->mainKernelLoop();
+    m_doser->setDeviceActive(false);
+    QList<CommandQueueEntry>& queue = m_line->writeQueue();
+    m_line->enqueueCommand(queue, m_doser, 32, 0, "3", 0);
+    m_line->enqueueCommand(queue, m_doser, 33, 0, "1", 0);
+    m_line->enqueueCommand(queue, m_doser, 43, 0, "0", 0);
+    const int from = m_log->list.size();
+    m_line->mainKernelLoop();
+    m_line->mainKernelLoop();
+    QVERIFY(queue.isEmpty());
+    QCOMPARE(m_log->list.size(), from);
+}
+
+void TestKernelSim::slowListOneEntryEverySecondPass()
+{
+    startStation();
+    m_line->mainKernelLoop(); // pass 1: first answer, full update
+    QList<QList<int>> passes;
+    for (int pass = 2; pass <= 31; ++pass) {
+        const int from = m_log->list.size();
+        m_line->mainKernelLoop();
+        passes << m_log->keysFrom(from);
+    }
+    // Pass p is passes[p - 2]. Fast entries every pass, first.
+    for (const QList<int>& keys : passes)
+        QCOMPARE(keys.mid(0, 2), fastKeys);
+    QList<int> slow;
+    for (int p = 2; p <= 31; ++p) {
+        const QList<int> extra = passes[p - 2].mid(2);
+        const bool odd = p % 2 == 1;
+        if (odd || p == 28) {
+            QVERIFY2(extra.isEmpty(), qPrintable(QString("pass %1").arg(p)));
+        } else {
+            QCOMPARE(extra.size(), 1);
+            slow << extra.first();
+        }
+    }
+    // The 13 entries in table order, an idle pass pair (27, 28), then again.
+    QCOMPARE(slow.mid(0, 13), slowKeys);
+    QCOMPARE(slow.mid(13), (QList<int>{slowKeys[0]}));
+}
+
+void TestKernelSim::lostConnectionThenFullUpdateAgain()
+{
+    startStation();
+    m_line->mainKernelLoop();
+    QVERIFY(!m_doser->needsChecking());
+    QSignalSpy lost(m_doser, &VELK21Device::hasConnectionErrorMes);
+    QVERIFY(m_sim->command("fault silence").startsWith("ok"));
+    // Each pass makes two or three unanswered reads; five in a row mean loss.
+    for (int i = 0; i < 4 && lost.isEmpty(); ++i)
+        m_line->mainKernelLoop();
+    QCOMPARE(lost.count(), 1);
+    QVERIFY(m_doser->needsChecking());
+    QVERIFY(m_sim->command("fault none").startsWith("ok"));
+    const int from = m_log->list.size();
+    m_line->mainKernelLoop(); // the first answer starts the full update
+    QVERIFY(!m_doser->needsChecking());
+    const QList<int> keys = m_log->keysFrom(from);
+    const QList<int> update = fullUpdateKeys();
+    QCOMPARE(keys.mid(1, update.size()), update);
+}
+
+QTEST_MAIN(TestKernelSim)
+#include "test_kernel_sim.moc"
