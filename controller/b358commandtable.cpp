@@ -1,8 +1,10 @@
 #include "controller/b358commandtable.h"
 
-namespace B358CommandTable {
+namespace B358CommandTable
+{
 
-namespace {
+namespace
+{
 
 // clang-format off
 constexpr std::array<Row, RowCount> kRows = {{

@@ -18,7 +18,8 @@
 #include <cstddef>
 #include <optional>
 
-namespace B358CommandTable {
+namespace B358CommandTable
+{
 
 enum DataType : int {
     FIXED_POINT_0 = 0, // fixed point, written with 0 decimals
@@ -36,9 +37,9 @@ struct Row {
     // UTF-8 text exactly as the controller's table names it; devices pass it
     // through the translation function in the context "B358".
     const char* description;
-    DataType dataType; // start value; see dataTypeForWeightDigits()
-    bool fullUpdate;   // read during a full update; false for the action commands
-    bool action;       // the command makes the controller do something
+    DataType dataType;   // start value; see dataTypeForWeightDigits()
+    bool fullUpdate;     // read during a full update; false for the action commands
+    bool action;         // the command makes the controller do something
     const char* meaning; // short English note for developers, not shown to users
 
     int key() const { return code * 256 + param; }
@@ -51,7 +52,10 @@ inline constexpr std::size_t RowCount = 70;
 const std::array<Row, RowCount>& rows();
 
 // key of a (code, param) pair, the key of a device's command table.
-constexpr int commandKey(quint8 code, quint8 param) { return code * 256 + param; }
+constexpr int commandKey(quint8 code, quint8 param)
+{
+    return code * 256 + param;
+}
 
 // The row of (code, param), or nullptr when the controller has no such command.
 const Row* find(quint8 code, quint8 param);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-namespace B358Sim {
+namespace B358Sim
+{
 
 using namespace B358CommandTable;
 
-namespace {
+namespace
+{
 
 // The controller stops the feeder this long (as seconds of feed) before the
 // target; the product still in the air is InFlightSeconds of feed, so a dose
@@ -673,8 +675,8 @@ void B358Model::tickBunker()
     // Feeder and upload gate both open: the product passes through and the
     // hopper runs empty; nothing is counted.
     if (!m_uploadJammed) {
-        const double rate = std::max(setting(CODE_CAPACITY), 1.0) /
-                            (double(uploadTimeMs()) / 1000.0);
+        const double rate =
+            std::max(setting(CODE_CAPACITY), 1.0) / (double(uploadTimeMs()) / 1000.0);
         m_product = std::max(0.0, m_product - rate * double(TickMs) / 1000.0);
     }
 }

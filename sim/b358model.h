@@ -17,7 +17,8 @@
 
 #include <deque>
 
-namespace B358Sim {
+namespace B358Sim
+{
 
 // Work phases, the ntxt of an error-free reply.
 enum Phase : int {
@@ -48,9 +49,9 @@ enum ErrorNumber : int {
 
 // Status bits of every reply.
 enum StatusBit : quint8 {
-    STATUS_TASK_DONE = 0x01,  // the last hand task (fill, upload, cycle) finished
-    STATUS_WORKING = 0x02,    // a task or the automatic work runs
-    STATUS_AUTOMATIC = 0x04,  // the automatic work (start, 45) runs
+    STATUS_TASK_DONE = 0x01, // the last hand task (fill, upload, cycle) finished
+    STATUS_WORKING = 0x02,   // a task or the automatic work runs
+    STATUS_AUTOMATIC = 0x04, // the automatic work (start, 45) runs
     STATUS_HOPPER_EMPTY = 0x10,
     STATUS_ERROR = 0x80 // ntxt is an error number
 };

@@ -2,9 +2,11 @@
 
 #include <limits>
 
-namespace B358Sim {
+namespace B358Sim
+{
 
-namespace {
+namespace
+{
 
 // Largest magnitude a fixed-point value may take: 24-bit two's complement.
 constexpr double kFixedMax = 8388607.0;

@@ -8,7 +8,8 @@
 
 #include <array>
 
-namespace B358Sim {
+namespace B358Sim
+{
 
 enum class Access {
     Setting,      // stored; a write inside the range replaces the value

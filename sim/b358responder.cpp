@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-namespace B358Sim {
+namespace B358Sim
+{
 
 QString faultModeName(FaultMode mode)
 {

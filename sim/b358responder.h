@@ -14,7 +14,8 @@
 #include <QList>
 #include <QString>
 
-namespace B358Sim {
+namespace B358Sim
+{
 
 // Failure modes that can be switched while the controller runs.
 enum class FaultMode {
@@ -50,14 +51,14 @@ class B358Responder
 {
 public:
     struct Output {
-        qint64 dueUs = 0;  // when the bytes are to be written
+        qint64 dueUs = 0; // when the bytes are to be written
         QByteArray bytes;
     };
     struct Stats {
-        quint64 requests = 0;      // valid requests decoded
-        quint64 answered = 0;      // reply packets produced
-        quint64 otherAddress = 0;  // valid requests for another controller
-        quint64 droppedBytes = 0;  // bytes outside any valid request
+        quint64 requests = 0;     // valid requests decoded
+        quint64 answered = 0;     // reply packets produced
+        quint64 otherAddress = 0; // valid requests for another controller
+        quint64 droppedBytes = 0; // bytes outside any valid request
     };
 
     explicit B358Responder(B358Model& model);

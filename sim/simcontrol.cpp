@@ -2,9 +2,11 @@
 
 #include <QStringList>
 
-namespace B358Sim {
+namespace B358Sim
+{
 
-namespace {
+namespace
+{
 
 bool toInt(const QString& text, int* value, int minimum, int maximum)
 {
@@ -183,13 +185,15 @@ QString SimControl::execute(const QString& line, bool* quit)
             if (!ok)
                 return QStringLiteral("error: '%1' is not a number").arg(words[3]);
             const qint64 truncated = qint64(number);
-            value = m_model.write(quint8(code), quint8(param), quint32(quint64(truncated)),
-                                  number);
+            value = m_model.write(quint8(code), quint8(param), quint32(quint64(truncated)), number);
         } else {
             value = m_model.read(quint8(code), quint8(param));
         }
-        return QStringLiteral("ok %1 %2 %3 %4").arg(command).arg(code).arg(param).arg(
-            valueText(value));
+        return QStringLiteral("ok %1 %2 %3 %4")
+            .arg(command)
+            .arg(code)
+            .arg(param)
+            .arg(valueText(value));
     }
     if (command == QLatin1String("status"))
         return statusLine();

@@ -9,7 +9,8 @@
 
 #include <QString>
 
-namespace B358Sim {
+namespace B358Sim
+{
 
 class SimControl
 {

@@ -15,9 +15,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace B358Sim {
+namespace B358Sim
+{
 
-namespace {
+namespace
+{
 
 volatile sig_atomic_t g_stopSignal = 0;
 
@@ -32,7 +34,7 @@ void installSignalHandlers()
     std::memset(&action, 0, sizeof action);
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0; // no SA_RESTART: poll() returns with EINTR
+    action.sa_flags = 0; // no SA_RESTART: ppoll() returns with EINTR
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
@@ -115,8 +117,8 @@ bool SimServer::openPseudoTerminal()
     // Raw 8N1 without echo; the station's own settings replace these while it
     // has the port open and are restored when it closes it.
     if (!setRaw115200(m_slaveFd)) {
-        printError(QStringLiteral("cannot set the line mode of %1: %2").arg(m_linePath,
-                                                                           errnoText()));
+        printError(
+            QStringLiteral("cannot set the line mode of %1: %2").arg(m_linePath, errnoText()));
         return false;
     }
     fcntl(m_busFd, F_SETFL, fcntl(m_busFd, F_GETFL) | O_NONBLOCK);
@@ -137,8 +139,8 @@ bool SimServer::openSerialDevice()
         m_savedTermios = true;
     }
     if (!setRaw115200(m_busFd)) {
-        printError(QStringLiteral("cannot set the line mode of %1: %2").arg(m_options.port,
-                                                                           errnoText()));
+        printError(
+            QStringLiteral("cannot set the line mode of %1: %2").arg(m_options.port, errnoText()));
         return false;
     }
     m_linePath = m_options.port;
@@ -186,8 +188,8 @@ bool SimServer::openControlFifo()
     // writer closes it.
     m_fifoFd = open(path.constData(), O_RDWR | O_NONBLOCK);
     if (m_fifoFd < 0) {
-        printError(QStringLiteral("cannot open the FIFO %1: %2")
-                       .arg(m_options.controlFifo, errnoText()));
+        printError(
+            QStringLiteral("cannot open the FIFO %1: %2").arg(m_options.controlFifo, errnoText()));
         return false;
     }
     return true;
@@ -274,10 +276,9 @@ void SimServer::handleBusInput(qint64 nowUs)
         advanceModel(nowUs);
         const QList<B358Responder::Output> outputs = m_responder.receive(bytes, nowUs);
         for (const B358Responder::Output& output : outputs) {
-            auto at = std::upper_bound(m_scheduled.begin(), m_scheduled.end(), output.dueUs,
-                                       [](qint64 due, const B358Responder::Output& o) {
-                                           return due < o.dueUs;
-                                       });
+            auto at = std::upper_bound(
+                m_scheduled.begin(), m_scheduled.end(), output.dueUs,
+                [](qint64 due, const B358Responder::Output& o) { return due < o.dueUs; });
             m_scheduled.insert(at, output);
         }
     }
@@ -358,11 +359,12 @@ int SimServer::run()
         advanceModel(nowUs);
         flushDueOutput(nowUs);
 
-        int timeoutMs = IdleTickMs;
-        if (!m_scheduled.isEmpty()) {
-            const qint64 waitUs = m_scheduled.front().dueUs - monotonicUs();
-            timeoutMs = int(std::clamp<qint64>((waitUs + 999) / 1000, 0, IdleTickMs));
-        }
+        // Replies are due to the microsecond (wire-time emulation), so the
+        // wait is given in nanoseconds.
+        qint64 waitUs = qint64(IdleTickMs) * 1000;
+        if (!m_scheduled.isEmpty())
+            waitUs = std::clamp<qint64>(m_scheduled.front().dueUs - monotonicUs(), 0, waitUs);
+        const struct timespec timeout = {time_t(waitUs / 1000000), long(waitUs % 1000000) * 1000};
         struct pollfd fds[3];
         int count = 0;
         fds[count++] = {m_busFd, short(POLLIN | (m_pending.isEmpty() ? 0 : POLLOUT)), 0};
@@ -373,7 +375,7 @@ int SimServer::run()
         if (m_fifoFd >= 0)
             fds[count++] = {m_fifoFd, POLLIN, 0};
 
-        const int ready = poll(fds, nfds_t(count), timeoutMs);
+        const int ready = ppoll(fds, nfds_t(count), &timeout, nullptr);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;

@@ -11,7 +11,8 @@
 
 #include <QString>
 
-namespace B358Sim {
+namespace B358Sim
+{
 
 struct ServerOptions {
     QString port;        // serve this serial device; empty: create a pseudo-terminal
@@ -68,7 +69,7 @@ private:
     QByteArray m_savedTermiosBytes;
     qint64 m_startUs = 0;
     QList<B358Responder::Output> m_scheduled; // sorted by due time
-    QByteArray m_pending;                      // due bytes not yet written
+    QByteArray m_pending;                     // due bytes not yet written
     QByteArray m_stdinBuffer;
     QByteArray m_fifoBuffer;
 };

@@ -92,6 +92,8 @@ private slots:
     void fixedPointNonFinite();
     void integerValue();
     void plainValues();
+    void framing_data();
+    void framing();
 };
 
 void TestVelk21Packet::crc7_data()
@@ -426,6 +428,39 @@ void TestVelk21Packet::plainValues()
     VELK21DataPacket p = replyFrom1(44, 0, 2, 77);
     const QVariant v = QVariant::fromValue(p);
     QCOMPARE(v.value<VELK21DataPacket>(), p);
+}
+
+void TestVelk21Packet::framing_data()
+{
+    // Bytes fed one at a time into 12-byte packets; "packets" are the complete
+    // packets afterwards, "position" the bytes held.
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QByteArray>("packets");
+    QTest::addColumn<int>("position");
+    const QByteArray r = encodeData(replyFrom1(2, 0, 0, 1234));
+    const QByteArray s = encodeData(replyFrom1(3, 1, 0, 99));
+    QTest::newRow("one packet") << r << r << 12;
+    QTest::newRow("noise without markers") << hex("00 7F 80 84 C0 BF") + r << r << 12;
+    QTest::newRow("repeated first byte") << r.left(1) + r << r << 12;
+    QTest::newRow("start inside a packet") << r.left(7) + r << r << 12;
+    QTest::newRow("high byte inside drops both") << r.left(7) + hex("85") + r << r << 12;
+    QTest::newRow("two packets") << r + s << r + s << 24;
+    QTest::newRow("second packet partial") << r + s.left(5) << r << 17;
+    QTest::newRow("complete packets stay") << r + hex("01 C4 02 85") << r << 12;
+    QTest::newRow("data packet of a request") << hex("C0 1F") << QByteArray() << 0;
+}
+
+void TestVelk21Packet::framing()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QByteArray, packets);
+    QFETCH(int, position);
+    QByteArray buffer(64, '\0');
+    int p = 0;
+    for (char c : stream)
+        p = Velk21::frameReplyByte(reinterpret_cast<quint8*>(buffer.data()), p, 12, quint8(c));
+    QCOMPARE(p, position);
+    QCOMPARE(buffer.left(p / 12 * 12), packets);
 }
 
 QTEST_GUILESS_MAIN(TestVelk21Packet)

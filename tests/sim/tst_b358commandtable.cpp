@@ -56,17 +56,15 @@ void TestB358CommandTable::rowContent_data()
     QTest::newRow("version") << 1 << 1 << 7 << QString("версия ПО") << 2 << true << false;
     QTest::newRow("reset error") << 17 << 0 << 8 << QString("сбросить ошибку") << 4 << false
                                  << true;
-    QTest::newRow("sub-level") << 30 << 0 << 9 << QString("ошибка связи с подуровнем") << 4
-                               << false << false;
+    QTest::newRow("sub-level") << 30 << 0 << 9 << QString("ошибка связи с подуровнем") << 4 << false
+                               << false;
     QTest::newRow("start") << 45 << 0 << 19 << QString("сарт проходных весов, ДНД") << 4 << false
                            << true;
-    QTest::newRow("test mode") << 48 << 0 << 21 << QString("тестовый режим") << 4 << false
-                               << false;
-    QTest::newRow("totals digits") << 64 << 1 << 38 << QString("знаков после запятой, \"ИТОГ\"")
-                                   << 4 << true << false;
-    QTest::newRow("conveyor speed") << 92 << 0 << 62
-                                    << QString("скорость движения ленты конвейера, %") << 1
-                                    << true << false;
+    QTest::newRow("test mode") << 48 << 0 << 21 << QString("тестовый режим") << 4 << false << false;
+    QTest::newRow("totals digits")
+        << 64 << 1 << 38 << QString("знаков после запятой, \"ИТОГ\"") << 4 << true << false;
+    QTest::newRow("conveyor speed")
+        << 92 << 0 << 62 << QString("скорость движения ленты конвейера, %") << 1 << true << false;
     QTest::newRow("empty bunker") << 99 << 0 << 69 << QString("разгрузить всё") << 4 << false
                                   << true;
 }

@@ -7,7 +7,8 @@
 
 using namespace B358Sim;
 
-namespace {
+namespace
+{
 
 // Writes a value the way a request would carry it: integer commands take
 // the integer, fixed-point ones the number.
@@ -237,7 +238,7 @@ void TestB358Model::uploadCountsInTotalsUnit()
     put(m, 65, 1, totalsUnit);
     put(m, 64, 1, totalsDigits);
     put(m, 66, 0, 5.0 * dose); // feeds dose / 4 per second at tempo 8
-    put(m, 33, 0, 0);                             // no tolerance check
+    put(m, 33, 0, 0);          // no tolerance check
     put(m, 34, 0, 0);
     put(m, 77, 0, dose / 100);
     put(m, 67, 0, 0);
@@ -340,8 +341,8 @@ void TestB358Model::toleranceErrorAndLatchedReset()
     B358Model m;
     put(m, 64, 0, 3);
     put(m, 67, 0, 0.001);
-    put(m, 63, 0, 16);     // fast and coarse: 0.05 kg above the target
-    put(m, 33, 0, 0.01);   // tolerance + 10 g
+    put(m, 63, 0, 16);   // fast and coarse: 0.05 kg above the target
+    put(m, 33, 0, 0.01); // tolerance + 10 g
     act(m, 36);
     stepUntilIdle(m);
     QCOMPARE(m.error(), int(ERROR_FILL_TOLERANCE));
@@ -396,7 +397,8 @@ void TestB358Model::throughWeigherPacing()
     // Measured productivity: one dose per period, as weight per minute.
     const double measured = m.read(0, 8).number;
     const double dose = m.read(0, 1).number;
-    QVERIFY2(qAbs(measured - dose * 60.0 / expectedPeriod) < 0.2, qPrintable(QString::number(measured)));
+    QVERIFY2(qAbs(measured - dose * 60.0 / expectedPeriod) < 0.2,
+             qPrintable(QString::number(measured)));
 
     // Measuring mode: no waiting between cycles.
     B358Model n;

@@ -8,7 +8,8 @@
 
 using namespace B358Sim;
 
-namespace {
+namespace
+{
 
 QByteArray hex(const char* text)
 {
@@ -16,8 +17,8 @@ QByteArray hex(const char* text)
 }
 
 // A station request for 1.0.0.0 (or another address) through the codec.
-QByteArray request(quint8 code, quint8 index, bool write = false, double value = 0,
-                   int digits = -1, quint8 address0 = 1, quint8 destFlags = Velk21::DestDevice)
+QByteArray request(quint8 code, quint8 index, bool write = false, double value = 0, int digits = -1,
+                   quint8 address0 = 1, quint8 destFlags = Velk21::DestDevice)
 {
     VELK21DataPacket p;
     p.destination.zerobyte = destFlags;
@@ -123,8 +124,7 @@ void TestB358Responder::writeThenReadBack()
 
     Fixture f;
     for (bool write : {true, false}) {
-        const QByteArray out =
-            f.send(request(quint8(code), quint8(param), write, value, digits));
+        const QByteArray out = f.send(request(quint8(code), quint8(param), write, value, digits));
         VELK21DataPacket reply;
         QCOMPARE(decode(out, reply), 12);
         QCOMPARE(int(reply.code), code);
@@ -213,8 +213,8 @@ void TestB358Responder::onlyOwnAddress()
 void TestB358Responder::extraReplyFlag()
 {
     Fixture f;
-    const QByteArray out = f.send(
-        request(0, 0, false, 0, -1, 1, Velk21::DestDevice | Velk21::DestExtraReply));
+    const QByteArray out =
+        f.send(request(0, 0, false, 0, -1, 1, Velk21::DestDevice | Velk21::DestExtraReply));
     QCOMPARE(out.size(), 24);
     VELK21DataPacket a, b;
     QCOMPARE(decode(out.left(12), a), 12);
@@ -260,17 +260,15 @@ void TestB358Responder::faults_data()
                                   << qint64(LateReplyDefaultMs * 1000) << 1;
     QTest::newRow("late 75") << int(FaultMode::LateReply) << 75 << 1 << 12 << 0 << qint64(75000)
                              << 1;
-    QTest::newRow("noise default") << int(FaultMode::Noise) << -1 << 1 << 12
-                                   << NoiseDefaultBytes << qint64(0) << 1;
+    QTest::newRow("noise default")
+        << int(FaultMode::Noise) << -1 << 1 << 12 << NoiseDefaultBytes << qint64(0) << 1;
     QTest::newRow("noise 9") << int(FaultMode::Noise) << 9 << 1 << 12 << 9 << qint64(0) << 1;
     QTest::newRow("bad checksum") << int(FaultMode::BadChecksum) << -1 << 1
                                   << int(Velk21::DecodeBadChecksum) << 0 << qint64(0) << 0;
-    QTest::newRow("wrong sender") << int(FaultMode::WrongSender) << -1 << 1 << 12 << 0
-                                  << qint64(0) << WrongSenderDefault;
-    QTest::newRow("sender 5") << int(FaultMode::WrongSender) << 5 << 1 << 12 << 0 << qint64(0)
-                              << 5;
-    QTest::newRow("power loss") << int(FaultMode::PowerLoss) << -1 << 0 << 0 << 0 << qint64(0)
-                                << 0;
+    QTest::newRow("wrong sender") << int(FaultMode::WrongSender) << -1 << 1 << 12 << 0 << qint64(0)
+                                  << WrongSenderDefault;
+    QTest::newRow("sender 5") << int(FaultMode::WrongSender) << 5 << 1 << 12 << 0 << qint64(0) << 5;
+    QTest::newRow("power loss") << int(FaultMode::PowerLoss) << -1 << 0 << 0 << 0 << qint64(0) << 0;
 }
 
 void TestB358Responder::faults()
@@ -357,28 +355,46 @@ void TestB358Responder::controlCommands_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<int>("mode");
 
-    QTest::newRow("silence") << "fault silence" << "ok fault silence" << int(FaultMode::Silence);
-    QTest::newRow("late") << "fault late" << "ok fault late 200" << int(FaultMode::LateReply);
-    QTest::newRow("late 80") << "fault late 80" << "ok fault late 80" << int(FaultMode::LateReply);
-    QTest::newRow("noise") << "  fault   noise 3 " << "ok fault noise 3" << int(FaultMode::Noise);
-    QTest::newRow("badcrc") << "fault badcrc" << "ok fault badcrc" << int(FaultMode::BadChecksum);
-    QTest::newRow("sender") << "fault sender 4" << "ok fault sender 4"
-                            << int(FaultMode::WrongSender);
-    QTest::newRow("error") << "fault error 8" << "ok fault error 8" << int(FaultMode::ErrorNumber);
-    QTest::newRow("power") << "fault power" << "ok fault power" << int(FaultMode::PowerLoss);
-    QTest::newRow("error without number") << "fault error" << "error:" << int(FaultMode::None);
-    QTest::newRow("noise out of range") << "fault noise 65" << "error:" << int(FaultMode::None);
-    QTest::newRow("unknown mode") << "fault smoke" << "error:" << int(FaultMode::None);
-    QTest::newRow("unknown command") << "dance" << "error:" << int(FaultMode::None);
-    QTest::newRow("feed") << "feed off" << "ok feed off" << int(FaultMode::None);
-    QTest::newRow("feed bad") << "feed maybe" << "error:" << int(FaultMode::None);
-    QTest::newRow("set") << "set 32 0 12.5" << "ok set 32 0 12.5" << int(FaultMode::None);
-    QTest::newRow("set refused") << "set 63 0 40" << "ok set 63 0 8" << int(FaultMode::None);
-    QTest::newRow("get") << "get 80 0" << "ok get 80 0 1.50" << int(FaultMode::None);
-    QTest::newRow("get unknown") << "get 2 0" << "error:" << int(FaultMode::None);
-    QTest::newRow("status") << "status" << "status phase=0 error=0 status=0x10"
-                            << int(FaultMode::None);
-    QTest::newRow("comment") << "# hello" << "" << int(FaultMode::None);
+    QTest::newRow("silence") << "fault silence"
+                             << "ok fault silence" << int(FaultMode::Silence);
+    QTest::newRow("late") << "fault late"
+                          << "ok fault late 200" << int(FaultMode::LateReply);
+    QTest::newRow("late 80") << "fault late 80"
+                             << "ok fault late 80" << int(FaultMode::LateReply);
+    QTest::newRow("noise") << "  fault   noise 3 "
+                           << "ok fault noise 3" << int(FaultMode::Noise);
+    QTest::newRow("badcrc") << "fault badcrc"
+                            << "ok fault badcrc" << int(FaultMode::BadChecksum);
+    QTest::newRow("sender") << "fault sender 4"
+                            << "ok fault sender 4" << int(FaultMode::WrongSender);
+    QTest::newRow("error") << "fault error 8"
+                           << "ok fault error 8" << int(FaultMode::ErrorNumber);
+    QTest::newRow("power") << "fault power"
+                           << "ok fault power" << int(FaultMode::PowerLoss);
+    QTest::newRow("error without number") << "fault error"
+                                          << "error:" << int(FaultMode::None);
+    QTest::newRow("noise out of range") << "fault noise 65"
+                                        << "error:" << int(FaultMode::None);
+    QTest::newRow("unknown mode") << "fault smoke"
+                                  << "error:" << int(FaultMode::None);
+    QTest::newRow("unknown command") << "dance"
+                                     << "error:" << int(FaultMode::None);
+    QTest::newRow("feed") << "feed off"
+                          << "ok feed off" << int(FaultMode::None);
+    QTest::newRow("feed bad") << "feed maybe"
+                              << "error:" << int(FaultMode::None);
+    QTest::newRow("set") << "set 32 0 12.5"
+                         << "ok set 32 0 12.5" << int(FaultMode::None);
+    QTest::newRow("set refused") << "set 63 0 40"
+                                 << "ok set 63 0 8" << int(FaultMode::None);
+    QTest::newRow("get") << "get 80 0"
+                         << "ok get 80 0 1.50" << int(FaultMode::None);
+    QTest::newRow("get unknown") << "get 2 0"
+                                 << "error:" << int(FaultMode::None);
+    QTest::newRow("status") << "status"
+                            << "status phase=0 error=0 status=0x10" << int(FaultMode::None);
+    QTest::newRow("comment") << "# hello"
+                             << "" << int(FaultMode::None);
 }
 
 void TestB358Responder::controlCommands()

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
@@ -260,6 +261,21 @@ void TestWidgetsDemo::tabButtonAndHelp()
     shot(QStringLiteral("help-window"), help);
     tap(help->closeBtn);
     QVERIFY(!help->isVisible());
+
+    // A long text scrolls with the touch-sized scroll bar.
+    QString longText;
+    for (int i = 1; i <= 40; ++i)
+        longText += QStringLiteral("<b>%1.</b> строка справки<br>").arg(i);
+    ui.helpButton->setHelpText(longText);
+    tap(ui.helpButton);
+    QScrollBar* bar = help->helpText->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    QCOMPARE(bar->width(), 40);
+    QVERIFY(bar->maximum() > 0);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 20));
+    QVERIFY(bar->value() > 0); // the bottom arrow scrolls down
+    shot(QStringLiteral("help-window-long"), help);
+    tap(help->closeBtn);
 }
 
 void TestWidgetsDemo::clockTicks()
