@@ -14,9 +14,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/sqlitedatabase.h"
 #include "dosing/dosingresources.h"
+#include "dosing/eventlog.h"
+#include "dosing/weighthistory.h"
 #include "platform/timerresolution.h"
 #include "ui_lineclass.h"
+#include "widgets/comboboxembedded.h"
+#include "widgets/lineeditembedded.h"
+#include "widgets/tabshowbuttonembedded.h"
 
 namespace {
 const char* const comPortInitError = "Ошибка инициализации COM порта";
@@ -55,7 +61,12 @@ void Line::collectWidgetLists()
     groupBoxList = findChildren<QGroupBox*>();
     labelList = findChildren<QLabel*>();
     pushButtonList = findChildren<QPushButton*>();
-    // ---- touch widget lists (LineEditEmbedded, TabShowButtonEmbedded, ComboBoxEmbedded) ----
+    for (LineEditEmbedded* w : findChildren<LineEditEmbedded*>())
+        lineEditList.append(w);
+    for (TabShowButtonEmbedded* w : findChildren<TabShowButtonEmbedded*>())
+        tabShowButtonList.append(w);
+    for (ComboBoxEmbedded* w : findChildren<ComboBoxEmbedded*>())
+        comboBoxList.append(w);
 }
 
 void Line::buildWaitDialog()
@@ -119,7 +130,12 @@ void Line::initAfterShow()
 
     // ---- 4: protocol test window ----
 
-    // ---- 5-6: weight history and event log databases (dosing) ----
+    // 5-6: weight history and event log; a failure is reported and the
+    // station goes on without that database
+    if (!initHistoryDatabase())
+        showWarning(WeightHistory::initErrorText());
+    if (!initEventLogDatabase())
+        showWarning(EventLog::initErrorText());
 
     // ---- 7: user database and access button (access) ----
 
@@ -146,25 +162,14 @@ void Line::hideVelk21TestGui()
     // ---- test window ----
 }
 
-void Line::userLoggedIn(AccessLevelTypes level)
-{
-    Q_UNUSED(level)
-    // ---- access level effects (dosing) ----
-}
-
 void Line::reportsShow()
 {
     // ---- reports window ----
 }
 
-void Line::clearAllSystemInformation()
-{
-    // ---- alarms (dosing) ----
-}
-
 void Line::closeEvent(QCloseEvent* event)
 {
-    // ---- event log: application exit (dosing) ----
+    addLogRecord(EventLog::exitText());
     QWidget::closeEvent(event);
 }
 
@@ -177,6 +182,10 @@ Line::~Line()
     deleteDevices();
 
     // ---- delete test window, databases, reports window ----
+    delete historyDatabase;
+    historyDatabase = nullptr;
+    delete eventLogDatabase;
+    eventLogDatabase = nullptr;
 
     delete waitProgress;
     delete waitLabel;
