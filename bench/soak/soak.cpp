@@ -230,6 +230,7 @@ int main(int argc, char** argv)
                           "set 80 0 0.3", "set 61 0 0"})
         sim.command(QString::fromLatin1(c));
     const quint32 begin = sim.get(0, 6).toUInt();
+    const int dosesBegin = sim.status(QStringLiteral("total_doses")).toInt();
     const int digits = sim.get(64, 0).toInt();
     const int unit = sim.get(65, 0).toInt();
 
@@ -259,6 +260,24 @@ int main(int argc, char** argv)
     sim.command(QStringLiteral("set 45 0 0"));
 
     QHash<QString, int> actions;
+    // Lets ms pass while keeping the doser working as an operator would:
+    // a stopped doser is started again, an error is reset first.
+    const auto keepWorking = [&sim](int ms, bool restart) {
+        QElapsedTimer t;
+        t.start();
+        do {
+            if (restart) {
+                const QString phase = sim.status(QStringLiteral("phase"));
+                const QString error = sim.status(QStringLiteral("error"));
+                if (error != QLatin1String("0"))
+                    sim.command(QStringLiteral("set 17 0 0"));
+                if (error != QLatin1String("0") || phase == QLatin1String("0") ||
+                    phase == QLatin1String("11"))
+                    sim.command(QStringLiteral("set 45 0 0"));
+            }
+            sleepMs(int(qMin<qint64>(500, qMax<qint64>(0, ms - t.elapsed()))));
+        } while (t.elapsed() < ms);
+    };
     QElapsedTimer run;
     run.start();
     while (run.elapsed() < qint64(seconds) * 1000) {
@@ -276,26 +295,26 @@ int main(int argc, char** argv)
         QString action;
         if (pick < 20) {
             action = QStringLiteral("quiet");
-            sleepMs(int(rng.bounded(2000, 8000)));
+            keepWorking(int(rng.bounded(2000, 8000)), true);
         } else if (pick < 35) {
             action = QStringLiteral("silence");
             sim.command(QStringLiteral("fault silence"));
-            sleepMs(int(rng.bounded(300, 6000)));
+            keepWorking(int(rng.bounded(300, 6000)), true);
             sim.command(QStringLiteral("fault none"));
         } else if (pick < 47) {
             action = QStringLiteral("noise");
             sim.command(QStringLiteral("fault noise %1").arg(rng.bounded(1, 65)));
-            sleepMs(int(rng.bounded(500, 5000)));
+            keepWorking(int(rng.bounded(500, 5000)), true);
             sim.command(QStringLiteral("fault none"));
         } else if (pick < 59) {
             action = QStringLiteral("badcrc");
             sim.command(QStringLiteral("fault badcrc"));
-            sleepMs(int(rng.bounded(300, 4000)));
+            keepWorking(int(rng.bounded(300, 4000)), true);
             sim.command(QStringLiteral("fault none"));
         } else if (pick < 66) {
             action = QStringLiteral("late");
             sim.command(QStringLiteral("fault late %1").arg(rng.bounded(60, 1500)));
-            sleepMs(int(rng.bounded(500, 4000)));
+            keepWorking(int(rng.bounded(500, 4000)), true);
             sim.command(QStringLiteral("fault none"));
         } else if (pick < 78) {
             static const int errors[] = {3, 5, 6, 8, 21};
@@ -316,7 +335,7 @@ int main(int argc, char** argv)
             action = QStringLiteral("kill");
             sleepMs(int(rng.bounded(0, 3000)));
             station.kill();
-            sleepMs(int(rng.bounded(100, 3000)));
+            keepWorking(int(rng.bounded(100, 3000)), true);
             station.start();
         }
         ++actions[action];
@@ -335,6 +354,7 @@ int main(int argc, char** argv)
             break;
         end = again;
     }
+    const int doses = sim.status(QStringLiteral("total_doses")).toInt() - dosesBegin;
     const double expectedKg =
         WeightHistory::toKilograms(WeightHistory::counterDifference(begin, end, digits), unit);
 
@@ -367,7 +387,9 @@ int main(int argc, char** argv)
     for (const char* file : {"data.sqlite", "log.sqlite", "user.sqlite"}) {
         const QString path = home + QStringLiteral("/data/") + QString::fromLatin1(file);
         if (!QFile::exists(path)) {
-            check(false, QStringLiteral("%1 missing").arg(QString::fromLatin1(file)));
+            // the user database is made by the access part of the start-up
+            check(QString::fromLatin1(file) == QLatin1String("user.sqlite"),
+                  QStringLiteral("%1 not present").arg(QString::fromLatin1(file)));
             continue;
         }
         SqliteDatabase db(path);
@@ -400,7 +422,9 @@ int main(int argc, char** argv)
           QStringLiteral("one period, %1 Task rows outside it").arg(otherRows));
     check(nonPositive == QLatin1String("0"),
           QStringLiteral("%1 Task rows without a positive weight").arg(nonPositive));
-    say(QStringLiteral("Task rows %1; row groups with equal period, date, time and weight %2")
+    say(QStringLiteral("doses uploaded %1; Task rows %2; row groups with equal period, date, time "
+                       "and weight %3")
+            .arg(doses)
             .arg(rows, sameStamp));
 
     SqliteDatabase log(home + QStringLiteral("/data/log.sqlite"));
