@@ -8,7 +8,23 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 
-namespace AccessDialogs {
+// Outside any namespace, as Q_INIT_RESOURCE requires.
+static void initAccessResources()
+{
+    Q_INIT_RESOURCE(access);
+}
+
+namespace AccessDialogs
+{
+
+void initResources()
+{
+    static const bool done = [] {
+        initAccessResources();
+        return true;
+    }();
+    Q_UNUSED(done);
+}
 
 void applyDialogFlags(QWidget* window)
 {
@@ -45,8 +61,7 @@ QMessageBox* makeWarningBox(QWidget* parent)
 void makeTouchCombo(QComboBox* combo)
 {
     combo->setItemDelegate(new QStyledItemDelegate(combo));
-    combo->setStyleSheet(
-        QStringLiteral("QComboBox QAbstractItemView::item { min-height: 48px; }"));
+    combo->setStyleSheet(QStringLiteral("QComboBox QAbstractItemView::item { min-height: 48px; }"));
 }
 
 } // namespace AccessDialogs

@@ -9,7 +9,11 @@ class QMessageBox;
 class QComboBox;
 class QWidget;
 
-namespace AccessDialogs {
+namespace AccessDialogs
+{
+// Pulls the access dialogs' compiled-in images (":/misc/checked_v.png",
+// ":/misc/settings_1.png") out of the static library into the program once.
+void initResources();
 // Window flags of the access dialogs and their message boxes.
 void applyDialogFlags(QWidget* window);
 // Applies the settings above to a dialog whose form is already set up and

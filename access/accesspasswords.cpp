@@ -9,14 +9,15 @@
 #include <QSettings>
 #include <QStringList>
 
-namespace {
+namespace
+{
 // The station's default passwords, as hashes only (Argon2id, interactive
 // limits): the adjuster's and technologist's password of a new user database,
 // and the master password.
-const char kDefaultPasswordHash[] =
-    "$argon2id$v=19$m=65536,t=2,p=1$qXV8BptYDkohS3uvMlELyw$m/NarL8p5xKI66o456UGRh/5urU8H31ZaJuLptfksiQ";
-const char kMasterPasswordHash[] =
-    "$argon2id$v=19$m=65536,t=2,p=1$TnaooLj/wqtHlsJtRPWayQ$GpkyjECKezOFGRedzlV8d2Zzr1nVbNbI/tKsOWK/9Q4";
+const char kDefaultPasswordHash[] = "$argon2id$v=19$m=65536,t=2,p=1$qXV8BptYDkohS3uvMlELyw$m/"
+                                    "NarL8p5xKI66o456UGRh/5urU8H31ZaJuLptfksiQ";
+const char kMasterPasswordHash[] = "$argon2id$v=19$m=65536,t=2,p=1$TnaooLj/"
+                                   "wqtHlsJtRPWayQ$GpkyjECKezOFGRedzlV8d2Zzr1nVbNbI/tKsOWK/9Q4";
 
 const char kFileName[] = "access.ini";
 const char kDefaultHashKey[] = "passwords/default_hash";
@@ -50,7 +51,8 @@ QString readText(const QSettings& s, const char* key)
 }
 } // namespace
 
-namespace AccessPasswords {
+namespace AccessPasswords
+{
 
 QString hash(const QString& password, bool* ok)
 {
@@ -60,9 +62,9 @@ QString hash(const QString& password, bool* ok)
         return QString("");
     QByteArray clear = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    const bool done = sodiumReady() &&
-                      crypto_pwhash_str(out, clear.constData(), (unsigned long long)clear.size(),
-                                        g_opsLimit, g_memLimit) == 0;
+    const bool done =
+        sodiumReady() && crypto_pwhash_str(out, clear.constData(), (unsigned long long)clear.size(),
+                                           g_opsLimit, g_memLimit) == 0;
     wipe(clear);
     if (!done) {
         if (ok)

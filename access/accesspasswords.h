@@ -28,7 +28,8 @@
 
 #include <cstddef>
 
-namespace AccessPasswords {
+namespace AccessPasswords
+{
 // Salted hash of password; "" for "", and "" when hashing fails (out of memory)
 // together with ok = false.
 QString hash(const QString& password, bool* ok = nullptr);

@@ -13,11 +13,17 @@
 EditUserSimple::EditUserSimple(SqliteDatabase* db, QWidget* parent)
     : QDialog(parent), ui(new Ui::EditUserSimpleUI), m_db(db)
 {
+    AccessDialogs::initResources();
     ui->setupUi(this);
     AccessDialogs::setupDialog(this);
     AccessDialogs::makeTouchCombo(ui->usersList);
     m_messageBox = AccessDialogs::makeWarningBox(this);
     connect(ui->saveButton, &QPushButton::clicked, this, &EditUserSimple::SaveUser);
+    // The touch fields report a confirmed keyboard entry without showing it;
+    // a password field keeps what was typed.
+    for (QLineEdit* field :
+         {static_cast<QLineEdit*>(ui->passwordFirst), static_cast<QLineEdit*>(ui->passwordSecond)})
+        connect(field, &QLineEdit::textEdited, field, &QLineEdit::setText);
     connect(ui->closeButton, &QPushButton::clicked, this, [this] {
         ui->passwordFirst->clear();
         ui->passwordSecond->clear();

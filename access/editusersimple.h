@@ -16,7 +16,8 @@
 
 class QMessageBox;
 class SqliteDatabase;
-namespace Ui {
+namespace Ui
+{
 class EditUserSimpleUI;
 }
 

@@ -17,6 +17,7 @@ QString LoginUserSimple::s_masterHash;
 LoginUserSimple::LoginUserSimple(SqliteDatabase* db, QWidget* parent)
     : QDialog(parent), ui(new Ui::LoginUserSimpleUI), m_db(db)
 {
+    AccessDialogs::initResources();
     ui->setupUi(this);
     AccessDialogs::setupDialog(this);
     AccessDialogs::makeTouchCombo(ui->usersList);
@@ -31,6 +32,9 @@ LoginUserSimple::LoginUserSimple(SqliteDatabase* db, QWidget* parent)
     });
     connect(ui->closeButton, &QPushButton::clicked, this, &QWidget::hide);
     connect(ui->enterButton, &QPushButton::clicked, this, &LoginUserSimple::UserEnter);
+    // The touch field reports a confirmed keyboard entry without showing it;
+    // a password field keeps what was typed.
+    connect(ui->password, &QLineEdit::textEdited, ui->password, &QLineEdit::setText);
     attachList();
 }
 
@@ -125,10 +129,9 @@ void LoginUserSimple::UserEnter()
         return;
     const QString stored = m_db->value(0, 0);
     const QString entered = ui->password->text();
-    const bool accepted =
-        AccessPasswords::matches(stored, entered) ||
-        (s_masterEnabled && AccessPasswords::isHash(s_masterHash) &&
-         AccessPasswords::matches(s_masterHash, entered));
+    const bool accepted = AccessPasswords::matches(stored, entered) ||
+                          (s_masterEnabled && AccessPasswords::isHash(s_masterHash) &&
+                           AccessPasswords::matches(s_masterHash, entered));
     if (accepted) {
         m_level = AccessLevelTypes(id.toInt());
         m_levelName = UserSimple::accessLevelName(m_level);

@@ -19,7 +19,8 @@
 
 class QMessageBox;
 class SqliteDatabase;
-namespace Ui {
+namespace Ui
+{
 class LoginUserSimpleUI;
 }
 

@@ -14,6 +14,7 @@ ManageUserSimple::ManageUserSimple(SqliteDatabase* db, QWidget* parent)
     : QDialog(parent), ui(new Ui::ManageUserSimpleUI), m_db(db),
       m_selected(UserSimple::currentAccessLevel())
 {
+    AccessDialogs::initResources();
     ui->setupUi(this);
     AccessDialogs::setupDialog(this);
     connect(ui->closeButton, &QPushButton::clicked, this, [this] {
@@ -42,6 +43,8 @@ void ManageUserSimple::UpdateData()
     table->setColumnCount(1);
     table->setRowCount(0);
     table->setHorizontalHeaderLabels({tr("уровень доступа")});
+    // One column: it fills the table's width on the panel.
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     table->verticalHeader()->hide();
     table->resizeColumnsToContents();
     if (!m_db)
@@ -64,6 +67,7 @@ void ManageUserSimple::UpdateData()
         table->setItem(r, 0, item);
     }
     table->resizeColumnsToContents();
+    table->horizontalHeader()->resizeSections(QHeaderView::Stretch);
 }
 
 void ManageUserSimple::UserTableClicked(QTableWidgetItem* item)

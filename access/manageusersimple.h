@@ -15,7 +15,8 @@
 
 class QTableWidgetItem;
 class SqliteDatabase;
-namespace Ui {
+namespace Ui
+{
 class ManageUserSimpleUI;
 }
 

@@ -12,7 +12,8 @@
 AccessLevelTypes UserSimple::s_currentLevel = AccessLevel::ACCESS_OPERATOR;
 bool UserSimple::s_initialised = false;
 
-namespace {
+namespace
+{
 const char kInitError[] = "\n UserSimple::InitDB db error = ";
 } // namespace
 
@@ -97,8 +98,8 @@ bool UserSimple::InitDB(SqliteDatabase* db)
         // A new table: the adjuster and the technologist get the site's
         // default password, the operator none. One transaction, so that a
         // cut-off start never leaves a table with only some of the levels.
-        const QString insert = QStringLiteral(
-            "INSERT INTO usersimple (access_level_id, password) VALUES (?, ?);");
+        const QString insert =
+            QStringLiteral("INSERT INTO usersimple (access_level_id, password) VALUES (?, ?);");
         if (db->query(QStringLiteral("BEGIN TRANSACTION;") + insert + insert +
                           QStringLiteral("INSERT INTO usersimple (access_level_id, password) "
                                          "VALUES (?, '');"

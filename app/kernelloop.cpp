@@ -53,6 +53,7 @@ bool Line::waitForLinkIdle()
     if (linkIdle)
         return true;
     // No answer handled in time: the link is taken as idle anyway.
+    ++linkWaitTimeoutCount;
     linkIdle = true;
     return false;
 }

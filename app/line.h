@@ -146,6 +146,8 @@ public:
     const DoserInfo& doserRecord(int i) const { return doserInfo[i]; }
     QTimer* kernelLoopTimer() const { return kernelTimer; }
     bool isLinkIdle() const { return linkIdle; }
+    // Waits for linkIdle that ended on the time-out instead of an answer.
+    int linkWaitTimeouts() const { return linkWaitTimeoutCount; }
 
 public slots:
     void mainKernelLoop();
@@ -183,6 +185,7 @@ private:
     // Alternate passes and round-robin position of the slow poll list.
     bool slowPollToggle = false;
     int slowPollIndex = 0;
+    int linkWaitTimeoutCount = 0;
 
     // ---- doser status, overview, commands, history, event log (dosing) ----
 public:

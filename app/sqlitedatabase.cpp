@@ -4,7 +4,8 @@
 
 #include <QByteArray>
 
-namespace {
+namespace
+{
 // sqlite3_get_table's own text for row sets of different widths.
 const char kIncompatibleQueries[] =
     "sqlite3_get_table() called with two or more incompatible queries";

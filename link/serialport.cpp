@@ -10,7 +10,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 // Waits ms milliseconds while the calling thread keeps processing its events
 // (in an event loop, not by spinning); sleeps when the thread has no event

@@ -21,13 +21,14 @@
 
 class SerialBackend;
 
-class SerialPort {
+class SerialPort
+{
 public:
-    static constexpr int DefaultRate = 115200;         // bit/s
-    static constexpr int DefaultReadTimeoutMs = 100;   // total time-out of one read
-    static constexpr int DefaultWriteTimeoutMs = 100;  // total time-out of one write
-    static constexpr int SettleMs = 100;               // wait after a failed open and on close
-    static constexpr int MaxTransfer = 65535;          // bytes per read or write call
+    static constexpr int DefaultRate = 115200;        // bit/s
+    static constexpr int DefaultReadTimeoutMs = 100;  // total time-out of one read
+    static constexpr int DefaultWriteTimeoutMs = 100; // total time-out of one write
+    static constexpr int SettleMs = 100;              // wait after a failed open and on close
+    static constexpr int MaxTransfer = 65535;         // bytes per read or write call
 
     // Opens the port when the name is not empty.
     explicit SerialPort(const QString& name = QString());

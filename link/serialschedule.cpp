@@ -11,7 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 std::atomic<bool> g_linkBusy{false};
 std::atomic<quint16> g_replyWaitTimeout{2 * SerialPort::DefaultReadTimeoutMs};
@@ -206,12 +207,18 @@ void SerialSchedule::serve()
     const quint32 expected = m_expectedReplies;
     quint32 complete = 0;
     quint32 missing = 0;
+    // Ends when every reply is complete or declared missing: at the first
+    // silence longer than the port's read time-out, after the receive window,
+    // or at once when the link is being stopped.
     while (complete + missing < expected) {
+        if (stopRequested()) {
+            missing = expected - complete;
+            break;
+        }
         readNextByte(complete, missing);
         complete = std::min(complete, expected);
         missing = std::min(missing, expected - complete);
-        if (complete + missing < expected &&
-            (clock.elapsed() > receiveWindow || stopRequested()))
+        if (complete + missing < expected && clock.elapsed() > receiveWindow)
             missing = expected - complete;
     }
 
@@ -334,7 +341,8 @@ int SerialSchedule::setRate(int bitsPerSecond)
             setStatus(1);
             return 1;
         }
-        sysMes(QStringLiteral("Ошибка: невозможно установиьт скорость %1 бит/с").arg(bitsPerSecond));
+        sysMes(
+            QStringLiteral("Ошибка: невозможно установиьт скорость %1 бит/с").arg(bitsPerSecond));
         setStatus(-4);
         return -4;
     });

@@ -32,7 +32,8 @@
 
 class SerialPort;
 
-class SerialSchedule : public QThread {
+class SerialSchedule : public QThread
+{
     Q_OBJECT
 public:
     enum e_mode { MASTER = 0, SLAVE = 1 };

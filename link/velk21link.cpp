@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 void trace(const QString& text)
 {
@@ -34,8 +35,8 @@ qint8 VELK21Link::sendCommandPacket(VELK21DataPacket dataPacket)
     if (mode() == SLAVE)
         return 0;
     Velk21::encodeRequest(dataPacket, m_requestBytes);
-    return qint8(send(m_requestBytes, Velk21::RequestSize, Velk21::ReplySize,
-                      dataPacket.expectedReplies));
+    return qint8(
+        send(m_requestBytes, Velk21::RequestSize, Velk21::ReplySize, dataPacket.expectedReplies));
 }
 
 VELK21DataPacket VELK21Link::noAnswerPacket(const VELK21DataPacket& request)
@@ -63,8 +64,7 @@ void VELK21Link::readNextByte(quint32& complete, quint32& missing)
 {
     const int capacity = int(m_receive.size());
     quint8 byte = 0;
-    if (m_receivePosition >= capacity || m_replySize <= 0 ||
-        port()->read(&byte, 1) != 1) {
+    if (m_receivePosition >= capacity || m_replySize <= 0 || port()->read(&byte, 1) != 1) {
         // Silence longer than the port's read time-out (or a failed read)
         // ends the reception.
         missing = m_expectedReplies - complete;
@@ -79,8 +79,8 @@ void VELK21Link::processReplies(const quint8* buffer, int replySize, quint32 rec
                                 quint32 expected)
 {
     m_lastRequest = VELK21DataPacket();
-    Velk21::decodeRequest(reinterpret_cast<const quint8*>(m_transmit.constData()),
-                          m_transmitLength, m_lastRequest);
+    Velk21::decodeRequest(reinterpret_cast<const quint8*>(m_transmit.constData()), m_transmitLength,
+                          m_lastRequest);
     if (received == 0 || !buffer) {
         emit replyPacketReceived(noAnswerPacket(m_lastRequest), 0, expected);
         return;

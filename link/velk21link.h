@@ -13,7 +13,8 @@
 #include "link/serialschedule.h"
 #include "link/velk21packet.h"
 
-class VELK21Link : public SerialSchedule {
+class VELK21Link : public SerialSchedule
+{
     Q_OBJECT
 public:
     explicit VELK21Link(SerialPort* port, QObject* parent = nullptr);
@@ -43,8 +44,8 @@ protected:
     void readNextByte(quint32& complete, quint32& missing) override;
 
 private:
-    quint8 m_requestBytes[Velk21::RequestSize] = {};   // GUI thread: encoding
-    quint8 m_packetBytes[Velk21::ReplySize] = {};      // worker: one reply
-    VELK21DataPacket m_lastRequest;                    // worker: request just sent
-    VELK21DataPacket m_decoding;                       // worker: reply being decoded
+    quint8 m_requestBytes[Velk21::RequestSize] = {}; // GUI thread: encoding
+    quint8 m_packetBytes[Velk21::ReplySize] = {};    // worker: one reply
+    VELK21DataPacket m_lastRequest;                  // worker: request just sent
+    VELK21DataPacket m_decoding;                     // worker: reply being decoded
 };

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Velk21 {
+namespace Velk21
+{
 
-namespace {
+namespace
+{
 
 // Positions inside a data packet.
 constexpr int MainbitsByte = 10;
@@ -219,8 +221,8 @@ QString decodeErrorTrace(int error)
 
 double fixedValue(const VELK21DataPacket& packet)
 {
-    const quint32 n = quint32(packet.data[0]) | (quint32(packet.data[1]) << 8) |
-                      (quint32(packet.data[2]) << 16);
+    const quint32 n =
+        quint32(packet.data[0]) | (quint32(packet.data[1]) << 8) | (quint32(packet.data[2]) << 16);
     double divisor = 1.0;
     for (int i = 0; i < packet.data[3]; ++i)
         divisor *= 10.0;

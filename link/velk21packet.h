@@ -55,7 +55,8 @@ struct VELK21DataPacket {
 Q_DECLARE_METATYPE(VELK21DestAddressPacket)
 Q_DECLARE_METATYPE(VELK21DataPacket)
 
-namespace Velk21 {
+namespace Velk21
+{
 
 constexpr int AddressPacketSize = 6;
 constexpr int DataPacketSize = 12;

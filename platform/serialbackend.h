@@ -13,7 +13,8 @@
 #include <memory>
 #include <string>
 
-class SerialBackend {
+class SerialBackend
+{
 public:
     enum class OpenResult {
         Ok,           // configured and ready

@@ -21,7 +21,8 @@
 #include <linux/serial.h>
 #endif
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
@@ -31,11 +32,10 @@ struct RateCode {
 };
 
 const RateCode rateCodes[] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},
-    {150, B150},       {200, B200},       {300, B300},       {600, B600},
-    {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
-    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
-    {115200, B115200}, {230400, B230400},
+    {50, B50},         {75, B75},         {110, B110},       {134, B134},     {150, B150},
+    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},   {1800, B1800},
+    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200}, {38400, B38400},
+    {57600, B57600},   {115200, B115200}, {230400, B230400},
 #ifdef B460800
     {460800, B460800},
 #endif
@@ -76,7 +76,8 @@ bool notSupported(int err)
     return err == ENOTTY || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP;
 }
 
-class PosixSerialBackend final : public SerialBackend {
+class PosixSerialBackend final : public SerialBackend
+{
 public:
     ~PosixSerialBackend() override
     {
@@ -148,7 +149,10 @@ public:
         return true;
     }
 
-    bool isHeld() const override { return m_fd >= 0; }
+    bool isHeld() const override
+    {
+        return m_fd >= 0;
+    }
 
     int read(unsigned char* buffer, int count) override
     {
@@ -280,11 +284,26 @@ public:
         return true;
     }
 
-    int rate() const override { return m_fd >= 0 ? codeToRate(::cfgetospeed(&m_current)) : 0; }
-    int readTimeout() const override { return m_settings.readTimeoutMs; }
-    int writeTimeout() const override { return m_settings.writeTimeoutMs; }
-    RtsMode rtsMode() const override { return m_rtsMode; }
-    std::string lastError() const override { return m_lastError; }
+    int rate() const override
+    {
+        return m_fd >= 0 ? codeToRate(::cfgetospeed(&m_current)) : 0;
+    }
+    int readTimeout() const override
+    {
+        return m_settings.readTimeoutMs;
+    }
+    int writeTimeout() const override
+    {
+        return m_settings.writeTimeoutMs;
+    }
+    RtsMode rtsMode() const override
+    {
+        return m_rtsMode;
+    }
+    std::string lastError() const override
+    {
+        return m_lastError;
+    }
 
 private:
     void fail(const std::string& what)
@@ -490,12 +509,12 @@ std::unique_ptr<SerialBackend> createSerialBackend()
 
 std::string serialDeviceFor(const std::string& name)
 {
-    const bool com = name.size() > 3 && (name[0] == 'C' || name[0] == 'c') &&
-                     (name[1] == 'O' || name[1] == 'o') && (name[2] == 'M' || name[2] == 'm') &&
-                     name[3] != '0' &&
-                     std::all_of(name.begin() + 3, name.end(),
-                                 [](char c) { return c >= '0' && c <= '9'; }) &&
-                     name.size() <= 3 + 6;
+    const bool com =
+        name.size() > 3 && (name[0] == 'C' || name[0] == 'c') &&
+        (name[1] == 'O' || name[1] == 'o') && (name[2] == 'M' || name[2] == 'm') &&
+        name[3] != '0' &&
+        std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+        name.size() <= 3 + 6;
     if (!com)
         return name;
     const std::string digits = name.substr(3);

@@ -8,11 +8,13 @@
 #endif
 #include <windows.h>
 
-namespace {
+namespace
+{
 
 constexpr DWORD QueueSize = 65534;
 
-class Win32SerialBackend final : public SerialBackend {
+class Win32SerialBackend final : public SerialBackend
+{
 public:
     ~Win32SerialBackend() override
     {
@@ -189,8 +191,7 @@ private:
         m_dcb = m_savedDcb;
         if (!GetCommState(m_handle, &m_savedDcb) || !GetCommState(m_handle, &m_dcb))
             return false;
-        if (!GetCommTimeouts(m_handle, &m_savedTimeouts) ||
-            !GetCommTimeouts(m_handle, &m_timeouts))
+        if (!GetCommTimeouts(m_handle, &m_savedTimeouts) || !GetCommTimeouts(m_handle, &m_timeouts))
             return false;
         if (!PurgeComm(m_handle, PURGE_RXCLEAR | PURGE_TXCLEAR))
             return false;

@@ -1,5 +1,6 @@
 #pragma once
-// Touch combo box bound to one controller command. Choosing an item reports
+// Touch combo box bound to one controller command (drop-down rows at least
+// TouchRowHeight pixels tall). Choosing an item reports
 // its index as decimal text s, in this order (whatever the protocol):
 //   commandEntered(command, s)
 //   commandEntered(command, s, a0, a1, a2, a3)
@@ -36,6 +37,9 @@ class ComboBoxEmbedded : public QComboBox, public EmbeddedCommandInterface
     Q_PROPERTY(
         uint Address3 READ address3 WRITE setAddress3 DESIGNABLE true SCRIPTABLE true STORED true)
 public:
+    // Minimum height of a row of the drop-down list, in pixels.
+    static constexpr int TouchRowHeight = 44;
+
     explicit ComboBoxEmbedded(QWidget* parent = nullptr);
 
     QString description() const { return descriptionText; }

@@ -133,6 +133,11 @@ Keyboard::Keyboard(QWidget* parent)
     alt->setCheckable(true);
     caps = makeButton(QStringLiteral("Caps"));
     caps->setCheckable(true);
+    // A latched mode key must be seen at a glance from the operator's place.
+    for (QPushButton* modeKey : {shift, alt, caps})
+        modeKey->setStyleSheet(QStringLiteral(
+            "QPushButton:checked { background-color: #f0b400; border: 1px solid #7a5a00; "
+            "border-radius: 2px; }"));
     language = makeButton(QString());
     left = makeButton(QString());
     left->setIcon(QIcon(QStringLiteral(":/arrows/white_left.png")));
@@ -341,6 +346,7 @@ EmbeddedEditInterface* Keyboard::boundClient() const
 void Keyboard::openFor(EmbeddedEditInterface* newClient, const QString& captionText,
                        const QString& text)
 {
+    ++openings;
     client = newClient;
     clientObject = dynamic_cast<QObject*>(newClient);
     clientIsObject = !clientObject.isNull();
@@ -396,12 +402,16 @@ void Keyboard::accept()
     EmbeddedEditInterface* target = client;
     if (target && clientIsObject && clientObject.isNull())
         target = nullptr;
+    const quint64 session = openings;
     if (target)
         target->acceptKeyboardText(text);
     emit textEntered(text);
+    if (openings != session)
+        return; // the client opened the keyboard again for its next entry
     client = nullptr;
     clientObject = nullptr;
     clientIsObject = false;
+    entry->clear(); // a password does not stay in the hidden window
     QDialog::accept();
 }
 
@@ -410,6 +420,7 @@ void Keyboard::reject()
     client = nullptr;
     clientObject = nullptr;
     clientIsObject = false;
+    entry->clear();
     QDialog::reject();
 }
 

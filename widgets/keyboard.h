@@ -168,6 +168,7 @@ private:
     EmbeddedEditInterface* client = nullptr;
     QPointer<QObject> clientObject; // guards a client that is a QObject
     bool clientIsObject = false;
+    quint64 openings = 0; // counts openFor calls
     QTextBrowser* caption = nullptr;
     QLineEdit* entry = nullptr;
     QPushButton* left = nullptr;

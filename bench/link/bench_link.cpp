@@ -32,7 +32,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr double WireTimeUs = 30 * 10 * 1e6 / 115200.0; // 2604 us
 constexpr int WarmUp = 100;
@@ -66,7 +67,8 @@ VELK21DataPacket readRequest()
 
 // A peer on the master side of a pty it creates: answers every 18 bytes with
 // a fixed 12-byte reply at once.
-class EchoPeer {
+class EchoPeer
+{
 public:
     EchoPeer()
     {
@@ -219,8 +221,8 @@ void report(const char* peer, const std::vector<double>& raw, const std::vector<
     std::printf("%-28s %10s %10s %10s %10s\n", "", "median us", "p90 us", "p99 us", "max us");
     std::printf("%-28s %10.1f %10.1f %10.1f %10.1f\n", "raw termios 18 -> 12 bytes", r.median,
                 r.p90, r.p99, r.max);
-    std::printf("%-28s %10.1f %10.1f %10.1f %10.1f\n", "link send -> slot", l.median, l.p90,
-                l.p99, l.max);
+    std::printf("%-28s %10.1f %10.1f %10.1f %10.1f\n", "link send -> slot", l.median, l.p90, l.p99,
+                l.max);
     const double overhead = l.median - r.median;
     std::printf("link overhead (median): %.1f us = %.1f %% of the %.0f us wire time "
                 "(target <= 10 %%): %s\n",

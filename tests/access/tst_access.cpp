@@ -7,6 +7,8 @@
 #include "access/usersimple.h"
 #include "app/homepaths.h"
 #include "app/sqlitedatabase.h"
+#include "widgets/keyboard.h"
+#include "widgets/lineeditembedded.h"
 
 #include "ui_editusersimple.h"
 #include "ui_loginusersimple.h"
@@ -20,12 +22,14 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QtTest>
 
 #include <memory>
 
-namespace {
+namespace
+{
 // The station's documented defaults.
 const QString kDefaultPassword = QStringLiteral("70482");
 const QString kMasterPassword = QStringLiteral("4093");
@@ -50,12 +54,18 @@ public:
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (box && box->isVisible() && !box->buttons().isEmpty()) {
                 texts.append(box->text());
+                for (QAbstractButton* b : box->buttons())
+                    minButtonHeight = qMin(minButtonHeight, b->height());
+                if (!shotPath.isEmpty())
+                    box->grab().save(shotPath);
                 box->buttons().constFirst()->click();
             }
         });
         m_timer.start(10);
     }
     QStringList texts;
+    int minButtonHeight = 1 << 20;
+    QString shotPath; // where to save a picture of the box, when set
 
 private:
     QTimer m_timer;
@@ -63,8 +73,8 @@ private:
 
 QStringList table(SqliteDatabase& db)
 {
-    if (db.query(QStringLiteral("SELECT access_level_id, password FROM usersimple ORDER BY rowid")) !=
-        0)
+    if (db.query(
+            QStringLiteral("SELECT access_level_id, password FROM usersimple ORDER BY rowid")) != 0)
         return {QStringLiteral("error: ") + db.lastError()};
     return db.values();
 }
@@ -136,6 +146,15 @@ private slots:
         LoginUserSimple::setMasterPasswordEnabled(false);
         m_typed.clear();
         g_messages.clear();
+        // The built-in hashes cost a fifth of a second per check; tests other
+        // than the one of the built-in defaults get the same passwords at the
+        // test cost through the site's settings file.
+        if (qstrcmp(QTest::currentTestFunction(), "newDatabase") != 0) {
+            QVERIFY(HomePaths::ensureDir(HomePaths::settingsDir()));
+            QSettings file(AccessSettings::filePath(), QSettings::IniFormat);
+            file.setValue("passwords/default_hash", AccessPasswords::hash(kDefaultPassword));
+            file.setValue("passwords/master_hash", AccessPasswords::hash(kMasterPassword));
+        }
     }
 
     void cleanup()
@@ -186,6 +205,10 @@ private slots:
         QVERIFY(settings.contains("master_hash"));
         QVERIFY(!settings.contains(kDefaultPassword.toLatin1()));
         QVERIFY(!settings.contains(kMasterPassword.toLatin1()));
+
+        const AccessSettings loaded = AccessSettings::load();
+        QVERIFY(AccessPasswords::matches(loaded.masterPasswordHash(), kMasterPassword));
+        QVERIFY(!AccessPasswords::matches(loaded.masterPasswordHash(), kDefaultPassword));
 
         // A second InitDB does nothing.
         QVERIFY(button.InitDB(db.get()));
@@ -266,8 +289,8 @@ private slots:
         QVERIFY(!UserSimple::initialised());
         QCOMPARE(button.database(), nullptr);
         QVERIFY(!button.loginDialog());
-        QVERIFY(g_messages.contains(QStringLiteral(
-            "\n UserSimple::InitDB db error = file is not a database")));
+        QVERIFY(g_messages.contains(
+            QStringLiteral("\n UserSimple::InitDB db error = file is not a database")));
     }
 
     void loginEntry_data()
@@ -345,6 +368,40 @@ private slots:
         QVERIFY(answerer.texts.isEmpty());
         QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
         QVERIFY(!button.loginDialog()->isVisible());
+    }
+
+    // The password is typed on the full-size on-screen keyboard, masked
+    // there too, and the enter button then logs in.
+    void passwordOnKeyboard()
+    {
+        auto db = openUserDatabase();
+        UserSimple button;
+        QVERIFY(button.InitDB(db.get()));
+        button.click();
+        Ui::LoginUserSimpleUI* ui = button.loginDialog()->form();
+        ui->usersList->setCurrentIndex(indexOfLevel(ui->usersList, 2));
+        LineEditEmbedded* field = ui->password;
+        QCOMPARE(field->keyboardType(), Keyboard::FullsizeKeyboard);
+        QCOMPARE(field->protocol(), Command_Types::NONE_PROTOCOL);
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        QSignalSpy commands(field,
+                            qOverload<const Command*, QString>(&LineEditEmbedded::commandEntered));
+        QTest::mouseClick(field, Qt::LeftButton);
+        Keyboard* keyboard = field->keyboard();
+        QVERIFY(keyboard && keyboard->isVisible());
+        QCOMPARE(keyboard->captionView()->toPlainText(), QStringLiteral("пароль"));
+        QCOMPARE(keyboard->entryLine()->echoMode(), QLineEdit::Password);
+        m_typed.append(kDefaultPassword);
+        for (QChar c : kDefaultPassword)
+            keyboard->typeCharacter(c);
+        keyboard->enterButton()->click();
+        QVERIFY(!keyboard->isVisible());
+        QCOMPARE(field->text(), kDefaultPassword);
+        QCOMPARE(commands.size(), 0); // a password is never sent as a command
+        ModalAnswerer answerer;
+        ui->enterButton->click();
+        QVERIFY(answerer.texts.isEmpty());
+        QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_TECHNOLOGIST);
     }
 
     void manageButtonOnlyForAdjuster_data()
@@ -543,9 +600,61 @@ private slots:
         UserSimple::setMasterPasswordEnabled(true);
         QCOMPARE(login(button, 1, kMasterPassword),
                  QStringList{QStringLiteral("ошибка ввода пароля")});
-        QCOMPARE(login(button, 1, QString()),
-                 QStringList{QStringLiteral("ошибка ввода пароля")});
+        QCOMPARE(login(button, 1, QString()), QStringList{QStringLiteral("ошибка ввода пароля")});
         button.loginDialog()->form()->closeButton->click();
+    }
+
+    // Touch sizes on the 1024 x 600 panel with the station's 14-point font:
+    // every button at least 48 pixels high, nothing outside its dialog.
+    // With LINE_SHOT_DIR set, the dialogs are also saved as pictures.
+    void touchSizes()
+    {
+        const QFont oldFont = QApplication::font();
+        QFont font = oldFont;
+        font.setPointSize(14);
+        QApplication::setFont(font);
+        auto db = openUserDatabase();
+        UserSimple button;
+        QVERIFY(button.InitDB(db.get()));
+        QVERIFY(login(button, 1, kDefaultPassword).isEmpty());
+        button.click();
+        button.editDialog()->ShowEditUserDialog(AccessLevel::ACCESS_TECHNOLOGIST);
+        button.manageDialog()->show();
+        const QString shots = qEnvironmentVariable("LINE_SHOT_DIR");
+        const QList<QDialog*> dialogs{button.loginDialog(), button.manageDialog(),
+                                      button.editDialog()};
+        QCoreApplication::processEvents(); // pending layout of the shown dialogs
+        for (QDialog* dialog : dialogs) {
+            QVERIFY(dialog->isVisible());
+            QVERIFY(dialog->width() <= 1024 && dialog->height() <= 600);
+            const QRect inside = dialog->rect();
+            for (QWidget* w : dialog->findChildren<QWidget*>()) {
+                if (!w->isVisible() || w->isWindow() || w->parentWidget() != dialog)
+                    continue;
+                QVERIFY2(inside.contains(w->geometry()), qPrintable(w->objectName()));
+            }
+            for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+                if (b->isVisible())
+                    QVERIFY2(b->height() >= 48, qPrintable(b->objectName()));
+            }
+            if (!shots.isEmpty())
+                dialog->grab().save(shots + "/" + dialog->metaObject()->className() + ".png");
+        }
+        // The refusal box of the login dialog.
+        button.manageDialog()->hide();
+        button.editDialog()->hide();
+        Ui::LoginUserSimpleUI* ui = button.loginDialog()->form();
+        ui->password->setText(QStringLiteral("00000"));
+        m_typed.append(QStringLiteral("00000"));
+        {
+            ModalAnswerer answerer;
+            if (!shots.isEmpty())
+                answerer.shotPath = shots + "/LoginUserSimpleRefusal.png";
+            ui->enterButton->click();
+            QCOMPARE(answerer.texts.size(), 1);
+            QVERIFY(answerer.minButtonHeight >= 48);
+        }
+        QApplication::setFont(oldFont);
     }
 
     void hashes()

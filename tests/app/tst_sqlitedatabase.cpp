@@ -179,8 +179,7 @@ private slots:
         QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM t")), 0);
         QCOMPARE(db.values(), QStringList{QString::number(rowsAfter)});
         // The connection is not left inside a transaction.
-        QCOMPARE(db.query(QStringLiteral(
-                     "BEGIN TRANSACTION; INSERT INTO t VALUES ('2'); COMMIT;")),
+        QCOMPARE(db.query(QStringLiteral("BEGIN TRANSACTION; INSERT INTO t VALUES ('2'); COMMIT;")),
                  0);
         SqliteDatabase other(db.path());
         QCOMPARE(other.query(QStringLiteral("SELECT count(*) FROM t")), 0);
@@ -224,8 +223,7 @@ private slots:
                                          "COMMIT;"),
                           {value, QStringLiteral("-"), value + value, value}),
                  0);
-        QCOMPARE(db.query(QStringLiteral("SELECT a, b, typeof(a) FROM t WHERE a = ?"), {value}),
-                 0);
+        QCOMPARE(db.query(QStringLiteral("SELECT a, b, typeof(a) FROM t WHERE a = ?"), {value}), 0);
         QCOMPARE(db.rowCount(), 1);
         QCOMPARE(db.value(0, 0), value);
         QCOMPARE(db.value(0, 1), value + value);

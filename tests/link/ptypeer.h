@@ -13,7 +13,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-class PtyPeer {
+class PtyPeer
+{
 public:
     PtyPeer()
     {
@@ -51,7 +52,8 @@ public:
     {
         qsizetype done = 0;
         while (done < bytes.size()) {
-            const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
+            const ssize_t n =
+                ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
             if (n > 0) {
                 done += n;
             } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
@@ -72,7 +74,8 @@ public:
         clock.start();
         while (out.size() < count) {
             char buffer[256];
-            const ssize_t n = ::read(m_master, buffer, size_t(qMin<qsizetype>(sizeof buffer, count - out.size())));
+            const ssize_t n = ::read(m_master, buffer,
+                                     size_t(qMin<qsizetype>(sizeof buffer, count - out.size())));
             if (n > 0) {
                 out.append(buffer, n);
                 continue;
@@ -84,6 +87,16 @@ public:
             ::poll(&p, 1, left);
         }
         return out;
+    }
+
+    // Returns what is there as soon as anything has come, or nothing after
+    // `timeoutMs`.
+    QByteArray receiveAny(int timeoutMs)
+    {
+        pollfd p{m_master, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0)
+            return QByteArray();
+        return receive(4096, 0);
     }
 
     // Throws away whatever is waiting.

@@ -21,7 +21,8 @@ struct PeerStep {
 };
 using PeerResponder = std::function<QList<PeerStep>(const QByteArray& request)>;
 
-class ScriptedPeer {
+class ScriptedPeer
+{
 public:
     explicit ScriptedPeer(PeerResponder responder = {}) : m_responder(std::move(responder))
     {
@@ -61,7 +62,7 @@ private:
     {
         QByteArray pending;
         while (!m_stop) {
-            const QByteArray got = m_pty.receive(256, 10);
+            const QByteArray got = m_pty.receiveAny(10);
             if (got.isEmpty())
                 continue;
             {

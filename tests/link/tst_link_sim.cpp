@@ -8,12 +8,14 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 constexpr int RoomyReadTimeoutMs = 150;
 
 // b358-sim started by the test, commands on its standard input.
-class Sim {
+class Sim
+{
 public:
     bool start()
     {
@@ -106,7 +108,8 @@ QList<Reply> transact(VELK21Link& link, const VELK21DataPacket& req, QStringList
 
 } // namespace
 
-class TestLinkSim : public QObject {
+class TestLinkSim : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -180,9 +183,9 @@ void TestLinkSim::readAndWrite()
 void TestLinkSim::faults_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<int>("replies");      // replyPacketReceived count
-    QTest::addColumn<quint32>("number");    // number of the first one
-    QTest::addColumn<QString>("message");   // expected system message, if any
+    QTest::addColumn<int>("replies");     // replyPacketReceived count
+    QTest::addColumn<quint32>("number");  // number of the first one
+    QTest::addColumn<QString>("message"); // expected system message, if any
     QTest::newRow("silence") << "fault silence" << 1 << 0u << QString();
     QTest::newRow("power loss") << "fault power" << 1 << 0u << QString();
     QTest::newRow("noise") << "fault noise 40" << 1 << 1u << QString();
@@ -275,8 +278,7 @@ void TestLinkSim::twoLinksTakeTurns()
     connect(&other, &VELK21Link::replyPacketReceived, this, record);
     const QList<int> sequence{0, 63, 32, 33, 34, 44, 64, 65, 66, 67};
     for (int i = 0; i < sequence.size(); ++i)
-        QCOMPARE(int((i % 2 ? other : *m_link).sendCommandPacket(request(quint8(sequence[i])))),
-                 1);
+        QCOMPARE(int((i % 2 ? other : *m_link).sendCommandPacket(request(quint8(sequence[i])))), 1);
     QVERIFY(waitLinkIdle());
     QCOMPARE(codes, sequence);
     QCOMPARE(numbers, QList<quint32>(sequence.size(), 1u));

@@ -9,7 +9,8 @@
 #include <cstring>
 #include <termios.h>
 
-namespace {
+namespace
+{
 
 bool sameTermios(const termios& a, const termios& b)
 {
@@ -20,7 +21,8 @@ bool sameTermios(const termios& a, const termios& b)
 
 } // namespace
 
-class TestSerialPort : public QObject {
+class TestSerialPort : public QObject
+{
     Q_OBJECT
 private slots:
     void deviceNames_data();
@@ -46,8 +48,12 @@ void TestSerialPort::deviceNames_data()
     QTest::newRow("COM1") << "COM1" << QString() << "/dev/ttyS0";
     QTest::newRow("COM12") << "COM12" << QString() << "/dev/ttyS11";
     QTest::newRow("com3 any case") << "com3" << QString() << "/dev/ttyS2";
-    QTest::newRow("COM1 from environment") << "COM1" << "/tmp/line-com1" << "/tmp/line-com1";
-    QTest::newRow("empty variable ignored") << "COM1" << "" << "/dev/ttyS0";
+    QTest::newRow("COM1 from environment") << "COM1"
+                                           << "/tmp/line-com1"
+                                           << "/tmp/line-com1";
+    QTest::newRow("empty variable ignored") << "COM1"
+                                            << ""
+                                            << "/dev/ttyS0";
     QTest::newRow("device path") << "/dev/ttyUSB0" << QString() << "/dev/ttyUSB0";
     QTest::newRow("COM0 is a path") << "COM0" << QString() << "COM0";
     QTest::newRow("COMX is a path") << "COMX" << QString() << "COMX";
@@ -72,7 +78,8 @@ void TestSerialPort::openFailure_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("com9");
     QTest::newRow("missing path") << "/nonexistent/tty" << QString();
-    QTest::newRow("COM9 to a missing device") << "COM9" << "/nonexistent/com9";
+    QTest::newRow("COM9 to a missing device") << "COM9"
+                                              << "/nonexistent/com9";
     QTest::newRow("not a terminal") << "/dev/null" << QString();
 }
 

@@ -12,7 +12,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 // Read time-out of the tests that expect answers: roomy, so that a loaded
 // machine does not turn a reply into silence.
@@ -118,7 +119,8 @@ QList<PeerStep> noiseFor(int ms)
 
 } // namespace
 
-class TestVelk21Link : public QObject {
+class TestVelk21Link : public QObject
+{
     Q_OBJECT
 private slots:
     void init();
@@ -139,6 +141,7 @@ private slots:
     void setters();
     void openPort();
     void setterDuringReception();
+    void setterWaitsForOtherLink();
     void destroyedWhileReceiving();
     void garbageNeverHangs();
 };
@@ -164,7 +167,16 @@ void TestVelk21Link::timeoutsFollowThePort()
 
 void TestVelk21Link::reply()
 {
-    ScriptedPeer peer([](const QByteArray& req) { return answer(replyTo(req, 123456)); });
+    // While the peer holds its answer back, the transaction is in state 2
+    // (request written, reception running) with the busy flag set.
+    std::atomic<int> permitsDuringReception{-1};
+    std::atomic<bool> busyDuringReception{false};
+    ScriptedPeer peer([&](const QByteArray& req) {
+        QThread::msleep(30);
+        permitsDuringReception = SerialSchedule::portHandshake().available();
+        busyDuringReception = SerialSchedule::linkBusy();
+        return answer(replyTo(req, 123456));
+    });
     SerialPort port(peer.path());
     QVERIFY(port.setReadTimeout(RoomyReadTimeoutMs));
     VELK21Link link(&port);
@@ -172,7 +184,11 @@ void TestVelk21Link::reply()
 
     VELK21DataPacket req = request(44, 0);
     QCOMPARE(int(link.sendCommandPacket(req)), 1);
+    const int permitsAfterSend = SerialSchedule::portHandshake().available();
+    QVERIFY2(permitsAfterSend == 1 || permitsAfterSend == 2, "posted or written");
     QVERIFY(waitLinkIdle());
+    QCOMPARE(permitsDuringReception.load(), 2);
+    QVERIFY(busyDuringReception.load());
     const QList<Reply> got = replies(spy);
     QCOMPARE(got.size(), 1);
     QCOMPARE(got[0].number, 1u);
@@ -208,8 +224,8 @@ void TestVelk21Link::framing_data()
     QTest::newRow("late 20 ms") << answer(r, 20);
     QTest::newRow("noise before") << answer(QByteArray::fromHex("017f8085bf3c00") + r);
     QTest::newRow("repeated first byte") << answer(r.left(1) + r);
-    QTest::newRow("split with gaps") << QList<PeerStep>{{0, r.left(1)}, {30, r.mid(1, 6)},
-                                                        {30, r.mid(7)}};
+    QTest::newRow("split with gaps")
+        << QList<PeerStep>{{0, r.left(1)}, {30, r.mid(1, 6)}, {30, r.mid(7)}};
     QTest::newRow("one byte at a time") << [&] {
         QList<PeerStep> steps;
         for (char c : r)
@@ -320,7 +336,7 @@ void TestVelk21Link::badChecksumEmitsNothing()
 void TestVelk21Link::twoReplies_data()
 {
     QTest::addColumn<int>("flags");
-    QTest::addColumn<int>("sent");         // replies the peer sends
+    QTest::addColumn<int>("sent");          // replies the peer sends
     QTest::addColumn<bool>("secondBroken"); // second reply with a bad checksum
     QTest::addColumn<QList<quint32>>("numbers");
     QTest::addColumn<int>("errorMessages");
@@ -414,9 +430,9 @@ void TestVelk21Link::twoLinksNeverWriteAtOnce()
     QCOMPARE(second.status(), -8);
     QCOMPARE(peer.received().size(), 18); // only the first request went out
     QCOMPARE(secondMes.count(), 1);
-    QVERIFY(stampedAs(messages(secondMes)[0],
-                      QStringLiteral("Ошибка: таймаут записи в порт %1 мс")
-                          .arg(2 * RoomyReadTimeoutMs)));
+    QVERIFY(stampedAs(
+        messages(secondMes)[0],
+        QStringLiteral("Ошибка: таймаут записи в порт %1 мс").arg(2 * RoomyReadTimeoutMs)));
 
     // A line that never falls silent still ends at the receive window.
     QVERIFY(waitLinkIdle());
@@ -452,6 +468,19 @@ void TestVelk21Link::requestsServedInOrder()
     QVERIFY(waitLinkIdle());
     QCOMPARE(order, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     QCOMPARE(peer.requests().size(), 8);
+
+    // Back to back on one link with an immediate answer: each request is
+    // posted while the link thread is just finishing the one before. None
+    // may be left unserved (the handshake would stay taken for good).
+    peer.setResponder([](const QByteArray& req) { return answer(replyTo(req, 0)); });
+    order.clear();
+    QList<int> expected;
+    for (int i = 0; i < 300; ++i) {
+        expected << i % 128;
+        QCOMPARE(int(a.sendCommandPacket(request(quint8(i % 128)))), 1);
+    }
+    QVERIFY(waitLinkIdle());
+    QCOMPARE(order, expected);
 }
 
 void TestVelk21Link::refusedSends()
@@ -519,13 +548,13 @@ void TestVelk21Link::setters()
     SerialPort port(peer.path());
     VELK21Link link(&port);
     QSignalSpy mes(&link, &SerialSchedule::hasSysMes);
-    const int before = setter == "rate" ? link.rate()
+    const int before = setter == "rate"   ? link.rate()
                        : setter == "read" ? link.readTimeout()
                                           : link.writeTimeout();
-    const int result = setter == "rate" ? link.setRate(value)
+    const int result = setter == "rate"   ? link.setRate(value)
                        : setter == "read" ? link.setReadTimeout(value)
                                           : link.setWriteTimeout(value);
-    const int after = setter == "rate" ? link.rate()
+    const int after = setter == "rate"   ? link.rate()
                       : setter == "read" ? link.readTimeout()
                                          : link.writeTimeout();
     QCOMPARE(result, status);
@@ -584,6 +613,29 @@ void TestVelk21Link::setterDuringReception()
     QVERIFY(waitLinkIdle());
     QCOMPARE(spy.count(), 1);
     QCOMPARE(replies(spy)[0].number, 1u);
+}
+
+void TestVelk21Link::setterWaitsForOtherLink()
+{
+    // Another link's transaction keeps the line busy with noise: the setter
+    // changes the port only once that transaction is over.
+    ScriptedPeer peer([](const QByteArray&) { return noiseFor(1400); });
+    SerialPort port(peer.path());
+    QVERIFY(port.setReadTimeout(RoomyReadTimeoutMs));
+    VELK21Link busy(&port);
+    VELK21Link tester(&port);
+    QSignalSpy busySpy(&busy, &VELK21Link::replyPacketReceived);
+
+    QCOMPARE(int(busy.sendCommandPacket(request(1))), 1);
+    QTRY_COMPARE(peer.requests().size(), 1);
+    QVERIFY(SerialSchedule::linkBusy());
+    QCOMPARE(tester.setRate(38400), 1);
+    QVERIFY(!SerialSchedule::linkBusy()); // the other transaction ended first
+    QCOMPARE(port.rate(), 38400);
+    QVERIFY(waitLinkIdle());
+    QCOMPARE(busySpy.count(), 1); // ended by its receive window, not cut short
+    QCOMPARE(replies(busySpy)[0].number, 0u);
+    QTest::qWait(500); // let the peer finish its noise
 }
 
 void TestVelk21Link::destroyedWhileReceiving()

@@ -9,7 +9,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace
+{
 
 QByteArray hex(const char* text)
 {
@@ -69,7 +70,8 @@ void fixCrc(QByteArray& packet)
 
 } // namespace
 
-class TestVelk21Packet : public QObject {
+class TestVelk21Packet : public QObject
+{
     Q_OBJECT
 private slots:
     void crc7_data();
@@ -293,8 +295,7 @@ void TestVelk21Packet::replyErrors_data()
         QByteArray w = good;
         w[0] = char(first);
         fixCrc(w);
-        QTest::newRow(qPrintable(QStringLiteral("first byte %1").arg(first, 2, 16)))
-            << w << -2;
+        QTest::newRow(qPrintable(QStringLiteral("first byte %1").arg(first, 2, 16))) << w << -2;
     }
     QByteArray high7 = good;
     high7[7] = char(0x85);
@@ -395,9 +396,9 @@ void TestVelk21Packet::fixedPoint()
 
 void TestVelk21Packet::fixedPointNonFinite()
 {
-    for (double x : {std::numeric_limits<double>::quiet_NaN(),
-                     std::numeric_limits<double>::infinity(),
-                     -std::numeric_limits<double>::infinity()}) {
+    for (double x :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity()}) {
         VELK21DataPacket p;
         Velk21::setIntegerValue(p, 0xFFFFFFFF);
         Velk21::setFixedValue(p, x, 1);

@@ -4,6 +4,7 @@
 #include "widgets/keyboard.h"
 #include "widgets/lineeditembedded.h"
 
+#include <QFontMetrics>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
@@ -103,6 +104,7 @@ private slots:
     void confirmAndCancel();
     void physicalKeyboardTypesIntoEntryLine();
     void captionIsRichTextAndEchoModeIsApplied();
+    void clientMayReopenForNextEntry();
     void destroyedClientIsNotCalled();
     void languageChangeRelabels();
 };
@@ -355,6 +357,13 @@ void TestKeyboard::geometry()
             QVERIFY2(!g.intersects(parts[j]->geometry()),
                      qPrintable(QStringLiteral("%1 overlaps %2").arg(i).arg(j)));
     }
+    // Every label can be drawn with the keyboard's font (Cyrillic included).
+    const QFontMetrics metrics(kb->font());
+    for (KeyboardButton* k : kb->characterKeys())
+        for (int mode : {int(Keyboard::EN), int(Keyboard::EN_SHIFT), int(Keyboard::LC),
+                         int(Keyboard::LC_SHIFT)})
+            QVERIFY2(metrics.inFont(k->character(mode)),
+                     qPrintable(QStringLiteral("no glyph for %1").arg(k->character(mode))));
     kb->reject();
 }
 
@@ -448,6 +457,7 @@ void TestKeyboard::confirmAndCancel()
         QVERIFY(run(kb.get(), how));
     QVERIFY(!kb->isVisible());
     QCOMPARE(kb->boundClient(), nullptr);
+    QVERIFY(kb->entryLine()->text().isEmpty()); // nothing typed stays in the hidden window
     if (confirmed) {
         QCOMPARE(client.texts, QStringList{QStringLiteral("15")});
         QCOMPARE(entered.size(), 1);
@@ -487,6 +497,38 @@ void TestKeyboard::captionIsRichTextAndEchoModeIsApplied()
     QVERIFY(kb->entryLine()->displayText() != QStringLiteral("42"));
     QCOMPARE(kb->windowTitle(), QStringLiteral(" "));
     kb->reject();
+}
+
+namespace
+{
+// Asks for a second entry from within the first one (a new password twice).
+struct TwiceClient : EmbeddedEditInterface {
+    Keyboard* kb = nullptr;
+    QStringList texts;
+    void acceptKeyboardText(const QString& text) override
+    {
+        texts << text;
+        if (texts.size() == 1)
+            kb->openFor(this, QStringLiteral("again"), QString());
+    }
+};
+} // namespace
+
+void TestKeyboard::clientMayReopenForNextEntry()
+{
+    auto kb = makeKeyboard(Keyboard::FullsizeKeyboard);
+    TwiceClient client;
+    client.kb = kb.get();
+    kb->openFor(&client, QStringLiteral("new"), QString());
+    kb->entryLine()->setText(QStringLiteral("abc"));
+    tap(kb->enterButton());
+    QVERIFY(kb->isVisible());
+    QCOMPARE(kb->boundClient(), &client);
+    QCOMPARE(kb->entryLine()->text(), QString());
+    kb->entryLine()->setText(QStringLiteral("abd"));
+    tap(kb->enterButton());
+    QVERIFY(!kb->isVisible());
+    QCOMPARE(client.texts, (QStringList{"abc", "abd"}));
 }
 
 void TestKeyboard::destroyedClientIsNotCalled()

@@ -7,12 +7,13 @@
 // under Xvfb with QT_QPA_PLATFORM=xcb to see the real window system).
 #include "ui_widgetsdemo.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QProcess>
-#include <QScrollBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -229,6 +230,13 @@ void TestWidgetsDemo::readOnlyFieldIgnoresTouch()
 void TestWidgetsDemo::comboBoxChoice()
 {
     log.clear();
+    ui.modeComboBox->showPopup();
+    QAbstractItemView* list = ui.modeComboBox->view();
+    QTRY_VERIFY(list->isVisible());
+    QVERIFY(list->visualRect(list->model()->index(1, 0)).height() >=
+            ComboBoxEmbedded::TouchRowHeight);
+    shot(QStringLiteral("combo-popup"), form);
+    ui.modeComboBox->hidePopup();
     emit ui.modeComboBox->activated(2);
     QCOMPARE(log, QStringList{"combo command 50 [2] 7"});
 }

@@ -1,0 +1,137 @@
+// Runs the station's main window against the simulated controller (on a
+// pseudo-terminal, with the wire time of 115200 bit/s) and reports, over a
+// measuring window that starts after the first full update:
+//   - CPU use of the station process (user + system time from /proc) as a
+//     share of one core, and of the simulator;
+//   - bus requests per second and weight reads (code 0, param 0) per second;
+//   - waits for the link that ended on the time-out instead of the answer.
+// Usage: bench_kernel [seconds, default 30]. Environment: LINE_STATION_SIM
+// (default: the simulator built next to this program).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "app/line.h"
+#include "common/modalanswerer.h"
+#include "controller/b358.h"
+
+namespace {
+constexpr int defaultSeconds = 30;
+// Longest wait for the simulator to start and for the first full update.
+constexpr int startTimeoutMs = 20000;
+
+// utime + stime of a process in clock ticks, or -1.
+long long cpuTicks(const QString& pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = f.readAll();
+    // Fields after the command name (which may hold blanks) start after ')'.
+    const int close = line.lastIndexOf(')');
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    // fields[0] is field 3 (state); utime is field 14, stime field 15.
+    if (fields.size() < 13)
+        return -1;
+    return fields[11].toLongLong() + fields[12].toLongLong();
+}
+
+void runEvents(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
+                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : defaultSeconds;
+
+    QTemporaryDir home;
+    qputenv("LINE_STATION_HOME", home.path().toLocal8Bit());
+    QString simProgram = qEnvironmentVariable("LINE_STATION_SIM");
+    if (simProgram.isEmpty())
+        simProgram = QStringLiteral(LINE_DEFAULT_SIM);
+
+    QProcess sim;
+    sim.start(simProgram, {QStringLiteral("--no-stdin"), QStringLiteral("--wire-time")});
+    if (!sim.waitForStarted(startTimeoutMs) || !sim.waitForReadyRead(startTimeoutMs)) {
+        std::fprintf(stderr, "bench_kernel: the simulator %s did not start\n",
+                     qPrintable(simProgram));
+        return 1;
+    }
+    const QByteArray slave = sim.readLine().trimmed();
+    qputenv("LINE_STATION_COM1", slave);
+
+    QApplication app(argc, argv);
+    // Answers a warning box of the start-up, if any; gone before measuring.
+    auto* answerer = new ModalAnswerer;
+    int result = 0;
+    {
+        Line line;
+        line.show();
+        line.initAfterShow();
+        if (line.doserPanels().isEmpty()) {
+            std::fprintf(stderr, "bench_kernel: no doser (port %s)\n", slave.constData());
+            return 1;
+        }
+        B358* doser = line.doserPanels().first();
+        long long requests = 0, weightReads = 0;
+        QObject::connect(doser, &VELK21Device::requestSignal, [&](VELK21DataPacket p) {
+            ++requests;
+            weightReads += p.code == 0 && p.index == 0 && !(p.zerobyte & Velk21::DataWrite);
+        });
+
+        // Until the first full update is over.
+        QElapsedTimer startTimer;
+        startTimer.start();
+        while (doser->needsChecking() && startTimer.elapsed() < startTimeoutMs)
+            runEvents(100);
+        if (doser->needsChecking()) {
+            std::fprintf(stderr, "bench_kernel: the doser never answered\n");
+            result = 1;
+        } else {
+            runEvents(1000);
+            delete answerer;
+            answerer = nullptr;
+            const QString selfPid = QString::number(QCoreApplication::applicationPid());
+            const QString simPid = QString::number(sim.processId());
+            const long long requests0 = requests, weights0 = weightReads;
+            const int timeouts0 = line.linkWaitTimeouts();
+            const long long self0 = cpuTicks(selfPid), sim0 = cpuTicks(simPid);
+            QElapsedTimer window;
+            window.start();
+            runEvents(seconds * 1000);
+            const double elapsed = window.elapsed() / 1000.0;
+            const long long self1 = cpuTicks(selfPid), sim1 = cpuTicks(simPid);
+            const double tick = double(sysconf(_SC_CLK_TCK));
+            const double selfCpu = (self1 - self0) / tick / elapsed * 100.0;
+            const double simCpu = (sim1 - sim0) / tick / elapsed * 100.0;
+            std::printf("kernel bench: %.1f s against b358-sim (--wire-time)\n", elapsed);
+            std::printf("  requests:        %lld (%.1f/s)\n", requests - requests0,
+                        (requests - requests0) / elapsed);
+            std::printf("  weight reads:    %lld (%.1f/s)\n", weightReads - weights0,
+                        (weightReads - weights0) / elapsed);
+            std::printf("  wait time-outs:  %d\n", line.linkWaitTimeouts() - timeouts0);
+            std::printf("  station CPU:     %.2f %% of one core\n", selfCpu);
+            std::printf("  simulator CPU:   %.2f %% of one core\n", simCpu);
+            std::fflush(stdout);
+        }
+        line.close();
+    }
+    delete answerer;
+    sim.terminate();
+    sim.waitForFinished(startTimeoutMs);
+    return result;
+}

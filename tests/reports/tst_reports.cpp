@@ -1,0 +1,429 @@
+// The reports window on real history and event databases in a temporary home
+// folder: day list, ranges, the three tables and the exported files.
+#include "app/sqlitedatabase.h"
+#include "csvparse.h"
+#include "reports/reports.h"
+#include "reports/reporttablemodel.h"
+#include "ui_reports.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+
+const char* createBatch =
+    "CREATE TABLE IF NOT EXISTS Batch (id INTEGER PRIMARY KEY, doser_id TEXT NOT NULL, doser_name "
+    "TEXT NOT NULL, date_begin TEXT NOT NULL, time_begin TEXT NOT NULL, weight_scale_begin INTEGER "
+    "NOT NULL, decimal_digits_begin INTEGER NOT NULL, uploaded_weight_total_begin TEXT NOT NULL, "
+    "date_end TEXT, time_end TEXT, weight_scale_end INTEGER, decimal_digits_end INTEGER, "
+    "uploaded_weight_total_end TEXT, batch_weight TEXT);";
+const char* createTask = "CREATE TABLE IF NOT EXISTS Task (id INTEGER PRIMARY KEY, batch_id TEXT, "
+                         "doser_id TEXT, doser_name TEXT, date TEXT, time TEXT, uploaded_weight "
+                         "TEXT);";
+const char* createLog =
+    "CREATE TABLE IF NOT EXISTS Log (id INTEGER PRIMARY KEY, date TEXT, time TEXT, log_str TEXT);";
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TstReports : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir* m_home = nullptr;
+    std::unique_ptr<SqliteDatabase> m_history;
+    std::unique_ptr<SqliteDatabase> m_events;
+    QStringList m_messages;
+
+    void log(const QString& date, const QString& time, const QString& text)
+    {
+        QCOMPARE(m_events->query("INSERT INTO Log (id, date, time, log_str) VALUES (NULL,?,?,?);",
+                                 {date, time, text}),
+                 0);
+    }
+    // A period; an empty end date leaves it open.
+    qint64 batch(const QString& dateBegin, const QString& timeBegin, const QString& dateEnd = {},
+                 const QString& timeEnd = {}, const QString& weight = {})
+    {
+        const int rc =
+            dateEnd.isEmpty()
+                ? m_history->query(
+                      "INSERT INTO Batch (doser_id, doser_name, date_begin, time_begin, "
+                      "weight_scale_begin, decimal_digits_begin, "
+                      "uploaded_weight_total_begin) VALUES (\"1000\", \"дозатор 1\", "
+                      "?, ?, 1, 2, \"0\");",
+                      {dateBegin, timeBegin})
+                : m_history->query(
+                      "INSERT INTO Batch (doser_id, doser_name, date_begin, time_begin, "
+                      "weight_scale_begin, decimal_digits_begin, uploaded_weight_total_begin, "
+                      "date_end, time_end, weight_scale_end, decimal_digits_end, "
+                      "uploaded_weight_total_end, batch_weight) VALUES (\"1000\", \"дозатор 1\", "
+                      "?, "
+                      "?, 1, 2, \"0\", ?, ?, 1, 2, \"100\", ?);",
+                      {dateBegin, timeBegin, dateEnd, timeEnd, weight});
+        if (rc != 0)
+            return -1;
+        m_history->query("SELECT last_insert_rowid();");
+        return m_history->value(0, 0).toLongLong();
+    }
+    void task(qint64 batchId, const QString& date, const QString& time, const QString& weight)
+    {
+        QCOMPARE(m_history->query("INSERT INTO Task (batch_id, doser_id, doser_name, date, time, "
+                                  "uploaded_weight) VALUES (?, \"1000\", \"дозатор 1\", ?, ?, ?);",
+                                  {QString::number(batchId), date, time, weight}),
+                 0);
+    }
+
+    std::unique_ptr<Reports> makeReports()
+    {
+        auto r = std::make_unique<Reports>(m_history.get(), m_events.get());
+        r->setMessageHook([this](const QString& text) { m_messages << text; });
+        return r;
+    }
+    static void invoke(Reports* r, const char* slot)
+    {
+        QVERIFY(QMetaObject::invokeMethod(r, slot));
+    }
+    static void choose(Reports* r, int from, int to)
+    {
+        r->form()->fromComboBox->setCurrentIndex(from);
+        r->form()->toComboBox->setCurrentIndex(to);
+        invoke(r, "selectedNewDateRange");
+    }
+    static QStringList column(ReportTableModel* m, int c)
+    {
+        QStringList out;
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->data(m->index(r, c)).toString();
+        return out;
+    }
+    QStringList exportedFiles() const
+    {
+        return QDir(m_home->filePath("export")).entryList(QDir::Files, QDir::Name);
+    }
+    QString exported(const QString& name) const { return m_home->filePath("export/" + name); }
+
+private slots:
+    void init()
+    {
+        m_home = new QTemporaryDir;
+        QVERIFY(m_home->isValid());
+        qputenv("LINE_STATION_HOME", m_home->path().toLocal8Bit());
+        QVERIFY(QDir(m_home->path()).mkpath("data"));
+        m_history = std::make_unique<SqliteDatabase>(m_home->filePath("data/data.sqlite"));
+        m_events = std::make_unique<SqliteDatabase>(m_home->filePath("data/log.sqlite"));
+        QCOMPARE(m_history->query(createBatch), 0);
+        QCOMPARE(m_history->query(createTask), 0);
+        QCOMPARE(m_events->query(createLog), 0);
+        m_messages.clear();
+    }
+    void cleanup()
+    {
+        m_history.reset();
+        m_events.reset();
+        delete m_home;
+        m_home = nullptr;
+    }
+
+    void formAtStart()
+    {
+        auto r = makeReports();
+        QCOMPARE(r->windowTitle(), QStringLiteral("отчёты"));
+        QCOMPARE(r->size(), QSize(1024, 600));
+        QVERIFY(r->isModal());
+        QVERIFY(QDir(m_home->filePath("export")).exists()); // made by the constructor
+        const auto* b = r->batchModel();
+        QCOMPARE(b->columnCount(), 6);
+        QCOMPARE(b->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Дата\nначала"));
+        QCOMPARE(b->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Итого, кг"));
+        QCOMPARE(b->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
+                 int(Qt::AlignHCenter | Qt::AlignVCenter));
+        QVERIFY(r->form()->batchTable->isColumnHidden(5));
+        QCOMPARE(r->taskModel()->headerData(2, Qt::Horizontal).toString(),
+                 QStringLiteral("Вес, кг\n"));
+        QCOMPARE(r->logModel()->headerData(2, Qt::Horizontal).toString(),
+                 QStringLiteral("Событие"));
+        QCOMPARE(r->form()->batchTable->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(r->form()->logTable->selectionMode(), QAbstractItemView::NoSelection);
+        QCOMPARE(r->form()->taskTable->selectionBehavior(), QAbstractItemView::SelectRows);
+    }
+
+    // Each show by the program reloads the days and resets the range to all.
+    void showLoadsDaysAndLatestPeriod()
+    {
+        log("2026.03.05", "08:00:00", "a");
+        log("2026.03.06", "08:00:00", "b");
+        const qint64 first = batch("2026.03.05", "08:00:00", "2026.03.06", "07:59:00", "10");
+        const qint64 second = batch("2026.03.06", "08:00:00");
+        task(first, "2026.03.05", "09:00:00", "4");
+        task(second, "2026.03.06", "09:00:00", "2.5");
+        auto r = makeReports();
+        r->show();
+        QCOMPARE(r->form()->fromComboBox->count(), 2);
+        QCOMPARE(r->form()->fromComboBox->currentText(), QStringLiteral("2026.03.05"));
+        QCOMPARE(r->form()->toComboBox->currentText(), QStringLiteral("2026.03.06"));
+        QCOMPARE(r->batchModel()->rowCount(), 2);
+        QCOMPARE(r->form()->batchTable->currentIndex().row(), 1); // the latest period
+        QCOMPARE(column(r->taskModel(), 2), QStringList({"2.5 "}));
+        QCOMPARE(column(r->logModel(), 2), QStringList({"a ", "b "}));
+
+        // A new day logged while hidden appears at the next show.
+        r->hide();
+        log("2026.03.07", "08:00:00", "c");
+        choose(r.get(), 0, 0);
+        r->show();
+        QCOMPARE(r->form()->fromComboBox->count(), 3);
+        QCOMPARE(r->currentDays().size(), 3);
+    }
+
+    void clickSelectsPeriod()
+    {
+        log("2026.03.05", "08:00:00", "a");
+        const qint64 first = batch("2026.03.05", "08:00:00", "2026.03.05", "12:00:00", "1");
+        const qint64 second = batch("2026.03.05", "12:00:00");
+        task(first, "2026.03.05", "09:00:00", "0.5");
+        task(first, "2026.03.05", "10:00:00", "0.25");
+        task(second, "2026.03.05", "13:00:00", "7");
+        auto r = makeReports();
+        r->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r.get()));
+        QCOMPARE(column(r->taskModel(), 2), QStringList({"7 "}));
+        QTableView* view = r->form()->batchTable;
+        const QRect cell = view->visualRect(r->batchModel()->index(0, 1));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(column(r->taskModel(), 2), QStringList({"0.5 ", "0.25 "}));
+        QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(view->selectionModel()->selectedRows().at(0).row(), 0);
+        QCOMPARE(r->logModel()->rowCount(), 1);
+    }
+
+    void oneLoggedDayNamesEveryFile()
+    {
+        log("2026.03.07", "08:00:00", "дозатор 1: работа");
+        const qint64 b = batch("2026.03.07", "08:00:00", "2026.03.07", "20:00:00", "12.5");
+        task(b, "2026.03.07", "09:00:00", "12.5");
+        auto r = makeReports();
+        r->show();
+        QCOMPARE(r->form()->fromComboBox->currentText(), QStringLiteral("2026.03.07"));
+        QCOMPARE(r->form()->toComboBox->currentText(), QStringLiteral("2026.03.07"));
+        invoke(r.get(), "exportDataToCsv");
+        QCOMPARE(m_messages, QStringList({"отчёт сохранён"}));
+        QCOMPARE(exportedFiles(),
+                 QStringList(
+                     {"вес_за_отчётный_период_с_2026_03_07_(08_00_00)_по_2026_03_07_(20_00_00).csv",
+                      "отчётные_периоды_с_2026_03_07_по_2026_03_07.csv",
+                      "события_с_2026_03_07_по_2026_03_07.csv"}));
+    }
+
+    void reversedRangeGivesSameRows()
+    {
+        const QStringList days = {"2026.03.01", "2026.03.02", "2026.03.03", "2026.03.04"};
+        for (const QString& d : days) {
+            log(d, "08:00:00", "event " + d);
+            batch(d, "08:00:00", d, "20:00:00", "1");
+        }
+        auto r = makeReports();
+        r->show();
+        choose(r.get(), 1, 2);
+        const QStringList forwardBatches = column(r->batchModel(), 0);
+        const QStringList forwardEvents = column(r->logModel(), 2);
+        QCOMPARE(forwardBatches, QStringList({"2026.03.02 ", "2026.03.03 "}));
+        QCOMPARE(forwardEvents, QStringList({"event 2026.03.02 ", "event 2026.03.03 "}));
+        choose(r.get(), 2, 1);
+        QCOMPARE(column(r->batchModel(), 0), forwardBatches);
+        QCOMPARE(column(r->logModel(), 2), forwardEvents);
+        // The file names put the lower day first in both directions.
+        invoke(r.get(), "exportDataToCsv");
+        QVERIFY(exportedFiles().contains("события_с_2026_03_02_по_2026_03_03.csv"));
+    }
+
+    void periodsOfUnloggedDaysAreNotListed()
+    {
+        log("2026.03.01", "08:00:00", "a");
+        log("2026.03.03", "08:00:00", "c");
+        batch("2026.03.01", "08:00:00", "2026.03.02", "08:00:00", "1");
+        batch("2026.03.02", "08:00:00", "2026.03.03", "08:00:00", "2"); // no event that day
+        batch("2026.03.03", "08:00:00");
+        auto r = makeReports();
+        r->show();
+        QCOMPARE(column(r->batchModel(), 0), QStringList({"2026.03.01 ", "2026.03.03 "}));
+    }
+
+    void decimalCommaInWeightColumnsOnly()
+    {
+        log("2026.03.07", "08:00:00", "дозатор 1: установлена масса дозы 12.5 кг");
+        const qint64 b = batch("2026.03.07", "08:00:00", "2026.03.07", "20:00:00", "1.25");
+        task(b, "2026.03.07", "09:00:00", "0.75");
+        auto r = makeReports();
+        r->show();
+        choose(r.get(), 0, 0);
+        r->form()->batchTable->setCurrentIndex(r->batchModel()->index(0, 0));
+        QCOMPARE(column(r->batchModel(), 4), QStringList({"1.25 "})); // shown as stored
+        invoke(r.get(), "exportDataToCsv");
+        const auto batches =
+            parseCsv(readFile(exported("отчётные_периоды_с_2026_03_07_по_2026_03_07.csv")));
+        QCOMPARE(batches.value(0), QStringList({"Дата начала", "Время начала", "Дата завершения",
+                                                "Время завершения", "Итого, кг"}));
+        QCOMPARE(batches.value(1),
+                 QStringList({"2026.03.07", "08:00:00", "2026.03.07", "20:00:00", "1,25"}));
+        const auto tasks = parseCsv(readFile(exported(
+            "вес_за_отчётный_период_с_2026_03_07_(08_00_00)_по_2026_03_07_(20_00_00).csv")));
+        QCOMPARE(tasks.value(0), QStringList({"Дата", "Время", "Вес, кг"}));
+        QCOMPARE(tasks.value(1), QStringList({"2026.03.07", "09:00:00", "0,75"}));
+        const auto events = parseCsv(readFile(exported("события_с_2026_03_07_по_2026_03_07.csv")));
+        QCOMPARE(events.value(1).value(2),
+                 QStringLiteral("дозатор 1: установлена масса дозы 12.5 кг"));
+    }
+
+    void openPeriodDoseFileName()
+    {
+        log("2026.03.07", "08:00:00", "a");
+        const qint64 b = batch("2026.03.07", "08:15:30");
+        task(b, "2026.03.07", "09:00:00", "3");
+        auto r = makeReports();
+        r->show();
+        invoke(r.get(), "exportDataToCsv");
+        QVERIFY2(
+            exportedFiles().contains("вес_за_отчётный_период_с_2026_03_07_(08_15_30)_по__().csv"),
+            qPrintable(exportedFiles().join(", ")));
+    }
+
+    void noPeriodNoDoseFileButMessage()
+    {
+        log("2026.03.07", "08:00:00", "a");
+        auto r = makeReports();
+        r->show();
+        QCOMPARE(r->batchModel()->rowCount(), 0);
+        QCOMPARE(r->taskModel()->rowCount(), 0);
+        invoke(r.get(), "exportDataToCsv");
+        QCOMPARE(m_messages, QStringList({"отчёт сохранён"}));
+        QCOMPARE(exportedFiles(), QStringList({"события_с_2026_03_07_по_2026_03_07.csv"}));
+    }
+
+    void secondExportOverwrites()
+    {
+        log("2026.03.07", "08:00:00", "first");
+        auto r = makeReports();
+        r->show();
+        invoke(r.get(), "exportDataToCsv");
+        const QString name = exported("события_с_2026_03_07_по_2026_03_07.csv");
+        QCOMPARE(parseCsv(readFile(name)).size(), 2);
+        log("2026.03.07", "09:00:00", "second");
+        invoke(r.get(), "updateData");
+        invoke(r.get(), "exportDataToCsv");
+        const auto records = parseCsv(readFile(name));
+        QCOMPARE(records.size(), 3);
+        QCOMPARE(records.at(2).value(2), QStringLiteral("second"));
+        QCOMPARE(exportedFiles().size(), 1);
+        QCOMPARE(m_messages.size(), 2);
+    }
+
+    void quotesSemicolonsAndLineBreakSurvive()
+    {
+        const QString text = "дозатор 1: \"смена\"; итог\nвторая строка \"\"";
+        log("2026.03.07", "08:00:00", text);
+        log("2026.03.07", "08:00:01", "после");
+        auto r = makeReports();
+        r->show();
+        invoke(r.get(), "exportDataToCsv");
+        const QByteArray bytes = readFile(exported("события_с_2026_03_07_по_2026_03_07.csv"));
+        QCOMPARE(bytes.count("\r\n"), 3); // the event stays on one line
+        const auto records = parseCsv(bytes);
+        QCOMPARE(records.size(), 3);
+        QCOMPARE(records.at(1), QStringList({"2026.03.07", "08:00:00", text.simplified()}));
+        QCOMPARE(records.at(2), QStringList({"2026.03.07", "08:00:01", "после"}));
+    }
+
+    void unwritableFileIsReported()
+    {
+        log("2026.03.07", "08:00:00", "a");
+        auto r = makeReports();
+        QVERIFY(QDir(m_home->filePath("export")).mkdir("события_с_2026_03_07_по_2026_03_07.csv"));
+        r->show();
+        invoke(r.get(), "exportDataToCsv");
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.at(0).startsWith(Reports::failedText()));
+        QVERIFY(m_messages.at(0).contains("события_с_2026_03_07_по_2026_03_07.csv"));
+    }
+
+    // Without the event database there are no days; with only the event
+    // database the events still show.
+    void missingDatabase()
+    {
+        log("2026.03.07", "08:00:00", "a");
+        batch("2026.03.07", "08:00:00");
+        {
+            Reports r(nullptr, m_events.get());
+            r.show();
+            QCOMPARE(r.form()->fromComboBox->count(), 1);
+            QCOMPARE(r.batchModel()->rowCount(), 0);
+            QCOMPARE(r.logModel()->rowCount(), 1);
+        }
+        {
+            Reports r(m_history.get(), nullptr);
+            r.show();
+            QCOMPARE(r.form()->fromComboBox->count(), 0);
+            QCOMPARE(r.batchModel()->rowCount(), 0);
+            QCOMPARE(r.logModel()->rowCount(), 0);
+        }
+    }
+
+    // A failing statement leaves its table empty and the others working.
+    void missingTable()
+    {
+        log("2026.03.07", "08:00:00", "a");
+        QCOMPARE(m_history->query("DROP TABLE Batch;"), 0);
+        auto r = makeReports();
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression("fillBatchlTable db error = no such table"));
+        r->show();
+        QCOMPARE(r->batchModel()->rowCount(), 0);
+        QCOMPARE(r->logModel()->rowCount(), 1);
+    }
+
+    // Stored days reach the statements as values: a day that reads like a
+    // column name or holds a quote selects only its own rows.
+    void storedDaysAreValuesNotSql()
+    {
+        log("2026.03.07", "08:00:00", "a");
+        log("date", "08:00:00", "b");
+        log("2026\"x", "08:00:00", "c");
+        auto r = makeReports();
+        r->show();
+        QCOMPARE(r->form()->fromComboBox->count(), 3);
+        choose(r.get(), 1, 1);
+        QCOMPARE(r->currentDays(), QStringList({"date"}));
+        QCOMPARE(column(r->logModel(), 2), QStringList({"b "}));
+        choose(r.get(), 2, 2);
+        QCOMPARE(column(r->logModel(), 2), QStringList({"c "}));
+        invoke(r.get(), "exportDataToCsv");
+        QVERIFY(exportedFiles().contains("события_с_2026_x_по_2026_x.csv"));
+    }
+
+    // The dialog never writes: its connections are read-only.
+    void readsOnly()
+    {
+        log("2026.03.07", "08:00:00", "a");
+        const QByteArray before = readFile(m_home->filePath("data/log.sqlite"));
+        {
+            auto r = makeReports();
+            r->show();
+            invoke(r.get(), "exportDataToCsv");
+        }
+        QCOMPARE(readFile(m_home->filePath("data/log.sqlite")), before);
+    }
+};
+
+QTEST_MAIN(TstReports)
+#include "tst_reports.moc"
