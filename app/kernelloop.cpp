@@ -6,6 +6,7 @@
 // doser's answer handler sets linkIdle or replyWaitTimeout runs out.
 #include "app/line.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -44,11 +45,20 @@ bool Line::waitForLinkIdle()
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     linkIdleWaits.append(&loop);
-    timer.start(replyWaitTimeout());
-    while (!linkIdle && timer.isActive())
-        loop.exec();
+    const int timeoutMs = replyWaitTimeout();
+    const QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
+    timer.start(timeoutMs);
+    // exec() returns -1 at once when the application is quitting: the wait
+    // ends then too instead of spinning.
+    while (!linkIdle && !deadline.hasExpired()) {
+        if (!timer.isActive())
+            timer.start(int(qMax<qint64>(1, deadline.remainingTime())));
+        if (loop.exec() < 0)
+            break;
+    }
     linkIdleWaits.removeAll(&loop);
     if (linkIdle)
         return true;

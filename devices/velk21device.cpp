@@ -1,13 +1,14 @@
 #include "devices/velk21device.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QLineEdit>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <cstdio>
 
 #include "link/velk21link.h"
+#include "widgets/comboboxembedded.h"
+#include "widgets/lineeditembedded.h"
 
 namespace {
 void writeStderr(const QString& text)
@@ -238,23 +239,14 @@ void VELK21Device::replyPacketReceived(VELK21DataPacket packet, quint32 replyNum
 void VELK21Device::showValueInWidgets(quint8 code, quint8 param, const QString& text,
                                       quint32 intValue)
 {
-    // Bound widgets carry their binding as Qt properties (CommandCode,
-    // CommandCodeParam, Protocol).
     for (QWidget* w : std::as_const(m_childWidgets)) {
-        const bool lineEdit = w->inherits("LineEditEmbedded");
-        const bool comboBox = !lineEdit && w->inherits("ComboBoxEmbedded");
-        if (!lineEdit && !comboBox)
-            continue;
-        if (w->property("CommandCode").toUInt() != code ||
-            w->property("CommandCodeParam").toUInt() != param)
-            continue;
-        if (lineEdit) {
-            if (w->property("Protocol").toInt() == Command_Types::NONE_PROTOCOL)
-                continue;
-            if (auto* edit = qobject_cast<QLineEdit*>(w))
+        if (auto* edit = qobject_cast<LineEditEmbedded*>(w)) {
+            if (edit->commandCode() == code && edit->commandCodeParam() == param &&
+                edit->protocol() != Command_Types::NONE_PROTOCOL)
                 edit->setText(text);
-        } else if (auto* box = qobject_cast<QComboBox*>(w)) {
-            box->setCurrentIndex(int(intValue));
+        } else if (auto* box = qobject_cast<ComboBoxEmbedded*>(w)) {
+            if (box->commandCode() == code && box->commandCodeParam() == param)
+                box->setCurrentIndex(int(intValue));
         }
     }
 }
@@ -363,12 +355,20 @@ bool VELK21Device::waitForAnswer(int timeoutMs)
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     m_answerWaits.append(&loop);
+    const QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
     timer.start(timeoutMs);
-    // Nested waits quit together; each looks at the flag and its own timer.
-    while (!m_answerHandled && timer.isActive())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // Nested waits quit together; each looks at the flag and its own
+    // deadline. exec() returns -1 at once when the application is quitting:
+    // the wait ends then too instead of spinning.
+    while (!m_answerHandled && !deadline.hasExpired()) {
+        if (!timer.isActive())
+            timer.start(int(qMax<qint64>(1, deadline.remainingTime())));
+        if (loop.exec(QEventLoop::ExcludeUserInputEvents) < 0)
+            break;
+    }
     m_answerWaits.removeAll(&loop);
     return m_answerHandled;
 }

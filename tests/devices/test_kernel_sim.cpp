@@ -5,6 +5,7 @@
 // by a new full update when the controller answers again.
 #include <QDialog>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -74,6 +75,7 @@ private slots:
     void inactiveDeviceDrainsQueueSilently();
     void slowListOneEntryEverySecondPass();
     void lostConnectionThenFullUpdateAgain();
+    void panelOnScreenPollsItselfKernelIdle();
 
 private:
     // Line started on the simulator, kernel timer stopped: passes are run by
@@ -257,6 +259,33 @@ void TestKernelSim::lostConnectionThenFullUpdateAgain()
     const QList<int> keys = m_log->keysFrom(from);
     const QList<int> update = fullUpdateKeys();
     QCOMPARE(keys.mid(1, update.size()), update);
+}
+
+void TestKernelSim::panelOnScreenPollsItselfKernelIdle()
+{
+    startStation();
+    m_line->mainKernelLoop();
+    QVERIFY(!m_doser->needsChecking());
+    auto* tabs = m_line->findChild<QTabWidget*>("lineTabWidget");
+    QVERIFY(tabs);
+    tabs->setCurrentIndex(1); // "doser_tab": the controller panel is on screen
+    QVERIFY(m_doser->isVisible());
+    int from = m_log->list.size();
+    m_line->mainKernelLoop();
+    QCOMPARE(m_log->list.size(), from); // the kernel stays out
+    // The device's own fast timer reads its permanent-data list in turn.
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->list.size() >= from + 6, 10000);
+    const QList<int> own{commandKey(0, 0), commandKey(0, 8), commandKey(71, 0)};
+    const QList<int> keys = m_log->keysFrom(from);
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(keys[i], own[(own.indexOf(keys[0]) + i) % 3]);
+    // Back on the main page the device stops polling itself.
+    tabs->setCurrentIndex(0);
+    QVERIFY(!m_doser->isVisible());
+    QTest::qWait(300); // an answer still on its way may come in
+    from = m_log->list.size();
+    QTest::qWait(500);
+    QCOMPARE(m_log->list.size(), from);
 }
 
 QTEST_MAIN(TestKernelSim)

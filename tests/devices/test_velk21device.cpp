@@ -5,6 +5,8 @@
 #include <QtTest>
 
 #include "link/serialport.h"
+#include "widgets/comboboxembedded.h"
+#include "widgets/lineeditembedded.h"
 #include "velk21fixture.h"
 
 Q_DECLARE_METATYPE(CommandData)
@@ -99,6 +101,7 @@ private slots:
     void statusBitsAnnouncedOnChange();
     void unknownReplyGivesStatusOnly();
     void answerCarriesValueTextAndAddresses();
+    void valuesShownInBoundWidgets();
     void readRequest();
     void unknownCommandSendsNothing();
     void writeCodesByTableDataType_data();
@@ -295,6 +298,32 @@ void TestVelk21Device::answerCarriesValueTextAndAddresses()
     QCOMPARE(plain.at(0).at(0).toInt(), 32);
     QCOMPARE(plain.at(0).at(2).toString(), QString("-1.5"));
     QCOMPARE(d.hooks, 3);
+}
+
+void TestVelk21Device::valuesShownInBoundWidgets()
+{
+    TestDevice d(&m_port);
+    auto* dose = new LineEditEmbedded(&d);
+    dose->setCommandCode(32);
+    auto* off = new LineEditEmbedded(&d);
+    off->setCommandCode(32);
+    off->setProtocol(Command_Types::NONE_PROTOCOL);
+    off->setText("kept");
+    auto* other = new LineEditEmbedded(&d);
+    other->setCommandCode(32);
+    other->setCommandCodeParam(1);
+    auto* unit = new ComboBoxEmbedded(&d);
+    unit->addItems({"г", "кг", "т"});
+    unit->setCommandCode(65);
+    d.collectChildWidgets();
+    VELK21DataPacket p = reply(32, 0, 0);
+    Velk21::setFixedValue(p, 12.25, 2);
+    deliver(d, p);
+    deliver(d, reply(65, 0, 0, 0, 2));
+    QCOMPARE(dose->text(), QString("12.25"));
+    QCOMPARE(off->text(), QString("kept"));
+    QCOMPARE(other->text(), QString());
+    QCOMPARE(unit->currentIndex(), 2);
 }
 
 void TestVelk21Device::readRequest()
