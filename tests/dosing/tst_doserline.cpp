@@ -379,6 +379,13 @@ private slots:
 
     // ---- access level
 
+    // Until a login applies a level, the panel and the test window stay closed.
+    void closedUntilLogin()
+    {
+        QVERIFY(!ui()->showDoserTab->isEnabled());
+        QVERIFY(!ui()->notisLabel->isEnabled());
+    }
+
     void loginEffects_data()
     {
         QTest::addColumn<int>("level");
