@@ -269,11 +269,16 @@ int main(int argc, char** argv)
             if (restart) {
                 const QString phase = sim.status(QStringLiteral("phase"));
                 const QString error = sim.status(QStringLiteral("error"));
-                if (error != QLatin1String("0"))
+                if (error == QLatin1String("9")) {
+                    // product left in the hopper (after a power loss): upload it first
                     sim.command(QStringLiteral("set 17 0 0"));
-                if (error != QLatin1String("0") || phase == QLatin1String("0") ||
-                    phase == QLatin1String("11"))
+                    sim.command(QStringLiteral("set 38 0 0"));
+                } else if (error != QLatin1String("0")) {
+                    sim.command(QStringLiteral("set 17 0 0"));
                     sim.command(QStringLiteral("set 45 0 0"));
+                } else if (phase == QLatin1String("0") || phase == QLatin1String("11")) {
+                    sim.command(QStringLiteral("set 45 0 0"));
+                }
             }
             sleepMs(int(qMin<qint64>(500, qMax<qint64>(0, ms - t.elapsed()))));
         } while (t.elapsed() < ms);
@@ -283,14 +288,7 @@ int main(int argc, char** argv)
     while (run.elapsed() < qint64(seconds) * 1000) {
         station.checkAlive();
         // keep the doser working like an operator would
-        const QString phase = sim.status(QStringLiteral("phase"));
-        const QString error = sim.status(QStringLiteral("error"));
-        if (error != QLatin1String("0")) {
-            sim.command(QStringLiteral("set 17 0 0"));
-            sim.command(QStringLiteral("set 45 0 0"));
-        } else if (phase == QLatin1String("0") || phase == QLatin1String("11")) {
-            sim.command(QStringLiteral("set 45 0 0"));
-        }
+        keepWorking(0, true);
         const int pick = int(rng.bounded(100));
         QString action;
         if (pick < 20) {
