@@ -4,8 +4,7 @@
 
 bool CommandQueueEntry::operator==(const CommandQueueEntry& other) const
 {
-    if (code != other.code || param != other.param || data != other.data ||
-        digits != other.digits)
+    if (code != other.code || param != other.param || data != other.data || digits != other.digits)
         return false;
     if (m_pDevice == other.m_pDevice)
         return true;

@@ -15,8 +15,8 @@
 #include "link/serialschedule.h"
 #include "ui_lineclass.h"
 
-bool Line::enqueueCommand(QList<CommandQueueEntry>& list, VELK21Device* device, int code,
-                          int param, const QString& data, int digits)
+bool Line::enqueueCommand(QList<CommandQueueEntry>& list, VELK21Device* device, int code, int param,
+                          const QString& data, int digits)
 {
     if (!device)
         return false;

@@ -1,5 +1,6 @@
 #include "app/line.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -15,10 +16,12 @@
 #include <QVBoxLayout>
 
 #include "app/sqlitedatabase.h"
+#include "devices/device.h"
 #include "dosing/dosingresources.h"
 #include "dosing/eventlog.h"
 #include "dosing/weighthistory.h"
 #include "platform/timerresolution.h"
+#include "testtool/velk21testgui.h"
 #include "ui_lineclass.h"
 #include "widgets/comboboxembedded.h"
 #include "widgets/lineeditembedded.h"
@@ -129,6 +132,12 @@ void Line::initAfterShow()
     setupDosers();
 
     // ---- 4: protocol test window ----
+    testWindow = new velk21testgui(&m_port);
+    QFont testFont = QApplication::font();
+    testFont.setPointSize(8);
+    testWindow->setFont(testFont);
+    connect(ui->notisLabel, &QPushButton::clicked, this, &Line::showVelk21TestGui);
+    connect(testWindow, &velk21testgui::closeWasClicked, this, &Line::hideVelk21TestGui);
 
     // 5-6: weight history and event log; a failure is reported and the
     // station goes on without that database
@@ -154,12 +163,37 @@ QString Line::getCurrentDate()
 
 void Line::showVelk21TestGui()
 {
-    // ---- test window ----
+    if (!testWindow)
+        return;
+    // No poll may reach the bus while packets are sent by hand.
+    for (Device* d : std::as_const(deviceList))
+        d->setDeviceActive(false);
+    if (kernelTimer->isActive())
+        kernelTimer->stop();
+    waitForLinkIdle();
+    const velk21testgui::PortSettings saved = testWindow->portSettings();
+    savedPortRate = saved.rate;
+    savedReadTimeout = saved.readTimeoutMs;
+    testWindow->show();
+}
+
+bool Line::isKernelRunning() const
+{
+    return kernelTimer->isActive();
 }
 
 void Line::hideVelk21TestGui()
 {
-    // ---- test window ----
+    if (!testWindow)
+        return;
+    velk21testgui::PortSettings saved;
+    saved.rate = savedPortRate;
+    saved.readTimeoutMs = savedReadTimeout;
+    testWindow->restorePortSettings(saved);
+    for (Device* d : std::as_const(deviceList))
+        d->setDeviceActive(true);
+    if (!kernelTimer->isActive())
+        kernelTimer->start(kernelPeriodMs);
 }
 
 void Line::reportsShow()
@@ -182,6 +216,8 @@ Line::~Line()
     deleteDevices();
 
     // ---- delete test window, databases, reports window ----
+    delete testWindow;
+    testWindow = nullptr;
     delete historyDatabase;
     historyDatabase = nullptr;
     delete eventLogDatabase;

@@ -34,6 +34,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
+class velk21testgui;
 class VELK21Device;
 
 namespace Ui {
@@ -61,6 +62,8 @@ public:
     static QString getCurrentDate();
 
     SerialPort& serialPort() { return m_port; }
+    velk21testgui* testGui() const { return testWindow; }
+    bool isKernelRunning() const;
     Ui::LineClass* form() const { return ui; }
 
     // Message boxes of the window. Both run modally; tests answer them by
@@ -247,4 +250,5 @@ private:
     SqliteDatabase* eventLogDatabase = nullptr;
 
     // ---- reports and test window ----
+    velk21testgui* testWindow = nullptr;
 };

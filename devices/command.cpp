@@ -23,7 +23,8 @@ double Command::textToNumber(const QString& text)
     return x;
 }
 
-namespace {
+namespace
+{
 // Truncation towards zero into 64 bits; values beyond the range saturate
 // instead of being undefined.
 qint64 truncateTo64(double x)

@@ -119,7 +119,14 @@ class VELK21Command : public Command
 public:
     // Access class of a command; every command the station creates carries
     // UNCNOWNCOMANDTYPE and nothing depends on it.
-    enum CommandType { EXECUTE = 0, RO = 1, WO = 2, RW = 3, EEPROM_SAVED_RW = 4, UNCNOWNCOMANDTYPE = 5 };
+    enum CommandType {
+        EXECUTE = 0,
+        RO = 1,
+        WO = 2,
+        RW = 3,
+        EEPROM_SAVED_RW = 4,
+        UNCNOWNCOMANDTYPE = 5
+    };
     Q_ENUM(CommandType)
 
     VELK21Command(quint8 code, quint8 param, int dataType = Command_Types::KEY_ONLY,

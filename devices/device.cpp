@@ -14,8 +14,7 @@ Device::Device(SerialPort* port, int address0, int address1, int address2, int a
     : QWidget(parent), m_port(port), m_address{address0, address1, address2, address3},
       m_active(active), m_needsChecking(needsChecking)
 {
-    connect(&m_fastTimer, &QTimer::timeout, this,
-            &Device::getPermanentDataFromDeviceOrCheckDevice);
+    connect(&m_fastTimer, &QTimer::timeout, this, &Device::getPermanentDataFromDeviceOrCheckDevice);
     connect(&m_checkTimer, &QTimer::timeout, this,
             &Device::getPermanentDataFromDeviceOrCheckDevice);
     // The fast timer runs from construction whatever the needs-checking flag
@@ -170,7 +169,8 @@ void Device::pollList(const QList<Command*>& list)
 
 // ---- device parameter database ----
 
-namespace {
+namespace
+{
 sqlite3* g_parameterDb = nullptr;
 
 void closeParameterDatabase()
@@ -207,12 +207,14 @@ bool Device::openParameterDatabase()
         return true;
     const QString folder = settingsFolder();
     HomePaths::ensureDir(folder);
-    const QByteArray path = QDir::toNativeSeparators(folder + QStringLiteral("devices.db")).toUtf8();
+    const QByteArray path =
+        QDir::toNativeSeparators(folder + QStringLiteral("devices.db")).toUtf8();
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc =
+        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
-        std::fprintf(stderr, "\nCan't open database:\n%s", db ? sqlite3_errmsg(db) : "out of memory");
+        std::fprintf(stderr, "\nCan't open database:\n%s",
+                     db ? sqlite3_errmsg(db) : "out of memory");
         std::fflush(stderr);
         sqlite3_close(db);
         return false;

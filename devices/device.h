@@ -115,10 +115,7 @@ public slots:
     {
         setDeviceData(command, data, codeErrorWorkPhase, 0);
     }
-    void setDeviceData(const Command* command, QString data)
-    {
-        setDeviceData(command, data, 0, 0);
-    }
+    void setDeviceData(const Command* command, QString data) { setDeviceData(command, data, 0, 0); }
     void getDeviceData(quint8 code, quint8 param, quint8 codeErrorWorkPhase)
     {
         getDeviceData(code, param, codeErrorWorkPhase, 0);

@@ -10,7 +10,8 @@
 #include "widgets/comboboxembedded.h"
 #include "widgets/lineeditembedded.h"
 
-namespace {
+namespace
+{
 void writeStderr(const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
@@ -28,9 +29,8 @@ CommandData dataOf(const VELK21DataPacket& packet)
 constexpr quint8 sublevelLinkErrorCode = 30;
 } // namespace
 
-VELK21Device::VELK21Device(SerialPort* port, int address0, int address1, int address2,
-                           int address3, bool routedAddressing, bool active, bool needsChecking,
-                           QWidget* parent)
+VELK21Device::VELK21Device(SerialPort* port, int address0, int address1, int address2, int address3,
+                           bool routedAddressing, bool active, bool needsChecking, QWidget* parent)
     : Device(port, address0, address1, address2, address3, active, needsChecking, parent),
       m_routedAddressing(routedAddressing)
 {
@@ -231,8 +231,7 @@ void VELK21Device::replyPacketReceived(VELK21DataPacket packet, quint32 replyNum
     replyHook(packet, replyNumber, repliesExpected);
     emit hasGotDeviceAnswer(packet.code, packet.index, text, m_address[0], m_address[1],
                             m_address[2], m_address[3]);
-    emit hasGotDeviceAnswerEx(packet, text, m_address[0], m_address[1], m_address[2],
-                              m_address[3]);
+    emit hasGotDeviceAnswerEx(packet, text, m_address[0], m_address[1], m_address[2], m_address[3]);
     setAnswerHandled();
 }
 

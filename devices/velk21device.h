@@ -33,8 +33,7 @@ public:
     static constexpr int stationOwnAddress = 31;
 
     VELK21Device(SerialPort* port, int address0, int address1, int address2, int address3,
-                 bool routedAddressing, bool active, bool needsChecking,
-                 QWidget* parent = nullptr);
+                 bool routedAddressing, bool active, bool needsChecking, QWidget* parent = nullptr);
     ~VELK21Device() override;
 
     int deviceNumber() const override;
@@ -85,8 +84,7 @@ signals:
                      int address3);
     void hasErrorResetMes(QString text, int address0, int address1, int address2, int address3);
     void isWorkingMes(bool working, int address0, int address1, int address2, int address3);
-    void lastTaskFinishedMes(bool finished, int address0, int address1, int address2,
-                             int address3);
+    void lastTaskFinishedMes(bool finished, int address0, int address1, int address2, int address3);
     void handModeMes(bool handMode, int address0, int address1, int address2, int address3);
     void hasGotDeviceAnswerEx(VELK21DataPacket packet, QString value, int address0, int address1,
                               int address2, int address3);
@@ -104,8 +102,7 @@ public slots:
                        quint8 status) override;
     void getDeviceData(quint8 code) { getDeviceData(code, 0, 0, 0); }
 
-    void replyPacketReceived(VELK21DataPacket packet, quint32 replyNumber,
-                             quint32 repliesExpected);
+    void replyPacketReceived(VELK21DataPacket packet, quint32 replyNumber, quint32 repliesExpected);
 
 protected:
     // Called for every processed reply of a known command (no-answer packets

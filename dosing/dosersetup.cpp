@@ -11,7 +11,8 @@
 #include "devices/velk21device.h"
 #include "ui_lineclass.h"
 
-namespace {
+namespace
+{
 // The doser's cyclic reads: (code, param) of the fast list (every pass) and
 // of the slow list (one entry every second pass), in reading order.
 struct PollPair {
@@ -19,9 +20,8 @@ struct PollPair {
     int param;
 };
 constexpr PollPair doserFastPoll[] = {{0, 0}, {0, 6}};
-constexpr PollPair doserSlowPoll[] = {{0, 5},  {0, 8},  {32, 0}, {44, 0}, {54, 0},
-                                      {60, 0}, {64, 0}, {65, 0}, {88, 0}, {33, 0},
-                                      {61, 0}, {63, 0}, {80, 0}};
+constexpr PollPair doserSlowPoll[] = {{0, 5},  {0, 8},  {32, 0}, {44, 0}, {54, 0}, {60, 0}, {64, 0},
+                                      {65, 0}, {88, 0}, {33, 0}, {61, 0}, {63, 0}, {80, 0}};
 
 QString doserIdOf(int a0, int a1, int a2, int a3)
 {
@@ -50,8 +50,8 @@ void Line::setupDosers()
         doserList.append(doser);
 
         doserInfo[j].address = doser->deviceNumber();
-        doserInfo[j].doserId = doserIdOf(doser->address0(), doser->address1(),
-                                         doser->address2(), doser->address3());
+        doserInfo[j].doserId =
+            doserIdOf(doser->address0(), doser->address1(), doser->address2(), doser->address3());
 
         connect(doser, &VELK21Device::hasConnectionOkMes, this, &Line::hasB358ConnectionOkMes);
         connect(doser, &VELK21Device::hasGotDeviceAnswerEx, this, &Line::hasB358AnswerEx);

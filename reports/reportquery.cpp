@@ -10,6 +10,7 @@ const char* const batchSql = "SELECT date_begin, time_begin, date_end, time_end,
                              "FROM Batch WHERE date_begin IN (%1) ORDER BY id;";
 const char* const taskSql = "SELECT date, time, uploaded_weight FROM Task WHERE batch_id = ?;";
 const char* const logSql = "SELECT date, time, log_str FROM Log WHERE date IN (%1);";
+const char* const logAllDaysSql = "SELECT date, time, log_str FROM Log WHERE date IS NOT NULL;";
 
 const char* const dayListError = "\n updateData db error = ";
 const char* const batchError = "\n fillBatchlTable db error = ";

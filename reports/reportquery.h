@@ -24,6 +24,10 @@ extern const char* const dayListSql; // "SELECT date FROM Log GROUP BY date ORDE
 extern const char* const batchSql;   // reporting periods of a day set
 extern const char* const taskSql;    // doses of one period
 extern const char* const logSql;     // events of a day set
+// Events of every logged day, right after the day list was read from the same
+// table on the same thread (nothing can be written in between): the same rows
+// in the same order as logSql over the whole list, without a lookup per row.
+extern const char* const logAllDaysSql;
 
 // Debug texts written before the database's error text.
 extern const char* const dayListError;

@@ -161,6 +161,7 @@ void Reports::updateData()
 {
     m_ui->fromComboBox->clear();
     m_ui->toComboBox->clear();
+    bool wholeDayList = false;
     if (m_events) {
         ReportRowStore days(1);
         QString error;
@@ -176,9 +177,10 @@ void Reports::updateData()
             m_ui->toComboBox->addItems(items);
             m_ui->fromComboBox->setCurrentIndex(items.isEmpty() ? -1 : 0);
             m_ui->toComboBox->setCurrentIndex(int(items.size()) - 1);
+            wholeDayList = !items.isEmpty();
         }
     }
-    fillBatchTable();
+    fillBatchTable(wholeDayList);
 }
 
 void Reports::selectedNewDateRange()
@@ -186,7 +188,7 @@ void Reports::selectedNewDateRange()
     fillBatchTable();
 }
 
-void Reports::fillBatchTable()
+void Reports::fillBatchTable(bool wholeDayList)
 {
     m_batchModel->clear();
     quint64 batchId = 0;
@@ -207,7 +209,7 @@ void Reports::fillBatchTable()
         if (n > 0)
             batchId = m_batchModel->storedText(n - 1, batchIdColumn).toULongLong();
     }
-    fillTaskAndLogTables(batchId);
+    fillTaskAndLogTables(batchId, wholeDayList);
 }
 
 void Reports::newBatchSelected(int row, int /*column*/)
@@ -215,7 +217,7 @@ void Reports::newBatchSelected(int row, int /*column*/)
     fillTaskAndLogTables(m_batchModel->storedText(row, batchIdColumn).toULongLong());
 }
 
-void Reports::fillTaskAndLogTables(quint64 batchId)
+void Reports::fillTaskAndLogTables(quint64 batchId, bool wholeDayList)
 {
     m_taskModel->clear();
     m_logModel->clear();
@@ -234,9 +236,16 @@ void Reports::fillTaskAndLogTables(quint64 batchId)
         const QStringList days = currentDays();
         auto rows = std::make_shared<ReportRowStore>(int(logHeaders.size()));
         QString error;
-        const QString sql = QString::fromLatin1(ReportQuery::logSql)
-                                .arg(ReportQuery::inPlaceholders(int(days.size())));
-        if (ReportQuery::run(m_events, sql, days, *rows, &error) != 0) {
+        int rc = 0;
+        if (wholeDayList) {
+            rc = ReportQuery::run(m_events, QString::fromLatin1(ReportQuery::logAllDaysSql), {},
+                                  *rows, &error);
+        } else {
+            const QString sql = QString::fromLatin1(ReportQuery::logSql)
+                                    .arg(ReportQuery::inPlaceholders(int(days.size())));
+            rc = ReportQuery::run(m_events, sql, days, *rows, &error);
+        }
+        if (rc != 0) {
             qDebug().noquote() << QString::fromLatin1(ReportQuery::logError) + error;
             rows = nullptr;
         }

@@ -56,7 +56,7 @@ public:
     ReportTableModel* taskModel() const { return m_taskModel; }
     ReportTableModel* logModel() const { return m_logModel; }
 
-    // The quoted-free list of days of the current range, lower index first.
+    // The days of the current range, from the lower combo index to the higher.
     QStringList currentDays() const;
 
 private slots:
@@ -69,8 +69,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void fillBatchTable();
-    void fillTaskAndLogTables(quint64 batchId);
+    // wholeDayList: the range is the whole day list, read just before.
+    void fillBatchTable(bool wholeDayList = false);
+    void fillTaskAndLogTables(quint64 batchId, bool wholeDayList = false);
     void showMessage(const QString& text);
     static sqlite3* openReader(SqliteDatabase* db);
 

@@ -22,6 +22,13 @@ QString helpText()
                "36/37 fill, 38 upload, 40 cycle, 43 stop, 45 start, 47 tare, 73/74\n"
                "calibration, 99 empty the bunker).\n"
                "\n"
+               "Status bits of every reply: 0 last hand task done, 1 working, 2 automatic\n"
+               "work (45), 4 hopper empty, 7 error; ntxt is the error number while bit 7 is\n"
+               "set, else the work phase. Weights answer with the weight decimals (64,0);\n"
+               "the shift and total weight counters (0,3) and (0,6) count in the totals\n"
+               "unit and decimals (65,1) and (64,1); at first power-up both are kg with one\n"
+               "decimal.\n"
+               "\n"
                "Without --port it creates a pseudo-terminal and prints the path of its slave\n"
                "side as the first line of standard output; point the station at it, for\n"
                "example LINE_STATION_COM1=<path>. The simulator keeps the slave open itself,\n"
@@ -48,7 +55,8 @@ QString helpText()
                "  --verbose          trace every received and sent byte on standard error\n"
                "  --help             print this text\n"
                "\n"
-               "Commands (one per line; each answers one line on standard output):\n") +
+               "Commands (one per line; each answers on standard output, one line except\n"
+               "'help'):\n") +
            B358Sim::SimControl::commandHelp() +
            QStringLiteral("\n"
                           "It ends cleanly on SIGINT, SIGTERM, SIGHUP, 'quit', and at the end of\n"

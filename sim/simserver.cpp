@@ -39,6 +39,10 @@ void installSignalHandlers()
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // Moved to the background of a terminal, it keeps serving the line
+    // instead of being stopped.
+    signal(SIGTTIN, SIG_IGN);
+    signal(SIGTTOU, SIG_IGN);
 }
 
 bool setRaw115200(int fd)
@@ -316,8 +320,16 @@ bool SimServer::handleControlInput(int fd, QByteArray& buffer, bool* endOfInput)
         *endOfInput = true;
         return true;
     }
-    if (n < 0)
+    if (n < 0) {
+        // A terminal left to a background job answers EIO: stop reading it
+        // rather than spin on it.
+        if (errno != EAGAIN && errno != EINTR && fd == STDIN_FILENO) {
+            printError(
+                QStringLiteral("standard input failed (%1): no longer read").arg(errnoText()));
+            m_stdinControl = false;
+        }
         return true;
+    }
     buffer.append(chunk, int(n));
     SimControl control(m_model, m_responder);
     int newline;
@@ -340,6 +352,12 @@ bool SimServer::handleControlInput(int fd, QByteArray& buffer, bool* endOfInput)
 
 int SimServer::run()
 {
+    // Standard descriptors that were closed get /dev/null, so that the line
+    // never takes their numbers.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+            open("/dev/null", O_RDWR);
+    }
     installSignalHandlers();
     const bool opened = m_options.port.isEmpty() ? openPseudoTerminal() : openSerialDevice();
     if (!opened)
@@ -394,10 +412,14 @@ int SimServer::run()
             exitCode = 1;
             break;
         }
+        if (stdinIndex >= 0 && (fds[stdinIndex].revents & (POLLERR | POLLNVAL)))
+            break; // no standard input at all: it has ended
         if (stdinIndex >= 0 && (fds[stdinIndex].revents & (POLLIN | POLLHUP))) {
             bool end = false;
-            if (!handleControlInput(STDIN_FILENO, m_stdinBuffer, &end) || end)
+            if (!handleControlInput(STDIN_FILENO, m_stdinBuffer, &end))
                 break;
+            if (end && m_stdinControl)
+                break; // the controlling input ended
         }
         if (fifoIndex >= 0 && (fds[fifoIndex].revents & POLLIN)) {
             bool end = false;

@@ -23,7 +23,8 @@
 #include "common/modalanswerer.h"
 #include "controller/b358.h"
 
-namespace {
+namespace
+{
 constexpr int defaultSeconds = 30;
 // Longest wait for the simulator to start and for the first full update.
 constexpr int startTimeoutMs = 20000;
@@ -54,8 +55,8 @@ void runEvents(int ms)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : defaultSeconds;
 
     QTemporaryDir home;

@@ -312,7 +312,7 @@ int main(int argc, char** argv)
     const double openCli = cli({{logFile, dayListSql()},
                                 {dataFile, batchSql(allDays)},
                                 {dataFile, taskSql(lastId)},
-                                {logFile, logSql(allDays)}});
+                                {logFile, QString::fromLatin1(ReportQuery::logAllDaysSql)}});
     row("open (day list, whole history)", openMs, openCli, 1000);
     std::printf("   %d days, %d periods, %d doses, %d events shown\n", ui->fromComboBox->count(),
                 reports.batchModel()->rowCount(), reports.taskModel()->rowCount(),

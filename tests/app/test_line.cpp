@@ -9,6 +9,8 @@
 
 #include "app/line.h"
 #include "common/modalanswerer.h"
+#include "sim/simprocess.h"
+#include "testtool/velk21testgui.h"
 #include "ui_lineclass.h"
 
 class TestLine : public QObject
@@ -69,6 +71,41 @@ private slots:
             w.close();
         }
         QCOMPARE(answerer.texts().size(), 1);
+    }
+
+    // Whatever the test window does to the port, closing it puts the rate and
+    // read time-out back and resumes polling.
+    void testWindowRestoresPortAndPolling()
+    {
+        SimTest::Sim sim;
+        QVERIFY(sim.start({QStringLiteral("--no-stdin")}));
+        qputenv("LINE_STATION_COM1", sim.path.toLocal8Bit());
+        ModalAnswerer answerer;
+        Line w;
+        w.show();
+        w.initAfterShow();
+        QVERIFY(w.serialPort().isOpen());
+        QCOMPARE(w.serialPort().readTimeout(), 50);
+        const int rate = w.serialPort().rate();
+        velk21testgui* gui = w.testGui();
+        QVERIFY(gui);
+        QCOMPARE(gui->font().pointSize(), 8);
+
+        auto* notis = w.findChild<QPushButton*>(QStringLiteral("notisLabel"));
+        QVERIFY(notis);
+        w.showVelk21TestGui();
+        QVERIFY(gui->isVisible());
+        QVERIFY(!w.isKernelRunning());
+
+        QMetaObject::invokeMethod(gui, "setCOMPortRate", Q_ARG(QString, QStringLiteral("9600")));
+        QMetaObject::invokeMethod(gui, "setCOMPortReadTimeout", Q_ARG(int, 300));
+        QCOMPARE(w.serialPort().rate(), 9600);
+        QCOMPARE(w.serialPort().readTimeout(), 300);
+
+        emit gui->closeWasClicked();
+        QCOMPARE(w.serialPort().rate(), rate);
+        QCOMPARE(w.serialPort().readTimeout(), 50);
+        QVERIFY(w.isKernelRunning());
     }
 
 private:

@@ -21,7 +21,8 @@ public:
         if (program.isEmpty())
             return false;
         m_fifo = folder + QStringLiteral("/sim-control");
-        m_process.start(program, {QStringLiteral("--no-stdin"), QStringLiteral("--control"), m_fifo});
+        m_process.start(program,
+                        {QStringLiteral("--no-stdin"), QStringLiteral("--control"), m_fifo});
         if (!m_process.waitForStarted(startTimeoutMs))
             return false;
         m_slave = readLine();

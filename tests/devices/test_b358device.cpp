@@ -12,7 +12,8 @@
 
 using namespace fixture;
 
-namespace {
+namespace
+{
 struct Write {
     quint32 raw; // data0..data2 as 24 bits
     int digits;  // data3
@@ -21,7 +22,8 @@ struct Write {
 } // namespace
 Q_DECLARE_METATYPE(Write)
 Q_DECLARE_METATYPE(QList<Write>)
-namespace QTest {
+namespace QTest
+{
 template <> char* toString(const Write& w)
 {
     return qstrdup(QByteArray::number(w.raw) + " digits " + QByteArray::number(w.digits));

@@ -69,8 +69,8 @@ void TestCommand::sameKeyReplacesInTable()
     // The way a device's table keeps commands: the second (code, param) wins.
     std::map<int, std::unique_ptr<Command>> table;
     auto add = [&](quint8 code, quint8 param, int type, const QString& d) {
-        auto c = std::make_unique<VELK21Command>(code, param, type,
-                                                 VELK21Command::UNCNOWNCOMANDTYPE, d);
+        auto c =
+            std::make_unique<VELK21Command>(code, param, type, VELK21Command::UNCNOWNCOMANDTYPE, d);
         const int key = c->key();
         table[key] = std::move(c);
     };

@@ -4,7 +4,8 @@
 
 #include <QtTest>
 
-namespace {
+namespace
+{
 // A device that records what it is asked to read.
 class RecordingDevice : public Device
 {

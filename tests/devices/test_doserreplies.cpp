@@ -40,43 +40,76 @@ void TestDoserReplies::replyValues_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("field");
     QTest::addColumn<double>("expected");
-    QTest::newRow("weight not clamped") << 0 << 0 << "-1.5" << "weight" << -1.5;
-    QTest::newRow("total doses") << 0 << 5 << "4000000000" << "totalDoses" << 4e9;
-    QTest::newRow("total weight") << 0 << 6 << "123456" << "totalWeightCounter" << 123456.0;
-    QTest::newRow("measured productivity clamped") << 0 << 8 << "-3" << "measuredProductivity" << 0.0;
-    QTest::newRow("dose weight clamped") << 32 << 0 << "-1.5" << "doseWeight" << 0.0;
-    QTest::newRow("dose weight any param") << 32 << 3 << "2.5" << "doseWeight" << 2.5;
-    QTest::newRow("tolerance") << 33 << 0 << "0.2" << "doseFault" << 0.2;
-    QTest::newRow("productivity") << 44 << 0 << "12" << "productivity" << 12.0;
-    QTest::newRow("algorithm") << 54 << 0 << "3" << "algorithm" << 3.0;
-    QTest::newRow("through mode") << 60 << 0 << "1" << "throughWeightMode" << 1.0;
-    QTest::newRow("productivity control") << 61 << 0 << "2" << "productivityControl" << 2.0;
-    QTest::newRow("filling tempo") << 63 << 0 << "16" << "downloadTemp" << 16.0;
-    QTest::newRow("digits") << 64 << 0 << "2" << "decimalDigits" << 2.0;
-    QTest::newRow("totals digits change nothing") << 64 << 1 << "3" << "decimalDigits" << 0.0;
-    QTest::newRow("unit") << 65 << 0 << "1" << "weightUnit" << 1.0;
-    QTest::newRow("upload time") << 80 << 0 << "1.25" << "uploadTime" << 1.25;
-    QTest::newRow("upload period") << 88 << 0 << "30" << "uploadPeriod" << 30.0;
-    QTest::newRow("bad text gives 0") << 44 << 0 << "x" << "productivity" << 0.0;
+    QTest::newRow("weight not clamped") << 0 << 0 << "-1.5"
+                                        << "weight" << -1.5;
+    QTest::newRow("total doses") << 0 << 5 << "4000000000"
+                                 << "totalDoses" << 4e9;
+    QTest::newRow("total weight") << 0 << 6 << "123456"
+                                  << "totalWeightCounter" << 123456.0;
+    QTest::newRow("measured productivity clamped") << 0 << 8 << "-3"
+                                                   << "measuredProductivity" << 0.0;
+    QTest::newRow("dose weight clamped") << 32 << 0 << "-1.5"
+                                         << "doseWeight" << 0.0;
+    QTest::newRow("dose weight any param") << 32 << 3 << "2.5"
+                                           << "doseWeight" << 2.5;
+    QTest::newRow("tolerance") << 33 << 0 << "0.2"
+                               << "doseFault" << 0.2;
+    QTest::newRow("productivity") << 44 << 0 << "12"
+                                  << "productivity" << 12.0;
+    QTest::newRow("algorithm") << 54 << 0 << "3"
+                               << "algorithm" << 3.0;
+    QTest::newRow("through mode") << 60 << 0 << "1"
+                                  << "throughWeightMode" << 1.0;
+    QTest::newRow("productivity control") << 61 << 0 << "2"
+                                          << "productivityControl" << 2.0;
+    QTest::newRow("filling tempo") << 63 << 0 << "16"
+                                   << "downloadTemp" << 16.0;
+    QTest::newRow("digits") << 64 << 0 << "2"
+                            << "decimalDigits" << 2.0;
+    QTest::newRow("totals digits change nothing") << 64 << 1 << "3"
+                                                  << "decimalDigits" << 0.0;
+    QTest::newRow("unit") << 65 << 0 << "1"
+                          << "weightUnit" << 1.0;
+    QTest::newRow("upload time") << 80 << 0 << "1.25"
+                                 << "uploadTime" << 1.25;
+    QTest::newRow("upload period") << 88 << 0 << "30"
+                                   << "uploadPeriod" << 30.0;
+    QTest::newRow("bad text gives 0") << 44 << 0 << "x"
+                                      << "productivity" << 0.0;
 }
 
 static double field(const DoserInfo& info, const QString& name)
 {
-    if (name == "weight") return info.weight;
-    if (name == "totalDoses") return info.totalDoses;
-    if (name == "totalWeightCounter") return info.totalWeightCounter;
-    if (name == "measuredProductivity") return info.measuredProductivity;
-    if (name == "doseWeight") return info.doseWeight;
-    if (name == "doseFault") return info.doseFault;
-    if (name == "productivity") return info.productivity;
-    if (name == "algorithm") return info.algorithm;
-    if (name == "throughWeightMode") return info.throughWeightMode;
-    if (name == "productivityControl") return info.productivityControl;
-    if (name == "downloadTemp") return info.downloadTemp;
-    if (name == "decimalDigits") return info.decimalDigits;
-    if (name == "weightUnit") return info.weightUnit;
-    if (name == "uploadTime") return info.uploadTime;
-    if (name == "uploadPeriod") return info.uploadPeriod;
+    if (name == "weight")
+        return info.weight;
+    if (name == "totalDoses")
+        return info.totalDoses;
+    if (name == "totalWeightCounter")
+        return info.totalWeightCounter;
+    if (name == "measuredProductivity")
+        return info.measuredProductivity;
+    if (name == "doseWeight")
+        return info.doseWeight;
+    if (name == "doseFault")
+        return info.doseFault;
+    if (name == "productivity")
+        return info.productivity;
+    if (name == "algorithm")
+        return info.algorithm;
+    if (name == "throughWeightMode")
+        return info.throughWeightMode;
+    if (name == "productivityControl")
+        return info.productivityControl;
+    if (name == "downloadTemp")
+        return info.downloadTemp;
+    if (name == "decimalDigits")
+        return info.decimalDigits;
+    if (name == "weightUnit")
+        return info.weightUnit;
+    if (name == "uploadTime")
+        return info.uploadTime;
+    if (name == "uploadPeriod")
+        return info.uploadPeriod;
     return -999;
 }
 

@@ -17,7 +17,8 @@
 #include "devices/velk21device.h"
 #include "simprocess.h"
 
-namespace {
+namespace
+{
 struct Request {
     bool write;
     int code;
@@ -57,11 +58,10 @@ QList<int> fullUpdateKeys()
 }
 
 const QList<int> fastKeys{commandKey(0, 0), commandKey(0, 6)};
-const QList<int> slowKeys{commandKey(0, 5),  commandKey(0, 8),  commandKey(32, 0),
-                          commandKey(44, 0), commandKey(54, 0), commandKey(60, 0),
-                          commandKey(64, 0), commandKey(65, 0), commandKey(88, 0),
-                          commandKey(33, 0), commandKey(61, 0), commandKey(63, 0),
-                          commandKey(80, 0)};
+const QList<int> slowKeys{
+    commandKey(0, 5),  commandKey(0, 8),  commandKey(32, 0), commandKey(44, 0), commandKey(54, 0),
+    commandKey(60, 0), commandKey(64, 0), commandKey(65, 0), commandKey(88, 0), commandKey(33, 0),
+    commandKey(61, 0), commandKey(63, 0), commandKey(80, 0)};
 } // namespace
 
 class TestKernelSim : public QObject
@@ -148,7 +148,8 @@ void TestKernelSim::pollsFromStartWithFullUpdate()
         QVERIFY(!r.write);
     // Then the kernel's reads: only fast and slow entries.
     for (int key : all.mid(1 + update.size()))
-        QVERIFY2(fastKeys.contains(key) || slowKeys.contains(key), qPrintable(QString::number(key)));
+        QVERIFY2(fastKeys.contains(key) || slowKeys.contains(key),
+                 qPrintable(QString::number(key)));
     // The wait dialog named the doser and is gone again.
     bool labelSeen = false;
     for (QLabel* l : m_line->findChildren<QLabel*>())

@@ -5,15 +5,16 @@
 #include <QtTest>
 
 #include "link/serialport.h"
+#include "velk21fixture.h"
 #include "widgets/comboboxembedded.h"
 #include "widgets/lineeditembedded.h"
-#include "velk21fixture.h"
 
 Q_DECLARE_METATYPE(CommandData)
 
 using namespace fixture;
 
-namespace {
+namespace
+{
 class TestDevice : public VELK21Device
 {
 public:
@@ -130,20 +131,20 @@ void TestVelk21Device::announceOnce_data()
     QTest::newRow("again after another error") << "e3 e10 e3" << QStringList{e3, e10, e3};
     QTest::newRow("unknown error once") << "e50 e50 e50" << QStringList{"E50:Ошибка номер 50"};
     QTest::newRow("unknown again after other unknown")
-        << "e50 e51 e50" << QStringList{"E50:Ошибка номер 50", "E51:Ошибка номер 51",
-                                        "E50:Ошибка номер 50"};
+        << "e50 e51 e50"
+        << QStringList{"E50:Ошибка номер 50", "E51:Ошибка номер 51", "E50:Ошибка номер 50"};
     QTest::newRow("unknown again after error-free")
         << "e50 s99 e50" << QStringList{"E50:Ошибка номер 50", "E50:Ошибка номер 50"};
-    QTest::newRow("unknown then known") << "e50 e3 e50"
-                                        << QStringList{"E50:Ошибка номер 50", e3};
+    QTest::newRow("unknown then known") << "e50 e3 e50" << QStringList{"E50:Ошибка номер 50", e3};
     QTest::newRow("state once") << "s4 s4 s4" << QStringList{s4};
     QTest::newRow("state change and back") << "s4 s8 s4" << QStringList{s4, s8, s4};
-    QTest::newRow("state without text never, but re-arms") << "s4 s99 s99 s4"
-                                                           << QStringList{s4, s4};
+    QTest::newRow("state without text never, but re-arms")
+        << "s4 s99 s99 s4" << QStringList{s4, s4};
     QTest::newRow("state again after error") << "s4 e3 s4" << QStringList{s4, e3, s4};
-    QTest::newRow("state again after unknown error") << "s4 e50 e50 s4"
-                                                             << QStringList{s4, "E50:Ошибка номер 50", s4};
-    QTest::newRow("sub-level link error counts as error 0") << "c30 c30" << QStringList{"E0:Нет связи"};
+    QTest::newRow("state again after unknown error")
+        << "s4 e50 e50 s4" << QStringList{s4, "E50:Ошибка номер 50", s4};
+    QTest::newRow("sub-level link error counts as error 0")
+        << "c30 c30" << QStringList{"E0:Нет связи"};
 }
 
 void TestVelk21Device::announceOnce()
@@ -170,8 +171,8 @@ void TestVelk21Device::noTextsNoAnnouncements()
 void TestVelk21Device::noAnswerLimit_data()
 {
     QTest::addColumn<QString>("sequence");
-    QTest::addColumn<int>("lost");       // hasConnectionErrorMes
-    QTest::addColumn<int>("announced");  // hasErrorMes(0, "Нет связи")
+    QTest::addColumn<int>("lost");      // hasConnectionErrorMes
+    QTest::addColumn<int>("announced"); // hasErrorMes(0, "Нет связи")
     QTest::addColumn<bool>("needsChecking");
     QTest::newRow("four then a reply") << "n n n n s0" << 0 << 0 << false;
     QTest::newRow("five") << "n n n n n" << 1 << 1 << true;

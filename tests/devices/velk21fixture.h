@@ -7,7 +7,8 @@
 
 #include "devices/velk21device.h"
 
-namespace fixture {
+namespace fixture
+{
 
 inline VELK21DataPacket reply(quint8 code, quint8 index, quint8 status = 0, quint8 ntxt = 0,
                               quint32 value = 0, quint8 ao = 1)

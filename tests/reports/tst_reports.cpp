@@ -392,6 +392,28 @@ private slots:
         QCOMPARE(r->logModel()->rowCount(), 1);
     }
 
+    // Opening shows the events of the whole day list; choosing the same whole
+    // range again gives the same rows in the same order (rows without a date
+    // belong to no day and show in neither).
+    void wholeRangeEventsMatchChosenRange()
+    {
+        log("2026.03.02", "08:00:00", "a");
+        log("2026.03.01", "08:00:00", "b"); // clock set back
+        log("2026.03.02", "09:00:00", "c");
+        QCOMPARE(
+            m_events->query(
+                "INSERT INTO Log (date, time, log_str) VALUES (NULL, \"10:00:00\", \"no day\");"),
+            0);
+        log("", "11:00:00", "empty day");
+        auto r = makeReports();
+        r->show();
+        const QStringList opened = column(r->logModel(), 2);
+        QCOMPARE(opened, QStringList({"a ", "b ", "c ", "empty day "}));
+        const int last = r->form()->fromComboBox->count() - 1;
+        choose(r.get(), last, 0);
+        QCOMPARE(column(r->logModel(), 2), opened);
+    }
+
     // Stored days reach the statements as values: a day that reads like a
     // column name or holds a quote selects only its own rows.
     void storedDaysAreValuesNotSql()

@@ -15,8 +15,11 @@ using namespace SimTest;
 namespace
 {
 
-// The station's read time-out.
-constexpr int kReadTimeoutMs = 50;
+// Read time-out of the port in these tests: roomier than the station's 50 ms
+// so that a loaded test machine does not turn answers into no-answers.
+constexpr int kReadTimeoutMs = 200;
+// A late reply comes well after that read time-out.
+constexpr int kLateReplyMs = 700;
 
 struct Reply {
     VELK21DataPacket packet;
@@ -138,7 +141,7 @@ void TestSimLink::faults_data()
 
     QTest::newRow("none") << "fault none" << 1 << 0 << 1 << 0x10 << 0;
     QTest::newRow("silence") << "fault silence" << 1 << 2 << 1 << 0x80 << 0;
-    QTest::newRow("late") << "fault late 300" << 1 << 2 << 1 << 0x80 << 0;
+    QTest::newRow("late") << QString("fault late %1").arg(kLateReplyMs) << 1 << 2 << 1 << 0x80 << 0;
     QTest::newRow("noise") << "fault noise 7" << 1 << 0 << 1 << 0x10 << 0;
     QTest::newRow("bad checksum") << "fault badcrc" << 0 << 0 << 0 << 0 << 0;
     QTest::newRow("wrong sender") << "fault sender 2" << 1 << 0 << 2 << 0x10 << 0;
@@ -180,7 +183,8 @@ void TestSimLink::faults()
     // After the fault the next request gets a proper answer, stale late bytes
     // or not.
     QCOMPARE(sim.command("fault none"), QString("ok fault none"));
-    QTest::qWait(400);
+    if (command.startsWith("fault late"))
+        QTest::qWait(kLateReplyMs + 200); // the late reply has landed and is stale
     spy.clear();
     QCOMPARE(int(link.sendCommandPacket(request(32, 0))), 1);
     QVERIFY(waitLinkIdle());

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -137,6 +138,7 @@ private slots:
     void faults();
     void powerLossThenCountersSurvive();
     void stationReopensPort();
+    void modelRunsInRealTime();
     void linkAndCleanExitOnSignal_data();
     void linkAndCleanExitOnSignal();
     void endOfControlInputEnds();
@@ -297,6 +299,42 @@ void TestSimProcess::stationReopensPort()
     QCOMPARE(line.transact(request(0, 0)).size(), 12);
 }
 
+void TestSimProcess::modelRunsInRealTime()
+{
+    Sim sim;
+    QVERIFY(sim.start({"--stdin", "--wire-time"}));
+    Line line(sim.path);
+    VELK21DataPacket reply;
+    // A quick cycle: 1 kg at tempo 16 (5 kg/s), 0.1 s upload.
+    QCOMPARE(decode(line.transact(request(32, 0, true, 1.0, 1)), reply), 12);
+    QCOMPARE(decode(line.transact(request(63, 0, true, 16)), reply), 12);
+    QCOMPARE(decode(line.transact(request(80, 0, true, 0.1, 2)), reply), 12);
+    QCOMPARE(decode(line.transact(request(40, 0, true, 0)), reply), 12);
+    QVERIFY(reply.status & 0x02);
+    // Poll the weight as the station does until the cycle is over.
+    QSet<int> phases;
+    double heaviest = 0;
+    const qint64 end = nowMs() + 20000;
+    while (nowMs() < end) {
+        QCOMPARE(decode(line.transact(request(0, 0)), reply), 12);
+        QVERIFY(!(reply.status & 0x80));
+        phases.insert(reply.ntxt);
+        heaviest = std::max(heaviest, Velk21::fixedValue(reply));
+        if (!(reply.status & 0x02))
+            break;
+        QThread::msleep(20);
+    }
+    QVERIFY(!(reply.status & 0x02));
+    QVERIFY(reply.status & 0x01); // the hand task is done
+    QVERIFY(reply.status & 0x10); // the hopper is empty again
+    QVERIFY2(phases.contains(4) && phases.contains(8), qPrintable(QString::number(phases.size())));
+    QVERIFY(heaviest >= 0.9);
+    QCOMPARE(decode(line.transact(request(0, 5)), reply), 12);
+    QCOMPARE(Velk21::integerValue(reply), 1u);
+    QCOMPARE(decode(line.transact(request(0, 6)), reply), 12);
+    QVERIFY(Velk21::integerValue(reply) >= 10u); // one decimal: 1 kg counts 10
+}
+
 void TestSimProcess::linkAndCleanExitOnSignal_data()
 {
     QTest::addColumn<int>("signal");
@@ -366,8 +404,8 @@ void TestSimProcess::controlFifo()
     QCOMPARE(sim.readLine(), QString("ok fault silence"));
     QVERIFY(line.transact(request(0, 0), 12, kSilenceWindowMs).isEmpty());
     // A writer that closes does not end the control input.
-    send("fault late 400\n");
-    QCOMPARE(sim.readLine(), QString("ok fault late 400"));
+    send("fault late 700\n");
+    QCOMPARE(sim.readLine(), QString("ok fault late 700"));
     // The late reply misses a 50 ms read time-out but arrives afterwards.
     line.write(request(0, 0));
     QVERIFY(line.read(12, 50).size() < 12);

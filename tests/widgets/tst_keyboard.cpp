@@ -187,6 +187,11 @@ void TestKeyboard::modeRules()
     QCOMPARE(kb->altButton()->isChecked(), bool(endMode & Keyboard::ALT));
     QVERIFY(labelsMatchMode(kb.get()));
     QVERIFY(client.texts.isEmpty());
+    // The mode survives closing and opening again.
+    kb->reject();
+    kb->openFor(&client, QString(), QString());
+    QCOMPARE(kb->mode(), endMode);
+    kb->reject();
 }
 
 void TestKeyboard::languageRelabelsEveryKey()
