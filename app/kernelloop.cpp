@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "devices/velk21device.h"
+#include "dosing/dosertexts.h"
 #include "link/serialschedule.h"
 #include "ui_lineclass.h"
 
@@ -94,7 +95,12 @@ void Line::processUserWriteCommands()
         if (at < 0)
             continue;
         userWriteQueue.removeAt(at);
-        writeCommand(entry.m_pDevice, entry.code, entry.param, entry.data.toDouble(), entry.digits);
+        // "12,5" is 12.5; an entry that is still no number is not sent (it
+        // would reach the controller as 0)
+        const std::optional<double> value = DoserTexts::entryValue(entry.data);
+        if (!value)
+            continue;
+        writeCommand(entry.m_pDevice, entry.code, entry.param, *value, entry.digits);
     }
 }
 

@@ -15,10 +15,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/sqlitedatabase.h"
 #include "devices/device.h"
+#include "dosing/dosingresources.h"
+#include "dosing/eventlog.h"
+#include "dosing/weighthistory.h"
 #include "platform/timerresolution.h"
 #include "testtool/velk21testgui.h"
 #include "ui_lineclass.h"
+#include "widgets/comboboxembedded.h"
+#include "widgets/lineeditembedded.h"
+#include "widgets/tabshowbuttonembedded.h"
 
 namespace {
 const char* const comPortInitError = "Ошибка инициализации COM порта";
@@ -33,6 +40,7 @@ Line::Line(QWidget* parent) : QWidget(parent), m_port(QString())
 
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle(QString());
+    initDosingResources();
     ui = new Ui::LineClass;
     ui->setupUi(this);
     setWindowTitle(QString());
@@ -56,7 +64,12 @@ void Line::collectWidgetLists()
     groupBoxList = findChildren<QGroupBox*>();
     labelList = findChildren<QLabel*>();
     pushButtonList = findChildren<QPushButton*>();
-    // ---- touch widget lists (LineEditEmbedded, TabShowButtonEmbedded, ComboBoxEmbedded) ----
+    for (LineEditEmbedded* w : findChildren<LineEditEmbedded*>())
+        lineEditList.append(w);
+    for (TabShowButtonEmbedded* w : findChildren<TabShowButtonEmbedded*>())
+        tabShowButtonList.append(w);
+    for (ComboBoxEmbedded* w : findChildren<ComboBoxEmbedded*>())
+        comboBoxList.append(w);
 }
 
 void Line::buildWaitDialog()
@@ -126,7 +139,12 @@ void Line::initAfterShow()
     connect(ui->notisLabel, &QPushButton::clicked, this, &Line::showVelk21TestGui);
     connect(testWindow, &velk21testgui::closeWasClicked, this, &Line::hideVelk21TestGui);
 
-    // ---- 5-6: weight history and event log databases (dosing) ----
+    // 5-6: weight history and event log; a failure is reported and the
+    // station goes on without that database
+    if (!initHistoryDatabase())
+        showWarning(WeightHistory::initErrorText());
+    if (!initEventLogDatabase())
+        showWarning(EventLog::initErrorText());
 
     // ---- 7: user database and access button (access) ----
 
@@ -178,25 +196,14 @@ void Line::hideVelk21TestGui()
         kernelTimer->start(kernelPeriodMs);
 }
 
-void Line::userLoggedIn(AccessLevelTypes level)
-{
-    Q_UNUSED(level)
-    // ---- access level effects (dosing) ----
-}
-
 void Line::reportsShow()
 {
     // ---- reports window ----
 }
 
-void Line::clearAllSystemInformation()
-{
-    // ---- alarms (dosing) ----
-}
-
 void Line::closeEvent(QCloseEvent* event)
 {
-    // ---- event log: application exit (dosing) ----
+    addLogRecord(EventLog::exitText());
     QWidget::closeEvent(event);
 }
 
@@ -211,6 +218,10 @@ Line::~Line()
     // ---- delete test window, databases, reports window ----
     delete testWindow;
     testWindow = nullptr;
+    delete historyDatabase;
+    historyDatabase = nullptr;
+    delete eventLogDatabase;
+    eventLogDatabase = nullptr;
 
     delete waitProgress;
     delete waitLabel;

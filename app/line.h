@@ -11,6 +11,7 @@
 // dosing/*.cpp (doser status, overview, commands, history, event log).
 #include <QList>
 #include <QWidget>
+#include <functional>
 
 #include "access/accesslevel.h"
 #include "app/commandqueueentry.h"
@@ -21,6 +22,8 @@
 class B358;
 class Device;
 class QCheckBox;
+class SqliteDatabase;
+class VELK21Device;
 class QCloseEvent;
 class QEventLoop;
 class QDialog;
@@ -169,7 +172,6 @@ private:
     // Defined by the doser logic (dosing/): the kernel pass's doser step,
     // the connections of the alarm slots and the operator widgets, and the
     // browser line of a restored connection.
-    void processDosers();
     void connectDoserAlarms(VELK21Device* doser);
     void connectOperatorCommands();
     void showConnectionRestored(int doserIndex, const QString& text);
@@ -189,6 +191,63 @@ private:
     int linkWaitTimeoutCount = 0;
 
     // ---- doser status, overview, commands, history, event log (dosing) ----
+public:
+    // Event-log writer: one row per event; a failed write shows the warning
+    // box with SQLite's reason.
+    void addLogRecord(const QString& text);
+    // Open "data.sqlite" and "log.sqlite" under the data folder and create
+    // their tables; false on failure (the caller reports it).
+    bool initHistoryDatabase();
+    bool initEventLogDatabase();
+    SqliteDatabase* historyDb() const { return historyDatabase; }
+    SqliteDatabase* eventLogDb() const { return eventLogDatabase; }
+
+public slots:
+    void hasB358ErrorMes(qint32 code, QString text, int address0, int address1, int address2,
+                         int address3);
+    void hasB358StateMes(qint32 code, QString text, int address0, int address1, int address2,
+                         int address3);
+    void hasB358ErrorResetMes(QString text, int address0, int address1, int address2,
+                              int address3);
+    void b358IsWorking(bool working, int address0, int address1, int address2, int address3);
+
+    void processDosers();
+    void showDosersInfo(int doser_index, int doser_id, int decimal_digits);
+
+    void setDoserParameter(uint code, uint param, QString data, QString accessible_description,
+                           uint default_point_count);
+    void setDoserParameter(uint code, uint param, QString data, QString accessible_description);
+    void setDoserDoseWeight(QString data, QString accessible_name, QString accessible_description);
+    void setDoserDoseFault(QString data, QString accessible_name, QString accessible_description);
+    void setDoserProductivity(QString data, QString accessible_name,
+                              QString accessible_description);
+    void setDoserUploadPeriod(QString data, QString accessible_name,
+                              QString accessible_description);
+    void setDoserUploadTime(QString data, QString accessible_name, QString accessible_description);
+    void setDoserDownloadTemp(QString data, QString accessible_name,
+                              QString accessible_description);
+    void setDoserMode(QString data, QString accessible_name, QString accessible_description);
+    void setDoserProductivityControl(QString data, QString accessible_name,
+                                     QString accessible_description);
+    void startDoserWork(QString accessible_name, QString accessible_description);
+    void stopDoserWork(QString accessible_name, QString accessible_description);
+    void setDoserAlgorithm(QString accessible_name, QString accessible_description);
+    void startDoserNewBatch(QString accessible_name, QString accessible_description);
+
+private:
+    friend class DoserLineTest;
+    void showDoserAlarmLine(int doserIndex, const QString& text);
+    QLabel* doserStateLabel(int doserIndex) const;
+    // Index of the doser whose device number is the description, or -1.
+    int findDoserByNumber(const QString& accessible_description) const;
+    void queueDoserParameterWithLog(uint code, const QString& data,
+                                    const QString& accessible_description, uint digits,
+                                    const std::function<QString(const QString&, int)>& logText);
+    // The weight-history step of one doser (run by processDosers).
+    void doserHistoryStep(int doserIndex);
+
+    SqliteDatabase* historyDatabase = nullptr;
+    SqliteDatabase* eventLogDatabase = nullptr;
 
     // ---- reports and test window ----
     velk21testgui* testWindow = nullptr;

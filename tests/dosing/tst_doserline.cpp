@@ -1,0 +1,794 @@
+// The doser logic of the main window without a bus: the doser is created by
+// the setup on a closed port, the kernel timer is stopped, and the device
+// messages are delivered by calling the slots as the device would. Checks the
+// status record, the main screen's widgets, the queued writes and the rows of
+// "log.sqlite" and "data.sqlite".
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <memory>
+
+#include "access/usersimple.h"
+#include "app/line.h"
+#include "app/sqlitedatabase.h"
+#include "common/modalanswerer.h"
+#include "controller/b358.h"
+#include "devices/velk21device.h"
+#include "dosing/weighthistory.h"
+#include "ui_lineclass.h"
+
+// Friend of Line: builds the doser the way the station does, on a closed port.
+class DoserLineTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    std::unique_ptr<Line> m_line;
+
+    Line& line() { return *m_line; }
+    Ui::LineClass* ui() { return m_line->ui; }
+    DoserInfo& info() { return m_line->doserInfo[0]; }
+    VELK21Device* doser() { return m_line->doserList.at(0); }
+    QList<CommandQueueEntry>& queue() { return m_line->userWriteQueue; }
+
+    QStringList logTexts()
+    {
+        SqliteDatabase* db = m_line->eventLogDatabase;
+        if (!db || db->query(QStringLiteral("SELECT log_str FROM Log ORDER BY id")) != 0)
+            return {QStringLiteral("<no log>")};
+        return db->values();
+    }
+    QStringList historyRows(const QString& sql)
+    {
+        SqliteDatabase* db = m_line->historyDatabase;
+        if (!db || db->query(sql) != 0)
+            return {QStringLiteral("<failed>")};
+        return db->values();
+    }
+    template <class W> W* widget(const char* name)
+    {
+        W* w = m_line->findChild<W*>(QString::fromLatin1(name));
+        if (!w)
+            qWarning("no widget %s", name);
+        return w;
+    }
+    QString text(const char* name)
+    {
+        if (auto* e = m_line->findChild<QLineEdit*>(QString::fromLatin1(name)))
+            return e->text();
+        if (auto* l = m_line->findChild<QLabel*>(QString::fromLatin1(name)))
+            return l->text();
+        return QStringLiteral("<no widget %1>").arg(QString::fromLatin1(name));
+    }
+    void setConnected(bool good) { doser()->setDeviceNeedToBeChecked(!good); }
+    // The queued writes as "code/param/data/digits".
+    QStringList queued()
+    {
+        QStringList q;
+        for (const CommandQueueEntry& e : std::as_const(queue()))
+            q << QStringLiteral("%1/%2/%3/%4").arg(e.code).arg(e.param).arg(e.data).arg(e.digits);
+        return q;
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_home.isValid());
+        QDir(m_home.path() + QStringLiteral("/data")).removeRecursively();
+        qputenv("LINE_STATION_HOME", m_home.path().toLocal8Bit());
+        UserSimple::setCurrentAccessLevelForTests(AccessLevel::ACCESS_OPERATOR);
+        m_line = std::make_unique<Line>();
+        QVERIFY(m_line->initHistoryDatabase());
+        QVERIFY(m_line->initEventLogDatabase());
+        m_line->setupDosers();
+        m_line->kernelTimer->stop();
+        QCOMPARE(m_line->doserList.size(), 1);
+    }
+    void cleanup() { m_line.reset(); }
+
+    // ---- status and alarms
+
+    void errorAndReset()
+    {
+        line().hasB358ErrorMes(10, QStringLiteral("Тайм-аут концевика открытия шиберной задвижки"),
+                               1, 0, 0, 0);
+        QVERIFY(info().hasError);
+        QCOMPARE(info().lastErrorCode, 10);
+        QCOMPARE(text("weightlabel_11"), QStringLiteral("ошибка в работе"));
+        const QString lineText = QStringLiteral(" (%1) дозатор 1: Тайм-аут концевика открытия "
+                                                "шиберной задвижки");
+        const QString browser = ui()->errorTextBrowser->toPlainText();
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^ \\(\\d\\d:\\d\\d:\\d\\d\\) дозатор 1: Тайм-аут "
+                                              "концевика открытия шиберной задвижки$"))
+                .match(browser)
+                .hasMatch(),
+            qPrintable(browser));
+        QCOMPARE(ui()->b358TextBrowser->toPlainText(), browser);
+        Q_UNUSED(lineText)
+        // a second error adds a second line; the doser tab shows the latest
+        line().hasB358ErrorMes(255, QStringLiteral("Ошибка номер 255"), 1, 0, 0, 0);
+        QCOMPARE(ui()->errorTextBrowser->document()->blockCount(), 2);
+        QVERIFY(ui()->b358TextBrowser->toPlainText().endsWith(QStringLiteral("Ошибка номер 255")));
+        line().hasB358ErrorResetMes(QString(), 1, 0, 0, 0);
+        QVERIFY(!info().hasError);
+        QVERIFY(ui()->b358TextBrowser->toPlainText().isEmpty());
+        QCOMPARE(ui()->errorTextBrowser->document()->blockCount(), 2);
+        QCOMPARE(text("weightlabel_11"), QStringLiteral("ошибка в работе"));
+        line().hasB358ErrorResetMes(QString(), 1, 0, 0, 0); // no active error: nothing
+        QCOMPARE(
+            logTexts(),
+            (QStringList{"дозатор 1: Тайм-аут концевика открытия шиберной задвижки (код = 0xa)",
+                         "дозатор 1: Ошибка номер 255 (код = 0xff)",
+                         "дозатор 1: сброс кода ошибки (код = 0xff)"}));
+    }
+
+    void markupInTextIsShownAsText()
+    {
+        line().hasB358ErrorMes(3, QStringLiteral("<b>x</b> & y"), 1, 0, 0, 0);
+        QVERIFY(ui()->errorTextBrowser->toPlainText().endsWith(QStringLiteral("<b>x</b> & y")));
+        QVERIFY(ui()->b358TextBrowser->toPlainText().endsWith(QStringLiteral("<b>x</b> & y")));
+    }
+
+    void workPhases_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("shown");
+        for (int c = 0; c <= 21; ++c)
+            QTest::addRow("phase %d", c) << c << QList<int>{0, 4, 8, 11, 12, 13, 15}.contains(c);
+    }
+    void workPhases()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, shown);
+        line()
+            .findChild<QLabel*>(QStringLiteral("weightlabel_11"))
+            ->setText(QStringLiteral("before"));
+        line().hasB358StateMes(code, QStringLiteral("фаза %1").arg(code), 1, 0, 0, 0);
+        QCOMPARE(text("weightlabel_11"),
+                 shown ? QStringLiteral("фаза %1").arg(code) : QStringLiteral("before"));
+        QCOMPARE(logTexts(), QStringList{});
+    }
+
+    void workStartedAndStopped()
+    {
+        line().b358IsWorking(true, 1, 0, 0, 0);
+        QVERIFY(info().isWorking);
+        line().b358IsWorking(false, 1, 0, 0, 0);
+        QVERIFY(!info().isWorking);
+        QCOMPARE(logTexts(), (QStringList{"дозатор 1: работа", "дозатор 1: останов"}));
+    }
+
+    void otherAddressesChangeNothing()
+    {
+        line().hasB358ErrorMes(3, QStringLiteral("x"), 2, 0, 0, 0);
+        line().hasB358ErrorMes(3, QStringLiteral("x"), 1, 0, 0, 1);
+        line().b358IsWorking(true, 2, 0, 0, 0);
+        line().hasB358StateMes(4, QStringLiteral("набор дозы"), 10, 0, 0, 0);
+        QVERIFY(!info().hasError);
+        QVERIFY(!info().isWorking);
+        QVERIFY(ui()->errorTextBrowser->toPlainText().isEmpty());
+        QCOMPARE(text("weightlabel_11"), QString());
+        QCOMPARE(logTexts(), QStringList{});
+    }
+
+    void clearingReArmsTheAnnouncements()
+    {
+        auto* panel = m_line->doserPanelList.at(0);
+        line().hasB358ErrorMes(3, QStringLiteral("Нет питания в силовых цепях"), 1, 0, 0, 0);
+        panel->setAllErrorMarks(false);
+        panel->setAllStateMarks(false);
+        panel->setLastUnknownError(77);
+        ui()->clearErrorsButton->click();
+        QVERIFY(ui()->errorTextBrowser->toPlainText().isEmpty());
+        QVERIFY(ui()->b358TextBrowser->toPlainText().isEmpty());
+        QVERIFY(panel->errorMark(3));
+        QVERIFY(panel->errorMark(21));
+        QVERIFY(panel->stateMark(4));
+        QCOMPARE(panel->lastUnknownError(), 0);
+        QCOMPARE(logTexts().last(), QStringLiteral("обновление информации об ошибках"));
+    }
+
+    void restoredConnectionLine()
+    {
+        line().showConnectionRestored(0, QStringLiteral("Связь установлена"));
+        QVERIFY(ui()->errorTextBrowser->toPlainText().endsWith(
+            QStringLiteral("дозатор 1: Связь установлена")));
+        QCOMPARE(ui()->b358TextBrowser->toPlainText(), ui()->errorTextBrowser->toPlainText());
+        QCOMPARE(logTexts(), QStringList{});
+    }
+
+    // ---- overview
+
+    void formats()
+    {
+        info().weightUnit = 1;
+        info().decimalDigits = 2;
+        info().weight = 12.346;
+        info().totalWeightCounter = 654321;
+        info().doseWeight = 2.5;
+        info().doseFault = 0.125;
+        info().measuredProductivity = 3.14159;
+        info().uploadTime = 1.5;
+        info().algorithm = 3;
+        info().throughWeightMode = 2;
+        line().showDosersInfo(0, 1, 2);
+        QCOMPARE(text("weightInHopper"), QStringLiteral("12.35"));
+        QCOMPARE(text("uploadedWeightTotal"), QStringLiteral("6543.21"));
+        QCOMPARE(text("doseWeightLineEdit"), QStringLiteral("2.50"));
+        QCOMPARE(text("doseFaultLineEdit"), QStringLiteral("0.13"));
+        QCOMPARE(text("measuredProductivity"), QStringLiteral("3.14"));
+        QCOMPARE(text("uploadDoseTimeLineEdit"), QStringLiteral("1.50"));
+        QCOMPARE(text("uploadedWeightInBatch"), QStringLiteral("---")); // no period
+        QCOMPARE(text("workAlgorithmLabel"), QStringLiteral("проходные весы"));
+        QCOMPARE(ui()->doserGroupBox_1->title(),
+                 QStringLiteral("проходные весы (заданная производительность)"));
+        for (const char* unit :
+             {"weightlabel_6", "weightlabel_9", "weightlabel_7", "weightlabel_12", "weightlabel_8",
+              "weightlabel_14", "weightlabel_13"})
+            QCOMPARE(text(unit), QStringLiteral("кг"));
+        info().decimalDigits = 3;
+        info().batchId = 4;
+        info().batchWeight = 1.5;
+        line().showDosersInfo(0, 1, 3);
+        QCOMPARE(text("uploadedWeightTotal"), QStringLiteral("654.321"));
+        QCOMPARE(text("uploadedWeightInBatch"), QStringLiteral("1.500"));
+        info().weightUnit = 5;
+        info().algorithm = 7;
+        info().throughWeightMode = 0;
+        line().showDosersInfo(0, 1, 3);
+        QCOMPARE(text("weightlabel_6"), QStringLiteral("--"));
+        QCOMPARE(ui()->doserGroupBox_1->title(), QStringLiteral("-- (режим измерения)"));
+        // another doser number touches nothing of doser 1
+        info().weight = 99;
+        line().showDosersInfo(0, 2, 3);
+        QCOMPARE(text("weightInHopper"), QStringLiteral("12.346"));
+    }
+
+    void comboIndexes()
+    {
+        info().throughWeightMode = 2;
+        info().productivityControl = 1;
+        line().showDosersInfo(0, 1, 0);
+        QCOMPARE(ui()->doserMode->currentIndex(), 2);
+        QCOMPARE(ui()->productivityControlMode->currentIndex(), 1);
+        info().throughWeightMode = 9;
+        info().productivityControl = -1;
+        line().showDosersInfo(0, 1, 0);
+        QCOMPARE(ui()->doserMode->currentIndex(), -1);
+        QCOMPARE(ui()->productivityControlMode->currentIndex(), -1);
+    }
+
+    // Period and productivity by mode, level and work state.
+    void periodAndProductivity_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("working");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<bool>("periodEnabled");
+        QTest::addColumn<bool>("productivityEnabled");
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QString>("productivity");
+        // doseWeight 2.5, uploadPeriod 30, productivity 0, 1 digit
+        QTest::newRow("mode 0") << 0 << 3 << false << false << true << true << "30.00"
+                                << "0.0";
+        QTest::newRow("mode 1, technologist, working")
+            << 1 << 2 << true << true << true << false << "30.00"
+            << "5.0";
+        QTest::newRow("mode 1, operator, working")
+            << 1 << 3 << true << true << false << false << "30.00"
+            << "5.0";
+        QTest::newRow("mode 1, operator, stopped")
+            << 1 << 3 << false << true << true << false << "30.00"
+            << "5.0";
+        QTest::newRow("mode 2, no productivity")
+            << 2 << 3 << false << true << false << true << "0.00"
+            << "0.0";
+        QTest::newRow("mode 2, operator, working")
+            << 2 << 3 << true << true << false << false << "0.00"
+            << "0.0";
+        QTest::newRow("mode 5") << 5 << 3 << true << true << true << true << "30.00"
+                                << "0.0";
+    }
+    void periodAndProductivity()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, level);
+        QFETCH(bool, working);
+        QFETCH(bool, visible);
+        QFETCH(bool, periodEnabled);
+        QFETCH(bool, productivityEnabled);
+        QFETCH(QString, period);
+        QFETCH(QString, productivity);
+        line().show();
+        UserSimple::setCurrentAccessLevelForTests(AccessLevelTypes(level));
+        info().throughWeightMode = mode;
+        info().isWorking = working;
+        info().doseWeight = 2.5;
+        info().uploadPeriod = 30;
+        info().decimalDigits = 1;
+        line().showDosersInfo(0, 1, 1);
+        QCOMPARE(ui()->productivityOrPeriodFrame->isVisible(), visible);
+        QCOMPARE(ui()->uploadPeriodLineEdit->isVisible(), visible);
+        QCOMPARE(ui()->productivityLineEdit->isVisible(), visible);
+        QCOMPARE(ui()->uploadPeriodLineEdit->isEnabled(), periodEnabled);
+        QCOMPARE(ui()->productivityLineEdit->isEnabled(), productivityEnabled);
+        QCOMPARE(ui()->uploadPeriodLineEdit->text(), period);
+        QCOMPARE(ui()->productivityLineEdit->text(), productivity);
+    }
+
+    void derivedPeriodFromProductivity()
+    {
+        info().throughWeightMode = 2;
+        info().doseWeight = 2.5;
+        info().productivity = 5;
+        line().showDosersInfo(0, 1, 1);
+        QCOMPARE(ui()->uploadPeriodLineEdit->text(), QStringLiteral("30.00"));
+        QCOMPARE(ui()->productivityLineEdit->text(), QStringLiteral("5.0"));
+    }
+
+    void enablingByLevelAndState_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("working");
+        QTest::addColumn<bool>("lineTab");
+        QTest::addColumn<bool>("newBatch");
+        QTest::addColumn<bool>("doseWeight");
+        QTest::newRow("operator, working") << 3 << true << false << false << false;
+        QTest::newRow("operator, stopped") << 3 << false << true << true << true;
+        QTest::newRow("technologist, working") << 2 << true << true << false << true;
+        QTest::newRow("adjuster, working") << 1 << true << true << false << true;
+    }
+    void enablingByLevelAndState()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, working);
+        QFETCH(bool, lineTab);
+        QFETCH(bool, newBatch);
+        QFETCH(bool, doseWeight);
+        UserSimple::setCurrentAccessLevelForTests(AccessLevelTypes(level));
+        info().isWorking = working;
+        line().showDosersInfo(0, 1, 0);
+        QCOMPARE(ui()->showLineTab->isEnabled(), lineTab);
+        QCOMPARE(ui()->startBatch_1->isEnabled(), newBatch);
+        QCOMPARE(ui()->doseWeightLineEdit->isEnabled(), doseWeight);
+        QCOMPARE(ui()->work_1->isEnabled(), working);
+    }
+
+    void indicators()
+    {
+        info().hasError = true;
+        line().showDosersInfo(0, 1, 0);
+        QVERIFY(ui()->error_1->isEnabled());
+        QVERIFY(!ui()->work_1->isEnabled());
+        info().hasError = false;
+        info().isWorking = true;
+        line().showDosersInfo(0, 1, 0);
+        QVERIFY(!ui()->error_1->isEnabled());
+        QVERIFY(ui()->work_1->isEnabled());
+    }
+
+    // ---- access level
+
+    // Until a login applies a level, the panel and the test window stay closed.
+    void closedUntilLogin()
+    {
+        QVERIFY(!ui()->showDoserTab->isEnabled());
+        QVERIFY(!ui()->notisLabel->isEnabled());
+    }
+
+    void loginEffects_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("testWindowButton");
+        QTest::addColumn<bool>("doserTabButton");
+        QTest::addColumn<int>("tabAfter");
+        QTest::addColumn<QString>("log");
+        QTest::newRow("adjuster") << 1 << true << true << 1 << "наладчик вошел в систему";
+        QTest::newRow("technologist") << 2 << false << true << 1 << "технолог вошел в систему";
+        QTest::newRow("operator") << 3 << false << false << 0 << "оператор вошел в систему";
+    }
+    void loginEffects()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, testWindowButton);
+        QFETCH(bool, doserTabButton);
+        QFETCH(int, tabAfter);
+        QFETCH(QString, log);
+        ui()->lineTabWidget->setCurrentIndex(1);
+        line().userLoggedIn(AccessLevelTypes(level));
+        QCOMPARE(ui()->notisLabel->isEnabled(), testWindowButton);
+        QCOMPARE(ui()->showDoserTab->isEnabled(), doserTabButton);
+        QCOMPARE(ui()->lineTabWidget->currentIndex(), tabAfter);
+        QCOMPARE(ui()->timeLabel->accessLevel(), level);
+        QCOMPARE(logTexts(), QStringList{log});
+    }
+
+    // ---- commands
+
+    void parameterCommands_data()
+    {
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("log");
+        QTest::newRow("dose weight") << "setDoserDoseWeight"
+                                     << "2.5"
+                                     << "32/0/2.5/1"
+                                     << "дозатор 1: установлена масса дозы 2.5 кг";
+        QTest::newRow("dose weight, comma") << "setDoserDoseWeight"
+                                            << "2,5"
+                                            << "32/0/2,5/1"
+                                            << "дозатор 1: установлена масса дозы 2,5 кг";
+        QTest::newRow("dose fault") << "setDoserDoseFault"
+                                    << "0.1"
+                                    << "33/0/0.1/1"
+                                    << "дозатор 1: установлена точность 0.1 кг";
+        QTest::newRow("productivity") << "setDoserProductivity"
+                                      << "5"
+                                      << "44/0/5/1"
+                                      << "дозатор 1: установлена производительность 5 кг/мин";
+        QTest::newRow("upload period") << "setDoserUploadPeriod"
+                                       << "30"
+                                       << "88/0/30/2"
+                                       << "дозатор 1: установлен период разгрузки 30 сек";
+        QTest::newRow("upload time") << "setDoserUploadTime"
+                                     << "1.5"
+                                     << "80/0/1.5/2"
+                                     << "дозатор 1: установлено время разгрузки дозы 1.5 сек";
+        QTest::newRow("tempo") << "setDoserDownloadTemp"
+                               << "8"
+                               << "63/0/8/1"
+                               << "дозатор 1: установлен темп набора дозы 8";
+        QTest::newRow("mode") << "setDoserMode"
+                              << "2"
+                              << "60/0/2/1"
+                              << "дозатор 1: установлен режим работы проходных весов - заданная "
+                                 "производительность";
+        QTest::newRow("control") << "setDoserProductivityControl"
+                                 << "0"
+                                 << "61/0/0/1"
+                                 << "дозатор 1: установлен контроль производительности - без "
+                                    "ошибки подачи";
+    }
+    void parameterCommands()
+    {
+        QFETCH(QString, slot);
+        QFETCH(QString, data);
+        QFETCH(QString, entry);
+        QFETCH(QString, log);
+        info().weightUnit = 1;
+        info().decimalDigits = 1;
+        const QByteArray name = slot.toLatin1();
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(QMetaObject::invokeMethod(&line(), name.constData(), Q_ARG(QString, data),
+                                              Q_ARG(QString, QString::number(4)),
+                                              Q_ARG(QString, QStringLiteral("1"))));
+        QCOMPARE(queued(), QStringList{entry});        // queued once
+        QCOMPARE(logTexts(), (QStringList{log, log})); // logged twice
+        QCOMPARE(queue().first().m_pDevice, doser());
+    }
+
+    void commandsForNoDoser_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::newRow("doser 2") << "2";
+        QTest::newRow("no number") << "один";
+        QTest::newRow("empty") << "";
+    }
+    void commandsForNoDoser()
+    {
+        QFETCH(QString, description);
+        ModalAnswerer answerer(QMessageBox::YesRole);
+        line().setDoserDoseWeight(QStringLiteral("1"), QStringLiteral("4"), description);
+        line().startDoserWork(QStringLiteral("8"), description);
+        line().setDoserAlgorithm(QStringLiteral("24"), description);
+        line().startDoserNewBatch(QStringLiteral("26"), description);
+        QCOMPARE(queued(), QStringList{});
+        QCOMPARE(logTexts(), QStringList{});
+        QCOMPARE(answerer.texts(), QStringList{});
+    }
+
+    void entryThatIsNoNumberSendsNothing()
+    {
+        line().setDoserDoseWeight(QStringLiteral("abc"), QStringLiteral("4"), QStringLiteral("1"));
+        line().setDoserUploadPeriod(QStringLiteral("1,2,3"), QStringLiteral("12"),
+                                    QStringLiteral("1"));
+        QCOMPARE(queued(), QStringList{});
+        QCOMPARE(logTexts(), QStringList{});
+    }
+
+    void startStopAlgorithm()
+    {
+        info().decimalDigits = 2;
+        line().startDoserWork(QStringLiteral("8"), QStringLiteral("1"));
+        QCOMPARE(queued(), QStringList{"45/0//2"});
+        queue().clear();
+        {
+            ModalAnswerer cancel(QMessageBox::NoRole);
+            line().stopDoserWork(QStringLiteral("9"), QStringLiteral("1"));
+            QCOMPARE(cancel.texts(), QStringList{"выполнить останов/сброс ошибки?"});
+        }
+        QCOMPARE(queued(), QStringList{});
+        {
+            ModalAnswerer yes(QMessageBox::YesRole);
+            line().stopDoserWork(QStringLiteral("9"), QStringLiteral("1"));
+        }
+        QCOMPARE(queued(), (QStringList{"17/0//2", "43/0//2"}));
+        queue().clear();
+        line().setDoserAlgorithm(QStringLiteral("24"), QStringLiteral("1"));
+        QCOMPARE(queued(), QStringList{"54/0/3/2"});
+        QCOMPARE(logTexts(), QStringList{"дозатор 1: установлен режим работы - проходные весы"});
+    }
+
+    // The form's widgets reach the slots through their signals.
+    void widgetsAreConnectedByRole()
+    {
+        info().decimalDigits = 1;
+        emit ui()->doseWeightLineEdit->textEntered(QStringLiteral("3.5"), QStringLiteral("4"),
+                                                   QStringLiteral("1"));
+        ui()->doserMode->setCurrentIndex(-1);
+        emit ui()->doserMode->activated(1);
+        emit ui()->uploadDoseTimeLineEdit->textEntered(QStringLiteral("2"), QStringLiteral("21"),
+                                                       QStringLiteral("1"));
+        ui()->startWork_1->click();
+        ui()->setDoserAlgorithm->click();
+        QCOMPARE(queued(),
+                 (QStringList{"32/0/3.5/1", "60/0/1/1", "80/0/2/2", "45/0//1", "54/0/3/1"}));
+    }
+
+    // ---- history through the window
+
+    void newPeriodWithoutConnection()
+    {
+        ModalAnswerer answerer(QMessageBox::YesRole);
+        QVERIFY(doser()->needsChecking());
+        line().startDoserNewBatch(QStringLiteral("26"), QStringLiteral("1"));
+        QCOMPARE(answerer.texts(), QStringList{WeightHistory::noConnectionText()});
+        QCOMPARE(historyRows(QStringLiteral("SELECT COUNT(*) FROM Batch")), QStringList{"0"});
+    }
+
+    void newPeriodAndRowsPerPass()
+    {
+        setConnected(true);
+        info().weightUnit = 1;
+        info().decimalDigits = 1;
+        info().totalWeightCounter = 100;
+        {
+            ModalAnswerer no(QMessageBox::NoRole);
+            line().startDoserNewBatch(QStringLiteral("26"), QStringLiteral("1"));
+            QCOMPARE(no.texts(), QStringList{"начать новый отчётный период?"});
+        }
+        QCOMPARE(historyRows(QStringLiteral("SELECT COUNT(*) FROM Batch")), QStringList{"0"});
+        {
+            ModalAnswerer yes(QMessageBox::YesRole);
+            line().startDoserNewBatch(QStringLiteral("26"), QStringLiteral("1"));
+        }
+        QCOMPARE(
+            historyRows(QStringLiteral("SELECT doser_id, doser_name, uploaded_weight_total_begin, "
+                                       "weight_scale_begin, decimal_digits_begin FROM Batch")),
+            (QStringList{"1000", "дозатор 1", "100", "1", "1"}));
+        QCOMPARE(logTexts(), QStringList{"дозатор 1: начат новый отчётный период"});
+        line().processDosers();
+        QVERIFY(info().batchId > 0);
+        QCOMPARE(text("uploadedWeightInBatch"), QStringLiteral("0.0"));
+        info().totalWeightCounter = 115;
+        line().processDosers();
+        line().processDosers();
+        info().totalWeightCounter = 120;
+        line().processDosers();
+        QCOMPARE(text("uploadedWeightInBatch"), QStringLiteral("2.0"));
+        QCOMPARE(historyRows(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
+                 (QStringList{"1.5", "0.5"}));
+        // while the connection is lost the counter is not followed
+        setConnected(false);
+        info().totalWeightCounter = 150;
+        line().processDosers();
+        QCOMPARE(historyRows(QStringLiteral("SELECT COUNT(*) FROM Task")), QStringList{"2"});
+        setConnected(true);
+        info().needTaskResum = true;
+        line().processDosers();
+        QCOMPARE(historyRows(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
+                 (QStringList{"1.5", "0.5", "3"}));
+    }
+
+    // The counter moves while the question is open: the closed period's rows
+    // add up to its weight and the new period begins where it ended.
+    void counterMovingDuringTheQuestion()
+    {
+        setConnected(true);
+        info().weightUnit = 1;
+        info().decimalDigits = 0;
+        info().totalWeightCounter = 0;
+        {
+            ModalAnswerer yes(QMessageBox::YesRole);
+            line().startDoserNewBatch(QStringLiteral("26"), QStringLiteral("1"));
+        }
+        line().processDosers();
+        info().totalWeightCounter = 10;
+        line().processDosers();
+        QTimer::singleShot(0, this, [this] {
+            info().totalWeightCounter = 17; // a dose uploaded while the box is open
+            m_line->processDosers();
+        });
+        QTimer::singleShot(5, this, [this] { info().totalWeightCounter = 20; });
+        {
+            ModalAnswerer yes(QMessageBox::YesRole);
+            line().startDoserNewBatch(QStringLiteral("26"), QStringLiteral("1"));
+        }
+        QCOMPARE(
+            historyRows(QStringLiteral("SELECT uploaded_weight_total_end, batch_weight FROM Batch "
+                                       "WHERE uploaded_weight_total_end IS NOT NULL")),
+            (QStringList{"20", "20"}));
+        QCOMPARE(historyRows(QStringLiteral("SELECT SUM(uploaded_weight) FROM Task"))
+                     .value(0)
+                     .toDouble(),
+                 20.0);
+        QCOMPARE(historyRows(QStringLiteral("SELECT uploaded_weight_total_begin FROM Batch WHERE "
+                                            "uploaded_weight_total_end IS NULL")),
+                 QStringList{"20"});
+    }
+
+    // ---- event-log failures keep the station running
+
+    void eventLogWriteErrorBox()
+    {
+        QCOMPARE(line().eventLogDb()->query(QStringLiteral("PRAGMA query_only = ON")), 0);
+        ModalAnswerer answerer(QMessageBox::YesRole);
+        line().b358IsWorking(true, 1, 0, 0, 0);
+        line().b358IsWorking(false, 1, 0, 0, 0);
+        QCOMPARE(answerer.texts().size(), 2);
+        QVERIFY(answerer.texts().first().startsWith(
+            QStringLiteral("Ошибка записи в базу данных событий (таблица Log): ")));
+        QVERIFY(!info().isWorking); // the handler's other effects stand
+        QCOMPARE(line().eventLogDb()->query(QStringLiteral("PRAGMA query_only = OFF")), 0);
+        line().b358IsWorking(true, 1, 0, 0, 0);
+        QCOMPARE(logTexts(), QStringList{"дозатор 1: работа"});
+    }
+
+    // ---- touch and look
+
+    // Every button and box is big enough for a finger.
+    void touchTargets()
+    {
+        for (QPushButton* b : line().findChildren<QPushButton*>())
+            if (b->window() == &line())
+                QVERIFY2(b->height() >= 48, qPrintable(b->objectName()));
+        for (QComboBox* b : line().findChildren<QComboBox*>())
+            QVERIFY2(b->height() >= 48, qPrintable(b->objectName()));
+        for (QLineEdit* e : line().findChildren<QLineEdit*>())
+            QVERIFY2(e->height() >= 48, qPrintable(e->objectName()));
+    }
+
+    // With the longest values the station can show, no text is cut off.
+    void longestTextsFit()
+    {
+        line().show();
+        UserSimple::setCurrentAccessLevelForTests(AccessLevel::ACCESS_ADJUSTER);
+        info().weightUnit = 1;
+        info().decimalDigits = 2;
+        info().weight = -9999.99;
+        info().doseWeight = 9999.99;
+        info().doseFault = 999.99;
+        info().measuredProductivity = 9999.99;
+        info().totalWeightCounter = 4294967295u;
+        info().batchId = 1;
+        info().batchWeight = 9999999.99;
+        info().uploadTime = 999.99;
+        info().uploadPeriod = 9999.99;
+        info().productivity = 9999.99;
+        info().algorithm = 1;
+        info().throughWeightMode = 2;
+        info().productivityControl = 1;
+        line().showDosersInfo(0, 1, 2);
+        line().hasB358StateMes(12, QStringLiteral("пауза, нет разрешения работы"), 1, 0, 0, 0);
+        QStringList cut;
+        for (int page = 0; page < 3; ++page) {
+            ui()->lineTabWidget->setCurrentIndex(page);
+            QCoreApplication::processEvents();
+            const auto fits = [&cut](QWidget* w, const QString& text, int room) {
+                if (!w->isVisible())
+                    return;
+                const QFontMetrics fm(w->font());
+                for (const QString& part : text.split(QLatin1Char('\n')))
+                    if (fm.horizontalAdvance(part) > room)
+                        cut << QStringLiteral("%1 \"%2\" (%3 > %4)")
+                                   .arg(w->objectName(), part)
+                                   .arg(fm.horizontalAdvance(part))
+                                   .arg(room);
+            };
+            for (QLabel* l : line().findChildren<QLabel*>())
+                if (l->pixmap().isNull() && !l->wordWrap())
+                    fits(l, l->text(), l->contentsRect().width());
+            for (QLineEdit* e : line().findChildren<QLineEdit*>())
+                fits(e, e->text(), e->width() - 8);
+            for (QPushButton* b : line().findChildren<QPushButton*>())
+                if (b->window() == &line())
+                    fits(b, b->text(),
+                         b->width() - 8 - (b->icon().isNull() ? 0 : b->iconSize().width() + 4));
+            for (QGroupBox* g : line().findChildren<QGroupBox*>())
+                fits(g, g->title(), g->width() - 8);
+            for (QComboBox* c : line().findChildren<QComboBox*>())
+                for (int i = 0; i < c->count(); ++i)
+                    fits(c, c->itemText(i), c->width() - 36);
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    }
+
+    // Pictures of the main screen for the reader (LINE_SCREENSHOT_DIR):
+    // every access level with the doser working, stopped and in error.
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("LINE_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("LINE_SCREENSHOT_DIR not set");
+        QDir().mkpath(dir);
+        line().show();
+        info().weightUnit = 1;
+        info().decimalDigits = 1;
+        info().doseWeight = 2.5;
+        info().doseFault = 0.1;
+        info().uploadPeriod = 30;
+        info().uploadTime = 1.5;
+        info().algorithm = 3;
+        info().throughWeightMode = 1;
+        info().totalWeightCounter = 1234567;
+        info().batchId = 3;
+        info().batchWeight = 512.5;
+        info().measuredProductivity = 4.9;
+        const struct {
+            const char* name;
+            bool working;
+            bool error;
+        } states[] = {{"working", true, false}, {"stopped", false, false}, {"error", false, true}};
+        for (int level = 1; level <= 3; ++level) {
+            for (const auto& s : states) {
+                ui()->errorTextBrowser->clear();
+                info().isWorking = s.working;
+                info().hasError = false;
+                info().weight = s.working ? 1.7 : 0;
+                if (s.error) {
+                    line().hasB358ErrorMes(
+                        8, QStringLiteral("Нет подачи продукта (в течение тайм-аута)"), 1, 0, 0, 0);
+                } else {
+                    line().hasB358StateMes(s.working ? 4 : 11,
+                                           s.working ? QStringLiteral("набор дозы")
+                                                     : QStringLiteral("работа остановлена"),
+                                           1, 0, 0, 0);
+                }
+                UserSimple::setCurrentAccessLevelForTests(AccessLevelTypes(level));
+                line().userLoggedIn(AccessLevelTypes(level));
+                ui()->accessLevel->setText(UserSimple::accessLevelName(level));
+                line().showDosersInfo(0, 1, 1);
+                for (int page : {0, 2}) {
+                    ui()->lineTabWidget->setCurrentIndex(page);
+                    QCoreApplication::processEvents();
+                    QVERIFY(line().grab().save(QStringLiteral("%1/level%2-%3-tab%4.png")
+                                                   .arg(dir)
+                                                   .arg(level)
+                                                   .arg(QString::fromLatin1(s.name))
+                                                   .arg(page)));
+                }
+            }
+        }
+    }
+
+    void closeWritesExit()
+    {
+        line().show();
+        line().close();
+        QCOMPARE(logTexts(), QStringList{"выход из приложения"});
+    }
+};
+
+QTEST_MAIN(DoserLineTest)
+#include "tst_doserline.moc"

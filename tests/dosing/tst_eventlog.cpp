@@ -1,0 +1,148 @@
+// Event log: the file and table, one clock reading per row, the texts with
+// their codes, verbatim storage of any text, and the write-error text.
+#include "app/sqlitedatabase.h"
+#include "dosing/eventlog.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+class TestEventLog : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    static WeightHistory::Clock fixedClock(const char* when, int* calls)
+    {
+        return [when, calls] {
+            ++*calls;
+            return QDateTime::fromString(QString::fromLatin1(when),
+                                         QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz"))
+                .addSecs(*calls > 1 ? 1 : 0); // a second reading would give the next day
+        };
+    }
+
+private slots:
+    void firstStartCreatesFolderAndTable()
+    {
+        const QString data = m_dir.path() + QStringLiteral("/first/data/");
+        QVERIFY(!QDir(data).exists());
+        bool ok = false;
+        std::unique_ptr<SqliteDatabase> db(EventLog::openDatabase(data, &ok));
+        QVERIFY(db && ok);
+        QVERIFY(QFile::exists(data + QStringLiteral("log.sqlite")));
+        QCOMPARE(db->query(QStringLiteral("SELECT COUNT(*) FROM Log")), 0);
+        QCOMPARE(db->values(), QStringList{"0"});
+        QCOMPARE(db->query(QStringLiteral("SELECT name, type, pk FROM pragma_table_info('Log')")),
+                 0);
+        QCOMPARE(db->values(), (QStringList{"id", "INTEGER", "1", "date", "TEXT", "0", "time",
+                                            "TEXT", "0", "log_str", "TEXT", "0"}));
+    }
+
+    void rowsInOrderWithOneClockReading()
+    {
+        bool ok = false;
+        std::unique_ptr<SqliteDatabase> db(
+            EventLog::openDatabase(m_dir.path() + QStringLiteral("/order/data/"), &ok));
+        QVERIFY(ok);
+        int calls = 0;
+        QCOMPARE(EventLog::appendRecord(db.get(), QStringLiteral("первое"),
+                                        fixedClock("2026.12.31 23:59:59.999", &calls)),
+                 QString());
+        QCOMPARE(calls, 1);
+        calls = 0;
+        QCOMPARE(EventLog::appendRecord(db.get(), QStringLiteral("второе"),
+                                        fixedClock("2026.12.31 23:59:59.999", &calls)),
+                 QString());
+        QCOMPARE(db->query(QStringLiteral("SELECT id, date, time, log_str FROM Log ORDER BY id")),
+                 0);
+        QCOMPARE(db->values(), (QStringList{"1", "2026.12.31", "23:59:59", "первое", "2",
+                                            "2026.12.31", "23:59:59", "второе"}));
+    }
+
+    void anyTextIsStoredVerbatim_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("double quote") << QStringLiteral("дозатор \"1\": работа");
+        QTest::newRow("statement") << QStringLiteral("x\"); DROP TABLE Log; --");
+        QTest::newRow("line break") << QStringLiteral("строка 1\nстрока 2");
+        QTest::newRow("backslash n") << QStringLiteral("a\\nb");
+        QTest::newRow("percent") << QStringLiteral("%1 %2 %3");
+    }
+    void anyTextIsStoredVerbatim()
+    {
+        QFETCH(QString, text);
+        bool ok = false;
+        std::unique_ptr<SqliteDatabase> db(
+            EventLog::openDatabase(m_dir.path() + QStringLiteral("/verbatim/data/"), &ok));
+        QVERIFY(ok);
+        QCOMPARE(EventLog::appendRecord(db.get(), text), QString());
+        QCOMPARE(db->query(QStringLiteral("SELECT log_str FROM Log ORDER BY id DESC LIMIT 1")), 0);
+        QCOMPARE(db->values(), QStringList{text});
+    }
+
+    void writeFailures()
+    {
+        // no database, or one that did not open: silently nothing
+        QCOMPARE(EventLog::appendRecord(nullptr, QStringLiteral("x")), QString());
+        SqliteDatabase closed(m_dir.path() + QStringLiteral("/no/such/folder/log.sqlite"));
+        QVERIFY(!closed.isOpen());
+        QCOMPARE(EventLog::appendRecord(&closed, QStringLiteral("x")), QString());
+        // a database that refuses writes: the warning text with SQLite's reason,
+        // every time, and the next write works again once it is writable
+        bool ok = false;
+        std::unique_ptr<SqliteDatabase> db(
+            EventLog::openDatabase(m_dir.path() + QStringLiteral("/ro/data/"), &ok));
+        QVERIFY(ok);
+        QCOMPARE(db->query(QStringLiteral("PRAGMA query_only = ON")), 0);
+        for (int i = 0; i < 2; ++i) {
+            const QString w = EventLog::appendRecord(db.get(), QStringLiteral("событие"));
+            QVERIFY(w.startsWith(EventLog::writeErrorText()));
+            QVERIFY2(w.contains(QStringLiteral("readonly")), qPrintable(w));
+        }
+        QCOMPARE(db->query(QStringLiteral("PRAGMA query_only = OFF")), 0);
+        QCOMPARE(EventLog::appendRecord(db.get(), QStringLiteral("событие")), QString());
+        // a missing table fails each time
+        QCOMPARE(db->query(QStringLiteral("DROP TABLE Log")), 0);
+        QVERIFY(EventLog::appendRecord(db.get(), QStringLiteral("x"))
+                    .contains(QStringLiteral("no such table")));
+    }
+
+    void texts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QString d = QStringLiteral("дозатор 1");
+        QTest::newRow("work") << EventLog::workText(d, true) << "дозатор 1: работа";
+        QTest::newRow("stop") << EventLog::workText(d, false) << "дозатор 1: останов";
+        QTest::newRow("error 10")
+            << EventLog::errorText(
+                   d, QStringLiteral("Тайм-аут концевика открытия шиберной задвижки"), 10)
+            << "дозатор 1: Тайм-аут концевика открытия шиберной задвижки (код = 0xa)";
+        QTest::newRow("error 255")
+            << EventLog::errorText(d, QStringLiteral("Ошибка номер 255"), 255)
+            << "дозатор 1: Ошибка номер 255 (код = 0xff)";
+        QTest::newRow("no connection") << EventLog::errorText(d, QStringLiteral("Нет связи"), 0)
+                                       << "дозатор 1: Нет связи (код = 0x0)";
+        QTest::newRow("reset") << EventLog::errorResetText(d, 10)
+                               << "дозатор 1: сброс кода ошибки (код = 0xa)";
+        QTest::newRow("percent in text is kept")
+            << EventLog::errorText(QStringLiteral("%2"), QStringLiteral("%1"), 1)
+            << "%2: %1 (код = 0x1)";
+        QTest::newRow("clear") << EventLog::clearInformationText()
+                               << "обновление информации об ошибках";
+        QTest::newRow("login") << EventLog::loginText(QStringLiteral("наладчик"))
+                               << "наладчик вошел в систему";
+        QTest::newRow("exit") << EventLog::exitText() << "выход из приложения";
+    }
+    void texts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(text, expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEventLog)
+#include "tst_eventlog.moc"
