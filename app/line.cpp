@@ -22,6 +22,10 @@
 #include "dosing/weighthistory.h"
 #include "platform/timerresolution.h"
 #include "testtool/velk21testgui.h"
+#include "reports/reports.h"
+#include "access/usersimple.h"
+#include "app/homepaths.h"
+#include "app/sqlitedatabase.h"
 #include "ui_lineclass.h"
 #include "widgets/comboboxembedded.h"
 #include "widgets/lineeditembedded.h"
@@ -146,9 +150,35 @@ void Line::initAfterShow()
     if (!initEventLogDatabase())
         showWarning(EventLog::initErrorText());
 
-    // ---- 7: user database and access button (access) ----
+    // 7: user database and the access button
+    initUserDatabase();
 
-    // ---- 8: reports window ----
+    // 8: the reports window, only with both the history and the event log
+    if (historyDatabase && eventLogDatabase) {
+        reportsWindow = new Reports(historyDatabase, eventLogDatabase, this);
+        connect(ui->reportsButton, &QPushButton::released, this, &Line::reportsShow);
+    }
+}
+
+void Line::initUserDatabase()
+{
+    UserSimple* access = ui->accessLevel;
+    if (!access->database()) {
+        const QString dir = HomePaths::dataDir();
+        HomePaths::ensureDir(dir);
+        userDatabase = new SqliteDatabase(dir + QStringLiteral("user.sqlite"));
+        if (userDatabase->isOpen())
+            access->InitDB(userDatabase);
+    }
+    if (access->database() && UserSimple::initialised()) {
+        access->setEnabled(true);
+        UserSimple::setMasterPasswordEnabled(true);
+        connect(access, &UserSimple::userLoggedIn, this, &Line::userLoggedIn);
+        userLoggedIn(UserSimple::currentAccessLevel());
+    } else {
+        access->setEnabled(false);
+        showWarning(QStringLiteral("Ошибка инициализации базы данных пользователей"));
+    }
 }
 
 QString Line::getCurrentTime()
@@ -198,7 +228,8 @@ void Line::hideVelk21TestGui()
 
 void Line::reportsShow()
 {
-    // ---- reports window ----
+    if (reportsWindow)
+        reportsWindow->show();
 }
 
 void Line::closeEvent(QCloseEvent* event)
@@ -218,10 +249,15 @@ Line::~Line()
     // ---- delete test window, databases, reports window ----
     delete testWindow;
     testWindow = nullptr;
+    // The reports window reads the databases: it goes before them.
+    delete reportsWindow;
+    reportsWindow = nullptr;
     delete historyDatabase;
     historyDatabase = nullptr;
     delete eventLogDatabase;
     eventLogDatabase = nullptr;
+    delete userDatabase;
+    userDatabase = nullptr;
 
     delete waitProgress;
     delete waitLabel;

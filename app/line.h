@@ -35,6 +35,7 @@ class QPushButton;
 class QTimer;
 class QVBoxLayout;
 class velk21testgui;
+class Reports;
 class VELK21Device;
 
 namespace Ui {
@@ -63,6 +64,7 @@ public:
 
     SerialPort& serialPort() { return m_port; }
     velk21testgui* testGui() const { return testWindow; }
+    Reports* reports() const { return reportsWindow; }
     bool isKernelRunning() const;
     Ui::LineClass* form() const { return ui; }
 
@@ -251,4 +253,7 @@ private:
 
     // ---- reports and test window ----
     velk21testgui* testWindow = nullptr;
+    Reports* reportsWindow = nullptr;
+    SqliteDatabase* userDatabase = nullptr;
+    void initUserDatabase();
 };

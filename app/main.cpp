@@ -33,6 +33,8 @@ int main(int argc, char* argv[])
 {
     setCharacterLocale();
     QApplication app(argc, argv);
+    // The pictures live in a static library: register them explicitly.
+    Q_INIT_RESOURCE(line);
 
     QFont appFont = QApplication::font();
     appFont.setPointSize(14);

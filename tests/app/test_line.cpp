@@ -11,6 +11,9 @@
 #include "common/modalanswerer.h"
 #include "sim/simprocess.h"
 #include "testtool/velk21testgui.h"
+#include "access/usersimple.h"
+#include "app/sqlitedatabase.h"
+#include "reports/reports.h"
 #include "ui_lineclass.h"
 
 class TestLine : public QObject
@@ -106,6 +109,42 @@ private slots:
         QCOMPARE(w.serialPort().rate(), rate);
         QCOMPARE(w.serialPort().readTimeout(), 50);
         QVERIFY(w.isKernelRunning());
+    }
+
+    // With the port open: the databases are made in <home>/data/, the access
+    // button gets the user database and logs in at operator level at once,
+    // and the reports window exists.
+    void startWithPortCreatesDatabasesAccessAndReports()
+    {
+        SimTest::Sim sim;
+        QVERIFY(sim.start({QStringLiteral("--no-stdin")}));
+        qputenv("LINE_STATION_COM1", sim.path.toLocal8Bit());
+        ModalAnswerer answerer;
+        {
+            Line w;
+            w.show();
+            w.initAfterShow();
+            QVERIFY2(answerer.texts().isEmpty(), qPrintable(answerer.texts().join(QLatin1Char('|'))));
+            const QString data = m_home.path() + QStringLiteral("/data/");
+            for (const char* f : {"data.sqlite", "log.sqlite", "user.sqlite"})
+                QVERIFY2(QFile::exists(data + QLatin1String(f)), f);
+            auto* access = w.findChild<UserSimple*>(QStringLiteral("accessLevel"));
+            QVERIFY(access);
+            QVERIFY(access->isEnabled());
+            QVERIFY(access->database());
+            QVERIFY(w.reports());
+            QVERIFY(!w.reports()->isVisible());
+            QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("reportsButton")),
+                              Qt::LeftButton);
+            QVERIFY(w.reports()->isVisible());
+            w.reports()->hide();
+            w.close();
+        }
+        SqliteDatabase log(m_home.path() + QStringLiteral("/data/log.sqlite"));
+        QCOMPARE(log.query(QStringLiteral("SELECT log_str FROM Log;")), 0);
+        QVERIFY2(log.values().contains(QStringLiteral("оператор вошел в систему")),
+                 qPrintable(log.values().join(QLatin1Char('|'))));
+        QVERIFY(log.values().contains(QStringLiteral("выход из приложения")));
     }
 
 private:
