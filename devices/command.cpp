@@ -1,5 +1,6 @@
 #include "devices/command.h"
 
+#include <QLocale>
 #include <cmath>
 #include <limits>
 
@@ -21,6 +22,21 @@ double Command::textToNumber(const QString& text)
     if (!ok || !std::isfinite(x))
         return 0.0;
     return x;
+}
+
+std::optional<double> Command::entryToNumber(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0.0;
+    if (t.count(QLatin1Char(',')) + t.count(QLatin1Char('.')) > 1)
+        return std::nullopt;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
 }
 
 namespace

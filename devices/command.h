@@ -13,6 +13,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 // Shared enumerations of the device model.
 class Command_Types : public QObject
@@ -82,6 +83,10 @@ public:
     // The text as the controller's number: locale-independent conversion
     // ("12,5" is not a number); an unconvertible text gives 0.
     static double textToNumber(const QString& text);
+    // An operator's entry as a number: blanks around it are ignored, an empty
+    // entry is 0, and a comma is read as the decimal point ("12,5" is 12.5).
+    // No value when the entry is still not a finite number.
+    static std::optional<double> entryToNumber(const QString& text);
 
     // Fixed point: data0..data2 a 24-bit two's-complement integer, data3 the
     // number of decimal digits.

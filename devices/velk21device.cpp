@@ -173,6 +173,17 @@ void VELK21Device::setDeviceData(const Command* cmd, QString data, quint8 codeEr
                         " setDeviceData: в списке команд, данная команда НЕ VELK21 протокола\n"));
         return;
     }
+    // An entry typed with a decimal comma is read with a decimal point; an
+    // entry that is still not a number is not sent at all (it would go out
+    // as 0).
+    const std::optional<double> number = Command::entryToNumber(data);
+    if (!number) {
+        writeStderr(QStringLiteral("\n") + m_name +
+                    QStringLiteral(" setDeviceData: значение не является числом\n"));
+        return;
+    }
+    if (!data.trimmed().isEmpty())
+        data = data.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
     // The table's data type decides the coding; the command passed in only
     // supplies the key.
     CommandData bytes{};

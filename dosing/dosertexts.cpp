@@ -1,5 +1,7 @@
 #include "dosing/dosertexts.h"
 
+#include "devices/command.h"
+
 #include <QLocale>
 #include <QStringList>
 #include <cmath>
@@ -71,17 +73,7 @@ double derivedPeriod(double doseWeight, double productivity)
 
 std::optional<double> entryValue(const QString& text)
 {
-    QString t = text.trimmed();
-    if (t.isEmpty())
-        return 0.0;
-    if (t.count(QLatin1Char(',')) + t.count(QLatin1Char('.')) > 1)
-        return std::nullopt;
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    return Command::entryToNumber(text);
 }
 
 QString doseWeightText(const QString& device, const QString& data, int unit)

@@ -107,6 +107,7 @@ private slots:
     void unknownCommandSendsNothing();
     void writeCodesByTableDataType_data();
     void writeCodesByTableDataType();
+    void notANumberSendsNothing();
     void deviceNumber_data();
     void deviceNumber();
     void fullUpdateReadsEachCommandOnce();
@@ -365,7 +366,20 @@ void TestVelk21Device::writeCodesByTableDataType_data()
     QTest::newRow("type 2") << 32 << "3.14159" << CommandData{0x3A, 0x01, 0x00, 2};
     QTest::newRow("type 4") << 17 << "0" << CommandData{0, 0, 0, 0};
     QTest::newRow("empty text writes 0") << 32 << "" << CommandData{0, 0, 0, 2};
-    QTest::newRow("comma") << 32 << "12,5" << CommandData{0, 0, 0, 2};
+    // An operator's decimal comma is the decimal point: 12.5 with 2 digits.
+    QTest::newRow("comma") << 32 << "12,5" << CommandData{0xE2, 0x04, 0x00, 2};
+    QTest::newRow("blanks around a comma") << 32 << " 0,5 " << CommandData{0x32, 0x00, 0x00, 2};
+}
+
+// An entry that is not a number would go out as 0: it is not sent at all.
+void TestVelk21Device::notANumberSendsNothing()
+{
+    TestDevice d(&m_port);
+    QSignalSpy requests(&d, &VELK21Device::requestSignal);
+    const VELK21Command key = VELK21Command::keyOnly(32, 0);
+    for (const char* text : {"abc", "1,2,3", "1.2,3", "12кг", "nan", "inf"})
+        d.setDeviceData(&key, QString::fromUtf8(text), 0, 0);
+    QCOMPARE(requests.count(), 0);
 }
 
 void TestVelk21Device::writeCodesByTableDataType()
