@@ -266,24 +266,29 @@ void VELK21Device::processStatus(const VELK21DataPacket& packet)
     const int a0 = m_address[0], a1 = m_address[1], a2 = m_address[2], a3 = m_address[3];
     const quint8 s = packet.status;
 
-    emit handModeMes((s & 0x04) == 0, a0, a1, a2, a3);
+    // A no-answer packet carries no status of the controller: its bits say
+    // nothing about work, task or hand mode, so they are not taken as
+    // changes (a single lost reply would otherwise log a stop and a start).
+    if (packet.packetOrigin != Velk21::OriginNoAnswer) {
+        emit handModeMes((s & 0x04) == 0, a0, a1, a2, a3);
 
-    const int task = s & 0x01;
-    if (task == 1 && m_previousTaskBit == 0)
-        emit lastTaskFinishedMes(true, a0, a1, a2, a3);
-    if (task == 0 && m_previousNotTaskBit == 0)
-        emit lastTaskFinishedMes(false, a0, a1, a2, a3);
-    m_previousTaskBit = task;
-    m_previousNotTaskBit = task ? 0 : 1;
+        const int task = s & 0x01;
+        if (task == 1 && m_previousTaskBit == 0)
+            emit lastTaskFinishedMes(true, a0, a1, a2, a3);
+        if (task == 0 && m_previousNotTaskBit == 0)
+            emit lastTaskFinishedMes(false, a0, a1, a2, a3);
+        m_previousTaskBit = task;
+        m_previousNotTaskBit = task ? 0 : 1;
 
-    const int working = (s >> 1) & 0x01;
-    m_working = working != 0;
-    if (working == 1 && m_previousWorkingBit == 0)
-        emit isWorkingMes(true, a0, a1, a2, a3);
-    if (working == 0 && m_previousNotWorkingBit == 0)
-        emit isWorkingMes(false, a0, a1, a2, a3);
-    m_previousWorkingBit = working;
-    m_previousNotWorkingBit = working ? 0 : 1;
+        const int working = (s >> 1) & 0x01;
+        m_working = working != 0;
+        if (working == 1 && m_previousWorkingBit == 0)
+            emit isWorkingMes(true, a0, a1, a2, a3);
+        if (working == 0 && m_previousNotWorkingBit == 0)
+            emit isWorkingMes(false, a0, a1, a2, a3);
+        m_previousWorkingBit = working;
+        m_previousNotWorkingBit = working ? 0 : 1;
+    }
 
     const bool sublevelError = packet.code == sublevelLinkErrorCode && packet.index == 0;
     const bool errorCase = (s & 0x80) || sublevelError;

@@ -100,6 +100,7 @@ private slots:
     void acceptsOnlyItsOwnReplies();
     void fullRouteNoAnswerMatchedByDestination();
     void statusBitsAnnouncedOnChange();
+    void noAnswerLeavesStatusBitsAlone();
     void unknownReplyGivesStatusOnly();
     void answerCarriesValueTextAndAddresses();
     void valuesShownInBoundWidgets();
@@ -266,6 +267,26 @@ void TestVelk21Device::statusBitsAnnouncedOnChange()
     QCOMPARE(t, (QList<bool>{false, true, false}));
     QCOMPARE(h, (QList<bool>{true, true, true, true, true, true, false}));
     QCOMPARE(d.isWorking(), false);
+}
+
+// A lost reply says nothing about the controller's work: a working doser
+// that misses one answer is not announced as stopped and started again.
+void TestVelk21Device::noAnswerLeavesStatusBitsAlone()
+{
+    TestDevice d(&m_port);
+    QSignalSpy working(&d, &VELK21Device::isWorkingMes);
+    QSignalSpy task(&d, &VELK21Device::lastTaskFinishedMes);
+    QSignalSpy hand(&d, &VELK21Device::handModeMes);
+    deliver(d, reply(0, 0, 0x07));
+    QCOMPARE(working.count(), 1);
+    deliver(d, noAnswer(0, 0));
+    deliver(d, noAnswer(0, 0));
+    deliver(d, reply(0, 0, 0x07));
+    QCOMPARE(working.count(), 1);
+    QCOMPARE(working.at(0).at(0).toBool(), true);
+    QCOMPARE(task.count(), 1);
+    QCOMPARE(hand.count(), 2);
+    QVERIFY(d.isWorking());
 }
 
 void TestVelk21Device::unknownReplyGivesStatusOnly()
