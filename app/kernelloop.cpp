@@ -6,8 +6,6 @@
 // doser's answer handler sets linkIdle or replyWaitTimeout runs out.
 #include "app/line.h"
 
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QTimer>
 
 #include "devices/velk21device.h"
@@ -34,32 +32,12 @@ void Line::setLinkIdle()
     linkIdle = true;
     // Every wait blocked on the link ends; nested waits return as soon as
     // control comes back to them.
-    for (QEventLoop* loop : std::as_const(linkIdleWaits))
-        loop->quit();
+    linkIdleWait.wakeAll();
 }
 
 bool Line::waitForLinkIdle()
 {
-    if (linkIdle)
-        return true;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    linkIdleWaits.append(&loop);
-    const int timeoutMs = replyWaitTimeout();
-    const QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
-    timer.start(timeoutMs);
-    // exec() returns -1 at once when the application is quitting: the wait
-    // ends then too instead of spinning.
-    while (!linkIdle && !deadline.hasExpired()) {
-        if (!timer.isActive())
-            timer.start(int(qMax<qint64>(1, deadline.remainingTime())));
-        if (loop.exec() < 0)
-            break;
-    }
-    linkIdleWaits.removeAll(&loop);
+    linkIdleWait.wait(linkIdle, replyWaitTimeout());
     if (linkIdle)
         return true;
     // No answer handled in time: the link is taken as idle anyway.

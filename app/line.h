@@ -15,6 +15,7 @@
 
 #include "access/accesslevel.h"
 #include "app/commandqueueentry.h"
+#include "devices/flagwait.h"
 #include "dosing/doserinfo.h"
 #include "link/serialport.h"
 #include "link/velk21packet.h"
@@ -186,7 +187,7 @@ private:
     QList<VELK21Device*> doserList;
     DoserInfo doserInfo[doserCount];
     // Waits blocked on linkIdle, innermost last.
-    QList<QEventLoop*> linkIdleWaits;
+    FlagWait linkIdleWait;
     // Alternate passes and round-robin position of the slow poll list.
     bool slowPollToggle = false;
     int slowPollIndex = 0;

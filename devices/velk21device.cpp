@@ -1,7 +1,6 @@
 #include "devices/velk21device.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <cstdio>
@@ -42,8 +41,7 @@ VELK21Device::VELK21Device(SerialPort* port, int address0, int address1, int add
 VELK21Device::~VELK21Device()
 {
     // Wake any wait that is still blocked on this device.
-    for (QEventLoop* loop : std::as_const(m_answerWaits))
-        loop->quit();
+    m_answerWait.wakeAll();
     delete m_link; // stops the link's thread
     m_link = nullptr;
 }
@@ -359,33 +357,12 @@ void VELK21Device::processStatus(const VELK21DataPacket& packet)
 void VELK21Device::setAnswerHandled()
 {
     m_answerHandled = true;
-    for (QEventLoop* loop : std::as_const(m_answerWaits))
-        loop->quit();
+    m_answerWait.wakeAll();
 }
 
 bool VELK21Device::waitForAnswer(int timeoutMs)
 {
-    if (m_answerHandled)
-        return true;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    m_answerWaits.append(&loop);
-    const QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
-    timer.start(timeoutMs);
-    // Nested waits quit together; each looks at the flag and its own
-    // deadline. exec() returns -1 at once when the application is quitting:
-    // the wait ends then too instead of spinning.
-    while (!m_answerHandled && !deadline.hasExpired()) {
-        if (!timer.isActive())
-            timer.start(int(qMax<qint64>(1, deadline.remainingTime())));
-        if (loop.exec(QEventLoop::ExcludeUserInputEvents) < 0)
-            break;
-    }
-    m_answerWaits.removeAll(&loop);
-    return m_answerHandled;
+    return m_answerWait.wait(m_answerHandled, timeoutMs, QEventLoop::ExcludeUserInputEvents);
 }
 
 bool VELK21Device::updateAllInformation(bool force)

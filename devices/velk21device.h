@@ -19,6 +19,7 @@
 #include <QList>
 
 #include "devices/device.h"
+#include "devices/flagwait.h"
 #include "link/velk21packet.h"
 
 class VELK21Link;
@@ -137,5 +138,5 @@ private:
     int m_previousNotTaskBit = 0;
     int m_previousWorkingBit = 0;
     int m_previousNotWorkingBit = 0;
-    QList<QEventLoop*> m_answerWaits;
+    FlagWait m_answerWait;
 };
