@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "tests/sim/simprocess.h"
 #include "controller/b358.h"
 #include "link/serialport.h"
 #include "widgets/comboboxembedded.h"
@@ -29,38 +30,16 @@ constexpr int portReadTimeoutMs = 50;
 constexpr int doserActionTimeoutMs = 30000;
 
 // b358-sim started by the test, commands on its standard input.
-class Sim
+class Sim : public SimTest::Sim
 {
 public:
     bool start()
     {
-        const QString program = qEnvironmentVariable("LINE_STATION_SIM");
-        if (program.isEmpty() || !QFileInfo::exists(program))
-            return false;
-        m_process.start(program, {QStringLiteral("--stdin")});
-        if (!m_process.waitForStarted(5000))
-            return false;
-        m_tty = line();
-        return m_tty.startsWith(QLatin1Char('/'));
+        return SimTest::Sim::start({QStringLiteral("--stdin")}) &&
+               path.startsWith(QLatin1Char('/'));
     }
-    ~Sim()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.write("quit\n");
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(2000);
-        }
-    }
-    QString tty() const { return m_tty; }
-    QString command(const QString& text)
-    {
-        m_process.write(text.toUtf8() + '\n');
-        return line();
-    }
-    // One field of the "status" line, e.g. "phase" or "weight".
+    QString tty() const { return path; }
+    // A field of the simulator's status line.
     QString status(const QString& field)
     {
         const QRegularExpression re(QStringLiteral("\\b%1=(\\S+)").arg(field));
@@ -71,18 +50,6 @@ public:
     {
         return command(QStringLiteral("get %1 %2").arg(code).arg(param)).section(' ', 4, 4);
     }
-
-private:
-    QString line()
-    {
-        while (!m_process.canReadLine())
-            if (!m_process.waitForReadyRead(5000))
-                return QString();
-        return QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-
-    QProcess m_process;
-    QString m_tty;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // The link against the simulated controller b358-sim on a pseudo-terminal:
 // replies, written values, the no-answer packet, late, noisy and damaged
 // answers, destination flags 0x10 and 0x20, two links taking turns.
+#include "tests/sim/simprocess.h"
 #include "link/serialport.h"
 #include "link/velk21link.h"
 
@@ -14,50 +15,15 @@ namespace
 constexpr int RoomyReadTimeoutMs = 150;
 
 // b358-sim started by the test, commands on its standard input.
-class Sim
+class Sim : public SimTest::Sim
 {
 public:
     bool start()
     {
-        const QString program = qEnvironmentVariable("LINE_STATION_SIM");
-        if (program.isEmpty() || !QFileInfo::exists(program))
-            return false;
-        m_process.start(program, {QStringLiteral("--stdin")});
-        if (!m_process.waitForStarted(5000))
-            return false;
-        m_tty = line();
-        return m_tty.startsWith(QLatin1Char('/'));
+        return SimTest::Sim::start({QStringLiteral("--stdin")}) &&
+               path.startsWith(QLatin1Char('/'));
     }
-    ~Sim()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.write("quit\n");
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(2000);
-        }
-    }
-    QString tty() const { return m_tty; }
-    // Sends one control command and returns its one-line answer.
-    QString command(const QString& text)
-    {
-        m_process.write(text.toUtf8() + '\n');
-        return line();
-    }
-
-private:
-    QString line()
-    {
-        while (!m_process.canReadLine())
-            if (!m_process.waitForReadyRead(5000))
-                return QString();
-        return QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-
-    QProcess m_process;
-    QString m_tty;
+    QString tty() const { return path; }
 };
 
 VELK21DataPacket request(quint8 code, quint8 index = 0, quint8 flags = Velk21::DestDevice)
