@@ -9,8 +9,8 @@
 #include <QTimer>
 
 #include "devices/velk21device.h"
-#include "dosing/dosertexts.h"
-#include "link/serialschedule.h"
+#include "station/dosertexts.h"
+#include "bus/serialschedule.h"
 #include "ui_lineclass.h"
 
 bool Line::enqueueCommand(QList<CommandQueueEntry>& list, VELK21Device* device, int code, int param,

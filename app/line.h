@@ -8,17 +8,18 @@
 //
 // The class is implemented across several files, one per concern:
 // app/line.cpp (life cycle), app/kernelloop.cpp (bus polling),
-// dosing/*.cpp (doser status, overview, commands, history, event log).
+// app/doser*.cpp and app/history.cpp (doser status, overview, commands,
+// history, event log).
 #include <QList>
 #include <QWidget>
 #include <functional>
 
-#include "access/accesslevel.h"
-#include "app/commandqueueentry.h"
+#include "storage/accesslevel.h"
+#include "station/commandqueueentry.h"
 #include "devices/flagwait.h"
-#include "dosing/doserinfo.h"
-#include "link/serialport.h"
-#include "link/velk21packet.h"
+#include "station/doserinfo.h"
+#include "bus/serialport.h"
+#include "protocol/velk21packet.h"
 
 class B358;
 class Device;
@@ -172,7 +173,7 @@ private:
     void stopBusTraffic();
     void deleteDevices();
 
-    // Defined by the doser logic (dosing/): the kernel pass's doser step,
+    // Defined by the doser logic (app/doser*.cpp): the kernel pass's doser step,
     // the connections of the alarm slots and the operator widgets, and the
     // browser line of a restored connection.
     void connectDoserAlarms(VELK21Device* doser);

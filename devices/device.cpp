@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "app/homepaths.h"
+#include "platform/homepaths.h"
 
 Device::Device(SerialPort* port, int address0, int address1, int address2, int address3,
                bool active, bool needsChecking, QWidget* parent)

@@ -18,7 +18,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "devices/command.h"
+#include "protocol/command.h"
 
 class SerialPort;
 

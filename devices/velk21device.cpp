@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "link/velk21link.h"
+#include "bus/velk21link.h"
 #include "widgets/comboboxembedded.h"
 #include "widgets/lineeditembedded.h"
 

@@ -20,7 +20,7 @@
 
 #include "devices/device.h"
 #include "devices/flagwait.h"
-#include "link/velk21packet.h"
+#include "protocol/velk21packet.h"
 
 class VELK21Link;
 

@@ -4,7 +4,7 @@
 //
 // Input layout: byte 0 chooses the number of expected replies (1..5), the
 // rest is the byte stream as it arrives from the line.
-#include "link/velk21packet.h"
+#include "protocol/velk21packet.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 // One serial port as the operating system offers it: the Win32 COM port API
-// on Windows, termios on POSIX. SerialPort (link/serialport.h) is the only
+// on Windows, termios on POSIX. SerialPort (bus/serialport.h) is the only
 // user; this header is free of Qt so that each backend compiles on its own.
 //
 // The port runs 8 data bits, no parity, one stop bit, binary, no flow

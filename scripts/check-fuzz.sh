@@ -15,7 +15,7 @@ QT_FLAGS=$(pkg-config --cflags --libs Qt6Core)
 # shellcheck disable=SC2086
 "$CXX" -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined \
     -fno-sanitize-recover=undefined -I. \
-    fuzz/fuzz_velk21reply.cpp link/velk21packet.cpp $QT_FLAGS \
+    fuzz/fuzz_velk21reply.cpp protocol/velk21packet.cpp $QT_FLAGS \
     -o "$OUT/fuzz_velk21reply"
 echo "check-fuzz: running $OUT/fuzz_velk21reply for ${SECONDS_TO_RUN}s"
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

@@ -4,7 +4,7 @@
 // value, shift counter or action), its value at first power-up, the range it
 // accepts and the decimals it answers with. One row per command, in the order
 // of the command table. Constant data, readable from any thread.
-#include "controller/b358commandtable.h"
+#include "protocol/b358commandtable.h"
 
 #include <array>
 

@@ -7,7 +7,7 @@
 // Pure apart from the model it drives: bytes and a time stamp in, reply
 // bytes with the time they are due out; the caller does the I/O. Not
 // thread-safe; one owner thread. Does not own the model.
-#include "link/velk21packet.h"
+#include "protocol/velk21packet.h"
 #include "sim/b358model.h"
 
 #include <QByteArray>

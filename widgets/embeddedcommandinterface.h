@@ -7,7 +7,7 @@
 // until the protocol is written again or the widget is destroyed; receivers
 // use it during the signal and never delete it. GUI thread only (it lives in
 // the widget that derives from it).
-#include "devices/command.h"
+#include "protocol/command.h"
 
 #include <QString>
 

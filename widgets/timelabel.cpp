@@ -1,6 +1,6 @@
 #include "widgets/timelabel.h"
 
-#include "access/accesslevel.h"
+#include "storage/accesslevel.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>

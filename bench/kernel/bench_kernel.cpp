@@ -21,7 +21,7 @@
 
 #include "app/line.h"
 #include "common/modalanswerer.h"
-#include "controller/b358.h"
+#include "devices/b358.h"
 
 namespace
 {

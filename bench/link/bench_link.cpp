@@ -10,8 +10,8 @@
 // program) when it is there.
 //
 //   bench_link [iterations]      (default 2000)
-#include "link/serialport.h"
-#include "link/velk21link.h"
+#include "bus/serialport.h"
+#include "bus/velk21link.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -6,10 +6,10 @@
 //
 // Usage: bench_reports [work folder]   (default: a temporary folder)
 // Needs a Qt platform; run with QT_QPA_PLATFORM=offscreen when headless.
-#include "app/sqlitedatabase.h"
-#include "reports/reportquery.h"
-#include "reports/reports.h"
-#include "reports/reporttablemodel.h"
+#include "storage/sqlitedatabase.h"
+#include "storage/reportquery.h"
+#include "ui/reports.h"
+#include "ui/reporttablemodel.h"
 #include "ui_reports.h"
 
 #include <QApplication>

@@ -8,8 +8,8 @@
 //
 // The figures go to standard output; the exit status is 0 only when every
 // check passed. Not a timed test: the figures are for the reader.
-#include "app/sqlitedatabase.h"
-#include "dosing/weighthistory.h"
+#include "storage/sqlitedatabase.h"
+#include "storage/weighthistory.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

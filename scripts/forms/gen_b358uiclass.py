@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Generates forms/b358uiclass.ui, the Designer form of the B358 controller panel.
+"""Generates devices/b358uiclass.ui, the Designer form of the B358 controller panel.
 
 The form is written from the tables below (one row per widget) so that object
 names, commands, captions, keyboard captions, option lists and help texts stay
 in one readable place. The committed .ui file is what the build uses; run this
 script again after changing a table:
 
-    python3 scripts/forms/gen_b358uiclass.py > forms/b358uiclass.ui
+    python3 scripts/forms/gen_b358uiclass.py > devices/b358uiclass.ui
 """
 import sys
 from xml.sax.saxutils import escape

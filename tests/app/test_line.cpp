@@ -10,10 +10,10 @@
 #include "app/line.h"
 #include "common/modalanswerer.h"
 #include "sim/simprocess.h"
-#include "testtool/velk21testgui.h"
-#include "access/usersimple.h"
-#include "app/sqlitedatabase.h"
-#include "reports/reports.h"
+#include "ui/velk21testgui.h"
+#include "ui/usersimple.h"
+#include "storage/sqlitedatabase.h"
+#include "ui/reports.h"
 #include "ui_lineclass.h"
 
 class TestLine : public QObject

@@ -1,6 +1,6 @@
 // Result conventions of SqliteDatabase (both the plain and the bound query
 // run the same checks) and parameter binding.
-#include "app/sqlitedatabase.h"
+#include "storage/sqlitedatabase.h"
 
 #include <sqlite3.h>
 

@@ -16,9 +16,9 @@
 #include <cmath>
 #include <memory>
 
-#include "controller/b358.h"
-#include "link/serialport.h"
-#include "link/velk21packet.h"
+#include "devices/b358.h"
+#include "bus/serialport.h"
+#include "protocol/velk21packet.h"
 #include "widgets/comboboxembedded.h"
 #include "widgets/lineeditembedded.h"
 #include "widgets/pushbuttonembedded.h"

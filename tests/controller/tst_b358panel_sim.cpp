@@ -16,8 +16,8 @@
 #include <memory>
 
 #include "tests/sim/simprocess.h"
-#include "controller/b358.h"
-#include "link/serialport.h"
+#include "devices/b358.h"
+#include "bus/serialport.h"
 #include "widgets/comboboxembedded.h"
 #include "widgets/lineeditembedded.h"
 

@@ -1,13 +1,13 @@
 // The B358 controller as a device: its command table and poll lists, the
 // error and work-phase texts, the re-typing of the weight commands on the
 // reported decimals (command 64) and the weight-unit bookkeeping (65).
-#include "controller/b358.h"
+#include "devices/b358.h"
 
 #include <QLabel>
 #include <QtTest>
 
-#include "controller/b358commandtable.h"
-#include "link/serialport.h"
+#include "protocol/b358commandtable.h"
+#include "bus/serialport.h"
 #include "velk21fixture.h"
 
 using namespace fixture;

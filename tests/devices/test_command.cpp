@@ -1,5 +1,5 @@
 // Command descriptors: keys, key-only lookups and value coding by data type.
-#include "devices/command.h"
+#include "protocol/command.h"
 
 #include <QSet>
 #include <QtTest>

@@ -5,7 +5,7 @@
 
 #include "app/line.h"
 #include "common/modalanswerer.h"
-#include "controller/b358.h"
+#include "devices/b358.h"
 #include "velk21fixture.h"
 
 using namespace fixture;

@@ -12,8 +12,8 @@
 
 #include "app/line.h"
 #include "common/modalanswerer.h"
-#include "controller/b358.h"
-#include "controller/b358commandtable.h"
+#include "devices/b358.h"
+#include "protocol/b358commandtable.h"
 #include "devices/velk21device.h"
 #include "simprocess.h"
 

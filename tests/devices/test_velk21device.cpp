@@ -4,7 +4,7 @@
 
 #include <QtTest>
 
-#include "link/serialport.h"
+#include "bus/serialport.h"
 #include "velk21fixture.h"
 #include "widgets/comboboxembedded.h"
 #include "widgets/lineeditembedded.h"

@@ -9,12 +9,12 @@
 #include <QTest>
 #include <QTextBrowser>
 
-#include "access/usersimple.h"
+#include "ui/usersimple.h"
 #include "app/line.h"
-#include "app/sqlitedatabase.h"
+#include "storage/sqlitedatabase.h"
 #include "common/modalanswerer.h"
 #include "devices/velk21device.h"
-#include "dosing/weighthistory.h"
+#include "storage/weighthistory.h"
 #include "ui_lineclass.h"
 
 namespace

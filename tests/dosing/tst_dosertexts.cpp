@@ -1,6 +1,6 @@
 // Texts of the doser screens: name tables, number formats, derived values,
 // the operator's entries and the event texts of the parameter commands.
-#include "dosing/dosertexts.h"
+#include "station/dosertexts.h"
 
 #include <QTest>
 

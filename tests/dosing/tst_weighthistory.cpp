@@ -1,8 +1,8 @@
 // Weight history: counter arithmetic, weight texts, the history step and the
 // opening of reporting periods against a real "data.sqlite" in a temporary
 // folder.
-#include "app/sqlitedatabase.h"
-#include "dosing/weighthistory.h"
+#include "storage/sqlitedatabase.h"
+#include "storage/weighthistory.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -2,8 +2,8 @@
 // replies, written values, the no-answer packet, late, noisy and damaged
 // answers, destination flags 0x10 and 0x20, two links taking turns.
 #include "tests/sim/simprocess.h"
-#include "link/serialport.h"
-#include "link/velk21link.h"
+#include "bus/serialport.h"
+#include "bus/velk21link.h"
 
 #include <QProcess>
 #include <QSignalSpy>

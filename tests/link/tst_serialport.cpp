@@ -1,6 +1,6 @@
 // The serial port on a pseudo-terminal: opening by name, failures, byte
 // transfer with time-outs, setters, and the previous settings put back.
-#include "link/serialport.h"
+#include "bus/serialport.h"
 #include "platform/serialbackend.h"
 #include "ptypeer.h"
 

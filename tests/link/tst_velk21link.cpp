@@ -1,8 +1,8 @@
 // The link against a peer on a pseudo-terminal: replies, framing, the
 // no-answer packet, damaged replies, several replies per request, two links
 // on one port, statuses and messages of the setters, stopping mid-reception.
-#include "link/serialport.h"
-#include "link/velk21link.h"
+#include "bus/serialport.h"
+#include "bus/velk21link.h"
 #include "scriptedpeer.h"
 
 #include <QRandomGenerator>

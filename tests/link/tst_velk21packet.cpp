@@ -1,6 +1,6 @@
 // Wire coding of the bus packets: request and reply bytes, checksum, values,
 // decoding errors.
-#include "link/velk21packet.h"
+#include "protocol/velk21packet.h"
 
 #include <QByteArray>
 #include <QVariant>

@@ -1,6 +1,6 @@
 // CSV writing and file names of the reports window, without a window.
 #include "csvparse.h"
-#include "reports/reportcsv.h"
+#include "ui/reportcsv.h"
 
 #include <QFile>
 #include <QTemporaryDir>

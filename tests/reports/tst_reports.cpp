@@ -1,9 +1,9 @@
 // The reports window on real history and event databases in a temporary home
 // folder: day list, ranges, the three tables and the exported files.
-#include "app/sqlitedatabase.h"
+#include "storage/sqlitedatabase.h"
 #include "csvparse.h"
-#include "reports/reports.h"
-#include "reports/reporttablemodel.h"
+#include "ui/reports.h"
+#include "ui/reporttablemodel.h"
 #include "ui_reports.h"
 
 #include <QComboBox>

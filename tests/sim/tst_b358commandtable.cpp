@@ -1,5 +1,5 @@
 // The controller's command table: order, keys, codings and the weight-digit rule.
-#include "controller/b358commandtable.h"
+#include "protocol/b358commandtable.h"
 
 #include <QSet>
 #include <QTest>

@@ -1,5 +1,5 @@
 // The simulated controller's model, driven by explicit time steps.
-#include "controller/b358commandtable.h"
+#include "protocol/b358commandtable.h"
 #include "sim/b358model.h"
 #include "sim/b358parameters.h"
 

@@ -1,5 +1,5 @@
 // The simulated controller's bus side: requests and replies as byte vectors.
-#include "link/velk21packet.h"
+#include "protocol/velk21packet.h"
 #include "sim/b358model.h"
 #include "sim/b358responder.h"
 #include "sim/simcontrol.h"

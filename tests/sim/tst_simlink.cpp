@@ -1,9 +1,9 @@
 // The station's serial port and link against the simulated controller on a
 // pseudo-terminal: the two peers fit, including every fault mode.
-#include "link/serialport.h"
-#include "link/serialschedule.h"
-#include "link/velk21link.h"
-#include "link/velk21packet.h"
+#include "bus/serialport.h"
+#include "bus/serialschedule.h"
+#include "bus/velk21link.h"
+#include "protocol/velk21packet.h"
 #include "tests/sim/simprocess.h"
 
 #include <QDeadlineTimer>

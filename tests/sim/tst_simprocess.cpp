@@ -1,6 +1,6 @@
 // The built simulator as a peer on a pseudo-terminal: hand-made requests,
 // faults switched through its control inputs, port reopening, clean exits.
-#include "link/velk21packet.h"
+#include "protocol/velk21packet.h"
 #include "tests/sim/simprocess.h"
 
 #include <QDir>

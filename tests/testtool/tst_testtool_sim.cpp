@@ -1,10 +1,10 @@
 // The protocol test window against the simulated controller: a read request
 // made by hand gets its reply, and every field of the reply box shows the
 // packet the link received.
-#include "link/serialport.h"
-#include "link/velk21link.h"
-#include "testtool/testtoolconvert.h"
-#include "testtool/velk21testgui.h"
+#include "bus/serialport.h"
+#include "bus/velk21link.h"
+#include "ui/testtoolconvert.h"
+#include "ui/velk21testgui.h"
 #include "ui_velk21testgui.h"
 
 #include <QProcess>

@@ -1,7 +1,7 @@
 // Text conversions of the protocol test window and its service-program
 // commands.
 #include "platform/serviceprograms.h"
-#include "testtool/testtoolconvert.h"
+#include "ui/testtoolconvert.h"
 
 #include <QtTest>
 

@@ -2,10 +2,10 @@
 // plays: start values, the request on the wire, data block entry, reply
 // boxes, closing, and the port settings brought back after closing.
 #include "../link/ptypeer.h"
-#include "link/serialport.h"
-#include "link/serialschedule.h"
-#include "link/velk21link.h"
-#include "testtool/velk21testgui.h"
+#include "bus/serialport.h"
+#include "bus/serialschedule.h"
+#include "bus/velk21link.h"
+#include "ui/velk21testgui.h"
 #include "ui_velk21testgui.h"
 #include "widgets/lineeditembedded.h"
 

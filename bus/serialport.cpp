@@ -1,0 +1,155 @@
+#include "bus/serialport.h"
+
+#include "platform/serialbackend.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace
+{
+
+// Waits ms milliseconds while the calling thread keeps processing its events
+// (in an event loop, not by spinning); sleeps when the thread has no event
+// dispatcher.
+void waitProcessingEvents(int ms)
+{
+    if (ms <= 0)
+        return;
+    if (!QCoreApplication::instance() || !QAbstractEventDispatcher::instance()) {
+        QThread::msleep(ulong(ms));
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void trace(const char* text)
+{
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+SerialPort::SerialPort(const QString& name) : m_backend(createSerialBackend())
+{
+    if (!name.isEmpty())
+        open(name);
+}
+
+SerialPort::~SerialPort()
+{
+    trace("\n ~SerialPort() begin");
+    close();
+    trace("\n ~SerialPort() end");
+}
+
+bool SerialPort::open(const QString& name)
+{
+    if (m_open && !close())
+        return false;
+    m_open = false;
+    m_name.clear();
+
+    SerialBackend::Settings settings;
+    settings.rate = m_rate;
+    settings.readTimeoutMs = m_readTimeoutMs;
+    settings.writeTimeoutMs = m_writeTimeoutMs;
+    switch (m_backend->open(name.toStdString(), settings)) {
+    case SerialBackend::OpenResult::Ok:
+        m_open = true;
+        m_name = name;
+        return true;
+    case SerialBackend::OpenResult::ConfigFailed:
+        waitProcessingEvents(SettleMs);
+        m_backend->abandon();
+        return false;
+    case SerialBackend::OpenResult::NotOpened:
+        break;
+    }
+    return false;
+}
+
+bool SerialPort::close()
+{
+    if (!m_open)
+        return true;
+    m_backend->restoreAndPurge();
+    waitProcessingEvents(SettleMs);
+    trace("\n comport close before CloseHandle");
+    if (!m_backend->closeHandle())
+        return false;
+    trace("\n comport close after CloseHandle");
+    m_open = false;
+    m_name.clear();
+    return true;
+}
+
+int SerialPort::read(quint8* buffer, int count)
+{
+    if (!m_open || count < 0)
+        return -1;
+    return m_backend->read(buffer, qMin(count, MaxTransfer));
+}
+
+int SerialPort::write(const quint8* buffer, int count)
+{
+    if (!m_open || count < 0)
+        return -1;
+    return m_backend->write(buffer, qMin(count, MaxTransfer));
+}
+
+bool SerialPort::clearBuffers()
+{
+    return m_open && m_backend->clearBuffers();
+}
+
+bool SerialPort::setRate(int bitsPerSecond)
+{
+    if (!m_open || !m_backend->setRate(bitsPerSecond))
+        return false;
+    m_rate = bitsPerSecond;
+    return true;
+}
+
+bool SerialPort::setReadTimeout(int ms)
+{
+    if (!m_open || !m_backend->setReadTimeout(ms))
+        return false;
+    m_readTimeoutMs = ms;
+    return true;
+}
+
+bool SerialPort::setWriteTimeout(int ms)
+{
+    if (!m_open || !m_backend->setWriteTimeout(ms))
+        return false;
+    m_writeTimeoutMs = ms;
+    return true;
+}
+
+int SerialPort::rate() const
+{
+    return m_open ? m_backend->rate() : m_rate;
+}
+
+int SerialPort::readTimeout() const
+{
+    return m_open ? m_backend->readTimeout() : m_readTimeoutMs;
+}
+
+int SerialPort::writeTimeout() const
+{
+    return m_open ? m_backend->writeTimeout() : m_writeTimeoutMs;
+}
+
+bool SerialPort::hasRtsControl() const
+{
+    return m_open && m_backend->rtsMode() != SerialBackend::RtsMode::None;
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The station's serial port to the bus: 8 data bits, no parity, one stop bit,
+// binary, no flow control, RTS raised only while transmitting. Blocking reads
+// and writes bounded by the port's total time-outs: a read returns 0 bytes
+// when nothing arrives within the read time-out. The port's previous
+// configuration is put back when it is closed.
+//
+// Names: "COMn" or a device path; on POSIX "COMn" is the device named by the
+// environment variable LINE_STATION_COMn when set, else /dev/ttyS(n-1).
+//
+// Threads: not internally locked. open, close and the setters run on the GUI
+// thread; read, write and clearBuffers on a link thread while that thread
+// owns the port through the link handshake (bus/serialschedule.h). Nobody
+// may reconfigure the port while a link thread is in a transaction.
+// Ownership: the main window holds one by value; links and the test window
+// use it through a pointer and never own it. Not a QObject, not copyable.
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+class SerialBackend;
+
+class SerialPort
+{
+public:
+    static constexpr int DefaultRate = 115200;        // bit/s
+    static constexpr int DefaultReadTimeoutMs = 100;  // total time-out of one read
+    static constexpr int DefaultWriteTimeoutMs = 100; // total time-out of one write
+    static constexpr int SettleMs = 100;              // wait after a failed open and on close
+    static constexpr int MaxTransfer = 65535;         // bytes per read or write call
+
+    // Opens the port when the name is not empty.
+    explicit SerialPort(const QString& name = QString());
+    ~SerialPort();
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    // Closes the port if open, then opens and configures it under the name.
+    // False when the device cannot be opened or configured (the port is then
+    // closed and the name empty); no message is shown.
+    bool open(const QString& name);
+    // Restores the previous configuration and releases the device. True when
+    // the port is closed afterwards (also when it never was open).
+    bool close();
+    bool isOpen() const { return m_open; }
+    // The name last opened successfully; empty while closed.
+    QString portName() const { return m_name; }
+
+    // Bytes transferred (fewer than count when the time-out ended the call,
+    // 0 on silence), or -1: port closed, device failure, or a line error
+    // pending (which this call clears, so the next one proceeds). At most
+    // MaxTransfer bytes per call.
+    int read(quint8* buffer, int count);
+    int write(const quint8* buffer, int count);
+    // Discards the transmit buffer, then the receive buffer; the result of
+    // the second.
+    bool clearBuffers();
+
+    // Setters: false when the port is closed (nothing changes then) or the
+    // device refuses the value.
+    bool setRate(int bitsPerSecond);
+    bool setReadTimeout(int ms);
+    bool setWriteTimeout(int ms);
+    // The values the port runs with (the stored ones while closed).
+    int rate() const;
+    int readTimeout() const;
+    int writeTimeout() const;
+
+    // Whether RTS follows transmission on this device (a pseudo-terminal has
+    // no RTS line). Informational.
+    bool hasRtsControl() const;
+
+private:
+    std::unique_ptr<SerialBackend> m_backend;
+    QString m_name;
+    int m_rate = DefaultRate;
+    int m_readTimeoutMs = DefaultReadTimeoutMs;
+    int m_writeTimeoutMs = DefaultWriteTimeoutMs;
+    bool m_open = false;
+};

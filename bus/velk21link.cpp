@@ -1,0 +1,104 @@
+#include "bus/velk21link.h"
+
+#include "bus/serialport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+
+void trace(const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+VELK21Link::VELK21Link(SerialPort* port, QObject* parent) : SerialSchedule(port, parent)
+{
+    Velk21::registerMetaTypes();
+}
+
+VELK21Link::~VELK21Link()
+{
+    trace(QStringLiteral("\n ~VELK21Link() begin"));
+    // The worker calls this class's overrides: it must end before they go.
+    shutDown();
+    trace(QStringLiteral("\n ~VELK21Link() end"));
+}
+
+qint8 VELK21Link::sendCommandPacket(VELK21DataPacket dataPacket)
+{
+    if (mode() == SLAVE)
+        return 0;
+    Velk21::encodeRequest(dataPacket, m_requestBytes);
+    return qint8(
+        send(m_requestBytes, Velk21::RequestSize, Velk21::ReplySize, dataPacket.expectedReplies));
+}
+
+VELK21DataPacket VELK21Link::noAnswerPacket(const VELK21DataPacket& request)
+{
+    VELK21DataPacket p;
+    p.destination = request.destination;
+    p.ao = request.destination.address[0];
+    p.ntxt = 0;
+    p.status = 0;
+    if (request.destination.zerobyte & Velk21::DestFullRoute) {
+        p.zerobyte = Velk21::DataNoAnswerFullRoute | Velk21::DataReply;
+        p.code = 30;
+        p.index = 0;
+    } else {
+        p.zerobyte = Velk21::DataReply;
+        p.status = 0x80;
+        p.code = request.code;
+        p.index = request.index;
+    }
+    p.packetOrigin = Velk21::OriginNoAnswer;
+    return p;
+}
+
+void VELK21Link::readNextByte(quint32& complete, quint32& missing)
+{
+    const int capacity = int(m_receive.size());
+    quint8 byte = 0;
+    if (m_receivePosition >= capacity || m_replySize <= 0 || port()->read(&byte, 1) != 1) {
+        // Silence longer than the port's read time-out (or a failed read)
+        // ends the reception.
+        missing = m_expectedReplies - complete;
+        return;
+    }
+    auto* buffer = reinterpret_cast<quint8*>(m_receive.data());
+    m_receivePosition = Velk21::frameReplyByte(buffer, m_receivePosition, m_replySize, byte);
+    complete = quint32(m_receivePosition / m_replySize);
+}
+
+void VELK21Link::processReplies(const quint8* buffer, int replySize, quint32 received,
+                                quint32 expected)
+{
+    m_lastRequest = VELK21DataPacket();
+    Velk21::decodeRequest(reinterpret_cast<const quint8*>(m_transmit.constData()), m_transmitLength,
+                          m_lastRequest);
+    if (received == 0 || !buffer) {
+        emit replyPacketReceived(noAnswerPacket(m_lastRequest), 0, expected);
+        return;
+    }
+    for (quint32 i = 0; i < received; ++i) {
+        const int size = std::min<int>(replySize, sizeof m_packetBytes);
+        std::memcpy(m_packetBytes, buffer + i * quint32(replySize), size_t(size));
+        m_decoding = VELK21DataPacket();
+        const int result = Velk21::decodeReply(m_packetBytes, replySize, m_decoding);
+        if (result < 0) {
+            trace(QStringLiteral("VELK21Link Ошибка %1 дешифрования пакета, номер пакета %2\n")
+                      .arg(result)
+                      .arg(i));
+            sysMes(Velk21::decodeErrorText(result));
+            trace(Velk21::decodeErrorTrace(result));
+            continue;
+        }
+        m_decoding.destination = m_lastRequest.destination;
+        emit replyPacketReceived(m_decoding, i + 1, expected);
+    }
+}

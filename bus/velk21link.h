@@ -1,0 +1,51 @@
+#pragma once
+// The link of one bus device (or of the protocol test window) for VELK21
+// packets: encodes a request into its 18 bytes, frames the incoming bytes
+// into 12-byte replies (resynchronising on marker bytes), decodes them and
+// emits each as replyPacketReceived; a request that got no reply at all ends
+// in a no-answer packet (packetOrigin 2).
+//
+// Threads: lives on the GUI thread; sendCommandPacket runs there (devices
+// call it directly). readNextByte and processReplies run on the link's
+// worker thread, so replyPacketReceived and hasSysMes reach GUI-thread
+// receivers queued, the packet by value.
+// Ownership: owned by its device (or the test window); the port is not owned.
+#include "bus/serialschedule.h"
+#include "protocol/velk21packet.h"
+
+class VELK21Link : public SerialSchedule
+{
+    Q_OBJECT
+public:
+    explicit VELK21Link(SerialPort* port, QObject* parent = nullptr);
+    ~VELK21Link() override;
+
+    // Builds the no-answer packet for a request that got no reply: a
+    // full-route request (destination flag 0x20) gets flags 0x24, code 30,
+    // index 0; any other keeps its code and index with flag 0x04 and status
+    // 0x80. Both carry ao = address level 0, the request's destination and
+    // packetOrigin 2. Pure.
+    static VELK21DataPacket noAnswerPacket(const VELK21DataPacket& request);
+
+public slots:
+    // Encodes the packet as a request and sends it, expecting the packet's
+    // expectedReplies replies. Returns the send status (1 or negative), or 0
+    // at once in SLAVE mode.
+    qint8 sendCommandPacket(VELK21DataPacket dataPacket);
+
+signals:
+    // One reply: its 1-based number within the request's replies (0 for the
+    // no-answer packet) and the number of replies the request expected.
+    void replyPacketReceived(VELK21DataPacket packet, quint32 number, quint32 expected);
+
+protected:
+    void processReplies(const quint8* buffer, int replySize, quint32 received,
+                        quint32 expected) override;
+    void readNextByte(quint32& complete, quint32& missing) override;
+
+private:
+    quint8 m_requestBytes[Velk21::RequestSize] = {}; // GUI thread: encoding
+    quint8 m_packetBytes[Velk21::ReplySize] = {};    // worker: one reply
+    VELK21DataPacket m_lastRequest;                  // worker: request just sent
+    VELK21DataPacket m_decoding;                     // worker: reply being decoded
+};

@@ -1,0 +1,177 @@
+#include "devices/b358.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+
+#include <cstdio>
+
+#include "protocol/b358commandtable.h"
+
+B358::B358(SerialPort* port, int address0, int address1, int address2, int address3,
+           bool routedAddressing, bool active, bool needsChecking, QWidget* parent)
+    : VELK21Device(port, address0, address1, address2, address3, routedAddressing, active,
+                   needsChecking, parent)
+{
+    setupPanel();
+    setDeviceName(tr("Дозатор"));
+    createCommands();
+    collectChildWidgets();
+    fillErrorAndStateTexts();
+    finishPanel();
+}
+
+B358::~B358() = default;
+
+QString B358::weightUnitText(int unit)
+{
+    switch (unit) {
+    case 0:
+        return tr("г");
+    case 1:
+        return tr("кг");
+    case 2:
+        return tr("т");
+    default:
+        return QString();
+    }
+}
+
+void B358::createCommands()
+{
+    clearCommands();
+    for (const B358CommandTable::Row& row : B358CommandTable::rows()) {
+        VELK21Command* c =
+            addCommand(row.code, row.param, int(row.dataType), VELK21Command::UNCNOWNCOMANDTYPE,
+                       QCoreApplication::translate("B358", row.description));
+        c->setFullUpdate(row.fullUpdate);
+    }
+    for (const B358CommandTable::PollEntry& e : B358CommandTable::permanentPollList())
+        addToPermanentList(commandKey(e.code, e.param));
+    for (const B358CommandTable::PollEntry& e : B358CommandTable::checkPollList())
+        addToCheckList(commandKey(e.code, e.param));
+}
+
+void B358::fillErrorAndStateTexts()
+{
+    clearErrorAndStateTexts();
+    const QString errors[] = {
+        tr("Нет связи"),
+        tr("Ошибка данных EEPROM калибровки или конфигурации"),
+        tr("Ошибка данных EEPROM параметров работы или рецепта"),
+        tr("Нет питания в силовых цепях"),
+        tr("Ошибка в номере компонента"),
+        tr("Нестабильны показания датчика веса"),
+        tr("Ошибка набора (погрешность выше предельно допустимой)"),
+        tr("Ошибка разгрузки (вес отличен от 0 свыше допуска)"),
+        tr("Нет подачи продукта (в течение тайм-аута)"),
+        tr("ГПУ не пустое (при попытке набора вес отличен от 0)"),
+        tr("Тайм-аут концевика открытия шиберной задвижки"),
+        tr("Тайм-аут концевика закрытия шиберной задвижки"),
+        tr("Уменьшение веса при наборе дозы"),
+        tr("Не зафиксирована тара (при фиксации по команде)"),
+        tr("Мало продукта"),
+        tr("Низкое давление"),
+        tr("Выход управляющего сигнала за диапазон 0-100%"),
+        tr("Большой перерасход (жидкости)"),
+        tr("Низкая производительность (проходные весы)"),
+        tr("Нет готовности от контроллера штучного дозатора"),
+        tr("Контроллер PIXOL штучного дозатора не отвечает (нет готовности)"),
+        tr("Ошибка работы с АЦП"),
+    };
+    const QString states[] = {
+        tr("готов к работе"),
+        tr("фиксация тары, вкл/выкл дистанцеров"),
+        tr("измерение веса перед дозированием"),
+        tr("измерение веса после дозирования"),
+        tr("набор дозы"),
+        tr("--"),
+        tr("открытие шиберной заслонки набора"),
+        tr("закрытие шиберной заслонки набора"),
+        tr("разгрузка дозы"),
+        tr("открытие шиберной заслонки разгрузки"),
+        tr("закрытие шиберной заслонки разгрузки"),
+        tr("работа остановлена"),
+        tr("пауза, нет разрешения работы"),
+        tr("ожидание времени периода"),
+        tr("конвейер включен"),
+        tr("подгрузка продукта"),
+        tr("дозирование продукта (жидкость)"),
+        tr("доливка продукта (жидкость)"),
+        tr("работа по-среднему (жидкость)"),
+        tr("открытие шибера"),
+        tr("закрытие шибера"),
+        tr("разгрузка бункера"),
+    };
+    int n = 0;
+    for (const QString& text : errors)
+        setErrorText(n++, text);
+    n = 0;
+    for (const QString& text : states)
+        setStateText(n++, text);
+}
+
+void B358::replyHook(const VELK21DataPacket& packet, quint32 replyNumber, quint32 repliesExpected)
+{
+    panelReplyHook(packet, replyNumber, repliesExpected);
+
+    // The digit and unit rules take only real replies.
+    if (packet.packetOrigin == Velk21::OriginNoAnswer)
+        return;
+    const int v = int(Velk21::integerValue(packet));
+    if (packet.code == B358CommandTable::CODE_DECIMAL_DIGITS) {
+        if (packet.index == 1) {
+            m_totalsDigits = v;
+        } else if (packet.index == 0 && v != m_weightDigits) {
+            m_weightDigits = v;
+            retypeWeightCommands(v);
+        }
+    } else if (packet.code == B358CommandTable::CODE_WEIGHT_UNIT) {
+        if (packet.index == 1) {
+            m_totalsUnit = v;
+        } else if (packet.index == 0 && v != m_weightUnit) {
+            m_weightUnit = v;
+            showWeightUnit(v);
+        }
+    }
+}
+
+void B358::retypeWeightCommands(int digits)
+{
+    const int type = (digits >= 1 && digits <= 3) ? digits : 0;
+    for (Command* entry : commands()) {
+        auto* c = dynamic_cast<VELK21Command*>(entry);
+        if (!c) {
+            std::fputs("ADC::replyPacketReceived dynamic_cast<const VELK21Command *> "
+                       "VELK21command ERROR\n",
+                       stderr);
+            continue;
+        }
+        if (c->dataType() == Command_Types::UNSIGNED_INT32)
+            continue;
+        const int code = c->code();
+        if ((code >= 80 && code <= 89) || (code >= 92 && code <= 95))
+            continue;
+        c->setDataType(type);
+    }
+}
+
+void B358::showWeightUnit(int unit)
+{
+    const QString text = weightUnitText(unit);
+    if (text.isEmpty())
+        return;
+    const QList<QLabel*> labels = findChildren<QLabel*>();
+    for (QLabel* label : labels)
+        if (label->accessibleName() == QLatin1String(weightUnitLabelName))
+            label->setText(text);
+}
+
+void B358::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslatePanel();
+        fillErrorAndStateTexts();
+    }
+    VELK21Device::changeEvent(event);
+}

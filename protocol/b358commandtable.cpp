@@ -1,0 +1,151 @@
+#include "protocol/b358commandtable.h"
+
+namespace B358CommandTable
+{
+
+namespace
+{
+
+// clang-format off
+constexpr std::array<Row, RowCount> kRows = {{
+    {0, 0, "вес", FIXED_POINT_0, true, false, "current net weight"},
+    {0, 1, "набрано при последнем дозировании", FIXED_POINT_0, true, false, "weight of the last dose"},
+    {0, 2, "доз за смену", UNSIGNED_INTEGER, true, false, "doses in the shift"},
+    {0, 3, "вес за смену", UNSIGNED_INTEGER, true, false, "weight in the shift, raw counter"},
+    {0, 5, "доз всего", UNSIGNED_INTEGER, true, false, "total doses"},
+    {0, 6, "вес всего", UNSIGNED_INTEGER, true, false, "non-resettable total weight counter, raw"},
+    {0, 8, "производительность, доз/мин", FIXED_POINT_0, true, false, "measured productivity"},
+    {1, 1, "версия ПО", FIXED_POINT_2, true, false, "software version of the controller"},
+    {17, 0, "сбросить ошибку", UNSIGNED_INTEGER, false, true, "action: reset the error"},
+    {30, 0, "ошибка связи с подуровнем", UNSIGNED_INTEGER, false, false, "sub-level link error"},
+    {32, 0, "вес дозы НЕТТО,", FIXED_POINT_0, true, false, "dose weight"},
+    {33, 0, "погрешность набора +,", FIXED_POINT_0, true, false, "dose tolerance, plus"},
+    {34, 0, "погрешность набора -,", FIXED_POINT_0, true, false, "dose tolerance, minus"},
+    {36, 0, "набрать вес", UNSIGNED_INTEGER, false, true, "action: fill one dose"},
+    {37, 0, "набрать вес", FIXED_POINT_0, false, false, "same description as 36; carries a weight value"},
+    {38, 0, "разгрузить ГПУ", UNSIGNED_INTEGER, false, true, "action: upload the weigh hopper"},
+    {40, 0, "выполнить цикл", UNSIGNED_INTEGER, false, true, "action: one full cycle"},
+    {43, 0, "стоп", UNSIGNED_INTEGER, false, true, "action: stop"},
+    {44, 0, "производительность", FIXED_POINT_0, true, false, "set productivity, weight per minute"},
+    {45, 0, "сарт проходных весов, ДНД", UNSIGNED_INTEGER, false, true, "action: start (through weigher, valve dosing)"},
+    {47, 0, "обнулить вес", UNSIGNED_INTEGER, false, true, "action: tare (set weight to zero)"},
+    {48, 0, "тестовый режим", UNSIGNED_INTEGER, false, false, "test mode"},
+    {49, 0, "TRIAC1", UNSIGNED_INTEGER, true, false, "drive type on output TRIAC1"},
+    {50, 0, "TRIAC2", UNSIGNED_INTEGER, true, false, "function of key TRIAC2"},
+    {51, 0, "TRIAC3", UNSIGNED_INTEGER, true, false, "function of key TRIAC3"},
+    {52, 0, "TRIAC4", UNSIGNED_INTEGER, true, false, "function of key TRIAC4"},
+    {53, 0, "TRIAC5", UNSIGNED_INTEGER, true, false, "function of key TRIAC5"},
+    {54, 0, "алгоритм дозирования", UNSIGNED_INTEGER, true, false, "dosing algorithm"},
+    {55, 0, "режим работы шторки", UNSIGNED_INTEGER, true, false, "flap (blind) mode"},
+    {56, 0, "последовательность работ", UNSIGNED_INTEGER, true, false, "order of filling and uploading"},
+    {57, 0, "режим разгрузки", UNSIGNED_INTEGER, true, false, "upload mode"},
+    {58, 0, "контроль нуля", UNSIGNED_INTEGER, true, false, "zero check period"},
+    {59, 0, "контроль продукта", UNSIGNED_INTEGER, true, false, "feed control"},
+    {60, 0, "режим проходных весов", UNSIGNED_INTEGER, true, false, "through-weigher mode"},
+    {61, 0, "контроль производительности проходных весов", UNSIGNED_INTEGER, true, false, "productivity control"},
+    {62, 0, "сигнал готовности", UNSIGNED_INTEGER, true, false, "ready-signal mode"},
+    {63, 0, "скорость набора дозы", UNSIGNED_INTEGER, true, false, "filling tempo 1 to 16"},
+    {64, 0, "знаков после запятой, вес", UNSIGNED_INTEGER, true, false, "decimal digits of weights"},
+    {64, 1, "знаков после запятой, \"ИТОГ\"", UNSIGNED_INTEGER, true, false, "decimal digits of totals"},
+    {65, 0, "единица измерения веса", UNSIGNED_INTEGER, true, false, "weight unit (0 г, 1 кг, 2 т)"},
+    {65, 1, "единица измерения веса, \"ИТОГ\"", UNSIGNED_INTEGER, true, false, "unit of totals"},
+    {66, 0, "НПВ", FIXED_POINT_0, true, false, "maximum capacity"},
+    {67, 0, "цена деления,", FIXED_POINT_0, true, false, "scale interval"},
+    {68, 0, "эталонный вес,", FIXED_POINT_0, true, false, "calibration weight"},
+    {71, 0, "код АЦП", UNSIGNED_INTEGER, true, false, "raw ADC code"},
+    {73, 0, "ноль", UNSIGNED_INTEGER, false, true, "action: calibrate zero"},
+    {74, 0, "эталон", UNSIGNED_INTEGER, false, true, "action: calibrate span with the calibration weight"},
+    {75, 0, "критерий достоверности,", FIXED_POINT_0, true, false, "weight stability criterion"},
+    {76, 0, "частота среза фильтра", UNSIGNED_INTEGER, true, false, "filter cut-off"},
+    {77, 0, "порог обнаружения объекта", FIXED_POINT_0, true, false, "object detection threshold"},
+    {80, 0, "время разгрузки, с.", FIXED_POINT_2, true, false, "upload time"},
+    {81, 0, "побудитель набора ВКЛ, с.", FIXED_POINT_2, true, false, "filling agitator on time"},
+    {82, 0, "побудитель набора ВЫКЛ, с.", FIXED_POINT_2, true, false, "filling agitator off time"},
+    {83, 0, "побудитель разгрузки ВКЛ, с.", FIXED_POINT_2, true, false, "upload agitator on time"},
+    {84, 0, "побудитель разгрузки ВЫКЛ, с.", FIXED_POINT_2, true, false, "upload agitator off time"},
+    {85, 0, "длительность грубого набора, с.", FIXED_POINT_2, true, false, "coarse filling time"},
+    {86, 0, "длительность тех. операции 1, с.", FIXED_POINT_2, true, false, "technological operation 1 time"},
+    {87, 0, "длительность тех. операции 2, с.", FIXED_POINT_2, true, false, "technological operation 2 time"},
+    {88, 0, "период разгрузки проходных весов, с.", FIXED_POINT_2, true, false, "through-weigher upload period"},
+    {89, 0, "период автотары", FIXED_POINT_2, true, false, "automatic tare period"},
+    {90, 0, "минимально допустимый вес (для разбраковщика)", FIXED_POINT_0, true, false, "reject limit, low"},
+    {91, 0, "максимально допустимый вес (для разбраковщика)", FIXED_POINT_0, true, false, "reject limit, high"},
+    {92, 0, "скорость движения ленты конвейера, %", FIXED_POINT_1, true, false, "conveyor speed"},
+    {93, 0, "задержка перед удалением брака, сек", FIXED_POINT_2, true, false, "reject delay"},
+    {94, 0, "длительность удаления брака, сек", FIXED_POINT_2, true, false, "reject duration"},
+    {95, 0, "длительность измерения конвейера взвешивающего", UNSIGNED_INTEGER, true, false, "weighing-conveyor measuring time"},
+    {96, 0, "шторка закрывается на последних хххх г.", FIXED_POINT_0, true, false, "flap closes for the last part of the dose"},
+    {97, 0, "выкл. грубый набор на последних хххх г.", FIXED_POINT_0, true, false, "coarse filling off for the last part of the dose"},
+    {98, 0, "скорость подачи для штучного дозатора 0 - 255", UNSIGNED_INTEGER, true, false, "feed speed of a piece doser"},
+    {99, 0, "разгрузить всё", UNSIGNED_INTEGER, false, true, "action: empty the bunker (held)"},
+}};
+// clang-format on
+
+constexpr std::array<PollEntry, 3> kPermanentPollList = {{{0, 0}, {0, 8}, {71, 0}}};
+constexpr std::array<PollEntry, 2> kCheckPollList = {{{0, 0}, {65, 0}}};
+
+} // namespace
+
+const std::array<Row, RowCount>& rows()
+{
+    return kRows;
+}
+
+int indexOf(quint8 code, quint8 param)
+{
+    for (std::size_t i = 0; i < kRows.size(); ++i) {
+        if (kRows[i].code == code && kRows[i].param == param)
+            return int(i);
+    }
+    return -1;
+}
+
+const Row* find(quint8 code, quint8 param)
+{
+    const int i = indexOf(code, param);
+    return i < 0 ? nullptr : &kRows[std::size_t(i)];
+}
+
+const Row* findByKey(int key)
+{
+    if (key < 0 || key > 0xFFFF)
+        return nullptr;
+    return find(quint8(key / 256), quint8(key % 256));
+}
+
+bool isFixedPoint(DataType type)
+{
+    return type >= FIXED_POINT_0 && type <= FIXED_POINT_3;
+}
+
+bool followsWeightDigits(const Row& row)
+{
+    if (row.dataType == UNSIGNED_INTEGER)
+        return false;
+    if (row.code >= 80 && row.code <= 89)
+        return false;
+    if (row.code >= 92 && row.code <= 95)
+        return false;
+    return true;
+}
+
+DataType dataTypeForWeightDigits(const Row& row, int weightDigits)
+{
+    if (!followsWeightDigits(row))
+        return row.dataType;
+    if (weightDigits >= 1 && weightDigits <= 3)
+        return DataType(weightDigits);
+    return FIXED_POINT_0;
+}
+
+const std::array<PollEntry, 3>& permanentPollList()
+{
+    return kPermanentPollList;
+}
+
+const std::array<PollEntry, 2>& checkPollList()
+{
+    return kCheckPollList;
+}
+
+} // namespace B358CommandTable

@@ -1,0 +1,144 @@
+#include "station/dosertexts.h"
+
+#include "protocol/command.h"
+
+#include <QLocale>
+#include <QStringList>
+#include <cmath>
+
+namespace DoserTexts
+{
+
+static QString fromTable(const QStringList& table, int index)
+{
+    return index >= 0 && index < table.size() ? table.at(index) : QStringLiteral("--");
+}
+
+QString unitName(int weightUnit)
+{
+    static const QStringList t{QStringLiteral("г"), QStringLiteral("кг"), QStringLiteral("т")};
+    return fromTable(t, weightUnit);
+}
+
+QString algorithmName(int algorithm)
+{
+    static const QStringList t{QStringLiteral("набор веса"), QStringLiteral("разгрузка веса"),
+                               QStringLiteral("расход в минуту"), QStringLiteral("проходные весы")};
+    return fromTable(t, algorithm);
+}
+
+QString modeName(int throughWeightMode)
+{
+    static const QStringList t{QStringLiteral("режим измерения"),
+                               QStringLiteral("постоянный период"),
+                               QStringLiteral("заданная производительность")};
+    return fromTable(t, throughWeightMode);
+}
+
+QString controlName(int productivityControl)
+{
+    static const QStringList t{QStringLiteral("без ошибки подачи"),
+                               QStringLiteral("запаздывание на 4 цикла - останов"),
+                               QStringLiteral("запаздывание на 2 цикла - останов")};
+    return fromTable(t, productivityControl);
+}
+
+QString groupTitle(int algorithm, int throughWeightMode)
+{
+    return algorithmName(algorithm) + QStringLiteral(" (") + modeName(throughWeightMode) +
+           QStringLiteral(")");
+}
+
+QString fixed(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals < 0 ? 0 : decimals);
+}
+
+QString counterText(quint32 counter, int decimals)
+{
+    return fixed(double(counter) / std::pow(10.0, decimals), decimals);
+}
+
+double derivedProductivity(double doseWeight, double uploadPeriod, int decimals)
+{
+    const double p = uploadPeriod > 0 ? 60.0 * doseWeight / uploadPeriod : 0.0;
+    return fixed(p, decimals).toDouble();
+}
+
+double derivedPeriod(double doseWeight, double productivity)
+{
+    const double t = productivity > 0 ? 60.0 * doseWeight / productivity : 0.0;
+    return fixed(t, 2).toDouble();
+}
+
+std::optional<double> entryValue(const QString& text)
+{
+    return Command::entryToNumber(text);
+}
+
+QString doseWeightText(const QString& device, const QString& data, int unit)
+{
+    return QStringLiteral("%1: установлена масса дозы %2 %3").arg(device, data, unitName(unit));
+}
+QString doseFaultText(const QString& device, const QString& data, int unit)
+{
+    return QStringLiteral("%1: установлена точность %2 %3").arg(device, data, unitName(unit));
+}
+QString productivityText(const QString& device, const QString& data, int unit)
+{
+    return QStringLiteral("%1: установлена производительность %2 %3/мин")
+        .arg(device, data, unitName(unit));
+}
+QString uploadPeriodText(const QString& device, const QString& data)
+{
+    return QStringLiteral("%1: установлен период разгрузки %2 сек").arg(device, data);
+}
+QString uploadTimeText(const QString& device, const QString& data)
+{
+    return QStringLiteral("%1: установлено время разгрузки дозы %2 сек").arg(device, data);
+}
+QString downloadTempText(const QString& device, const QString& data)
+{
+    return QStringLiteral("%1: установлен темп набора дозы %2").arg(device, data);
+}
+
+static int indexOf(const QString& data)
+{
+    bool ok = false;
+    const int i = data.trimmed().toInt(&ok);
+    return ok ? i : -1;
+}
+
+QString modeText(const QString& device, const QString& data)
+{
+    return QStringLiteral("%1: установлен режим работы проходных весов - %2")
+        .arg(device, modeName(indexOf(data)));
+}
+QString controlText(const QString& device, const QString& data)
+{
+    return QStringLiteral("%1: установлен контроль производительности - %2")
+        .arg(device, controlName(indexOf(data)));
+}
+QString algorithmText(const QString& device)
+{
+    return QStringLiteral("%1: установлен режим работы - проходные весы").arg(device);
+}
+QString stopQuestionText()
+{
+    return QStringLiteral("выполнить останов/сброс ошибки?");
+}
+
+QString browserLine(const QString& time, const QString& device, const QString& text)
+{
+    return QStringLiteral(" (%1) %2: %3").arg(time, device, text);
+}
+QString errorStateText()
+{
+    return QStringLiteral("ошибка в работе");
+}
+QString pollingText(const QString& device)
+{
+    return QStringLiteral("опрос параметров: %1").arg(device);
+}
+
+} // namespace DoserTexts

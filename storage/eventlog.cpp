@@ -1,0 +1,75 @@
+#include "storage/eventlog.h"
+
+#include "platform/homepaths.h"
+#include "storage/sqlitedatabase.h"
+
+namespace EventLog
+{
+
+SqliteDatabase* openDatabase(const QString& dataDir, bool* ok)
+{
+    *ok = false;
+    if (!HomePaths::ensureDir(dataDir))
+        return nullptr;
+    auto* db = new SqliteDatabase(dataDir + QString::fromLatin1(kFileName));
+    if (db->isOpen() && db->query(QString::fromLatin1(kCreateLogSql)) == 0)
+        *ok = true;
+    return db;
+}
+
+QString appendRecord(SqliteDatabase* db, const QString& text, const WeightHistory::Clock& clock)
+{
+    if (!db || !db->isOpen())
+        return QString();
+    const WeightHistory::ClockStamp now = WeightHistory::stampOf(clock());
+    if (db->query(QString::fromLatin1(kInsertLogSql), {now.date, now.time, text}) != 0)
+        return writeErrorText() + db->lastError();
+    return QString();
+}
+
+QString initErrorText()
+{
+    return QStringLiteral("Ошибка инициализации базы данных событий");
+}
+QString writeErrorText()
+{
+    return QStringLiteral("Ошибка записи в базу данных событий (таблица Log): ");
+}
+
+QString hexCode(qint64 code)
+{
+    // the controller's codes are bytes; a negative code is shown as its
+    // 32-bit pattern rather than with a minus sign
+    return QString::number(quint32(code), 16);
+}
+
+QString workText(const QString& device, bool working)
+{
+    return working ? QStringLiteral("%1: работа").arg(device)
+                   : QStringLiteral("%1: останов").arg(device);
+}
+
+QString errorText(const QString& device, const QString& text, qint32 code)
+{
+    return QStringLiteral("%1: %2 (код = 0x%3)").arg(device, text, hexCode(code));
+}
+
+QString errorResetText(const QString& device, qint32 lastCode)
+{
+    return QStringLiteral("%1: сброс кода ошибки (код = 0x%2)").arg(device, hexCode(lastCode));
+}
+
+QString clearInformationText()
+{
+    return QStringLiteral("обновление информации об ошибках");
+}
+QString loginText(const QString& levelName)
+{
+    return QStringLiteral("%1 вошел в систему").arg(levelName);
+}
+QString exitText()
+{
+    return QStringLiteral("выход из приложения");
+}
+
+} // namespace EventLog

@@ -1,0 +1,53 @@
+#pragma once
+// Event log of the station: table Log in "log.sqlite", one row per event,
+// each in its own transaction, and the texts of the events this subsystem
+// writes. GUI-free; the main window's addLogRecord runs appendRecord and
+// shows the returned warning text in its box.
+//
+// The event text, date and time are bound as statement parameters, so a
+// quote, semicolon or line break in a text is stored verbatim.
+//
+// Thread affinity: GUI thread. Ownership: nothing here owns the database
+// object passed in; openDatabase hands its new object to the caller.
+#include "storage/weighthistory.h"
+
+#include <QString>
+
+class SqliteDatabase;
+
+namespace EventLog
+{
+
+inline constexpr const char* kFileName = "log.sqlite";
+
+inline constexpr const char* kCreateLogSql =
+    "CREATE TABLE IF NOT EXISTS Log (id INTEGER PRIMARY KEY, date TEXT, time TEXT, log_str TEXT);";
+
+// ? = date, time, text.
+inline constexpr const char* kInsertLogSql =
+    "BEGIN TRANSACTION;INSERT INTO Log (id, date, time, log_str) VALUES (NULL,?,?,?);COMMIT;";
+
+// Makes the data folder, opens "log.sqlite" and creates the table. Returns the
+// database object (owned by the caller) or null when the folder could not be
+// made; *ok is true only when the file opened and the CREATE succeeded.
+SqliteDatabase* openDatabase(const QString& dataDir, bool* ok);
+
+// Appends one row stamped with one reading of the clock. A missing or closed
+// database returns an empty text without writing; a failing INSERT returns
+// the warning text to show ("Ошибка записи ...: " + SQLite's error).
+QString appendRecord(SqliteDatabase* db, const QString& text,
+                     const WeightHistory::Clock& clock = WeightHistory::systemClock());
+
+QString initErrorText(); // "Ошибка инициализации базы данных событий"
+QString writeErrorText(); // "Ошибка записи в базу данных событий (таблица Log): "
+
+// Event texts.
+QString hexCode(qint64 code); // lower-case hexadecimal, no leading zeros: 10 -> "a"
+QString workText(const QString& device, bool working);
+QString errorText(const QString& device, const QString& text, qint32 code);
+QString errorResetText(const QString& device, qint32 lastCode);
+QString clearInformationText();
+QString loginText(const QString& levelName);
+QString exitText();
+
+} // namespace EventLog

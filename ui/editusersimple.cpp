@@ -1,0 +1,98 @@
+#include "ui/editusersimple.h"
+
+#include "ui/accessdialogs.h"
+#include "storage/accesspasswords.h"
+#include "ui/usersimple.h"
+#include "storage/sqlitedatabase.h"
+
+#include "ui_editusersimple.h"
+
+#include <QDebug>
+#include <QMessageBox>
+
+EditUserSimple::EditUserSimple(SqliteDatabase* db, QWidget* parent)
+    : QDialog(parent), ui(new Ui::EditUserSimpleUI), m_db(db)
+{
+    AccessDialogs::initResources();
+    ui->setupUi(this);
+    AccessDialogs::setupDialog(this);
+    AccessDialogs::makeTouchCombo(ui->usersList);
+    m_messageBox = AccessDialogs::makeWarningBox(this);
+    connect(ui->saveButton, &QPushButton::clicked, this, &EditUserSimple::SaveUser);
+    // The touch fields report a confirmed keyboard entry without showing it;
+    // a password field keeps what was typed.
+    for (QLineEdit* field :
+         {static_cast<QLineEdit*>(ui->passwordFirst), static_cast<QLineEdit*>(ui->passwordSecond)})
+        connect(field, &QLineEdit::textEdited, field, &QLineEdit::setText);
+    connect(ui->closeButton, &QPushButton::clicked, this, [this] {
+        ui->passwordFirst->clear();
+        ui->passwordSecond->clear();
+        hide();
+        emit editUserDialogClosed();
+    });
+}
+
+EditUserSimple::~EditUserSimple()
+{
+    delete ui;
+}
+
+void EditUserSimple::ShowEditUserDialog(AccessLevelTypes level)
+{
+    if (!m_db) {
+        show();
+        return;
+    }
+    m_level = level;
+    ui->passwordFirst->clear();
+    ui->passwordSecond->clear();
+    ui->usersList->clear();
+    if (m_db->query(QStringLiteral("SELECT access_level_id FROM usersimple")) != 0) {
+        qDebug().noquote() << "\n EditUserSimple::ShowEditUserDialog db error = " +
+                                  m_db->lastError();
+        return;
+    }
+    for (int r = 0; r < m_db->rowCount(); ++r) {
+        const QString id = m_db->value(r, 0);
+        if (id.toInt() == level) {
+            ui->usersList->addItem(UserSimple::accessLevelName(level), id);
+            ui->usersList->setCurrentIndex(ui->usersList->count() - 1);
+            break;
+        }
+    }
+    const bool withPassword = level != AccessLevel::ACCESS_OPERATOR;
+    ui->passwordFirst->setVisible(withPassword);
+    ui->passwordFirstLabel->setVisible(withPassword);
+    ui->passwordSecond->setVisible(withPassword);
+    ui->passwordSecondLabel->setVisible(withPassword);
+    show();
+}
+
+void EditUserSimple::SaveUser()
+{
+    if (!m_db) {
+        emit editUserDialogClosed();
+        hide();
+        return;
+    }
+    if (ui->passwordFirst->text() != ui->passwordSecond->text()) {
+        m_messageBox->setText(tr("пароли не совподают"));
+        m_messageBox->exec();
+        return;
+    }
+    bool ok = false;
+    const QString stored = AccessPasswords::hash(ui->passwordFirst->text(), &ok);
+    if (!ok) {
+        qDebug().noquote() << "\n EditUserSimple::SaveUser cannot hash the password";
+        return;
+    }
+    if (m_db->query(QStringLiteral("UPDATE usersimple SET password = ? WHERE access_level_id = ?"),
+                    {stored, QString::number(m_level)}) != 0) {
+        qDebug().noquote() << "\n EditUserSimple::SaveUser db error = " + m_db->lastError();
+        return;
+    }
+    ui->passwordFirst->clear();
+    ui->passwordSecond->clear();
+    emit editUserDialogClosed();
+    hide();
+}

@@ -1,0 +1,146 @@
+#include "ui/loginusersimple.h"
+
+#include "ui/accessdialogs.h"
+#include "storage/accesspasswords.h"
+#include "ui/usersimple.h"
+#include "storage/sqlitedatabase.h"
+
+#include "ui_loginusersimple.h"
+
+#include <QDebug>
+#include <QEvent>
+#include <QMessageBox>
+
+bool LoginUserSimple::s_masterEnabled = false;
+QString LoginUserSimple::s_masterHash;
+
+LoginUserSimple::LoginUserSimple(SqliteDatabase* db, QWidget* parent)
+    : QDialog(parent), ui(new Ui::LoginUserSimpleUI), m_db(db)
+{
+    AccessDialogs::initResources();
+    ui->setupUi(this);
+    AccessDialogs::setupDialog(this);
+    AccessDialogs::makeTouchCombo(ui->usersList);
+    m_messageBox = AccessDialogs::makeWarningBox(this);
+    installEventFilter(this);
+    m_level = UserSimple::currentAccessLevel();
+    m_levelName = UserSimple::accessLevelName(m_level);
+
+    connect(ui->manageButton, &QPushButton::clicked, this, [this] {
+        hide();
+        emit manageButtonClicked();
+    });
+    connect(ui->closeButton, &QPushButton::clicked, this, &QWidget::hide);
+    connect(ui->enterButton, &QPushButton::clicked, this, &LoginUserSimple::UserEnter);
+    // The touch field reports a confirmed keyboard entry without showing it;
+    // a password field keeps what was typed.
+    connect(ui->password, &QLineEdit::textEdited, ui->password, &QLineEdit::setText);
+    attachList();
+}
+
+LoginUserSimple::~LoginUserSimple()
+{
+    delete ui;
+}
+
+void LoginUserSimple::setMasterPasswordEnabled(bool enabled)
+{
+    s_masterEnabled = enabled;
+}
+
+bool LoginUserSimple::masterPasswordEnabled()
+{
+    return s_masterEnabled;
+}
+
+void LoginUserSimple::setMasterPasswordHash(const QString& hash)
+{
+    s_masterHash = hash;
+}
+
+void LoginUserSimple::attachList()
+{
+    m_listConnection = connect(ui->usersList, &QComboBox::currentIndexChanged, this,
+                               &LoginUserSimple::CurrentIndexChanged);
+}
+
+bool LoginUserSimple::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == this && event->type() == QEvent::Show)
+        UpdateData();
+    return QDialog::eventFilter(watched, event);
+}
+
+void LoginUserSimple::UpdateData()
+{
+    // The list is refilled without reacting to its own changes.
+    disconnect(m_listConnection);
+    struct Reattach {
+        LoginUserSimple* self;
+        ~Reattach() { self->attachList(); }
+    } reattach{this};
+
+    const AccessLevelTypes current = UserSimple::currentAccessLevel();
+    ui->manageButton->setEnabled(current < AccessLevel::ACCESS_TECHNOLOGIST);
+    ui->usersList->clear();
+    ui->password->clear();
+
+    if (!m_db)
+        return;
+    if (m_db->query(QStringLiteral("SELECT access_level_id FROM usersimple")) != 0) {
+        qDebug().noquote() << "\n LoginUserSimple::UpdateData db error = " + m_db->lastError();
+        return;
+    }
+    int currentIndex = -1;
+    for (int r = 0; r < m_db->rowCount(); ++r) {
+        const QString id = m_db->value(r, 0);
+        ui->usersList->addItem(UserSimple::accessLevelName(id.toInt()), id);
+        if (id.toInt() == current && currentIndex < 0)
+            currentIndex = r;
+    }
+    ui->usersList->setCurrentIndex(currentIndex);
+    const bool withPassword = current != AccessLevel::ACCESS_OPERATOR;
+    ui->password->setVisible(withPassword);
+    ui->passwordLabel->setVisible(withPassword);
+    CurrentIndexChanged(ui->usersList->currentIndex());
+}
+
+void LoginUserSimple::CurrentIndexChanged(int index)
+{
+    const int level = ui->usersList->itemData(index).toString().toInt();
+    const bool withPassword = level != AccessLevel::ACCESS_OPERATOR;
+    // A password typed for another level is never sent with this one.
+    ui->password->clear();
+    ui->password->setVisible(withPassword);
+    ui->passwordLabel->setVisible(withPassword);
+}
+
+void LoginUserSimple::UserEnter()
+{
+    if (!m_db)
+        return;
+    const QString id = ui->usersList->currentData().toString();
+    if (m_db->query(QStringLiteral("SELECT password FROM usersimple WHERE access_level_id = ?"),
+                    {id}) != 0) {
+        qDebug().noquote() << "\n LoginUserSimple::UserEnter db error = " + m_db->lastError();
+        return;
+    }
+    if (m_db->rowCount() == 0)
+        return;
+    const QString stored = m_db->value(0, 0);
+    const QString entered = ui->password->text();
+    const bool accepted = AccessPasswords::matches(stored, entered) ||
+                          (s_masterEnabled && AccessPasswords::isHash(s_masterHash) &&
+                           AccessPasswords::matches(s_masterHash, entered));
+    if (accepted) {
+        m_level = AccessLevelTypes(id.toInt());
+        m_levelName = UserSimple::accessLevelName(m_level);
+        ui->password->clear();
+        emit loginResult(m_level);
+        hide();
+        return;
+    }
+    ui->password->clear();
+    m_messageBox->setText(tr("ошибка ввода пароля"));
+    m_messageBox->exec();
+}

@@ -1,0 +1,86 @@
+#include "ui/manageusersimple.h"
+
+#include "ui/accessdialogs.h"
+#include "ui/usersimple.h"
+#include "storage/sqlitedatabase.h"
+
+#include "ui_manageusersimple.h"
+
+#include <QDebug>
+#include <QHeaderView>
+#include <QTableWidgetItem>
+
+ManageUserSimple::ManageUserSimple(SqliteDatabase* db, QWidget* parent)
+    : QDialog(parent), ui(new Ui::ManageUserSimpleUI), m_db(db),
+      m_selected(UserSimple::currentAccessLevel())
+{
+    AccessDialogs::initResources();
+    ui->setupUi(this);
+    AccessDialogs::setupDialog(this);
+    connect(ui->closeButton, &QPushButton::clicked, this, [this] {
+        hide();
+        emit manageUserDialogClosed();
+    });
+    connect(ui->editButton, &QPushButton::clicked, this, &ManageUserSimple::EditUser);
+    connect(ui->userTable, &QTableWidget::itemClicked, this, &ManageUserSimple::UserTableClicked);
+}
+
+ManageUserSimple::~ManageUserSimple()
+{
+    delete ui;
+}
+
+void ManageUserSimple::showEvent(QShowEvent* event)
+{
+    UpdateData();
+    QDialog::showEvent(event);
+}
+
+void ManageUserSimple::UpdateData()
+{
+    QTableWidget* table = ui->userTable;
+    table->clear();
+    table->setColumnCount(1);
+    table->setRowCount(0);
+    table->setHorizontalHeaderLabels({tr("уровень доступа")});
+    // One column: it fills the table's width on the panel.
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    table->verticalHeader()->hide();
+    table->resizeColumnsToContents();
+    if (!m_db)
+        return;
+    if (m_db->query(QStringLiteral("SELECT access_level_id FROM usersimple")) != 0) {
+        qDebug().noquote() << "\n ManageUserSimple::UpdateData db error = " + m_db->lastError();
+        return;
+    }
+    // The operator has no password to change and is left out.
+    QStringList levels;
+    for (int r = 0; r < m_db->rowCount(); ++r) {
+        const QString id = m_db->value(r, 0);
+        if (id.toInt() != AccessLevel::ACCESS_OPERATOR)
+            levels.append(id);
+    }
+    table->setRowCount(int(levels.size()));
+    for (int r = 0; r < levels.size(); ++r) {
+        auto* item = new QTableWidgetItem(UserSimple::accessLevelName(levels.at(r).toInt()));
+        item->setData(Qt::UserRole, levels.at(r));
+        table->setItem(r, 0, item);
+    }
+    table->resizeColumnsToContents();
+    table->horizontalHeader()->resizeSections(QHeaderView::Stretch);
+}
+
+void ManageUserSimple::UserTableClicked(QTableWidgetItem* item)
+{
+    if (!item)
+        return;
+    const QTableWidgetItem* first = ui->userTable->item(item->row(), 0);
+    if (first)
+        m_selected = AccessLevelTypes(first->data(Qt::UserRole).toString().toInt());
+}
+
+void ManageUserSimple::EditUser()
+{
+    hide();
+    emit editUserButtonClicked(m_selected);
+}

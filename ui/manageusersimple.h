@@ -1,0 +1,50 @@
+#pragma once
+// ManageUserSimple: the list of levels whose password may be changed.
+//
+// Shows "наладчик" and "технолог" (never the operator, who has no password).
+// The edit button hides the list and asks for the editor of the selected
+// level; the selected level starts as the level current at creation and
+// follows the clicked row. The list reloads on every show.
+//
+// Thread affinity: GUI thread only.
+// Ownership: owns its form; the database is shared, not owned. Created
+// without parent by UserSimple::InitDB and deleted with the button.
+#include "storage/accesslevel.h"
+
+#include <QDialog>
+
+class QTableWidgetItem;
+class SqliteDatabase;
+namespace Ui
+{
+class ManageUserSimpleUI;
+}
+
+class ManageUserSimple : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ManageUserSimple(SqliteDatabase* db, QWidget* parent = nullptr);
+    ~ManageUserSimple() override;
+
+    void UpdateData();
+
+    AccessLevelTypes selectedLevel() const { return m_selected; }
+    Ui::ManageUserSimpleUI* form() const { return ui; }
+
+signals:
+    void manageUserDialogClosed();
+    void editUserButtonClicked(AccessLevelTypes level);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private slots:
+    void EditUser();
+    void UserTableClicked(QTableWidgetItem* item);
+
+private:
+    Ui::ManageUserSimpleUI* ui;
+    SqliteDatabase* m_db;
+    AccessLevelTypes m_selected;
+};

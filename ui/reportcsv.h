@@ -1,0 +1,60 @@
+#pragma once
+// CSV files of the reports window.
+//
+// Format, the same for the three files: Windows-1251 text, every line ending
+// in CR LF (the last one too), every field written as "%1"; (quotes, text,
+// quote, semicolon), so each line ends with ";". A double quote inside a text
+// is doubled, as spreadsheets expect, so an event text with quotes cannot
+// break the columns. The first line holds the table's header texts, then one
+// line per row; every text is simplified (line breaks and runs of white space
+// become one space, leading and trailing space disappears).
+//
+// Thread affinity: none; plain functions. write() may run on a worker thread
+// as long as the row store is not changed meanwhile (stores are append-only
+// and the dialog hands over a shared reference).
+#include "storage/reportrowstore.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace ReportCsv
+{
+
+// One field: "text"; with inner quotes doubled.
+QString field(const QString& text);
+// Fields of one line, each simplified, then CR LF.
+QString line(const QStringList& texts);
+
+// File name parts: a day "yyyy.MM.dd" becomes "yyyy_MM_dd", a time "hh:mm:ss"
+// becomes "hh_mm_ss". Any other character that cannot stand in a file name
+// (a path separator, a control character, * ? " < > | :) becomes "_" too, so a
+// stored text can never lead the file out of the export folder.
+QString dayPart(const QString& day);
+QString timePart(const QString& time);
+
+// "отчётные_периоды_с_<first>_по_<last>.csv"
+QString batchFileName(const QString& firstDay, const QString& lastDay);
+// "вес_за_отчётный_период_с_<date>_(<time>)_по_<date>_(<time>).csv"; an open
+// period has empty end parts.
+QString taskFileName(const QString& beginDate, const QString& beginTime, const QString& endDate,
+                     const QString& endTime);
+// "события_с_<first>_по_<last>.csv"
+QString logFileName(const QString& firstDay, const QString& lastDay);
+
+struct Table {
+    QStringList headers;                        // header texts as shown (may hold "\n")
+    std::shared_ptr<const ReportRowStore> rows; // stored texts, without the shown space
+    QList<int> columns;                         // store columns written, in order
+    int decimalCommaColumn = -1;                // index into columns whose "." becomes ","
+};
+
+enum class WriteResult { Written, Empty, Failed };
+
+// Writes the table to path, replacing an earlier file only once the new one
+// is complete. Empty: the table has no rows and nothing was written.
+WriteResult write(const QString& path, const Table& table);
+
+} // namespace ReportCsv

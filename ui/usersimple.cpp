@@ -1,0 +1,172 @@
+#include "ui/usersimple.h"
+
+#include "storage/accesspasswords.h"
+#include "ui/editusersimple.h"
+#include "ui/loginusersimple.h"
+#include "ui/manageusersimple.h"
+#include "storage/sqlitedatabase.h"
+
+#include <QDebug>
+#include <QEvent>
+
+AccessLevelTypes UserSimple::s_currentLevel = AccessLevel::ACCESS_OPERATOR;
+bool UserSimple::s_initialised = false;
+
+namespace
+{
+const char kInitError[] = "\n UserSimple::InitDB db error = ";
+} // namespace
+
+UserSimple::UserSimple(QWidget* parent) : QPushButton(parent)
+{
+    setText(accessLevelName(currentAccessLevel()));
+}
+
+UserSimple::~UserSimple()
+{
+    if (s_initialised && m_login) {
+        delete m_login;
+        delete m_manage;
+        delete m_edit;
+        s_initialised = false;
+    }
+}
+
+QString UserSimple::accessLevelName(int level)
+{
+    switch (level) {
+    case AccessLevel::ACCESS_ADJUSTER:
+        return tr("наладчик");
+    case AccessLevel::ACCESS_TECHNOLOGIST:
+        return tr("технолог");
+    case AccessLevel::ACCESS_OPERATOR:
+        return tr("оператор");
+    default:
+        return tr("ошибка авторизации");
+    }
+}
+
+AccessLevelTypes UserSimple::currentAccessLevel()
+{
+    return s_currentLevel;
+}
+
+bool UserSimple::initialised()
+{
+    return s_initialised;
+}
+
+void UserSimple::setMasterPasswordEnabled(bool enabled)
+{
+    LoginUserSimple::setMasterPasswordEnabled(enabled);
+}
+
+void UserSimple::setCurrentAccessLevelForTests(AccessLevelTypes level)
+{
+    s_currentLevel = level;
+}
+
+void UserSimple::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        setText(accessLevelName(currentAccessLevel()));
+    QPushButton::changeEvent(event);
+}
+
+bool UserSimple::fail(SqliteDatabase* db)
+{
+    qDebug().noquote() << kInitError + db->lastError();
+    return false;
+}
+
+bool UserSimple::InitDB(SqliteDatabase* db)
+{
+    if (s_initialised || !db)
+        return s_initialised;
+
+    const AccessSettings settings = AccessSettings::load();
+    const QString level1 = QString::number(AccessLevel::ACCESS_ADJUSTER);
+    const QString level2 = QString::number(AccessLevel::ACCESS_TECHNOLOGIST);
+    const QString level3 = QString::number(AccessLevel::ACCESS_OPERATOR);
+
+    if (db->query(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS usersimple (access_level_id TEXT, password TEXT);")) != 0)
+        return fail(db);
+    if (db->query(QStringLiteral("SELECT * FROM usersimple")) != 0)
+        return fail(db);
+    if (db->rowCount() == 0) {
+        // A new table: the adjuster and the technologist get the site's
+        // default password, the operator none. One transaction, so that a
+        // cut-off start never leaves a table with only some of the levels.
+        const QString insert =
+            QStringLiteral("INSERT INTO usersimple (access_level_id, password) VALUES (?, ?);");
+        if (db->query(QStringLiteral("BEGIN TRANSACTION;") + insert + insert +
+                          QStringLiteral("INSERT INTO usersimple (access_level_id, password) "
+                                         "VALUES (?, '');"
+                                         "COMMIT;"),
+                      {level1, settings.defaultPasswordHash(), level2,
+                       settings.defaultPasswordHash(), level3}) != 0)
+            return fail(db);
+    }
+    // The operator never has a password; this also clears one set by hand.
+    if (db->query(QStringLiteral("UPDATE usersimple SET password = '' WHERE access_level_id = ?"),
+                  {level3}) != 0)
+        return fail(db);
+
+    // A database of an older station holds clear passwords: keep only their
+    // hashes from now on.
+    if (db->query(QStringLiteral("SELECT rowid, password FROM usersimple")) != 0)
+        return fail(db);
+    const QStringList cells = db->values(); // rowid, password per row
+    for (int i = 0; i + 1 < cells.size(); i += 2) {
+        const QString& stored = cells.at(i + 1);
+        if (stored.isEmpty() || AccessPasswords::isHash(stored))
+            continue;
+        bool ok = false;
+        const QString hashed = AccessPasswords::hash(stored, &ok);
+        if (!ok)
+            continue; // compared in clear until the next start
+        if (db->query(QStringLiteral("UPDATE usersimple SET password = ? WHERE rowid = ?"),
+                      {hashed, cells.at(i)}) != 0)
+            return fail(db);
+    }
+
+    if (db->query(QStringLiteral("SELECT * FROM usersimple")) != 0)
+        return fail(db);
+    // The first level without password is the start level (normally the
+    // operator, whose row comes last).
+    for (int r = 0; r < db->rowCount(); ++r) {
+        if (db->value(r, 1).isEmpty()) {
+            SetLoginResult(AccessLevelTypes(db->value(r, 0).toInt()));
+            break;
+        }
+    }
+
+    LoginUserSimple::setMasterPasswordHash(settings.masterPasswordHash());
+    m_db = db;
+    m_login = new LoginUserSimple(db);
+    m_manage = new ManageUserSimple(db);
+    m_edit = new EditUserSimple(db);
+    connect(this, &QPushButton::clicked, this, &UserSimple::ShowLoginDialog);
+    connect(m_login, &LoginUserSimple::loginResult, this, &UserSimple::SetLoginResult);
+    connect(m_login, &LoginUserSimple::manageButtonClicked, m_manage, &QWidget::show);
+    connect(m_manage, &ManageUserSimple::manageUserDialogClosed, m_login, &QWidget::show);
+    connect(m_manage, &ManageUserSimple::editUserButtonClicked, m_edit,
+            &EditUserSimple::ShowEditUserDialog);
+    connect(m_edit, &EditUserSimple::editUserDialogClosed, m_manage, &QWidget::show);
+    s_initialised = true;
+    return true;
+}
+
+void UserSimple::SetLoginResult(AccessLevelTypes level)
+{
+    s_currentLevel = level;
+    setText(accessLevelName(level));
+    emit userLoggedIn(level);
+}
+
+void UserSimple::ShowLoginDialog()
+{
+    if (m_login)
+        m_login->show();
+}

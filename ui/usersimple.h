@@ -1,0 +1,77 @@
+#pragma once
+// UserSimple: the access button of the main window.
+//
+// The station keeps one password per access level instead of named users.
+// The button shows the display name of the current level; pressing it opens
+// the login dialog. InitDB() prepares the user table ("usersimple" in
+// "user.sqlite"), finds the start level and creates the three dialogs:
+// LoginUserSimple (choose a level and type its password), ManageUserSimple
+// (levels whose password may be changed) and EditUserSimple (new password).
+// The current level is class-wide: every instance and dialog reads the same
+// value through currentAccessLevel(). A new level is announced with
+// userLoggedIn(AccessLevelTypes).
+//
+// Passwords are kept as salted hashes (AccessPasswords); an empty password
+// stays empty. The default passwords of a new database come from the site's
+// settings file (AccessSettings).
+//
+// Thread affinity: GUI thread only.
+// Ownership: the user database is shared (the main window owns it). The button
+// that initialised the class owns the three dialogs (top-level windows without
+// parent) and deletes them with itself; the class then counts as not
+// initialised again.
+#include "storage/accesslevel.h"
+
+#include <QPushButton>
+
+class SqliteDatabase;
+class LoginUserSimple;
+class ManageUserSimple;
+class EditUserSimple;
+
+class UserSimple : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit UserSimple(QWidget* parent = nullptr);
+    ~UserSimple() override;
+
+    // Prepares the user table and the dialogs. Does nothing when the class is
+    // already initialised or db is null. Returns initialised().
+    bool InitDB(SqliteDatabase* db);
+
+    // The database handed to a successful InitDB of this button, else null.
+    SqliteDatabase* database() const { return m_db; }
+    LoginUserSimple* loginDialog() const { return m_login; }
+    ManageUserSimple* manageDialog() const { return m_manage; }
+    EditUserSimple* editDialog() const { return m_edit; }
+
+    static QString accessLevelName(int level);
+    static AccessLevelTypes currentAccessLevel();
+    static bool initialised();
+    // Accepts the master password at login from now on (or no longer).
+    static void setMasterPasswordEnabled(bool enabled);
+    // Test hook: sets the class-wide level without a login and without signal.
+    static void setCurrentAccessLevelForTests(AccessLevelTypes level);
+
+signals:
+    void userLoggedIn(AccessLevelTypes level);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private slots:
+    void ShowLoginDialog();
+    void SetLoginResult(AccessLevelTypes level);
+
+private:
+    bool fail(SqliteDatabase* db);
+
+    SqliteDatabase* m_db = nullptr;
+    LoginUserSimple* m_login = nullptr;
+    ManageUserSimple* m_manage = nullptr;
+    EditUserSimple* m_edit = nullptr;
+
+    static AccessLevelTypes s_currentLevel;
+    static bool s_initialised;
+};

@@ -1,0 +1,482 @@
+#include "ui/velk21testgui.h"
+
+#include "bus/serialport.h"
+#include "bus/velk21link.h"
+#include "platform/serviceprograms.h"
+#include "ui/testtoolconvert.h"
+#include "ui_velk21testgui.h"
+#include "widgets/lineeditembedded.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDebug>
+#include <QProcess>
+#include <QShowEvent>
+
+using TestToolConvert::hexByte;
+using TestToolConvert::hexText;
+
+bool velk21testgui::s_ready = true;
+
+namespace
+{
+
+// Data flag bits in the order of the flag check boxes: cs, subLData, ic, sd,
+// lg, wts.
+constexpr std::array<quint8, 6> flagBits = {0x04, 0x20, 0x02, 0x10, 0x08, 0x01};
+const char* const flagNames[6] = {"cs", "subLData", "ic", "sd", "lg", "wts"};
+const char* const fieldNames[5] = {"ao", "ntxt", "code", "index", "status"};
+const char* const boxNames[velk21testgui::ReplyBoxes] = {
+    "receivedData1groupBox", "receivedData2groupBox", "receivedData2groupBox_2",
+    "receivedData2groupBox_3", "receivedData2groupBox_4"};
+
+constexpr quint8 addressExtraReply = 0x10; // md
+constexpr quint8 addressFullRoute = 0x20;  // subLAddress
+constexpr quint8 addressTime = 0x08;       // time
+
+} // namespace
+
+static void initTestToolResources()
+{
+    Q_INIT_RESOURCE(testtool);
+}
+
+velk21testgui::velk21testgui(SerialPort* port, QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::velk21testguiClass>()), m_port(port)
+{
+    initTestToolResources();
+    Velk21::registerMetaTypes();
+    m_ui->setupUi(this);
+    setModal(true);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFixedSize(NormalWidth, WindowHeight);
+
+    m_ui->comPortNameComboBox->addItem(QStringLiteral("COM port"));
+    m_ui->comPortNameComboBox->setEnabled(false);
+
+    for (int b = 0; b < ReplyBoxes; ++b) {
+        const QString suffix = QStringLiteral("_%1").arg(b + 2);
+        ReplyBox& r = m_replies[size_t(b)];
+        r.box = findChild<QGroupBox*>(QLatin1String(boxNames[b]));
+        for (int i = 0; i < 6; ++i) {
+            r.flags[size_t(i)] = findChild<QCheckBox*>(QLatin1String(flagNames[i]) + suffix);
+            r.flags[size_t(i)]->setEnabled(false);
+            r.flags[size_t(i)]->hide();
+        }
+        for (int i = 0; i < 5; ++i)
+            r.fields[size_t(i)] = findChild<QLineEdit*>(QLatin1String(fieldNames[i]) + suffix);
+        for (int i = 0; i < 4; ++i)
+            r.data[size_t(i)] = findChild<QLineEdit*>(QStringLiteral("data%1").arg(i) + suffix);
+        r.uintField = findChild<QLineEdit*>(QStringLiteral("data4_13") + suffix);
+        r.fixedField = findChild<QLineEdit*>(QStringLiteral("data4_12") + suffix);
+    }
+    m_ui->cs->hide();
+    setAddressFieldsVisible(false);
+    m_ui->goodSignalLabel->hide();
+    m_ui->badSignalLabel->hide();
+    m_ui->floatDigitsSpinBox->setEnabled(m_ui->floatDigitsEnable->isChecked());
+
+    m_process = new QProcess(this);
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    connect(m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus) {
+        const QString out = QString::fromLocal8Bit(m_process->readAll()).trimmed();
+        log(QStringLiteral("%1 завершена (код %2)%3")
+                .arg(ServicePrograms::displayName(ServicePrograms::Program::DiskCheck))
+                .arg(exitCode)
+                .arg(out.isEmpty() ? QString() : QStringLiteral(":\n") + out));
+    });
+
+    m_link = new VELK21Link(port, this);
+
+    // A touch field reports the keyboard's confirmed text and leaves its own
+    // text alone; here the field is the value, so it takes the text first,
+    // before the conversions connected below read it.
+    for (LineEditEmbedded* field : findChildren<LineEditEmbedded*>())
+        connect(field, &QLineEdit::textEdited, field, &QLineEdit::setText);
+
+    connect(this, &velk21testgui::hasSysMes, m_ui->errorTextEdit, &QTextEdit::append);
+    connect(m_link, &SerialSchedule::hasSysMes, m_ui->errorTextEdit, &QTextEdit::append);
+    connect(m_ui->closePushButton, &QPushButton::clicked, this, &velk21testgui::closeVelk21Test);
+    connect(m_ui->chkdsk, &QPushButton::clicked, this, &velk21testgui::showChkdsk);
+    connect(m_ui->scrKbrd, &QPushButton::clicked, this, &velk21testgui::showScreenKbrd);
+    connect(m_ui->taskMgr, &QPushButton::clicked, this, &velk21testgui::showTaskMgr);
+    connect(m_ui->screenCalibr, &QPushButton::clicked, this, &velk21testgui::screenCalibrStart);
+    connect(m_ui->comPortRatecomboBox, &QComboBox::currentTextChanged, this,
+            &velk21testgui::setCOMPortRate);
+    connect(m_ui->comPortWaitSpinBox, &QSpinBox::valueChanged, this,
+            &velk21testgui::setCOMPortReadTimeout);
+    connect(m_link, &VELK21Link::replyPacketReceived, this, &velk21testgui::replyPacketReceived);
+    connect(m_ui->sendCommandButton, &QPushButton::clicked, this, &velk21testgui::sendCommand);
+    connect(m_ui->sendCommandButton, &QPushButton::clicked, this,
+            &velk21testgui::startSendCommandTimer);
+    connect(m_ui->stopPushButton, &QPushButton::clicked, this,
+            &velk21testgui::stopSendCommandTimer);
+    connect(m_ui->repeatSendGroupBox, &QGroupBox::clicked, this,
+            &velk21testgui::stopSendCommandTimer);
+    connect(m_ui->repeatSendGroupBox, &QGroupBox::toggled, this, [this](bool on) {
+        m_ui->stopPushButton->setEnabled(on && m_ui->sendCommandButton->isEnabled());
+    });
+    connect(&m_repeatTimer, &QTimer::timeout, this, &velk21testgui::sendTimerCommand);
+    connect(m_ui->subLAddress, &QCheckBox::stateChanged, this, &velk21testgui::showHideAddresses);
+    connect(m_ui->md, &QCheckBox::stateChanged, this, &velk21testgui::showHideExpandMdMode);
+    connect(m_ui->expandCheckBox, &QCheckBox::stateChanged, this,
+            &velk21testgui::showHideExpandMode);
+    connect(m_ui->dataSum, &QLineEdit::textEdited, this, &velk21testgui::convertData);
+    connect(m_ui->floatDigitsSpinBox, &QSpinBox::valueChanged, this,
+            &velk21testgui::setFloatDigits);
+    connect(m_ui->floatDigitsEnable, &QCheckBox::toggled, m_ui->floatDigitsSpinBox,
+            &QWidget::setEnabled);
+    for (QLineEdit* d : {m_ui->data0, m_ui->data1, m_ui->data2, m_ui->data3}) {
+        connect(d, &QLineEdit::textEdited, this, &velk21testgui::convertDataOnFly);
+        connect(d, &QLineEdit::textChanged, this, &velk21testgui::convertDataOnFly);
+    }
+
+    // The window works on the port the main window opened. Its own rate and
+    // time-out are applied when it is shown (after the main window saved its
+    // settings), so creating the window leaves the station's port as it was.
+    setControlsEnabled(m_port && m_port->isOpen());
+}
+
+velk21testgui::~velk21testgui()
+{
+    qDebug().noquote() << "\n ~velk21testgui begin";
+    m_repeatTimer.stop();
+    delete m_link;
+    m_link = nullptr;
+    qDebug().noquote() << "\n ~velk21testgui end";
+}
+
+void velk21testgui::log(const QString& text)
+{
+    emit hasSysMes(
+        QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy (hh:mm:ss:zzz) ")) + text +
+        QLatin1Char('\n'));
+}
+
+void velk21testgui::setControlsEnabled(bool on)
+{
+    m_ui->sendCommandButton->setEnabled(on);
+    m_ui->repeatSendGroupBox->setEnabled(on);
+    m_ui->addressGroupBox->setEnabled(on);
+    m_ui->dataGroupBox->setEnabled(on);
+    m_ui->stopPushButton->setEnabled(on && m_ui->repeatSendGroupBox->isChecked());
+}
+
+void velk21testgui::openCOMPort(QString name)
+{
+    if (name.isEmpty()) {
+        log(QStringLiteral(
+            "Предупреждение: COM порты в системе отсутствуют либо заняты другими "
+            "приложениями. Закройте все приложения которые могут использовать COM "
+            "порты (либо перезагрузите компьютер) и перезапустите данную программу"));
+        setControlsEnabled(false);
+        return;
+    }
+    if (m_port && m_port->isOpen()) {
+        setControlsEnabled(true);
+        setCOMPortRate(m_ui->comPortRatecomboBox->currentText());
+        setCOMPortReadTimeout(m_ui->comPortWaitSpinBox->value());
+    } else {
+        setControlsEnabled(false);
+    }
+}
+
+void velk21testgui::setCOMPortRate(QString text)
+{
+    const int status = m_link->setRate(text.toInt());
+    if (status == 1)
+        setControlsEnabled(true);
+    else if (status < 0)
+        setControlsEnabled(false);
+}
+
+void velk21testgui::setCOMPortReadTimeout(int ms)
+{
+    const int status = m_link->setReadTimeout(ms);
+    if (status == 1)
+        setControlsEnabled(true);
+    else if (status < 0)
+        setControlsEnabled(false);
+}
+
+velk21testgui::PortSettings velk21testgui::portSettings() const
+{
+    PortSettings s;
+    if (m_port) {
+        s.rate = m_port->rate();
+        s.readTimeoutMs = m_port->readTimeout();
+    }
+    return s;
+}
+
+bool velk21testgui::restorePortSettings(const PortSettings& saved)
+{
+    if (!m_port || !m_port->isOpen())
+        return false;
+    const bool rateOk = m_link->setRate(saved.rate) == 1;
+    const bool timeoutOk = m_link->setReadTimeout(saved.readTimeoutMs) == 1;
+    return rateOk && timeoutOk;
+}
+
+void velk21testgui::setAddressFieldsVisible(bool visible)
+{
+    const std::initializer_list<QWidget*> widgets = {m_ui->addresLineEdit_2, m_ui->addresLineEdit_3,
+                                                     m_ui->addresLineEdit_4, m_ui->addresLabel_2,
+                                                     m_ui->addresLabel_3,    m_ui->addresLabel_4};
+    for (QWidget* w : widgets)
+        w->setVisible(visible);
+}
+
+void velk21testgui::showHideAddresses(int state)
+{
+    if (state == Qt::Checked)
+        setAddressFieldsVisible(true);
+    else if (!m_ui->expandCheckBox->isChecked())
+        setAddressFieldsVisible(false);
+}
+
+void velk21testgui::showHideExpandMode(int state)
+{
+    if (state == Qt::Checked) {
+        setAddressFieldsVisible(true);
+        setFixedSize(ExpandedWidth, WindowHeight);
+        return;
+    }
+    if (!m_ui->subLAddress->isChecked())
+        setAddressFieldsVisible(false);
+    if (!m_ui->md->isChecked())
+        setFixedSize(NormalWidth, WindowHeight);
+}
+
+void velk21testgui::showHideExpandMdMode(int state)
+{
+    if (state == Qt::Checked)
+        setFixedSize(ExpandedWidth, WindowHeight);
+    else if (!m_ui->expandCheckBox->isChecked())
+        setFixedSize(NormalWidth, WindowHeight);
+}
+
+void velk21testgui::sendCommand()
+{
+    s_ready = false;
+    m_request = VELK21DataPacket();
+
+    VELK21DestAddressPacket& dest = m_request.destination;
+    if (m_ui->md->isChecked())
+        dest.zerobyte |= addressExtraReply;
+    if (m_ui->subLAddress->isChecked())
+        dest.zerobyte |= addressFullRoute;
+    if (m_ui->time->isChecked())
+        dest.zerobyte |= addressTime;
+    // Levels 1 to 3 count only while their fields are shown.
+    QLineEdit* const levels[4] = {m_ui->addresLineEdit_1, m_ui->addresLineEdit_2,
+                                  m_ui->addresLineEdit_3, m_ui->addresLineEdit_4};
+    dest.address[0] = hexByte(levels[0]->text());
+    for (int i = 1; i < 4; ++i)
+        dest.address[i] = levels[i]->isVisibleTo(this) ? hexByte(levels[i]->text()) : 0;
+
+    QCheckBox* const flags[6] = {m_ui->cs, m_ui->subLData, m_ui->ic, m_ui->sd, m_ui->lg, m_ui->wts};
+    for (int i = 0; i < 6; ++i)
+        if (flags[i]->isChecked())
+            m_request.zerobyte |= flagBits[size_t(i)];
+    m_request.ao = hexByte(m_ui->ao->text());
+    m_request.ntxt = hexByte(m_ui->ntxt->text());
+    m_request.code = hexByte(m_ui->code->text());
+    m_request.index = hexByte(m_ui->index->text());
+    m_request.status = hexByte(m_ui->status->text());
+    m_request.data[0] = hexByte(m_ui->data0->text());
+    m_request.data[1] = hexByte(m_ui->data1->text());
+    m_request.data[2] = hexByte(m_ui->data2->text());
+    m_request.data[3] = hexByte(m_ui->data3->text());
+
+    m_link->sendCommandPacket(m_request);
+    s_ready = true;
+}
+
+void velk21testgui::sendTimerCommand()
+{
+    // Busy while a request is being handed over or the previous transaction
+    // is still on the bus: a tick then never blocks the window.
+    if (s_ready &&
+        SerialSchedule::portHandshake().available() == SerialSchedule::handshakePermits) {
+        sendCommand();
+        return;
+    }
+    log(QStringLiteral("Предупреждение: невозможно отослать команду, ресурс занят."));
+}
+
+void velk21testgui::startSendCommandTimer()
+{
+    if (!m_ui->repeatSendGroupBox->isChecked())
+        return;
+    m_repeatTimer.stop();
+    m_repeatTimer.start(m_ui->intervalSpinBox->value());
+}
+
+void velk21testgui::stopSendCommandTimer()
+{
+    m_repeatTimer.stop();
+}
+
+void velk21testgui::convertData(QString arg_str)
+{
+    const bool fixedPoint = m_ui->floatDigitsEnable->isChecked();
+    const TestToolConvert::DataBytes bytes =
+        TestToolConvert::dataFromNumber(arg_str, fixedPoint, m_ui->floatDigitsSpinBox->value());
+    m_ui->data0->setText(hexText(bytes[0]));
+    m_ui->data1->setText(hexText(bytes[1]));
+    m_ui->data2->setText(hexText(bytes[2]));
+    m_ui->data3->setText(hexText(bytes[3]));
+}
+
+void velk21testgui::convertDataOnFly()
+{
+    const TestToolConvert::DataBytes bytes = {
+        hexByte(m_ui->data0->text()), hexByte(m_ui->data1->text()), hexByte(m_ui->data2->text()),
+        hexByte(m_ui->data3->text())};
+    m_ui->data4_13->setText(TestToolConvert::uintText(bytes));
+    m_ui->data4_12->setText(TestToolConvert::fixedText(bytes));
+}
+
+void velk21testgui::setFloatDigits(int digits)
+{
+    m_ui->dataSum->setText(TestToolConvert::withDecimals(m_ui->dataSum->text(), digits));
+    convertData(m_ui->dataSum->text());
+}
+
+void velk21testgui::writeReply(int box, const VELK21DataPacket& packet)
+{
+    if (box < 1 || box > ReplyBoxes)
+        return;
+    ReplyBox& r = m_replies[size_t(box - 1)];
+    for (int i = 0; i < 6; ++i) {
+        const bool set = (packet.zerobyte & flagBits[size_t(i)]) != 0;
+        r.flags[size_t(i)]->setChecked(set);
+        r.flags[size_t(i)]->setVisible(set);
+    }
+    const quint8 values[5] = {packet.ao, packet.ntxt, packet.code, packet.index, packet.status};
+    for (int i = 0; i < 5; ++i)
+        r.fields[size_t(i)]->setText(hexText(values[i]));
+    for (int i = 0; i < 4; ++i)
+        r.data[size_t(i)]->setText(hexText(packet.data[i]));
+    const TestToolConvert::DataBytes bytes = {packet.data[0], packet.data[1], packet.data[2],
+                                              packet.data[3]};
+    r.uintField->setText(TestToolConvert::uintText(bytes));
+    r.fixedField->setText(TestToolConvert::fixedText(bytes));
+}
+
+void velk21testgui::showIndicator(bool good)
+{
+    m_ui->goodSignalLabel->setVisible(good);
+    m_ui->badSignalLabel->setVisible(!good);
+}
+
+void velk21testgui::replyPacketReceived(VELK21DataPacket packet, quint32 number, quint32 count)
+{
+    if (count >= 1 && count < quint32(ReplyBoxes))
+        for (int b = int(count) + 1; b <= ReplyBoxes; ++b)
+            writeReply(b, VELK21DataPacket());
+    if (number >= 1 && number <= quint32(ReplyBoxes)) {
+        writeReply(int(number), packet);
+        if (number == 1)
+            showIndicator(packet.packetOrigin == Velk21::OriginWire);
+    } else if (number == 0 && count >= 1 && count <= quint32(ReplyBoxes)) {
+        for (int b = 1; b <= int(count); ++b)
+            writeReply(b, packet);
+        showIndicator(false);
+    }
+}
+
+void velk21testgui::endSession()
+{
+    if (m_sessionEnded)
+        return;
+    m_sessionEnded = true;
+    m_repeatTimer.stop();
+    m_link->stop();
+    emit closeWasClicked();
+}
+
+void velk21testgui::closeVelk21Test()
+{
+    endSession();
+    close();
+}
+
+// Every way of closing the window (its button, Escape, the title bar) ends the
+// session once, so the main window always gets its port back and resumes.
+void velk21testgui::reject()
+{
+    endSession();
+    QDialog::reject();
+}
+
+void velk21testgui::closeEvent(QCloseEvent* event)
+{
+    endSession();
+    QDialog::closeEvent(event);
+}
+
+void velk21testgui::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    m_sessionEnded = false;
+    openCOMPort(QStringLiteral("COM1"));
+}
+
+void velk21testgui::startProgram(int which)
+{
+    const auto program = ServicePrograms::Program(which);
+    const QString name = ServicePrograms::displayName(program);
+    const ServicePrograms::Command command = ServicePrograms::find(program);
+    if (command.program.isEmpty()) {
+        log(QStringLiteral("Ошибка: программа \"%1\" не установлена (искали: %2)")
+                .arg(name, ServicePrograms::candidates(program).join(QStringLiteral(", "))));
+        return;
+    }
+    if (command.collectOutput) {
+        if (m_process->state() != QProcess::NotRunning) {
+            log(QStringLiteral("Предупреждение: %1 уже выполняется").arg(name));
+            return;
+        }
+        m_process->start(command.program, command.arguments);
+        if (!m_process->waitForStarted(ProgramStartTimeoutMs)) {
+            log(QStringLiteral("Ошибка: невозможно запустить %1: %2")
+                    .arg(command.program, m_process->errorString()));
+            return;
+        }
+        log(QStringLiteral("Запущена %1: %2 %3")
+                .arg(name, command.program, command.arguments.join(QLatin1Char(' '))));
+        return;
+    }
+    // A program with its own window runs on its own; the window does not wait
+    // for it to end.
+    QProcess starter;
+    starter.setProgram(command.program);
+    starter.setArguments(command.arguments);
+    if (!starter.startDetached()) {
+        log(QStringLiteral("Ошибка: невозможно запустить %1").arg(command.program));
+        return;
+    }
+    log(QStringLiteral("Запущена программа %1 (%2)").arg(name, command.program));
+}
+
+void velk21testgui::showScreenKbrd()
+{
+    startProgram(int(ServicePrograms::Program::ScreenKeyboard));
+}
+void velk21testgui::showTaskMgr()
+{
+    startProgram(int(ServicePrograms::Program::TaskManager));
+}
+void velk21testgui::showChkdsk()
+{
+    startProgram(int(ServicePrograms::Program::DiskCheck));
+}
+void velk21testgui::screenCalibrStart()
+{
+    startProgram(int(ServicePrograms::Program::TouchCalibration));
+}

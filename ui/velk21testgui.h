@@ -1,0 +1,135 @@
+#pragma once
+// The engineer's service window for the controller bus: one request filled in
+// by hand (address block and data block, in hexadecimal), sent once or
+// repeatedly, up to five replies shown field by field with a good or bad
+// indicator, the port's rate and read time-out, and buttons that start the
+// system's service programs (on-screen keyboard, task manager, touch-screen
+// calibration, disk check).
+//
+// The main window creates it once and hands it its serial port; it shows the
+// window after pausing its own polling and saving the port's rate and read
+// time-out, and restores them when closeWasClicked() arrives. The window
+// applies its own rate and time-out each time it is shown.
+//
+// Thread affinity: GUI thread. Packets cross to and from the window's link
+// thread only through the link's send operation and its queued
+// replyPacketReceived signal. Ownership: owns its link, its form, the repeat
+// timer and the process object; the serial port belongs to the main window.
+#include "protocol/velk21packet.h"
+
+#include <QDialog>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QProcess;
+class SerialPort;
+class VELK21Link;
+
+namespace Ui
+{
+class velk21testguiClass;
+}
+
+class velk21testgui : public QDialog
+{
+    Q_OBJECT
+public:
+    // Width in normal and in expanded mode, and the height of both.
+    static constexpr int NormalWidth = 335;
+    static constexpr int ExpandedWidth = 645;
+    static constexpr int WindowHeight = 575;
+    // Reply boxes.
+    static constexpr int ReplyBoxes = 5;
+    // Longest wait for a service program to start.
+    static constexpr int ProgramStartTimeoutMs = 5000;
+
+    explicit velk21testgui(SerialPort* port, QWidget* parent = nullptr);
+    ~velk21testgui() override;
+
+    // The port settings the main window saves before showing the window and
+    // restores after closeWasClicked().
+    struct PortSettings {
+        int rate = 0;
+        int readTimeoutMs = 0;
+    };
+    // The port's current rate and read time-out.
+    PortSettings portSettings() const;
+    // Puts saved settings back through the window's link, which stops its
+    // thread around the change and also brings the link time-outs derived from
+    // the read time-out back (a plain port setter would leave them as the
+    // window set them). True when both were applied.
+    bool restorePortSettings(const PortSettings& saved);
+
+    // True while no request is being handed to the link (class-wide).
+    static bool ready() { return s_ready; }
+
+    Ui::velk21testguiClass* form() const { return m_ui.get(); }
+    VELK21Link* link() const { return m_link; }
+    // The last request built by sendCommand().
+    const VELK21DataPacket& lastRequest() const { return m_request; }
+    bool repeatTimerActive() const { return m_repeatTimer.isActive(); }
+
+signals:
+    void closeWasClicked();
+    void hasSysMes(QString message);
+
+public slots:
+    void openCOMPort(QString name);
+    void setCOMPortRate(QString text);
+    void setCOMPortReadTimeout(int ms);
+    void showHideAddresses(int state);
+    void showHideExpandMdMode(int state);
+    void showHideExpandMode(int state);
+    void sendCommand();
+    void sendTimerCommand();
+    void startSendCommandTimer();
+    void stopSendCommandTimer();
+    void setFloatDigits(int digits);
+    void convertData(QString arg_str);
+    void convertDataOnFly();
+    void replyPacketReceived(VELK21DataPacket packet, quint32 number, quint32 count);
+    void closeVelk21Test();
+    void showScreenKbrd();
+    void showTaskMgr();
+    void showChkdsk();
+    void screenCalibrStart();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    struct ReplyBox {
+        QGroupBox* box = nullptr;
+        std::array<QCheckBox*, 6> flags{};  // cs, subLData, ic, sd, lg, wts
+        std::array<QLineEdit*, 5> fields{}; // ao, ntxt, code, index, status
+        std::array<QLineEdit*, 4> data{};
+        QLineEdit* uintField = nullptr;
+        QLineEdit* fixedField = nullptr;
+    };
+
+    void log(const QString& text);
+    void setControlsEnabled(bool on);
+    void writeReply(int box, const VELK21DataPacket& packet);
+    void showIndicator(bool good);
+    void setAddressFieldsVisible(bool visible);
+    void startProgram(int program);
+    void endSession();
+
+    std::unique_ptr<Ui::velk21testguiClass> m_ui;
+    SerialPort* m_port = nullptr;
+    VELK21Link* m_link = nullptr;
+    QProcess* m_process = nullptr;
+    QTimer m_repeatTimer;
+    VELK21DataPacket m_request;
+    std::array<ReplyBox, ReplyBoxes> m_replies;
+    bool m_sessionEnded = true;
+
+    static bool s_ready;
+};
