@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "devices/velk21device.h"
 #include "app/doserroles.h"
+#include "devices/velk21device.h"
 #include "station/dosertexts.h"
 #include "widgets/comboboxembedded.h"
 #include "widgets/lineeditembedded.h"

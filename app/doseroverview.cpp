@@ -12,11 +12,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ui/usersimple.h"
-#include "devices/velk21device.h"
 #include "app/doserroles.h"
+#include "devices/velk21device.h"
 #include "station/dosertexts.h"
 #include "storage/eventlog.h"
+#include "ui/usersimple.h"
 #include "ui_lineclass.h"
 
 namespace

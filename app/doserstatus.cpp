@@ -9,9 +9,9 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 
+#include "app/doserroles.h"
 #include "devices/b358.h"
 #include "devices/velk21device.h"
-#include "app/doserroles.h"
 #include "station/dosertexts.h"
 #include "storage/eventlog.h"
 #include "ui_lineclass.h"

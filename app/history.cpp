@@ -3,10 +3,10 @@
 // period, and the event-log writer. GUI thread only.
 #include "app/line.h"
 
-#include "platform/homepaths.h"
-#include "storage/sqlitedatabase.h"
 #include "devices/velk21device.h"
+#include "platform/homepaths.h"
 #include "storage/eventlog.h"
+#include "storage/sqlitedatabase.h"
 #include "storage/weighthistory.h"
 
 namespace

@@ -8,9 +8,9 @@
 
 #include <QTimer>
 
+#include "bus/serialschedule.h"
 #include "devices/velk21device.h"
 #include "station/dosertexts.h"
-#include "bus/serialschedule.h"
 #include "ui_lineclass.h"
 
 bool Line::enqueueCommand(QList<CommandQueueEntry>& list, VELK21Device* device, int code, int param,

@@ -15,17 +15,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "storage/sqlitedatabase.h"
-#include "devices/device.h"
 #include "app/dosingresources.h"
-#include "storage/eventlog.h"
-#include "storage/weighthistory.h"
+#include "devices/device.h"
+#include "platform/homepaths.h"
 #include "platform/timerresolution.h"
-#include "ui/velk21testgui.h"
+#include "storage/eventlog.h"
+#include "storage/sqlitedatabase.h"
+#include "storage/weighthistory.h"
 #include "ui/reports.h"
 #include "ui/usersimple.h"
-#include "platform/homepaths.h"
-#include "storage/sqlitedatabase.h"
+#include "ui/velk21testgui.h"
 #include "ui_lineclass.h"
 #include "widgets/comboboxembedded.h"
 #include "widgets/lineeditembedded.h"

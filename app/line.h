@@ -14,12 +14,12 @@
 #include <QWidget>
 #include <functional>
 
-#include "storage/accesslevel.h"
-#include "station/commandqueueentry.h"
-#include "devices/flagwait.h"
-#include "station/doserinfo.h"
 #include "bus/serialport.h"
+#include "devices/flagwait.h"
 #include "protocol/velk21packet.h"
+#include "station/commandqueueentry.h"
+#include "station/doserinfo.h"
+#include "storage/accesslevel.h"
 
 class B358;
 class Device;

@@ -1,9 +1,9 @@
 #include "ui/loginusersimple.h"
 
-#include "ui/accessdialogs.h"
 #include "storage/accesspasswords.h"
-#include "ui/usersimple.h"
 #include "storage/sqlitedatabase.h"
+#include "ui/accessdialogs.h"
+#include "ui/usersimple.h"
 
 #include "ui_loginusersimple.h"
 

@@ -1,8 +1,8 @@
 #include "ui/manageusersimple.h"
 
+#include "storage/sqlitedatabase.h"
 #include "ui/accessdialogs.h"
 #include "ui/usersimple.h"
-#include "storage/sqlitedatabase.h"
 
 #include "ui_manageusersimple.h"
 

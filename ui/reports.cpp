@@ -1,8 +1,8 @@
 #include "ui/reports.h"
 
 #include "platform/homepaths.h"
-#include "storage/sqlitedatabase.h"
 #include "storage/reportquery.h"
+#include "storage/sqlitedatabase.h"
 #include "ui/reporttablemodel.h"
 #include "ui_reports.h"
 

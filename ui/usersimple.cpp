@@ -1,10 +1,10 @@
 #include "ui/usersimple.h"
 
 #include "storage/accesspasswords.h"
+#include "storage/sqlitedatabase.h"
 #include "ui/editusersimple.h"
 #include "ui/loginusersimple.h"
 #include "ui/manageusersimple.h"
-#include "storage/sqlitedatabase.h"
 
 #include <QDebug>
 #include <QEvent>

@@ -6,8 +6,8 @@
 //
 // Usage: bench_reports [work folder]   (default: a temporary folder)
 // Needs a Qt platform; run with QT_QPA_PLATFORM=offscreen when headless.
-#include "storage/sqlitedatabase.h"
 #include "storage/reportquery.h"
+#include "storage/sqlitedatabase.h"
 #include "ui/reports.h"
 #include "ui/reporttablemodel.h"
 #include "ui_reports.h"
