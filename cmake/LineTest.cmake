@@ -1,12 +1,24 @@
-# line_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>])
-# Builds a Qt Test executable and registers it with CTest, headless.
+# line_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>]
+#               [TIMEOUT <s>] [FORMS <folder>] [SIM])
+# Builds a Qt Test executable and registers it with CTest, headless. LIBS is
+# the one library the test is about; helpers under tests/ are included from
+# the tests folder ("common/simprocess.h"). FORMS names the source folder of
+# the forms whose generated classes the test includes; SIM makes the test
+# depend on b358-sim, which it starts.
 function(line_add_test name)
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-    add_executable(${name} ${T_SOURCES})
+    cmake_parse_arguments(T "SIM" "TIMEOUT;FORMS" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT T_LIBS)
-        set(T_LIBS line_gui)
+        message(FATAL_ERROR "line_add_test(${name}): LIBS names the library under test")
     endif()
+    add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    if(T_FORMS)
+        set_property(TARGET ${name} PROPERTY AUTOUIC_SEARCH_PATHS ${T_FORMS})
+    endif()
+    if(T_SIM)
+        add_dependencies(${name} b358-sim)
+    endif()
     add_test(NAME ${name} COMMAND ${name})
     if(NOT T_LABELS)
         set(T_LABELS unit)

@@ -3,8 +3,8 @@
 #include "bus/serialport.h"
 #include "bus/serialschedule.h"
 #include "bus/velk21link.h"
+#include "common/simprocess.h"
 #include "protocol/velk21packet.h"
-#include "tests/sim/simprocess.h"
 
 #include <QDeadlineTimer>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 // The built simulator as a peer on a pseudo-terminal: hand-made requests,
 // faults switched through its control inputs, port reopening, clean exits.
+#include "common/simprocess.h"
 #include "protocol/velk21packet.h"
-#include "tests/sim/simprocess.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 // Access levels, login and password management, driven through the
 // dialogs' own buttons. Modal message boxes are answered by a timer.
+#include "platform/homepaths.h"
 #include "storage/accesspasswords.h"
+#include "storage/sqlitedatabase.h"
 #include "ui/editusersimple.h"
 #include "ui/loginusersimple.h"
 #include "ui/manageusersimple.h"
 #include "ui/usersimple.h"
-#include "platform/homepaths.h"
-#include "storage/sqlitedatabase.h"
 #include "widgets/keyboard.h"
 #include "widgets/lineeditembedded.h"
 

@@ -16,8 +16,8 @@
 #include <cmath>
 #include <memory>
 
-#include "devices/b358.h"
 #include "bus/serialport.h"
+#include "devices/b358.h"
 #include "protocol/velk21packet.h"
 #include "widgets/comboboxembedded.h"
 #include "widgets/lineeditembedded.h"

@@ -1,9 +1,9 @@
 // The link against the simulated controller b358-sim on a pseudo-terminal:
 // replies, written values, the no-answer packet, late, noisy and damaged
 // answers, destination flags 0x10 and 0x20, two links taking turns.
-#include "tests/sim/simprocess.h"
 #include "bus/serialport.h"
 #include "bus/velk21link.h"
+#include "common/simprocess.h"
 
 #include <QProcess>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 // The reports window on real history and event databases in a temporary home
 // folder: day list, ranges, the three tables and the exported files.
-#include "storage/sqlitedatabase.h"
 #include "csvparse.h"
+#include "storage/sqlitedatabase.h"
 #include "ui/reports.h"
 #include "ui/reporttablemodel.h"
 #include "ui_reports.h"

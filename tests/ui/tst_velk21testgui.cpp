@@ -1,7 +1,7 @@
 // The protocol test window on a pseudo-terminal whose other side the test
 // plays: start values, the request on the wire, data block entry, reply
 // boxes, closing, and the port settings brought back after closing.
-#include "../link/ptypeer.h"
+#include "bus/ptypeer.h"
 #include "bus/serialport.h"
 #include "bus/serialschedule.h"
 #include "bus/velk21link.h"

@@ -9,11 +9,11 @@
 
 #include "app/line.h"
 #include "common/modalanswerer.h"
-#include "sim/simprocess.h"
-#include "ui/velk21testgui.h"
-#include "ui/usersimple.h"
+#include "common/simprocess.h"
 #include "storage/sqlitedatabase.h"
 #include "ui/reports.h"
+#include "ui/usersimple.h"
+#include "ui/velk21testgui.h"
 #include "ui_lineclass.h"
 
 class TestLine : public QObject
@@ -152,4 +152,4 @@ private:
 };
 
 QTEST_MAIN(TestLine)
-#include "test_line.moc"
+#include "tst_line.moc"

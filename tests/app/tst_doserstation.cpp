@@ -9,12 +9,12 @@
 #include <QTest>
 #include <QTextBrowser>
 
-#include "ui/usersimple.h"
 #include "app/line.h"
-#include "storage/sqlitedatabase.h"
 #include "common/modalanswerer.h"
 #include "devices/velk21device.h"
+#include "storage/sqlitedatabase.h"
 #include "storage/weighthistory.h"
+#include "ui/usersimple.h"
 #include "ui_lineclass.h"
 
 namespace

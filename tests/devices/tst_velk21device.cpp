@@ -504,4 +504,4 @@ void TestVelk21Device::fullUpdateOnlyWhenNeeded()
 }
 
 QTEST_MAIN(TestVelk21Device)
-#include "test_velk21device.moc"
+#include "tst_velk21device.moc"

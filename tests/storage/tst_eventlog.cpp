@@ -1,7 +1,7 @@
 // Event log: the file and table, one clock reading per row, the texts with
 // their codes, verbatim storage of any text, and the write-error text.
-#include "storage/sqlitedatabase.h"
 #include "storage/eventlog.h"
+#include "storage/sqlitedatabase.h"
 
 #include <QTemporaryDir>
 #include <QTest>

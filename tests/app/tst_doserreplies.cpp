@@ -6,7 +6,7 @@
 #include "app/line.h"
 #include "common/modalanswerer.h"
 #include "devices/b358.h"
-#include "velk21fixture.h"
+#include "devices/velk21fixture.h"
 
 using namespace fixture;
 
@@ -212,4 +212,4 @@ void TestDoserReplies::waitsEndWhenTheApplicationQuits()
 }
 
 QTEST_MAIN(TestDoserReplies)
-#include "test_doserreplies.moc"
+#include "tst_doserreplies.moc"

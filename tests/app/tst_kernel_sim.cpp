@@ -12,10 +12,10 @@
 
 #include "app/line.h"
 #include "common/modalanswerer.h"
+#include "common/simprocess.h"
 #include "devices/b358.h"
-#include "protocol/b358commandtable.h"
 #include "devices/velk21device.h"
-#include "simprocess.h"
+#include "protocol/b358commandtable.h"
 
 namespace
 {
@@ -83,7 +83,7 @@ private:
     void startStation();
 
     std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<SimProcess> m_sim;
+    std::unique_ptr<SimTest::Sim> m_sim;
     std::unique_ptr<ModalAnswerer> m_answerer;
     std::unique_ptr<Line> m_line;
     std::unique_ptr<RequestLog> m_log;
@@ -95,9 +95,10 @@ void TestKernelSim::init()
     m_home = std::make_unique<QTemporaryDir>();
     QVERIFY(m_home->isValid());
     qputenv("LINE_STATION_HOME", m_home->path().toLocal8Bit());
-    m_sim = std::make_unique<SimProcess>();
-    QVERIFY2(m_sim->start(m_home->path()), "the simulator (LINE_STATION_SIM) did not start");
-    qputenv("LINE_STATION_COM1", m_sim->slavePath().toLocal8Bit());
+    m_sim = std::make_unique<SimTest::Sim>();
+    QVERIFY2(m_sim->startWithControl(m_home->path()),
+             "the simulator (LINE_STATION_SIM) did not start");
+    qputenv("LINE_STATION_COM1", m_sim->path.toLocal8Bit());
     m_answerer = std::make_unique<ModalAnswerer>();
 }
 
@@ -247,13 +248,13 @@ void TestKernelSim::lostConnectionThenFullUpdateAgain()
     m_line->mainKernelLoop();
     QVERIFY(!m_doser->needsChecking());
     QSignalSpy lost(m_doser, &VELK21Device::hasConnectionErrorMes);
-    QVERIFY(m_sim->command("fault silence").startsWith("ok"));
+    QVERIFY(m_sim->controlCommand("fault silence").startsWith("ok"));
     // Each pass makes two or three unanswered reads; five in a row mean loss.
     for (int i = 0; i < 4 && lost.isEmpty(); ++i)
         m_line->mainKernelLoop();
     QCOMPARE(lost.count(), 1);
     QVERIFY(m_doser->needsChecking());
-    QVERIFY(m_sim->command("fault none").startsWith("ok"));
+    QVERIFY(m_sim->controlCommand("fault none").startsWith("ok"));
     const int from = m_log->list.size();
     m_line->mainKernelLoop(); // the first answer starts the full update
     QVERIFY(!m_doser->needsChecking());
@@ -290,4 +291,4 @@ void TestKernelSim::panelOnScreenPollsItselfKernelIdle()
 }
 
 QTEST_MAIN(TestKernelSim)
-#include "test_kernel_sim.moc"
+#include "tst_kernel_sim.moc"

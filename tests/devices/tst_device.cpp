@@ -171,4 +171,4 @@ void TestDevice::parameterDatabaseIsOpenedInSettings()
 }
 
 QTEST_MAIN(TestDevice)
-#include "test_device.moc"
+#include "tst_device.moc"

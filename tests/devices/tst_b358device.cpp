@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QtTest>
 
-#include "protocol/b358commandtable.h"
 #include "bus/serialport.h"
+#include "protocol/b358commandtable.h"
 #include "velk21fixture.h"
 
 using namespace fixture;
@@ -182,4 +182,4 @@ void TestB358Device::unitLabels()
 }
 
 QTEST_MAIN(TestB358Device)
-#include "test_b358device.moc"
+#include "tst_b358device.moc"

@@ -15,9 +15,9 @@
 
 #include <memory>
 
-#include "tests/sim/simprocess.h"
-#include "devices/b358.h"
 #include "bus/serialport.h"
+#include "common/simprocess.h"
+#include "devices/b358.h"
 #include "widgets/comboboxembedded.h"
 #include "widgets/lineeditembedded.h"
 

@@ -16,13 +16,13 @@
 #include <QTimer>
 #include <memory>
 
-#include "ui/usersimple.h"
 #include "app/line.h"
-#include "storage/sqlitedatabase.h"
 #include "common/modalanswerer.h"
 #include "devices/b358.h"
 #include "devices/velk21device.h"
+#include "storage/sqlitedatabase.h"
 #include "storage/weighthistory.h"
+#include "ui/usersimple.h"
 #include "ui_lineclass.h"
 
 // Friend of Line: builds the doser the way the station does, on a closed port.

@@ -212,4 +212,4 @@ void TestCommand::enumerationsAreRegistered()
 }
 
 QTEST_GUILESS_MAIN(TestCommand)
-#include "test_command.moc"
+#include "tst_command.moc"
