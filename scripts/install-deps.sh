@@ -2,7 +2,7 @@
 # Installs the Debian/Ubuntu packages needed to build, run and test the
 # station. Uses sudo when not root. Skips apt when everything is present.
 set -euo pipefail
-PKGS=(cmake ninja-build g++ make pkg-config ccache
+PKGS=(cmake ninja-build g++ make pkg-config ccache python3
       qt6-base-dev qt6-5compat-dev libsqlite3-dev sqlite3 libsodium-dev
       fonts-dejavu-core xvfb xauth imagemagick
       g++-mingw-w64-x86-64 clang libclang-rt-14-dev)
