@@ -95,6 +95,12 @@ for folder in folders:
                     errors.append(f"{path}:{number}: {target}: no form {form}")
                     continue
                 resolved = os.path.normpath(hits[0])
+            elif path.endswith(".ui") or (line.lstrip().startswith("#") and '"' in line
+                                          and not target.endswith(".moc")
+                                          and not os.path.basename(target).startswith("moc_")):
+                # A form or a quoted include names a project header: it must exist.
+                errors.append(f"{path}:{number}: {target}: no such file in the repository")
+                continue
             else:
                 continue  # a system or Qt header
             if os.sep not in resolved:
