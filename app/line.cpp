@@ -34,6 +34,12 @@
 namespace {
 const char* const comPortInitError = "Ошибка инициализации COM порта";
 const char* const messageTitle = "сообщение";
+
+// Why a database that opened cannot be used: a write-protected file.
+QString readOnlyNote(const SqliteDatabase* db)
+{
+    return db && db->isReadOnly() ? WeightHistory::readOnlyText(db->path()) : QString();
+}
 } // namespace
 
 Line::Line(QWidget* parent) : QWidget(parent), m_port(QString())
@@ -100,6 +106,13 @@ void Line::buildMessageBoxes()
     warningBox->setWindowTitle(QString::fromUtf8(messageTitle));
     warningBox->addButton(QStringLiteral("Ok"), QMessageBox::YesRole);
 
+    // Not modal: it may stay up while polling goes on underneath.
+    writeErrorBox = new QMessageBox(this);
+    writeErrorBox->setWindowModality(Qt::NonModal);
+    writeErrorBox->setIcon(QMessageBox::Warning);
+    writeErrorBox->setWindowTitle(QString::fromUtf8(messageTitle));
+    writeErrorBox->addButton(QStringLiteral("Ok"), QMessageBox::YesRole);
+
     questionBox = new QMessageBox(this);
     questionBox->setIcon(QMessageBox::Information);
     questionBox->setWindowTitle(QString::fromUtf8(messageTitle));
@@ -111,6 +124,44 @@ void Line::showWarning(const QString& text)
 {
     warningBox->setText(text);
     warningBox->exec();
+}
+
+void Line::showWriteError(WriteSource source, const QString& text)
+{
+    (source == WriteSource::History ? historyWriteError : eventLogWriteError) = text;
+    updateWriteErrorBox();
+}
+
+void Line::clearWriteError(WriteSource source)
+{
+    QString& current = source == WriteSource::History ? historyWriteError : eventLogWriteError;
+    if (current.isEmpty())
+        return;
+    current.clear();
+    updateWriteErrorBox();
+}
+
+bool Line::writeErrorShown() const
+{
+    return writeErrorBox && writeErrorBox->isVisible();
+}
+
+void Line::updateWriteErrorBox()
+{
+    QStringList texts;
+    for (const QString* t : {&historyWriteError, &eventLogWriteError})
+        if (!t->isEmpty())
+            texts << *t;
+    if (texts.isEmpty()) {
+        writeErrorBox->hide();
+        return;
+    }
+    const QString text = texts.join(QLatin1Char('\n'));
+    if (writeErrorBox->text() != text)
+        writeErrorBox->setText(text);
+    // show() returns at once; an Ok hides the box until the next failure
+    if (!writeErrorBox->isVisible())
+        writeErrorBox->show();
 }
 
 bool Line::askQuestion(const QString& text)
@@ -146,9 +197,9 @@ void Line::initAfterShow()
     // 5-6: weight history and event log; a failure is reported and the
     // station goes on without that database
     if (!initHistoryDatabase())
-        showWarning(WeightHistory::initErrorText());
+        showWarning(WeightHistory::initErrorText() + readOnlyNote(historyDatabase));
     if (!initEventLogDatabase())
-        showWarning(EventLog::initErrorText());
+        showWarning(EventLog::initErrorText() + readOnlyNote(eventLogDatabase));
 
     // 7: user database and the access button
     initUserDatabase();
@@ -265,6 +316,8 @@ Line::~Line()
     delete waitDialog;
     delete questionBox;
     delete warningBox;
+    delete writeErrorBox;
+    writeErrorBox = nullptr;
     waitProgress = nullptr;
     waitLabel = nullptr;
     waitLayout = nullptr;

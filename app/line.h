@@ -73,6 +73,13 @@ public:
     // closing the active modal widget.
     void showWarning(const QString& text);
     bool askQuestion(const QString& text);
+    // Write failures met while polling (history rows, event-log rows): a
+    // non-modal box that polling never waits for. It lists the failing
+    // writers and goes away by itself when each has written again.
+    enum class WriteSource { History, EventLog };
+    void showWriteError(WriteSource source, const QString& text);
+    void clearWriteError(WriteSource source);
+    bool writeErrorShown() const;
 
 public slots:
     void showVelk21TestGui();
@@ -114,6 +121,10 @@ private:
     QProgressBar* waitProgress = nullptr;
     QMessageBox* warningBox = nullptr;
     QMessageBox* questionBox = nullptr;
+    QMessageBox* writeErrorBox = nullptr;
+    QString historyWriteError;
+    QString eventLogWriteError;
+    void updateWriteErrorBox();
 
     // ---- kernel loop and doser setup (devices) ----
 public:

@@ -3,6 +3,10 @@
 #include "app/homepaths.h"
 #include "app/sqlitedatabase.h"
 
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcEventLog, "line.eventlog")
+
 namespace EventLog
 {
 
@@ -14,6 +18,11 @@ SqliteDatabase* openDatabase(const QString& dataDir, bool* ok)
     auto* db = new SqliteDatabase(dataDir + QString::fromLatin1(kFileName));
     if (db->isOpen() && db->query(QString::fromLatin1(kCreateLogSql)) == 0)
         *ok = true;
+    if (db->isReadOnly()) {
+        qCWarning(lcEventLog, "%s is open read-only: no event can be recorded",
+                  qUtf8Printable(db->path()));
+        *ok = false;
+    }
     return db;
 }
 
@@ -22,8 +31,10 @@ QString appendRecord(SqliteDatabase* db, const QString& text, const WeightHistor
     if (!db || !db->isOpen())
         return QString();
     const WeightHistory::ClockStamp now = WeightHistory::stampOf(clock());
-    if (db->query(QString::fromLatin1(kInsertLogSql), {now.date, now.time, text}) != 0)
+    if (db->query(QString::fromLatin1(kInsertLogSql), {now.date, now.time, text}) != 0) {
+        qCWarning(lcEventLog, "%s: %s", qUtf8Printable(db->lastError()), qUtf8Printable(text));
         return writeErrorText() + db->lastError();
+    }
     return QString();
 }
 

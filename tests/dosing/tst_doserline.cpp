@@ -69,6 +69,30 @@ class DoserLineTest : public QObject
         return QStringLiteral("<no widget %1>").arg(QString::fromLatin1(name));
     }
     void setConnected(bool good) { doser()->setDeviceNeedToBeChecked(!good); }
+    // One reply of the doser, delivered as the device does.
+    void reply(int code, int param, const QString& value)
+    {
+        VELK21DataPacket packet;
+        packet.code = quint8(code);
+        packet.index = quint8(param);
+        line().hasB358AnswerEx(packet, value, 1, 0, 0, 0);
+    }
+    // Counter, decimals and unit as read on the present connection.
+    void readValues(quint32 counter, int digits, int unit)
+    {
+        reply(64, 0, QString::number(digits));
+        reply(65, 0, QString::number(unit));
+        reply(0, 6, QString::number(counter));
+    }
+    void makeLine()
+    {
+        m_line = std::make_unique<Line>();
+        QVERIFY(m_line->initHistoryDatabase());
+        QVERIFY(m_line->initEventLogDatabase());
+        m_line->setupDosers();
+        m_line->kernelTimer->stop();
+        QCOMPARE(m_line->doserList.size(), 1);
+    }
     // The queued writes as "code/param/data/digits".
     QStringList queued()
     {
@@ -85,12 +109,7 @@ private slots:
         QDir(m_home.path() + QStringLiteral("/data")).removeRecursively();
         qputenv("LINE_STATION_HOME", m_home.path().toLocal8Bit());
         UserSimple::setCurrentAccessLevelForTests(AccessLevel::ACCESS_OPERATOR);
-        m_line = std::make_unique<Line>();
-        QVERIFY(m_line->initHistoryDatabase());
-        QVERIFY(m_line->initEventLogDatabase());
-        m_line->setupDosers();
-        m_line->kernelTimer->stop();
-        QCOMPARE(m_line->doserList.size(), 1);
+        makeLine();
     }
     void cleanup() { m_line.reset(); }
 
@@ -560,9 +579,7 @@ private slots:
     void newPeriodAndRowsPerPass()
     {
         setConnected(true);
-        info().weightUnit = 1;
-        info().decimalDigits = 1;
-        info().totalWeightCounter = 100;
+        readValues(100, 1, 1);
         {
             ModalAnswerer no(QMessageBox::NoRole);
             line().startDoserNewBatch(QStringLiteral("26"), QStringLiteral("1"));
@@ -596,9 +613,10 @@ private slots:
         QCOMPARE(historyRows(QStringLiteral("SELECT COUNT(*) FROM Task")), QStringList{"2"});
         setConnected(true);
         info().needTaskResum = true;
+        readValues(150, 1, 1);
         line().processDosers();
         QCOMPARE(historyRows(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
-                 (QStringList{"1.5", "0.5", "3"}));
+                 (QStringList{"1.5", "0.5", "3.0"}));
     }
 
     // The counter moves while the question is open: the closed period's rows
@@ -606,9 +624,7 @@ private slots:
     void counterMovingDuringTheQuestion()
     {
         setConnected(true);
-        info().weightUnit = 1;
-        info().decimalDigits = 0;
-        info().totalWeightCounter = 0;
+        readValues(0, 0, 1);
         {
             ModalAnswerer yes(QMessageBox::YesRole);
             line().startDoserNewBatch(QStringLiteral("26"), QStringLiteral("1"));
@@ -640,19 +656,118 @@ private slots:
 
     // ---- event-log failures keep the station running
 
+    // Write errors met while polling show a box that does not wait for
+    // anyone and goes away by itself once writing works again.
     void eventLogWriteErrorBox()
     {
         QCOMPARE(line().eventLogDb()->query(QStringLiteral("PRAGMA query_only = ON")), 0);
         ModalAnswerer answerer(QMessageBox::YesRole);
         line().b358IsWorking(true, 1, 0, 0, 0);
         line().b358IsWorking(false, 1, 0, 0, 0);
-        QCOMPARE(answerer.texts().size(), 2);
-        QVERIFY(answerer.texts().first().startsWith(
+        QVERIFY(line().writeErrorShown());
+        QVERIFY(m_line->writeErrorBox->text().startsWith(
             QStringLiteral("Ошибка записи в базу данных событий (таблица Log): ")));
         QVERIFY(!info().isWorking); // the handler's other effects stand
         QCOMPARE(line().eventLogDb()->query(QStringLiteral("PRAGMA query_only = OFF")), 0);
         line().b358IsWorking(true, 1, 0, 0, 0);
+        QVERIFY(!line().writeErrorShown());
+        QCOMPARE(answerer.texts(), QStringList{});
         QCOMPARE(logTexts(), QStringList{"дозатор 1: работа"});
+    }
+
+    // A history write that fails while the passes run: the passes go on
+    // (no box waits for a person), the weight is written once the database
+    // takes writes again, and the box goes away by itself.
+    void failingWriteKeepsPassesGoing()
+    {
+        setConnected(true);
+        readValues(100, 1, 1);
+        {
+            ModalAnswerer yes(QMessageBox::YesRole);
+            line().startDoserNewBatch(QStringLiteral("26"), QStringLiteral("1"));
+        }
+        line().processDosers();
+        ModalAnswerer answerer(QMessageBox::YesRole);
+        int passes = 0;
+        QTimer kernel;
+        connect(&kernel, &QTimer::timeout, this, [&] {
+            ++passes;
+            m_line->processDosers();
+        });
+        kernel.start(20);
+        QCOMPARE(line().historyDb()->query(QStringLiteral("PRAGMA query_only = ON")), 0);
+        reply(0, 6, QStringLiteral("120"));
+        QTRY_VERIFY(line().writeErrorShown());
+        QVERIFY(m_line->writeErrorBox->text().startsWith(WeightHistory::taskWriteErrorText()));
+        const int atFailure = passes;
+        reply(0, 6, QStringLiteral("140"));
+        QTRY_VERIFY(passes >= atFailure + 5);
+        QCOMPARE(historyRows(QStringLiteral("SELECT COUNT(*) FROM Task")), QStringList{"0"});
+        QCOMPARE(line().historyDb()->query(QStringLiteral("PRAGMA query_only = OFF")), 0);
+        QTRY_VERIFY(!line().writeErrorShown());
+        kernel.stop();
+        QCOMPARE(historyRows(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
+                 QStringList{"4.0"});
+        QCOMPARE(answerer.texts(), QStringList{});
+    }
+
+    // A station restarted into a silent controller: when it answers again,
+    // nothing is booked until the counter, its decimals and its unit were
+    // read on this connection; then exactly the weight uploaded meanwhile.
+    void restartIntoSilentController_data()
+    {
+        QTest::addColumn<QStringList>("firstReplies");
+        QTest::newRow("counter only") << QStringList{"0 6 1042"};
+        QTest::newRow("counter and decimals") << QStringList{"0 6 1042", "64 0 1"};
+        QTest::newRow("counter and unit") << QStringList{"0 6 1042", "65 0 1"};
+        QTest::newRow("decimals and unit, counter of the last run")
+            << QStringList{"64 0 1", "65 0 1"};
+    }
+    void restartIntoSilentController()
+    {
+        QFETCH(QStringList, firstReplies);
+        setConnected(true);
+        readValues(1000, 1, 1);
+        {
+            ModalAnswerer yes(QMessageBox::YesRole);
+            line().startDoserNewBatch(QStringLiteral("26"), QStringLiteral("1"));
+        }
+        line().processDosers();
+        reply(0, 6, QStringLiteral("1021"));
+        line().processDosers();
+        // killed and started again; the controller is silent at first
+        m_line.reset();
+        makeLine();
+        QVERIFY(doser()->needsChecking());
+        line().processDosers();
+        info().totalWeightCounter = 1021; // a value the record must not trust
+        // it answers again: the recount is due, some values came in
+        setConnected(true);
+        info().needTaskResum = true;
+        for (const QString& r : firstReplies)
+            reply(r.section(' ', 0, 0).toInt(), r.section(' ', 1, 1).toInt(), r.section(' ', 2, 2));
+        line().processDosers();
+        line().processDosers();
+        QCOMPARE(historyRows(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
+                 QStringList{"2.1"});
+        readValues(1042, 1, 1);
+        line().processDosers();
+        line().processDosers();
+        QCOMPARE(historyRows(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
+                 (QStringList{"2.1", "2.1"}));
+        // the connection is lost again: what was read before is not trusted
+        setConnected(false);
+        line().processDosers();
+        setConnected(true);
+        info().needTaskResum = true;
+        reply(0, 6, QStringLiteral("1063"));
+        line().processDosers();
+        QCOMPARE(historyRows(QStringLiteral("SELECT COUNT(*) FROM Task")), QStringList{"2"});
+        reply(64, 0, QStringLiteral("1"));
+        reply(65, 0, QStringLiteral("1"));
+        line().processDosers();
+        QCOMPARE(historyRows(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
+                 (QStringList{"2.1", "2.1", "2.1"}));
     }
 
     // ---- touch and look
