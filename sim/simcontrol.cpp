@@ -58,6 +58,8 @@ QString SimControl::commandHelp()
         "                        circuits); after 'fault none' it stays until reset (17)\n"
         "  fault power           power loss: no answers, no work; 'fault none' powers up\n"
         "                        with settings and counters kept\n"
+        "  counter reset [V]     the total weight counter (0, 6) jumps to V (default 0),\n"
+        "                        as after a controller exchange\n"
         "  feed on|off           product supply; off stalls filling (error 8 after the\n"
         "                        feed time-out of command 59)\n"
         "  jam on|off            upload gate stuck (error 7 with weight-controlled upload)\n"
@@ -159,6 +161,16 @@ QString SimControl::execute(const QString& line, bool* quit)
         else
             m_model.setUploadJammed(on);
         return QStringLiteral("ok %1 %2").arg(command, on ? "on" : "off");
+    }
+    if (command == QLatin1String("counter")) {
+        bool ok = words.size() == 2 || words.size() == 3;
+        quint32 value = 0;
+        if (ok && words.size() == 3)
+            value = words[2].toUInt(&ok, 10);
+        if (!ok || words[1] != QLatin1String("reset"))
+            return QStringLiteral("error: usage: counter reset [VALUE]");
+        m_model.resetTotalWeight(value);
+        return QStringLiteral("ok counter reset %1").arg(value);
     }
     if (command == QLatin1String("load")) {
         bool ok = false;
