@@ -277,6 +277,7 @@ StepResult historyStep(HistoryRecord& r, bool connectionGood, const QString& dev
         return result;
     // 1. the open period, while the counter is trusted
     bool follow = false;
+    bool noPeriod = false;
     if (connectionGood && usable(db)) {
         const OpenPeriod p = lookupOpenPeriod(db, r.doserId);
         if (p.ok && p.found) {
@@ -289,36 +290,31 @@ StepResult historyStep(HistoryRecord& r, bool connectionGood, const QString& dev
             }
             follow = true;
         }
+        noPeriod = p.ok && !p.found;
     }
     // 2. after a (re)connection: what of the period is already in Task; the
-    //    counter is then checked against those books
+    //    counter is then checked against those books. The recount waits for
+    //    a pass that found the period and could read Task (a locked file):
+    //    until then nothing is booked, so nothing is written twice or lost.
     if (r.needTaskResum) {
-        if (r.batchId != 0) {
-            if (usable(db) && db->query(QString::fromLatin1(kTaskSumSql),
-                                        {QString::number(r.batchId), r.doserId}) == 0) {
-                r.loggedBatchWeight = db->rowCount() > 0
-                                          ? fromKilograms(db->value(0, 0).toDouble(), r.weightUnit)
-                                          : 0.0;
-                r.batchWeight = r.loggedBatchWeight;
-                r.track.hasLast = false;
-                r.track.hasPending = false;
-                r.track.hasBooksTime = readBooksTime(r, db, clock);
-            } else if (r.track.periodId == r.batchId) {
-                // cannot tell: count everything up to this reading as written
-                // rather than write twice
-                r.batchWeight =
-                    r.track.anchorWeight +
-                    counterDifference(r.track.anchorCounter, r.totalWeightCounter, r.decimalDigits);
-                r.loggedBatchWeight = r.batchWeight;
-                r.track.hasPending = false;
-                r.track.hasLast = true;
-                r.track.lastCounter = r.totalWeightCounter;
-                r.track.lastMs = r.counterReadMs;
-            } else {
-                r.loggedBatchWeight = r.batchWeight;
-            }
+        if (noPeriod) {
+            r.needTaskResum = false; // nothing to recount
+        } else if (!follow) {
+            return result;
+        } else if (db->query(QString::fromLatin1(kTaskSumSql),
+                             {QString::number(r.batchId), r.doserId}) == 0) {
+            r.loggedBatchWeight =
+                db->rowCount() > 0 ? fromKilograms(db->value(0, 0).toDouble(), r.weightUnit) : 0.0;
+            r.batchWeight = r.loggedBatchWeight;
+            r.track.hasLast = false;
+            r.track.hasPending = false;
+            r.track.hasBooksTime = readBooksTime(r, db, clock);
+            r.needTaskResum = false;
+        } else {
+            qCWarning(lcHistory, "recount of period %d failed: %s", r.batchId,
+                      qUtf8Printable(db->lastError()));
+            return result;
         }
-        r.needTaskResum = false;
     }
     if (follow) {
         bool jumped = false;

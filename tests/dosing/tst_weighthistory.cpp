@@ -281,7 +281,8 @@ private slots:
         QCOMPARE(column(QStringLiteral("SELECT COUNT(*) FROM Task")), QStringList{"0"});
     }
 
-    // A failing SUM counts everything as written: no second row.
+    // A recount that cannot read Task writes nothing (no second row) and is
+    // done again at the next pass; neither a duplicate nor a loss.
     void failingRecountWritesNothingTwice()
     {
         HistoryRecord r = doser(1, 0, 0);
@@ -294,7 +295,34 @@ private slots:
         r.totalWeightCounter = 10;
         const StepResult s = historyStep(r, true, QStringLiteral("дозатор 1"), m_db.get());
         QVERIFY(s.warning.isEmpty());
-        QCOMPARE(r.loggedBatchWeight, 10.0);
+        QVERIFY(!s.wroteTask);
+        QVERIFY(r.needTaskResum);
+        QVERIFY(m_db->query(QStringLiteral("ALTER TABLE TaskAway RENAME TO Task")) == 0);
+        pass(r, 12);
+        QVERIFY(!r.needTaskResum);
+        QCOMPARE(r.loggedBatchWeight, 12.0);
+        QCOMPARE(column(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
+                 (QStringList{"10", "2"}));
+    }
+
+    // A restart while the history file is locked: the recount waits for the
+    // lock to go, and then books only what was uploaded meanwhile.
+    void recountWaitsForALockedFile()
+    {
+        HistoryRecord r = doser(1, 1, 0);
+        QCOMPARE(startNewPeriod(r, 0, QStringLiteral("дозатор 1"), m_db.get()), QString());
+        pass(r, 0);
+        pass(r, 630);
+        HistoryRecord fresh = doser(1, 1, 714);
+        fresh.needTaskResum = true;
+        SqliteDatabase other(m_db->path());
+        QCOMPARE(other.query(QStringLiteral("BEGIN EXCLUSIVE;")), 0);
+        historyStep(fresh, true, QStringLiteral("дозатор 1"), m_db.get());
+        QVERIFY(fresh.needTaskResum);
+        QCOMPARE(other.query(QStringLiteral("COMMIT;")), 0);
+        pass(fresh, 756);
+        QCOMPARE(column(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
+                 (QStringList{"63.0", "12.6"}));
     }
 
     // A failing INSERT gives the warning and leaves the increase unlogged:
