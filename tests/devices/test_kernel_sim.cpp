@@ -2,11 +2,14 @@
 // pseudo-terminal: the doser is polled from the start, the first answer
 // brings a full update, queued writes go out in order in one pass, the slow
 // list is read one entry every second pass, and a lost connection is followed
-// by a new full update when the controller answers again.
+// by a new full update when the controller answers again, also when the
+// controller answers only with replies the station cannot take.
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QtTest>
 #include <memory>
 
@@ -16,6 +19,7 @@
 #include "controller/b358commandtable.h"
 #include "devices/velk21device.h"
 #include "simprocess.h"
+#include "ui_lineclass.h"
 
 namespace
 {
@@ -75,6 +79,8 @@ private slots:
     void inactiveDeviceDrainsQueueSilently();
     void slowListOneEntryEverySecondPass();
     void lostConnectionThenFullUpdateAgain();
+    void garbageOnlyIsLostConnection_data();
+    void garbageOnlyIsLostConnection();
     void panelOnScreenPollsItselfKernelIdle();
 
 private:
@@ -260,6 +266,46 @@ void TestKernelSim::lostConnectionThenFullUpdateAgain()
     const QList<int> keys = m_log->keysFrom(from);
     const QList<int> update = fullUpdateKeys();
     QCOMPARE(keys.mid(1, update.size()), update);
+}
+
+void TestKernelSim::garbageOnlyIsLostConnection_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("silence") << "fault silence";
+    QTest::newRow("bad checksum") << "fault badcrc";
+    QTest::newRow("another sender") << "fault sender 2";
+}
+
+void TestKernelSim::garbageOnlyIsLostConnection()
+{
+    QFETCH(QString, fault);
+    // Generous bounds for a loaded machine; the times are printed, not
+    // asserted.
+    constexpr int lossWaitMs = 15000;
+    constexpr int returnWaitMs = 30000;
+    startStation();
+    QTextBrowser* alarm = m_line->form()->b358TextBrowser;
+    m_line->kernelLoopTimer()->start(Line::kernelPeriodMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_doser->needsChecking(), returnWaitMs);
+
+    QSignalSpy lost(m_doser, &VELK21Device::hasConnectionErrorMes);
+    QElapsedTimer clock;
+    QVERIFY(m_sim->command(fault).startsWith("ok fault"));
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!lost.isEmpty(), lossWaitMs);
+    qInfo("%s: connection lost after %lld ms", qPrintable(fault), clock.elapsed());
+    QVERIFY(m_doser->needsChecking());
+    QTRY_VERIFY_WITH_TIMEOUT(alarm->toPlainText().contains(QStringLiteral("Нет связи")),
+                             lossWaitMs);
+
+    QVERIFY(m_sim->command("fault none").startsWith("ok fault"));
+    clock.restart();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_doser->needsChecking() &&
+                                 alarm->toPlainText().contains(QStringLiteral("Связь установлена")),
+                             returnWaitMs);
+    qInfo("%s: connection back after %lld ms", qPrintable(fault), clock.elapsed());
+    m_line->kernelLoopTimer()->stop();
+    m_line->waitForLinkIdle();
 }
 
 void TestKernelSim::panelOnScreenPollsItselfKernelIdle()
