@@ -35,8 +35,13 @@ qint8 VELK21Link::sendCommandPacket(VELK21DataPacket dataPacket)
     if (mode() == SLAVE)
         return 0;
     Velk21::encodeRequest(dataPacket, m_requestBytes);
-    return qint8(
-        send(m_requestBytes, Velk21::RequestSize, Velk21::ReplySize, dataPacket.expectedReplies));
+    const int status =
+        send(m_requestBytes, Velk21::RequestSize, Velk21::ReplySize, dataPacket.expectedReplies);
+    // A port closed because its device went away answers nothing: the
+    // request ends like an unanswered one, so the device learns of the loss.
+    if (status == -3 && port() && port()->isLost())
+        emit replyPacketReceived(noAnswerPacket(dataPacket), 0, dataPacket.expectedReplies);
+    return qint8(status);
 }
 
 VELK21DataPacket VELK21Link::noAnswerPacket(const VELK21DataPacket& request)

@@ -34,7 +34,9 @@ public:
 public slots:
     // Encodes the packet as a request and sends it, expecting the packet's
     // expectedReplies replies. Returns the send status (1 or negative), or 0
-    // at once in SLAVE mode.
+    // at once in SLAVE mode. Refused sends emit nothing, except on a port
+    // closed because its device went away (SerialPort::isLost()): that
+    // request gets the no-answer packet.
     qint8 sendCommandPacket(VELK21DataPacket dataPacket);
 
 signals:

@@ -14,10 +14,12 @@
 #include <memory>
 
 #include "app/line.h"
+#include "app/sqlitedatabase.h"
 #include "common/modalanswerer.h"
 #include "controller/b358.h"
 #include "controller/b358commandtable.h"
 #include "devices/velk21device.h"
+#include "link/portkeeper.h"
 #include "simprocess.h"
 #include "ui_lineclass.h"
 
@@ -81,6 +83,7 @@ private slots:
     void lostConnectionThenFullUpdateAgain();
     void garbageOnlyIsLostConnection_data();
     void garbageOnlyIsLostConnection();
+    void unpluggedPortComesBack();
     void panelOnScreenPollsItselfKernelIdle();
 
 private:
@@ -306,6 +309,59 @@ void TestKernelSim::garbageOnlyIsLostConnection()
     qInfo("%s: connection back after %lld ms", qPrintable(fault), clock.elapsed());
     m_line->kernelLoopTimer()->stop();
     m_line->waitForLinkIdle();
+}
+
+void TestKernelSim::unpluggedPortComesBack()
+{
+    constexpr int lossWaitMs = 15000;
+    constexpr int returnWaitMs = 30000;
+    // The station reaches the simulator through a link, as through a fixed
+    // device name; the simulator's pseudo-terminal goes away and a new one
+    // takes the link, as a pulled and replugged adapter would.
+    m_sim.reset();
+    m_sim = std::make_unique<SimProcess>();
+    const QString link = m_home->path() + QStringLiteral("/ttyBus");
+    QVERIFY(m_sim->start(m_home->path(), {QStringLiteral("--link"), link}));
+    qputenv("LINE_STATION_COM1", link.toLocal8Bit());
+    startStation();
+    PortKeeper* keeper = m_line->portKeeper();
+    QVERIFY(keeper);
+    QSignalSpy portLost(keeper, &PortKeeper::portLost);
+    QSignalSpy portBack(keeper, &PortKeeper::portRestored);
+    QSignalSpy doserLost(m_doser, &VELK21Device::hasConnectionErrorMes);
+    m_line->kernelLoopTimer()->start(Line::kernelPeriodMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_doser->needsChecking(), returnWaitMs);
+
+    QElapsedTimer clock;
+    QCOMPARE(m_sim->command("unplug"), QString("ok unplug"));
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(portLost.count() == 1 && !doserLost.isEmpty(), lossWaitMs);
+    qInfo("port closed and doser lost after %lld ms", clock.elapsed());
+    QVERIFY(!m_line->serialPort().isOpen());
+    QVERIFY(m_doser->needsChecking());
+    // Unplugged for a while: attempts to open fail quietly, the loss is
+    // announced once.
+    QTest::qWait(2 * PortKeeper::reopenFirstDelayMs + 500);
+    QCOMPARE(portLost.count(), 1);
+    QCOMPARE(portBack.count(), 0);
+
+    QVERIFY(m_sim->command("replug").startsWith("ok replug"));
+    clock.restart();
+    QTRY_VERIFY_WITH_TIMEOUT(portBack.count() == 1 && !m_doser->needsChecking(), returnWaitMs);
+    qInfo("port open and doser polled again after %lld ms", clock.elapsed());
+    QVERIFY(m_line->serialPort().isOpen());
+    QCOMPARE(portLost.count(), 1);
+    m_line->kernelLoopTimer()->stop();
+    m_line->waitForLinkIdle();
+
+    // One event-log line for each.
+    SqliteDatabase* log = m_line->eventLogDb();
+    QVERIFY(log);
+    for (const QString& text :
+         {PortKeeper::portLostText("COM1"), PortKeeper::portRestoredText("COM1")}) {
+        QCOMPARE(log->query("SELECT COUNT(*) FROM Log WHERE log_str = ?;", {text}), 0);
+        QCOMPARE(log->value(0, 0), QString("1"));
+    }
 }
 
 void TestKernelSim::panelOnScreenPollsItselfKernelIdle()
