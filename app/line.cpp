@@ -20,6 +20,7 @@
 #include "dosing/dosingresources.h"
 #include "dosing/eventlog.h"
 #include "dosing/weighthistory.h"
+#include "link/portkeeper.h"
 #include "platform/timerresolution.h"
 #include "testtool/velk21testgui.h"
 #include "reports/reports.h"
@@ -182,6 +183,13 @@ void Line::initAfterShow()
         showWarning(QString::fromUtf8(comPortInitError));
         return;
     }
+    // A port whose adapter is pulled is closed and opened again when it
+    // returns; both are written to the event log.
+    m_portKeeper = new PortKeeper(&m_port, this);
+    connect(m_portKeeper, &PortKeeper::portLost, this,
+            [this](const QString& name) { addLogRecord(PortKeeper::portLostText(name)); });
+    connect(m_portKeeper, &PortKeeper::portRestored, this,
+            [this](const QString& name) { addLogRecord(PortKeeper::portRestoredText(name)); });
 
     // ---- 3: doser setup, poll lists and kernel timer (devices) ----
     setupDosers();
@@ -291,6 +299,10 @@ void Line::closeEvent(QCloseEvent* event)
 
 Line::~Line()
 {
+    // The port stays as it is from here on.
+    delete m_portKeeper;
+    m_portKeeper = nullptr;
+
     // ---- devices inactive, kernel timer stopped, wait for the link (devices) ----
     stopBusTraffic();
 

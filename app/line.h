@@ -22,6 +22,7 @@
 
 class B358;
 class Device;
+class PortKeeper;
 class QCheckBox;
 class SqliteDatabase;
 class VELK21Device;
@@ -64,6 +65,9 @@ public:
     static QString getCurrentDate();
 
     SerialPort& serialPort() { return m_port; }
+    // Closes the port when its device goes away and opens it again when it
+    // returns; null until the port opened at start.
+    PortKeeper* portKeeper() const { return m_portKeeper; }
     velk21testgui* testGui() const { return testWindow; }
     Reports* reports() const { return reportsWindow; }
     bool isKernelRunning() const;
@@ -97,6 +101,7 @@ private:
     void buildMessageBoxes();
 
     SerialPort m_port;
+    PortKeeper* m_portKeeper = nullptr;
     bool linkIdle = true;
     int savedPortRate = 0;
     int savedReadTimeout = 0;

@@ -57,7 +57,7 @@ QString helpText()
                "\n"
                "Commands (one per line; each answers on standard output, one line except\n"
                "'help'):\n") +
-           B358Sim::SimControl::commandHelp() +
+           B358Sim::SimControl::commandHelp() + B358Sim::SimServer::lineCommandHelp() +
            QStringLiteral("\n"
                           "It ends cleanly on SIGINT, SIGTERM, SIGHUP, 'quit', and at the end of\n"
                           "standard input when that is read for commands. Exit status: 0 after a\n"

@@ -15,14 +15,16 @@ public:
     static constexpr int startTimeoutMs = 10000;
     static constexpr int commandTimeoutMs = 5000;
 
-    bool start(const QString& folder)
+    // extraArguments go to the simulator after the control arguments.
+    bool start(const QString& folder, const QStringList& extraArguments = {})
     {
         const QString program = qEnvironmentVariable("LINE_STATION_SIM");
         if (program.isEmpty())
             return false;
         m_fifo = folder + QStringLiteral("/sim-control");
-        m_process.start(program,
-                        {QStringLiteral("--no-stdin"), QStringLiteral("--control"), m_fifo});
+        m_process.start(program, QStringList{QStringLiteral("--no-stdin"),
+                                             QStringLiteral("--control"), m_fifo} +
+                                     extraArguments);
         if (!m_process.waitForStarted(startTimeoutMs))
             return false;
         m_slave = readLine();
