@@ -12,7 +12,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <memory>
 
@@ -129,6 +131,21 @@ private slots:
             (QStringList{"дозатор 1: Тайм-аут концевика открытия шиберной задвижки (код = 0xa)",
                          "дозатор 1: Ошибка номер 255 (код = 0xff)",
                          "дозатор 1: сброс кода ошибки (код = 0xff)"}));
+    }
+
+    // The alarm browser keeps the newest lines only; the event log keeps
+    // every alarm.
+    void alarmBrowserKeepsNewestLines()
+    {
+        const int total = Line::alarmBrowserMaxLines + 3;
+        for (int i = 0; i < total; ++i)
+            line().hasB358ErrorMes(i % 200, QStringLiteral("alarm %1").arg(i), 1, 0, 0, 0);
+        QTextDocument* doc = ui()->errorTextBrowser->document();
+        QCOMPARE(doc->blockCount(), Line::alarmBrowserMaxLines);
+        QVERIFY(doc->firstBlock().text().endsWith(QStringLiteral("дозатор 1: alarm 3")));
+        QVERIFY(
+            doc->lastBlock().text().endsWith(QStringLiteral("дозатор 1: alarm %1").arg(total - 1)));
+        QCOMPARE(logTexts().size(), total);
     }
 
     void markupInTextIsShownAsText()
