@@ -116,6 +116,36 @@ private slots:
         }
 #endif
     }
+
+    // The Windows disk check only reads the drive, and both programs come
+    // from the system directory, never from the working folder.
+    void windowsDiskCheckIsReadOnly_data()
+    {
+        QTest::addColumn<QString>("systemDir");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("system32") << "C:\\Windows\\system32"
+                                  << "C:\\Windows\\system32\\cmd.exe"
+                                  << QStringList{"/k", "C:\\Windows\\system32\\chkdsk.exe", "d:"};
+        QTest::newRow("trailing separator")
+            << "D:/WIN/System32/"
+            << "D:\\WIN\\System32\\cmd.exe"
+            << QStringList{"/k", "D:\\WIN\\System32\\chkdsk.exe", "d:"};
+        QTest::newRow("unknown") << ""
+                                 << "" << QStringList{};
+    }
+    void windowsDiskCheckIsReadOnly()
+    {
+        QFETCH(QString, systemDir);
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        const ServicePrograms::Command c = ServicePrograms::windowsDiskCheck(systemDir);
+        QCOMPARE(c.program, program);
+        QCOMPARE(c.arguments, arguments);
+        for (const QString& a : c.arguments)
+            QVERIFY2(!a.startsWith(QLatin1Char('/')) || a == QLatin1String("/k"), qPrintable(a));
+    }
+
 };
 
 QTEST_GUILESS_MAIN(TstTestToolConvert)
