@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTabWidget>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -31,6 +33,7 @@
 #include "widgets/comboboxembedded.h"
 #include "widgets/lineeditembedded.h"
 #include "widgets/tabshowbuttonembedded.h"
+#include "widgets/timelabel.h"
 
 namespace {
 const char* const comPortInitError = "Ошибка инициализации COM порта";
@@ -66,7 +69,11 @@ Line::Line(QWidget* parent) : QWidget(parent), m_port(QString())
     buildWaitDialog();
     buildMessageBoxes();
 
-    // ---- clock restriction (touch widgets) ----
+    // The alarm browser keeps the newest lines only.
+    ui->errorTextBrowser->document()->setMaximumBlockCount(alarmBrowserMaxLines);
+
+    // Only the adjuster (and above) may set the panel computer's clock.
+    ui->timeLabel->setRestrictDateTimeAccess(true);
 }
 
 void Line::collectWidgetLists()

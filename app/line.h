@@ -53,6 +53,9 @@ public:
     static constexpr int kernelPeriodMs = 50;
     static constexpr int stationReadTimeoutMs = 50;
     static constexpr const char* defaultPortName = "COM1";
+    // Lines kept in the main screen's alarm browser; older lines drop out
+    // (the event log keeps every one).
+    static constexpr int alarmBrowserMaxLines = 500;
 
     explicit Line(QWidget* parent = nullptr);
     ~Line() override;

@@ -12,7 +12,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <memory>
 
@@ -148,6 +150,21 @@ private slots:
             (QStringList{"дозатор 1: Тайм-аут концевика открытия шиберной задвижки (код = 0xa)",
                          "дозатор 1: Ошибка номер 255 (код = 0xff)",
                          "дозатор 1: сброс кода ошибки (код = 0xff)"}));
+    }
+
+    // The alarm browser keeps the newest lines only; the event log keeps
+    // every alarm.
+    void alarmBrowserKeepsNewestLines()
+    {
+        const int total = Line::alarmBrowserMaxLines + 3;
+        for (int i = 0; i < total; ++i)
+            line().hasB358ErrorMes(i % 200, QStringLiteral("alarm %1").arg(i), 1, 0, 0, 0);
+        QTextDocument* doc = ui()->errorTextBrowser->document();
+        QCOMPARE(doc->blockCount(), Line::alarmBrowserMaxLines);
+        QVERIFY(doc->firstBlock().text().endsWith(QStringLiteral("дозатор 1: alarm 3")));
+        QVERIFY(
+            doc->lastBlock().text().endsWith(QStringLiteral("дозатор 1: alarm %1").arg(total - 1)));
+        QCOMPARE(logTexts().size(), total);
     }
 
     void markupInTextIsShownAsText()
@@ -515,6 +532,58 @@ private slots:
         QCOMPARE(queued(), QStringList{});
         QCOMPARE(logTexts(), QStringList{});
         QCOMPARE(answerer.texts(), QStringList{});
+    }
+
+    // A value beyond what the controller's command carries would wrap in the
+    // 24-bit data: refused with a message, nothing queued, nothing logged.
+    void outOfRangeEntrySendsAndLogsNothing_data()
+    {
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("dataType");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("dose weight, 3 decimals")
+            << "setDoserDoseWeight" << 32 << 3 << "20000"
+            << "значение 20000 вне допустимого диапазона: от -8388.608 до 8388.607";
+        QTest::newRow("dose fault, 0 decimals")
+            << "setDoserDoseFault" << 33 << 0 << "8388608"
+            << "значение 8388608 вне допустимого диапазона: от -8388608 до 8388607";
+        QTest::newRow("upload period")
+            << "setDoserUploadPeriod" << 88 << 2 << "83886.08"
+            << "значение 83886.08 вне допустимого диапазона: от -83886.08 до 83886.07";
+        QTest::newRow("tempo, negative")
+            << "setDoserDownloadTemp" << 63 << 4 << "-1"
+            << "значение -1 вне допустимого диапазона: от 0 до 4294967295";
+    }
+    void outOfRangeEntrySendsAndLogsNothing()
+    {
+        QFETCH(QString, slot);
+        QFETCH(int, code);
+        QFETCH(int, dataType);
+        QFETCH(QString, data);
+        QFETCH(QString, message);
+        info().weightUnit = 1;
+        info().decimalDigits = dataType == 4 ? 0 : dataType;
+        Command* command = doser()->command(quint8(code), 0);
+        QVERIFY(command);
+        command->setDataType(dataType);
+        const QByteArray name = slot.toLatin1();
+        {
+            ModalAnswerer answerer(QMessageBox::YesRole);
+            QVERIFY(QMetaObject::invokeMethod(&line(), name.constData(), Q_ARG(QString, data),
+                                              Q_ARG(QString, QStringLiteral("4")),
+                                              Q_ARG(QString, QStringLiteral("1"))));
+            QCOMPARE(answerer.texts(), QStringList{message});
+        }
+        QCOMPARE(queued(), QStringList{});
+        QCOMPARE(logTexts(), QStringList{});
+        // a value that fits goes on as before
+        QVERIFY(QMetaObject::invokeMethod(
+            &line(), name.constData(), Q_ARG(QString, QStringLiteral("1")),
+            Q_ARG(QString, QStringLiteral("4")), Q_ARG(QString, QStringLiteral("1"))));
+        QCOMPARE(queued().size(), 1);
+        QCOMPARE(logTexts().size(), 1);
     }
 
     void entryThatIsNoNumberSendsNothing()
