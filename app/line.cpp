@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -100,7 +101,11 @@ void Line::buildWaitDialog()
     waitLabel->setFont(font());
     waitProgress = new QProgressBar(waitDialog);
     waitProgress->setTextVisible(false);
-    waitProgress->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // QWidget::setStyle() does not take ownership: the bar owns its style.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        fusion->setParent(waitProgress);
+        waitProgress->setStyle(fusion);
+    }
     waitLayout->addWidget(waitLabel);
     waitLayout->addWidget(waitProgress);
     waitDialog->hide();

@@ -2,11 +2,16 @@
 
 #include <QStringList>
 
+#include <cmath>
+
 namespace B358Sim
 {
 
 namespace
 {
+
+// A "set" value must fit a 64-bit integer when truncated: 2^63.
+constexpr double MaxSetValue = 9223372036854775808.0;
 
 bool toInt(const QString& text, int* value, int minimum, int maximum)
 {
@@ -175,7 +180,7 @@ QString SimControl::execute(const QString& line, bool* quit)
     if (command == QLatin1String("load")) {
         bool ok = false;
         const double load = words.size() == 2 ? words[1].toDouble(&ok) : 0.0;
-        if (!ok || load < 0)
+        if (!ok || !std::isfinite(load) || load < 0)
             return QStringLiteral("error: load takes a weight >= 0");
         m_model.setExternalLoad(load);
         return QStringLiteral("ok load %1").arg(load);
@@ -196,6 +201,9 @@ QString SimControl::execute(const QString& line, bool* quit)
             const double number = words[3].toDouble(&ok);
             if (!ok)
                 return QStringLiteral("error: '%1' is not a number").arg(words[3]);
+            // Beyond 64 bits (or inf, nan) the truncation below is undefined.
+            if (!std::isfinite(number) || std::fabs(number) >= MaxSetValue)
+                return QStringLiteral("error: '%1' is out of range").arg(words[3]);
             const qint64 truncated = qint64(number);
             value = m_model.write(quint8(code), quint8(param), quint32(quint64(truncated)), number);
         } else {
