@@ -65,45 +65,115 @@ QString logFileName(const QString& firstDay, const QString& lastDay)
            dayPart(lastDay) + QStringLiteral(".csv");
 }
 
+struct FileWriter::Private {
+    QSaveFile file;
+    QTextCodec* codec = nullptr;
+    QString chunk;
+    int decimalCommaColumn = -1;
+    QString error;
+    explicit Private(const QString& path) : file(path) {}
+};
+
+// Characters gathered before a chunk is encoded and written.
+constexpr qsizetype chunkChars = 256 * 1024;
+
+FileWriter::FileWriter(const QString& path, int decimalCommaColumn)
+    : d(std::make_unique<Private>(path))
+{
+    d->decimalCommaColumn = decimalCommaColumn;
+    d->chunk.reserve(chunkChars + 4096);
+}
+
+FileWriter::~FileWriter() = default; // an uncommitted QSaveFile removes its temporary file
+
+bool FileWriter::open(const QStringList& headers)
+{
+    d->codec = QTextCodec::codecForName("cp1251");
+    if (!d->codec) {
+        d->error = QStringLiteral("cp1251");
+        return false;
+    }
+    if (!d->file.open(QIODevice::WriteOnly)) {
+        d->error = d->file.errorString();
+        return false;
+    }
+    d->chunk += line(headers);
+    return true;
+}
+
+void FileWriter::appendCell(QString text, bool decimalComma)
+{
+    text = text.simplified();
+    if (decimalComma)
+        text.replace(QLatin1Char('.'), QLatin1Char(','));
+    text.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    d->chunk += QLatin1Char('"');
+    d->chunk += text;
+    d->chunk += QLatin1String("\";");
+}
+
+bool FileWriter::addRow(const char* const* cells, const int* sizes, int count)
+{
+    for (int i = 0; i < count; ++i)
+        appendCell(QString::fromUtf8(cells[i], sizes[i]), i == d->decimalCommaColumn);
+    d->chunk += QLatin1String("\r\n");
+    return flush(false);
+}
+
+bool FileWriter::addRow(const QStringList& cells)
+{
+    for (int i = 0; i < cells.size(); ++i)
+        appendCell(cells.at(i), i == d->decimalCommaColumn);
+    d->chunk += QLatin1String("\r\n");
+    return flush(false);
+}
+
+bool FileWriter::flush(bool force)
+{
+    if (!force && d->chunk.size() < chunkChars)
+        return true;
+    const QByteArray bytes = d->codec->fromUnicode(d->chunk);
+    d->chunk.clear();
+    if (d->file.write(bytes) != bytes.size()) {
+        d->error = d->file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool FileWriter::commit()
+{
+    if (!flush(true))
+        return false;
+    if (!d->file.commit()) {
+        d->error = d->file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString FileWriter::errorString() const
+{
+    return d->error;
+}
+
 WriteResult write(const QString& path, const Table& table)
 {
     if (!table.rows || table.rows->rowCount() == 0)
         return WriteResult::Empty;
-    QTextCodec* codec = QTextCodec::codecForName("cp1251");
-    if (!codec)
+    FileWriter writer(path, table.decimalCommaColumn);
+    if (!writer.open(table.headers))
         return WriteResult::Failed;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return WriteResult::Failed;
-
-    QStringList fields;
-    for (const QString& h : table.headers)
-        fields << h;
-    QString chunk = line(fields);
     const qsizetype rows = table.rows->rowCount();
-    constexpr qsizetype chunkChars = 256 * 1024;
+    QStringList cells;
     for (qsizetype r = 0; r < rows; ++r) {
-        for (int i = 0; i < table.columns.size(); ++i) {
-            QString text = table.rows->cell(r, table.columns.at(i)).simplified();
-            if (i == table.decimalCommaColumn)
-                text.replace(QLatin1Char('.'), QLatin1Char(','));
-            text.replace(QLatin1Char('"'), QLatin1String("\"\""));
-            chunk += QLatin1Char('"');
-            chunk += text;
-            chunk += QLatin1String("\";");
-        }
-        chunk += QLatin1String("\r\n");
-        if (chunk.size() >= chunkChars) {
-            const QByteArray bytes = codec->fromUnicode(chunk);
-            if (file.write(bytes) != bytes.size())
-                return WriteResult::Failed; // QSaveFile drops the partial file
-            chunk.clear();
-        }
+        cells.clear();
+        for (int column : table.columns)
+            cells << table.rows->cell(r, column);
+        if (!writer.addRow(cells))
+            return WriteResult::Failed; // the partial file is dropped
     }
-    const QByteArray bytes = codec->fromUnicode(chunk);
-    if (file.write(bytes) != bytes.size())
-        return WriteResult::Failed;
-    return file.commit() ? WriteResult::Written : WriteResult::Failed;
+    return writer.commit() ? WriteResult::Written : WriteResult::Failed;
 }
 
 } // namespace ReportCsv

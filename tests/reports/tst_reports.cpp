@@ -113,6 +113,11 @@ class TstReports : public QObject
         return QDir(m_home->filePath("export")).entryList(QDir::Files, QDir::Name);
     }
     QString exported(const QString& name) const { return m_home->filePath("export/" + name); }
+    // The message after a successful export into folder.
+    static QString savedIn(const QString& folder)
+    {
+        return "отчёт сохранён<br>файлы в папке: " + folder;
+    }
 
 private slots:
     void init()
@@ -218,7 +223,7 @@ private slots:
         QCOMPARE(r->form()->fromComboBox->currentText(), QStringLiteral("2026.03.07"));
         QCOMPARE(r->form()->toComboBox->currentText(), QStringLiteral("2026.03.07"));
         invoke(r.get(), "exportDataToCsv");
-        QCOMPARE(m_messages, QStringList({"отчёт сохранён"}));
+        QCOMPARE(m_messages, QStringList({savedIn(m_home->filePath("export") + "/")}));
         QCOMPARE(exportedFiles(),
                  QStringList(
                      {"вес_за_отчётный_период_с_2026_03_07_(08_00_00)_по_2026_03_07_(20_00_00).csv",
@@ -307,7 +312,7 @@ private slots:
         QCOMPARE(r->batchModel()->rowCount(), 0);
         QCOMPARE(r->taskModel()->rowCount(), 0);
         invoke(r.get(), "exportDataToCsv");
-        QCOMPARE(m_messages, QStringList({"отчёт сохранён"}));
+        QCOMPARE(m_messages, QStringList({savedIn(m_home->filePath("export") + "/")}));
         QCOMPARE(exportedFiles(), QStringList({"события_с_2026_03_07_по_2026_03_07.csv"}));
     }
 
