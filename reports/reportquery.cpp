@@ -106,86 +106,157 @@ int dayList(sqlite3* db, QStringList* days, QString* error)
     if (txn.result() != SQLITE_OK)
         return fail(db, txn.result(), error);
     int rc = SQLITE_OK;
-    // Walks the index on date: one step from each day to the next.
-    Statement first(db, "SELECT date FROM Log WHERE date IS NOT NULL ORDER BY date LIMIT 1;", &rc);
+    // Walks the index on date from each day straight to the next one, then
+    // finds each day's latest event: two index lookups per day.
+    Statement list(db,
+                   "WITH RECURSIVE d(day) AS (SELECT min(date) FROM Log UNION ALL "
+                   "SELECT (SELECT min(date) FROM Log WHERE date > d.day) FROM d "
+                   "WHERE d.day IS NOT NULL) "
+                   "SELECT day, (SELECT id FROM Log WHERE date = d.day ORDER BY id DESC LIMIT 1) "
+                   "FROM d WHERE day IS NOT NULL "
+                   "UNION ALL SELECT NULL, (SELECT id FROM Log WHERE date IS NULL "
+                   "ORDER BY id DESC LIMIT 1) "
+                   "ORDER BY 2;",
+                   &rc);
     if (rc != SQLITE_OK)
         return fail(db, rc, error);
-    Statement next(db, "SELECT date FROM Log WHERE date > ?1 ORDER BY date LIMIT 1;", &rc);
-    if (rc != SQLITE_OK)
-        return fail(db, rc, error);
-    Statement latest(db, "SELECT id FROM Log WHERE date = ?1 ORDER BY id DESC LIMIT 1;", &rc);
-    if (rc != SQLITE_OK)
-        return fail(db, rc, error);
-    Statement latestNull(db, "SELECT id FROM Log WHERE date IS NULL ORDER BY id DESC LIMIT 1;",
-                         &rc);
-    if (rc != SQLITE_OK)
-        return fail(db, rc, error);
-
-    std::vector<std::pair<qint64, QString>> found; // latest id, day
-    qint64 nullId = 0;
-    rc = singleInteger(latestNull.get(), &nullId);
-    if (rc != SQLITE_OK)
-        return fail(db, rc, error);
-    if (nullId != 0)
-        found.emplace_back(nullId, QString());
-
-    QByteArray day;
-    rc = sqlite3_step(first.get());
-    bool have = rc == SQLITE_ROW;
-    if (have)
-        day = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(first.get(), 0)),
-                         sqlite3_column_bytes(first.get(), 0));
-    else if (rc != SQLITE_DONE)
-        return fail(db, rc, error);
-    while (have) {
-        sqlite3_reset(latest.get());
-        sqlite3_bind_text(latest.get(), 1, day.constData(), int(day.size()), SQLITE_STATIC);
-        qint64 id = 0;
-        rc = singleInteger(latest.get(), &id);
-        if (rc != SQLITE_OK)
-            return fail(db, rc, error);
-        found.emplace_back(id, QString::fromUtf8(day));
-
-        sqlite3_reset(next.get());
-        sqlite3_bind_text(next.get(), 1, day.constData(), int(day.size()), SQLITE_STATIC);
-        rc = sqlite3_step(next.get());
-        have = rc == SQLITE_ROW;
-        if (have)
-            day = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(next.get(), 0)),
-                             sqlite3_column_bytes(next.get(), 0));
-        else if (rc != SQLITE_DONE)
-            return fail(db, rc, error);
+    while ((rc = sqlite3_step(list.get())) == SQLITE_ROW) {
+        if (sqlite3_column_type(list.get(), 1) == SQLITE_NULL)
+            continue; // no event without a date
+        days->append(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0)),
+                              sqlite3_column_bytes(list.get(), 0)));
     }
-    std::sort(found.begin(), found.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    days->reserve(qsizetype(found.size()));
-    for (const auto& f : found)
-        days->append(f.second);
+    if (rc != SQLITE_DONE) {
+        days->clear();
+        return fail(db, rc, error);
+    }
     if (error)
         error->clear();
     return SQLITE_OK;
 }
 
-int measure(sqlite3* db, const Range& range, Extent* extent, QString* error)
+int bounds(sqlite3* db, const Range& range, qint64* low, qint64* high, QString* error)
 {
-    *extent = Extent();
+    *low = 1;
+    *high = 0;
     if (!db)
         return 1;
-    ReadTransaction txn(db);
-    if (txn.result() != SQLITE_OK)
-        return fail(db, txn.result(), error);
     const QByteArray table = range.table.toUtf8();
     const QByteArray column = range.filterColumn.toUtf8();
     int rc = SQLITE_OK;
-    if (!range.allNotNull) {
-        if (range.values.isEmpty())
-            return SQLITE_OK;
-        // Counted on the filter column's index: only the range's entries are read.
+    if (range.allNotNull) {
+        Statement first(db, "SELECT min(id) FROM " + table + ";", &rc);
+        if (rc != SQLITE_OK || (rc = singleInteger(first.get(), low)) != SQLITE_OK)
+            return fail(db, rc, error);
+        Statement last(db, "SELECT max(id) FROM " + table + ";", &rc);
+        if (rc != SQLITE_OK || (rc = singleInteger(last.get(), high)) != SQLITE_OK)
+            return fail(db, rc, error);
+        if (*high == 0 && *low == 0)
+            *low = 1;
+        return SQLITE_OK;
+    }
+    Statement first(
+        db, "SELECT id FROM " + table + " WHERE " + column + " = ?1 ORDER BY id LIMIT 1;", &rc);
+    if (rc != SQLITE_OK)
+        return fail(db, rc, error);
+    Statement last(
+        db, "SELECT id FROM " + table + " WHERE " + column + " = ?1 ORDER BY id DESC LIMIT 1;",
+        &rc);
+    if (rc != SQLITE_OK)
+        return fail(db, rc, error);
+    bool any = false;
+    for (const QString& value : range.values) {
+        const QByteArray v = value.toUtf8();
+        qint64 a = 0, b = 0;
+        for (auto [st, out] : {std::pair{first.get(), &a}, std::pair{last.get(), &b}}) {
+            sqlite3_reset(st);
+            sqlite3_bind_text(st, 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+            const int step = sqlite3_step(st);
+            if (step == SQLITE_ROW)
+                *out = sqlite3_column_int64(st, 0);
+            else if (step != SQLITE_DONE)
+                return fail(db, step, error);
+            else
+                *out = -1;
+        }
+        if (a < 0)
+            continue;
+        *low = any ? std::min(*low, a) : a;
+        *high = any ? std::max(*high, b) : b;
+        any = true;
+    }
+    return SQLITE_OK;
+}
+
+namespace
+{
+
+QByteArray filterOf(const Range& range, bool dense, const QStringList** values)
+{
+    const QByteArray column = (dense ? "+" : "") + range.filterColumn.toUtf8();
+    *values = nullptr;
+    if (range.allNotNull) {
+        QByteArray filter = column + " IS NOT NULL";
+        if (!range.excluded.isEmpty()) {
+            filter += " AND " + column + " NOT IN (" + marks(range.excluded.size()) + ")";
+            *values = &range.excluded;
+        }
+        return filter;
+    }
+    *values = &range.values;
+    return column + " IN (" + marks(std::max<qsizetype>(1, range.values.size())) + ")";
+}
+
+} // namespace
+
+int count(sqlite3* db, const Range& range, qint64 low, qint64 high, qint64* n, QString* error)
+{
+    *n = 0;
+    if (!db)
+        return 1;
+    const QStringList* values = nullptr;
+    const QByteArray filter = filterOf(range, false, &values);
+    int rc = SQLITE_OK;
+    Statement st(db,
+                 "SELECT count(*) FROM " + range.table.toUtf8() + " WHERE " + filter +
+                     " AND id >= " + QByteArray::number(low) +
+                     " AND id <= " + QByteArray::number(high) + ";",
+                 &rc);
+    if (rc == SQLITE_OK && values)
+        rc = bindTexts(st.get(), 1, *values);
+    if (rc == SQLITE_OK)
+        rc = singleInteger(st.get(), n);
+    return rc == SQLITE_OK ? rc : fail(db, rc, error);
+}
+
+int measure(sqlite3* db, const Range& range, qint64 maxRows, Extent* extent, bool* whole,
+            qint64* rangeLow, qint64* rangeHigh, QString* error)
+{
+    *extent = Extent();
+    *whole = true;
+    *rangeLow = 1;
+    *rangeHigh = 0;
+    if (!db)
+        return 1;
+    if (!range.allNotNull && range.values.isEmpty())
+        return SQLITE_OK;
+    ReadTransaction txn(db);
+    if (txn.result() != SQLITE_OK)
+        return fail(db, txn.result(), error);
+    // Through the filter column's index, at most maxRows + 1 entries.
+    const QStringList* values = nullptr;
+    const QByteArray filter = filterOf(range, false, &values);
+    int rc = SQLITE_OK;
+    {
         Statement st(db,
-                     "SELECT count(*), min(id), max(id) FROM " + table + " WHERE " + column +
-                         " IN (" + marks(range.values.size()) + ");",
+                     "SELECT count(*), min(id), max(id) FROM (SELECT id FROM " +
+                         range.table.toUtf8() + " WHERE " + filter + " LIMIT " +
+                         QByteArray::number(maxRows + 1) + ");",
                      &rc);
-        if (rc != SQLITE_OK || (rc = bindTexts(st.get(), 1, range.values)) != SQLITE_OK)
+        if (rc == SQLITE_OK && values)
+            rc = bindTexts(st.get(), 1, *values);
+        if (rc != SQLITE_OK)
             return fail(db, rc, error);
         rc = sqlite3_step(st.get());
         if (rc != SQLITE_ROW)
@@ -193,38 +264,31 @@ int measure(sqlite3* db, const Range& range, Extent* extent, QString* error)
         extent->count = sqlite3_column_int64(st.get(), 0);
         extent->lowId = sqlite3_column_int64(st.get(), 1);
         extent->highId = sqlite3_column_int64(st.get(), 2);
-    } else {
-        // Every row less the few that are not in the range: the whole-table
-        // count walks pages without reading rows; the rest comes from the index.
-        auto integer = [&](const QByteArray& sql, const QStringList& values, qint64* value) {
-            Statement st(db, sql, &rc);
-            if (rc == SQLITE_OK)
-                rc = bindTexts(st.get(), 1, values);
-            if (rc == SQLITE_OK)
-                rc = singleInteger(st.get(), value);
-            return rc == SQLITE_OK;
-        };
-        qint64 all = 0, nulls = 0, excluded = 0;
-        if (!integer("SELECT count(*) FROM " + table + ";", {}, &all) ||
-            !integer("SELECT count(*) FROM " + table + " WHERE " + column + " IS NULL;", {},
-                     &nulls) ||
-            (!range.excluded.isEmpty() &&
-             !integer("SELECT count(*) FROM " + table + " WHERE " + column + " IN (" +
-                          marks(range.excluded.size()) + ");",
-                      range.excluded, &excluded)) ||
-            !integer("SELECT min(id) FROM " + table + ";", {}, &extent->lowId) ||
-            !integer("SELECT max(id) FROM " + table + ";", {}, &extent->highId))
-            return fail(db, rc, error);
-        extent->count = all - nulls - excluded;
     }
-    if (extent->count <= 0) {
+    if (extent->count == 0) {
         *extent = Extent();
-    } else {
-        const qint64 span = extent->highId - extent->lowId + 1;
-        extent->dense = extent->count * 4 >= span;
+        return SQLITE_OK;
     }
-    if (error)
-        error->clear();
+    if (extent->count <= maxRows) {
+        extent->dense = extent->count * 4 >= extent->highId - extent->lowId + 1;
+        *rangeLow = extent->lowId;
+        *rangeHigh = extent->highId;
+        return SQLITE_OK;
+    }
+    // More rows than a view holds: the last maxRows of them.
+    *whole = false;
+    if ((rc = bounds(db, range, rangeLow, rangeHigh, error)) != SQLITE_OK)
+        return rc;
+    Reader reader;
+    if (!reader.open(db, range, true, error))
+        return 1;
+    const qint64 low = reader.idAt(false, *rangeHigh + 1, *rangeLow, maxRows - 1);
+    if (low == 0)
+        return fail(db, SQLITE_ERROR, error);
+    extent->count = maxRows;
+    extent->lowId = low;
+    extent->highId = *rangeHigh;
+    extent->dense = true;
     return SQLITE_OK;
 }
 
@@ -241,28 +305,16 @@ void Reader::close()
     m_db = nullptr;
 }
 
-bool Reader::open(sqlite3* db, const Range& range, const Extent& extent, QString* error)
+bool Reader::open(sqlite3* db, const Range& range, bool dense, QString* error)
 {
     close();
     if (!db)
         return false;
     m_db = db;
-    m_extent = extent;
     // A dense range is read along the table in id order, the filter only
     // checked ("+" keeps SQLite from the index); a sparse one through the index.
-    const QByteArray column = (extent.dense ? "+" : "") + range.filterColumn.toUtf8();
-    QByteArray filter;
     const QStringList* values = nullptr;
-    if (range.allNotNull) {
-        filter = column + " IS NOT NULL";
-        if (!range.excluded.isEmpty()) {
-            filter += " AND " + column + " NOT IN (" + marks(range.excluded.size()) + ")";
-            values = &range.excluded;
-        }
-    } else {
-        filter = column + " IN (" + marks(std::max<qsizetype>(1, range.values.size())) + ")";
-        values = &range.values;
-    }
+    const QByteArray filter = filterOf(range, dense, &values);
     const QByteArray head = "SELECT id, " + range.columns.toUtf8() + " FROM " +
                             range.table.toUtf8() + " WHERE " + filter;
     const QByteArray forward = head + " AND id > :a AND id <= :b ORDER BY id LIMIT :l OFFSET :o;";
@@ -286,17 +338,12 @@ bool Reader::open(sqlite3* db, const Range& range, const Extent& extent, QString
     return true;
 }
 
-int Reader::fetch(bool forward, qint64 id, qint64 skip, qint64 limit, const RowFn& row)
+int Reader::fetch(bool forward, qint64 id, qint64 bound, qint64 skip, qint64 limit,
+                  const RowFn& row)
 {
     if (!isOpen())
         return 1;
-    return forward ? bindAndStep(m_forward, id, m_extent.highId, skip, limit, row)
-                   : bindAndStep(m_backward, id, m_extent.lowId, skip, limit, row);
-}
-
-int Reader::bindAndStep(sqlite3_stmt* st, qint64 id, qint64 bound, qint64 skip, qint64 limit,
-                        const RowFn& row)
-{
+    sqlite3_stmt* st = forward ? m_forward : m_backward;
     sqlite3_reset(st);
     sqlite3_bind_int64(st, sqlite3_bind_parameter_index(st, ":a"), id);
     sqlite3_bind_int64(st, sqlite3_bind_parameter_index(st, ":b"), bound);
@@ -318,6 +365,16 @@ int Reader::bindAndStep(sqlite3_stmt* st, qint64 id, qint64 bound, qint64 skip, 
     }
     sqlite3_reset(st); // ends the statement's read
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+qint64 Reader::idAt(bool forward, qint64 id, qint64 bound, qint64 skip)
+{
+    qint64 found = 0;
+    fetch(forward, id, bound, skip, 1, [&found](const char* const* cells, const int* sizes) {
+        found = QByteArray(cells[0], sizes[0]).toLongLong();
+        return false;
+    });
+    return found;
 }
 
 } // namespace ReportQuery

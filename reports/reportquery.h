@@ -49,19 +49,34 @@ struct Range {
     QStringList excluded;
 };
 
-// What measure() found: the number of rows and the id bounds they lie in.
-// Rows added later have higher ids and stay outside the range until the next
-// measure(), so a table does not shift under the operator's finger.
+// The rows of a range between two ids (inclusive) that a table shows: all
+// of the range, or, for a range of more rows than the view may hold, a
+// window of it. Rows added later have higher ids and stay outside until the
+// next measure(), so a table does not shift under the operator's finger.
 struct Extent {
-    qint64 count = 0;
-    qint64 lowId = 0;  // no row of the range has a lower id
-    qint64 highId = 0; // nor a higher one
+    qint64 count = 0; // rows of the range with lowId <= id <= highId
+    qint64 lowId = 0;
+    qint64 highId = 0;
     bool dense = true; // rows fill most ids between the bounds
 };
 
-int measure(sqlite3* db, const Range& range, Extent* extent, QString* error = nullptr);
+// Ids that no row of the range lies outside of: one index entry per value
+// at each end, or the table's ends for an allNotNull range. *low > *high
+// when the range is empty.
+int bounds(sqlite3* db, const Range& range, qint64* low, qint64* high, QString* error = nullptr);
 
-// Prepared reads of one range: rows next to an id, in id order.
+// Finds what a table shows. With at most maxRows rows in the range (read
+// through the index, never more than maxRows + 1 entries), the extent is the
+// whole range and *whole is true. Otherwise it is the last maxRows rows of
+// the range. *rangeLow and *rangeHigh receive the range's bounds.
+int measure(sqlite3* db, const Range& range, qint64 maxRows, Extent* extent, bool* whole,
+            qint64* rangeLow, qint64* rangeHigh, QString* error = nullptr);
+
+// The exact number of rows of the range between two ids (through the index;
+// its cost grows with the rows counted: for an export's progress).
+int count(sqlite3* db, const Range& range, qint64 low, qint64 high, qint64* n,
+          QString* error = nullptr);
+
 class Reader
 {
 public:
@@ -70,8 +85,10 @@ public:
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
-    // Prepares the statements; false (with *error) when that fails.
-    bool open(sqlite3* db, const Range& range, const Extent& extent, QString* error = nullptr);
+    // Prepares the statements; false (with *error) when that fails. dense:
+    // read along the table checking the filter (the rows fill most ids
+    // between the bounds), else through the filter column's index.
+    bool open(sqlite3* db, const Range& range, bool dense, QString* error = nullptr);
     void close();
     bool isOpen() const { return m_forward != nullptr; }
 
@@ -81,20 +98,19 @@ public:
     // One row: the cells as UTF-8 (a NULL cell is empty). Return false to stop.
     using RowFn = std::function<bool(const char* const* cells, const int* sizes)>;
 
-    // forward: up to limit rows with id above `id`, skipping the first skip of
-    // them, in ascending id order. Backward: rows with id below `id`, skipping
-    // skip, in descending id order. limit < 0: no limit. Returns SQLite's
-    // result code, 0 on success.
-    int fetch(bool forward, qint64 id, qint64 skip, qint64 limit, const RowFn& row);
+    // forward: up to limit rows with id above `id` and not above bound,
+    // skipping the first skip of them, in ascending id order. Backward: rows
+    // with id below `id` and not below bound, in descending id order. limit
+    // < 0: no limit. Returns SQLite's result code, 0 on success.
+    int fetch(bool forward, qint64 id, qint64 bound, qint64 skip, qint64 limit, const RowFn& row);
+    // The id of the row `skip` rows on from `id` (as fetch), or 0 when there
+    // is none.
+    qint64 idAt(bool forward, qint64 id, qint64 bound, qint64 skip);
 
 private:
-    int bindAndStep(sqlite3_stmt* st, qint64 id, qint64 bound, qint64 skip, qint64 limit,
-                    const RowFn& row);
-
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_forward = nullptr;
     sqlite3_stmt* m_backward = nullptr;
-    Extent m_extent;
     int m_columns = 0;
 };
 

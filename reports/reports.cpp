@@ -111,9 +111,11 @@ struct ExportJob {
     QStringList headers;
     bool history = false; // from the history database, else the event database
     ReportQuery::Range range;
-    ReportQuery::Extent extent;
+    qint64 low = 1; // the range's id bounds when the window measured it
+    qint64 high = 0;
     int columns = 0; // written columns: the first ones of the range
     int decimalComma = -1;
+    qint64 rows = 0; // counted on the worker
 };
 
 // Streams one table from its own connection into its file; true when the
@@ -121,10 +123,11 @@ struct ExportJob {
 bool writeJob(sqlite3* db, const ExportJob& job, const QString& path, std::atomic<qint64>& written,
               QString* error)
 {
-    if (job.extent.count == 0)
+    if (job.rows == 0)
         return true;
     ReportQuery::Reader reader;
-    if (!reader.open(db, job.range, job.extent, error))
+    const bool dense = job.rows * 4 >= job.high - job.low + 1;
+    if (!reader.open(db, job.range, dense, error))
         return false;
     ReportCsv::FileWriter writer(path, job.decimalComma);
     if (!writer.open(job.headers)) {
@@ -132,7 +135,7 @@ bool writeJob(sqlite3* db, const ExportJob& job, const QString& path, std::atomi
         return false;
     }
     bool ok = true;
-    const int rc = reader.fetch(true, job.extent.lowId - 1, 0, -1,
+    const int rc = reader.fetch(true, job.low - 1, job.high, 0, -1,
                                 [&](const char* const* cells, const int* sizes) {
                                     // cells[0] is the id
                                     ok = writer.addRow(cells + 1, sizes + 1, job.columns);
@@ -338,26 +341,21 @@ void Reports::fillTaskAndLogTables(quint64 batchId)
     }
 }
 
-// The event view reached an end of its window: move the window by half, so
-// the rows on screen stay where they are.
+// The event view reached an end of its window: move the window by half, and
+// keep the rows on screen where they are.
 void Reports::slideLogWindow(int value)
 {
     QScrollBar* bar = m_ui->logTable->verticalScrollBar();
-    const qint64 offset = m_logModel->windowOffset();
-    const qint64 half = logWindowRows / 2;
-    qint64 moved = offset;
-    if (value == bar->minimum() && offset > 0)
-        moved = offset - half;
-    else if (value == bar->maximum() && offset + m_logModel->rowCount() < m_logModel->totalRows())
-        moved = offset + half;
-    if (moved == offset)
+    const bool back = value == bar->minimum();
+    if (!back && value != bar->maximum())
         return;
-    const int top = m_ui->logTable->rowAt(0);
-    const qint64 topLogical = offset + std::max(0, top);
-    m_logModel->moveWindow(moved);
-    const qint64 row = topLogical - m_logModel->windowOffset();
+    const int top = std::max(0, m_ui->logTable->rowAt(0));
+    const int moved = m_logModel->slide(back);
+    if (moved == 0)
+        return;
+    const int row = back ? top + moved : top - moved;
     if (row >= 0 && row < m_logModel->rowCount())
-        m_ui->logTable->scrollTo(m_logModel->index(int(row), 0), QAbstractItemView::PositionAtTop);
+        m_ui->logTable->scrollTo(m_logModel->index(row, 0), QAbstractItemView::PositionAtTop);
 }
 
 int Reports::askDestination(const QStringList& choices)
@@ -434,15 +432,21 @@ void Reports::exportDataToCsv()
 
     // The rows shown are the rows written: the same ranges and bounds.
     QList<ExportJob> jobs;
-    jobs.append({ReportCsv::batchFileName(firstDay, lastDay), batchHeaders.mid(0, 5), true,
-                 m_batchModel->range(), m_batchModel->extent(), 5, 4});
-    jobs.append({ReportCsv::taskFileName(batchCell(0), batchCell(1), batchCell(2), batchCell(3)),
-                 taskHeaders, true, m_taskModel->range(), m_taskModel->extent(), 3, 2});
-    jobs.append({ReportCsv::logFileName(firstDay, lastDay), logHeaders, false, m_logModel->range(),
-                 m_logModel->extent(), 3, -1});
-    qint64 total = 0;
-    for (const ExportJob& job : jobs)
-        total += job.extent.count;
+    auto job = [](const QString& name, const QStringList& headers, bool history,
+                  const ReportTableModel* model, int columns, int decimalComma) {
+        ExportJob j{name,           headers,           history,
+                    model->range(), model->rangeLow(), model->rangeHigh(),
+                    columns,        decimalComma};
+        if (model->rowCount() == 0)
+            j.high = j.low - 1; // nothing shown, nothing written
+        return j;
+    };
+    jobs.append(job(ReportCsv::batchFileName(firstDay, lastDay), batchHeaders.mid(0, 5), true,
+                    m_batchModel, 5, 4));
+    jobs.append(job(ReportCsv::taskFileName(batchCell(0), batchCell(1), batchCell(2), batchCell(3)),
+                    taskHeaders, true, m_taskModel, 3, 2));
+    jobs.append(
+        job(ReportCsv::logFileName(firstDay, lastDay), logHeaders, false, m_logModel, 3, -1));
 
     m_progressBar->setRange(0, 0);
     m_progressLabel->setText(QStringLiteral(" экспорт (CSV) "));
@@ -450,29 +454,42 @@ void Reports::exportDataToCsv()
     m_progress->show();
 
     std::atomic<qint64> written{0};
+    std::atomic<qint64> total{0};
     QStringList failed;
     const QString historyPath = m_historyPath;
     const QString eventsPath = m_eventsPath;
-    QThread* worker = QThread::create([&jobs, &dir, &failed, &written, historyPath, eventsPath] {
-        sqlite3* history = historyPath.isEmpty() ? nullptr : openReader(historyPath);
-        sqlite3* events = eventsPath.isEmpty() ? nullptr : openReader(eventsPath);
-        for (const ExportJob& job : jobs) {
-            if (job.extent.count == 0)
-                continue;
-            sqlite3* db = job.history ? history : events;
-            QString error;
-            if (!db || !writeJob(db, job, dir + job.name, written, &error))
-                failed << job.name + QStringLiteral(" (") + error + QLatin1Char(')');
-        }
-        sqlite3_close(history);
-        sqlite3_close(events);
-    });
-    // Rows written of rows to write; the bar stays busy until the first rows.
+    QThread* worker =
+        QThread::create([&jobs, &dir, &failed, &written, &total, historyPath, eventsPath] {
+            sqlite3* history = historyPath.isEmpty() ? nullptr : openReader(historyPath);
+            sqlite3* events = eventsPath.isEmpty() ? nullptr : openReader(eventsPath);
+            // Rows to write first, for the progress bar.
+            for (ExportJob& job : jobs) {
+                sqlite3* db = job.history ? history : events;
+                if (db && job.low <= job.high &&
+                    ReportQuery::count(db, job.range, job.low, job.high, &job.rows) != 0)
+                    job.rows = 0;
+                total += job.rows;
+            }
+            for (const ExportJob& job : jobs) {
+                if (job.rows == 0)
+                    continue;
+                sqlite3* db = job.history ? history : events;
+                QString error;
+                if (!db || !writeJob(db, job, dir + job.name, written, &error))
+                    failed << job.name + QStringLiteral(" (") + error + QLatin1Char(')');
+            }
+            sqlite3_close(history);
+            sqlite3_close(events);
+        });
+    // Rows written of rows to write; the bar stays busy until they are known.
     QTimer progressTimer;
     progressTimer.setInterval(progressIntervalMs);
-    connect(&progressTimer, &QTimer::timeout, this, [this, &written, total] {
-        const int scale = total > 1000000 ? int(total / 1000000 + 1) : 1;
-        m_progressBar->setRange(0, int(total / scale));
+    connect(&progressTimer, &QTimer::timeout, this, [this, &written, &total] {
+        const qint64 all = total.load();
+        if (all == 0)
+            return;
+        const qint64 scale = all / 1000000 + 1;
+        m_progressBar->setRange(0, int(all / scale));
         m_progressBar->setValue(int(written.load(std::memory_order_relaxed) / scale));
     });
     QEventLoop loop;

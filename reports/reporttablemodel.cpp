@@ -16,9 +16,7 @@ int ReportTableModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid())
         return 0;
-    qint64 n = m_extent.count - m_offset;
-    if (m_windowRows > 0)
-        n = std::min<qint64>(n, m_windowRows);
+    const qint64 n = m_extent.count;
     return n > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(n);
 }
 
@@ -55,54 +53,85 @@ Qt::ItemFlags ReportTableModel::flags(const QModelIndex& index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
+void ReportTableModel::reset()
+{
+    m_reader.close();
+    m_blocks.clear();
+    m_blocksRead = 0;
+    m_extent = ReportQuery::Extent();
+    m_whole = true;
+    m_rangeLow = 1;
+    m_rangeHigh = 0;
+}
+
 void ReportTableModel::clear()
 {
     beginResetModel();
-    m_reader.close();
-    m_blocks.clear();
+    reset();
     m_range = ReportQuery::Range();
-    m_extent = ReportQuery::Extent();
-    m_blocksRead = 0;
-    m_offset = 0;
-    endResetModel();
-}
-
-void ReportTableModel::moveWindow(qint64 offset)
-{
-    const qint64 last = m_windowRows > 0 ? std::max<qint64>(0, m_extent.count - m_windowRows) : 0;
-    offset = std::clamp<qint64>(offset, 0, last);
-    if (offset == m_offset)
-        return;
-    beginResetModel();
-    m_offset = offset;
     endResetModel();
 }
 
 int ReportTableModel::setRange(sqlite3* db, const ReportQuery::Range& range, QString* error)
 {
     beginResetModel();
-    m_reader.close();
-    m_blocks.clear();
-    m_blocksRead = 0;
+    reset();
     m_range = range;
-    m_extent = ReportQuery::Extent();
-    int rc = ReportQuery::measure(db, range, &m_extent, error);
-    if (rc == 0 && m_extent.count > 0 && !m_reader.open(db, range, m_extent, error))
+    const qint64 maxRows = m_windowRows > 0 ? m_windowRows : std::numeric_limits<qint64>::max() - 1;
+    int rc = ReportQuery::measure(db, range, maxRows, &m_extent, &m_whole, &m_rangeLow,
+                                  &m_rangeHigh, error);
+    if (rc == 0 && m_extent.count > 0 && !m_reader.open(db, range, m_extent.dense, error))
         rc = 1;
     if (rc != 0)
-        m_extent = ReportQuery::Extent();
-    m_offset = m_windowRows > 0 ? std::max<qint64>(0, m_extent.count - m_windowRows) : 0;
+        reset();
     endResetModel();
     return rc;
 }
 
+int ReportTableModel::slide(bool back)
+{
+    if (m_whole || m_windowRows <= 0 || !m_reader.isOpen() || m_extent.count == 0)
+        return 0;
+    const qint64 half = m_windowRows / 2;
+    // The rows that join the window at one end, then the id at which the
+    // window ends on the other side (the window keeps m_windowRows rows).
+    qint64 joined = 0, lastJoined = 0;
+    auto collect = [&](const char* const* cells, const int* sizes) {
+        ++joined;
+        lastJoined = QByteArray(cells[0], sizes[0]).toLongLong();
+        return true;
+    };
+    ReportQuery::Extent moved = m_extent;
+    if (back) {
+        m_reader.fetch(false, m_extent.lowId, m_rangeLow, 0, half, collect);
+        if (joined == 0)
+            return 0;
+        moved.lowId = lastJoined;
+        moved.highId =
+            m_reader.idAt(true, m_extent.lowId - 1, m_extent.highId, m_windowRows - joined - 1);
+    } else {
+        m_reader.fetch(true, m_extent.highId, m_rangeHigh, 0, half, collect);
+        if (joined == 0)
+            return 0;
+        moved.highId = lastJoined;
+        moved.lowId =
+            m_reader.idAt(false, m_extent.highId + 1, m_extent.lowId, m_windowRows - joined - 1);
+    }
+    if (moved.lowId == 0 || moved.highId == 0)
+        return 0;
+    beginResetModel();
+    m_blocks.clear();
+    m_extent = moved;
+    endResetModel();
+    return int(joined);
+}
+
 QString ReportTableModel::storedText(int row, int column) const
 {
-    const qint64 logical = m_offset + row;
-    if (row < 0 || logical >= m_extent.count || column < 0 || column >= m_headers.size())
+    if (row < 0 || row >= m_extent.count || column < 0 || column >= m_headers.size())
         return QString();
-    const Block* b = block(logical / blockRows);
-    const size_t i = size_t(logical % blockRows);
+    const Block* b = block(row / blockRows);
+    const size_t i = size_t(row % blockRows);
     if (!b || i >= b->cells.size())
         return QString();
     return b->cells[i].value(column);
@@ -169,9 +198,9 @@ void ReportTableModel::readBlock(qint64 index, Block* out) const
     };
     int rc;
     if (fwdSkip <= bwdSkip) {
-        rc = m_reader.fetch(true, fwdId, fwdSkip, end - first, take);
+        rc = m_reader.fetch(true, fwdId, m_extent.highId, fwdSkip, end - first, take);
     } else {
-        rc = m_reader.fetch(false, bwdId, bwdSkip, end - first, take);
+        rc = m_reader.fetch(false, bwdId, m_extent.lowId, bwdSkip, end - first, take);
         std::reverse(out->ids.begin(), out->ids.end());
         std::reverse(out->cells.begin(), out->cells.end());
     }

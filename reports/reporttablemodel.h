@@ -8,9 +8,6 @@
 // or last row), keeping a few blocks. So filling a table, showing its last
 // row and scrolling cost what a screen of rows costs, whatever the history.
 //
-// Row numbers of the view count from the start of the model's window (see
-// setWindowRows); without a window they are the range's own row numbers.
-//
 // Every cell shows the stored text followed by one space; headers are centred
 // horizontally and vertically.
 //
@@ -53,14 +50,18 @@ public:
     QString storedText(int row, int column) const;
 
     // A view keeps a few bytes per row it is told about (its row header), so
-    // a table of millions of rows shows a window of at most `rows` of them,
-    // moved with moveWindow(); 0 shows every row. After setRange() the
-    // window holds the last rows.
+    // a range of more than `rows` rows is shown as a window of that many of
+    // its rows, first the last ones; slide() moves the window. 0: no limit.
     void setWindowRows(int rows) { m_windowRows = rows; }
-    qint64 windowOffset() const { return m_offset; }
-    qint64 totalRows() const { return m_extent.count; }
-    // Shows the window starting at logical row `offset` (clamped).
-    void moveWindow(qint64 offset);
+    // Whether the table shows the whole range (else a window of it).
+    bool isWhole() const { return m_whole; }
+    // The range's id bounds (those of the whole range, not of the window).
+    qint64 rangeLow() const { return m_rangeLow; }
+    qint64 rangeHigh() const { return m_rangeHigh; }
+    // Moves the window by half its rows towards the start (back) or the end;
+    // returns how many rows the first row shown before moved down (back) or
+    // up, 0 when the window is already at that end.
+    int slide(bool back);
 
     // Rows per block read from the database, and blocks kept.
     static constexpr int blockRows = 64;
@@ -75,6 +76,7 @@ private:
         quint64 used = 0;
     };
     const Block* block(qint64 index) const;
+    void reset();
     void readBlock(qint64 index, Block* out) const;
 
     QStringList m_headers;
@@ -85,5 +87,7 @@ private:
     mutable quint64 m_useCounter = 0;
     mutable int m_blocksRead = 0;
     int m_windowRows = 0;
-    qint64 m_offset = 0;
+    bool m_whole = true;
+    qint64 m_rangeLow = 1;
+    qint64 m_rangeHigh = 0;
 };
