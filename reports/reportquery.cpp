@@ -106,31 +106,41 @@ int dayList(sqlite3* db, QStringList* days, QString* error)
     if (txn.result() != SQLITE_OK)
         return fail(db, txn.result(), error);
     int rc = SQLITE_OK;
-    // Walks the index on date from each day straight to the next one, then
-    // finds each day's latest event: two index lookups per day.
+    // Walks the index on date from each day straight to the next one; the
+    // same step finds the day's latest event, which sits next to the next
+    // day's first entry in the index (the same page, as a rule).
     Statement list(db,
-                   "WITH RECURSIVE d(day) AS (SELECT min(date) FROM Log UNION ALL "
-                   "SELECT (SELECT min(date) FROM Log WHERE date > d.day) FROM d "
-                   "WHERE d.day IS NOT NULL) "
-                   "SELECT day, (SELECT id FROM Log WHERE date = d.day ORDER BY id DESC LIMIT 1) "
-                   "FROM d WHERE day IS NOT NULL "
-                   "UNION ALL SELECT NULL, (SELECT id FROM Log WHERE date IS NULL "
-                   "ORDER BY id DESC LIMIT 1) "
-                   "ORDER BY 2;",
+                   "WITH RECURSIVE d(day, prev) AS (SELECT (SELECT min(date) FROM Log), NULL "
+                   "UNION ALL SELECT (SELECT min(date) FROM Log WHERE date > d.day), "
+                   "(SELECT id FROM Log WHERE date = d.day ORDER BY id DESC LIMIT 1) "
+                   "FROM d WHERE d.day IS NOT NULL) SELECT day, prev FROM d;",
                    &rc);
     if (rc != SQLITE_OK)
         return fail(db, rc, error);
+    std::vector<std::pair<qint64, QString>> found; // latest id, day
     while ((rc = sqlite3_step(list.get())) == SQLITE_ROW) {
-        if (sqlite3_column_type(list.get(), 1) == SQLITE_NULL)
-            continue; // no event without a date
-        days->append(
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0)),
-                              sqlite3_column_bytes(list.get(), 0)));
+        // Each row: the next day, and the latest id of the day before it.
+        if (!found.empty())
+            found.back().first = sqlite3_column_int64(list.get(), 1);
+        if (sqlite3_column_type(list.get(), 0) == SQLITE_NULL)
+            break;
+        found.emplace_back(
+            0, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0)),
+                                 sqlite3_column_bytes(list.get(), 0)));
     }
-    if (rc != SQLITE_DONE) {
-        days->clear();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         return fail(db, rc, error);
-    }
+    Statement nulls(db, "SELECT id FROM Log WHERE date IS NULL ORDER BY id DESC LIMIT 1;", &rc);
+    qint64 nullId = 0;
+    if (rc != SQLITE_OK || (rc = singleInteger(nulls.get(), &nullId)) != SQLITE_OK)
+        return fail(db, rc, error);
+    if (nullId != 0)
+        found.emplace_back(nullId, QString()); // listed as an empty text
+    std::sort(found.begin(), found.end(),
+              [](const auto& x, const auto& y) { return x.first < y.first; });
+    days->reserve(qsizetype(found.size()));
+    for (const auto& f : found)
+        days->append(f.second);
     if (error)
         error->clear();
     return SQLITE_OK;

@@ -188,6 +188,10 @@ Reports::Reports(SqliteDatabase* historyDb, SqliteDatabase* eventDb, QWidget* pa
         // Headers have two lines; rows keep one fixed height, so a view over a
         // million rows never measures them.
         view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        // Column widths come from the rows on screen only (not a thousand
+        // rows around them, each read from the database).
+        view->verticalHeader()->setResizeContentsPrecision(0);
+        view->horizontalHeader()->setResizeContentsPrecision(0);
         view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
         // Columns take their contents' width; the last one takes what is left.
         view->horizontalHeader()->setStretchLastSection(true);
@@ -249,6 +253,8 @@ sqlite3* Reports::openReader(const QString& path)
     }
     // The station writes the same file one complete transaction at a time.
     sqlite3_busy_timeout(handle, readerBusyTimeoutMs);
+    // Room for the index pages that the day list and a screen of rows touch.
+    sqlite3_exec(handle, "PRAGMA cache_size=-8192;", nullptr, nullptr, nullptr);
     return handle;
 }
 
