@@ -55,6 +55,14 @@ constexpr int logWindowRows = 20000;
 constexpr int touchButtonWidth = 220;
 constexpr int touchButtonHeight = 56;
 
+// Room for the index pages that the day list and a screen of rows touch
+// (the export's own connections stream and keep the small default).
+void setBrowsingCache(sqlite3* db)
+{
+    if (db)
+        sqlite3_exec(db, "PRAGMA cache_size=-8192;", nullptr, nullptr, nullptr);
+}
+
 // Makes the last row current and brings it into view, as after every fill.
 void showLastRow(QTableView* view, ReportTableModel* model)
 {
@@ -170,10 +178,12 @@ Reports::Reports(SqliteDatabase* historyDb, SqliteDatabase* eventDb, QWidget* pa
     if (historyDb && historyDb->isOpen()) {
         m_historyPath = historyDb->path();
         m_history = openReader(m_historyPath);
+        setBrowsingCache(m_history);
     }
     if (eventDb && eventDb->isOpen()) {
         m_eventsPath = eventDb->path();
         m_events = openReader(m_eventsPath);
+        setBrowsingCache(m_events);
     }
 
     m_batchModel = new ReportTableModel(batchHeaders, this);
@@ -253,8 +263,6 @@ sqlite3* Reports::openReader(const QString& path)
     }
     // The station writes the same file one complete transaction at a time.
     sqlite3_busy_timeout(handle, readerBusyTimeoutMs);
-    // Room for the index pages that the day list and a screen of rows touch.
-    sqlite3_exec(handle, "PRAGMA cache_size=-8192;", nullptr, nullptr, nullptr);
     return handle;
 }
 

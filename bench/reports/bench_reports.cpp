@@ -8,7 +8,9 @@
 //   export_ms=... peak_mb=...
 //
 // Usage: bench_reports [--years N]   (default: 1 and 10, each in a temporary
-// folder that is removed afterwards). Every size runs in a child process of
+// folder that is removed afterwards). --build DIR and --measure DIR run one
+// part on a kept folder; with --measure, --shot DIR saves pictures of the
+// window and of the export's destination question. Every size runs in a child process of
 // its own, so its peak memory is its own; the history is built by another
 // child first. Runs headless (offscreen) when there is no display.
 #include "app/sqlitedatabase.h"
@@ -25,7 +27,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTime>
+#include <QTimer>
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -257,6 +261,8 @@ qint64 csvLines(const QString& folder, const QString& prefix)
     return lines;
 }
 
+QString g_shotDir; // --shot: where the pictures go
+
 double msSince(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;
@@ -391,6 +397,22 @@ int measure(QApplication& app, const QString& home, const Size& size)
                 reports.batchModel()->rowCount(), reports.taskModel()->rowCount(),
                 (long long)std::max<qint64>(0, csvLines(home + "/export", "события_") - 1),
                 messages);
+    if (!g_shotDir.isEmpty()) {
+        // Pictures of the window and of the destination question (a folder
+        // stands in for a stick); the question is answered with cancel.
+        reports.grab().save(g_shotDir + "/reports.png");
+        reports.setVolumeProvider(
+            [home] { return QList<ExportVolume>{{home, QStringLiteral("STICK"), false}}; });
+        QTimer::singleShot(500, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                box->grab().save(g_shotDir + "/destination.png");
+                QScreen* screen = QGuiApplication::primaryScreen();
+                screen->grabWindow(0).save(g_shotDir + "/screen.png");
+                box->close();
+            }
+        });
+        QMetaObject::invokeMethod(&reports, "exportDataToCsv");
+    }
     std::printf("bench_reports: events=%lld open_ms=%.1f day_ms=%.1f period_ms=%.1f "
                 "month_ms=%.1f export_ms=%.1f peak_mb=%ld\n",
                 (long long)size.events(), openMs, dayMs, periodMs, monthMs, exportMs, peakRssMb());
@@ -421,6 +443,9 @@ int main(int argc, char** argv)
     const int y = args.indexOf(QStringLiteral("--years"));
     const int b = args.indexOf(QStringLiteral("--build"));
     const int m = args.indexOf(QStringLiteral("--measure"));
+    const int shot = args.indexOf(QStringLiteral("--shot"));
+    if (shot >= 0 && shot + 1 < args.size())
+        g_shotDir = args.at(shot + 1);
     Size size;
     if (y >= 0 && y + 1 < args.size())
         size.years = std::max(1, args.at(y + 1).toInt());
