@@ -16,7 +16,8 @@ SqliteDatabase* openDatabase(const QString& dataDir, bool* ok)
     if (!HomePaths::ensureDir(dataDir))
         return nullptr;
     auto* db = new SqliteDatabase(dataDir + QString::fromLatin1(kFileName));
-    if (db->isOpen() && db->query(QString::fromLatin1(kCreateLogSql)) == 0)
+    if (db->isOpen() && db->query(QString::fromLatin1(kCreateLogSql)) == 0 &&
+        db->query(QString::fromLatin1(kCreateLogIndexSql)) == 0)
         *ok = true;
     if (db->isReadOnly()) {
         qCWarning(lcEventLog, "%s is open read-only: no event can be recorded",

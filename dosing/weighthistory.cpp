@@ -172,7 +172,9 @@ SqliteDatabase* openDatabase(const QString& dataDir, bool* ok)
         return nullptr;
     auto* db = new SqliteDatabase(dataDir + QString::fromLatin1(kFileName));
     if (db->isOpen() && db->query(QString::fromLatin1(kCreateBatchSql)) == 0 &&
-        db->query(QString::fromLatin1(kCreateTaskSql)) == 0)
+        db->query(QString::fromLatin1(kCreateTaskSql)) == 0 &&
+        db->query(QString::fromLatin1(kCreateBatchIndexSql)) == 0 &&
+        db->query(QString::fromLatin1(kCreateTaskIndexSql)) == 0)
         *ok = true;
     if (db->isReadOnly()) {
         // the CREATEs of existing tables succeed on a write-protected file,

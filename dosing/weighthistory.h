@@ -40,6 +40,13 @@ inline constexpr const char* kCreateTaskSql =
     "CREATE TABLE IF NOT EXISTS Task (id INTEGER PRIMARY KEY, batch_id TEXT, doser_id TEXT, "
     "doser_name TEXT, date TEXT, time TEXT, uploaded_weight TEXT);";
 
+// Indexes for the readers of the history: the periods of a range of days and
+// the doses of one period are looked up without reading every row.
+inline constexpr const char* kCreateBatchIndexSql =
+    "CREATE INDEX IF NOT EXISTS Batch_date_begin ON Batch(date_begin);";
+inline constexpr const char* kCreateTaskIndexSql =
+    "CREATE INDEX IF NOT EXISTS Task_batch_id ON Task(batch_id);";
+
 // ? = doser id.
 inline constexpr const char* kOpenPeriodSql =
     "BEGIN TRANSACTION; SELECT id, uploaded_weight_total_begin FROM Batch WHERE doser_id = ? "
@@ -193,10 +200,10 @@ struct OpenPeriod {
 };
 OpenPeriod lookupOpenPeriod(SqliteDatabase* db, const QString& doserId);
 
-// Makes the data folder, opens "data.sqlite" there and creates both tables.
-// Returns the database object (owned by the caller) or null when the folder
-// could not be made; *ok is true only when the file opened and both CREATE
-// statements succeeded.
+// Makes the data folder, opens "data.sqlite" there and creates both tables
+// and their indexes (an older file gets the indexes here). Returns the
+// database object (owned by the caller) or null when the folder could not be
+// made; *ok is true only when the file opened and every CREATE succeeded.
 SqliteDatabase* openDatabase(const QString& dataDir, bool* ok);
 
 // The history step of one doser, run on every pass before its refresh.
