@@ -79,7 +79,10 @@ ReportQuery::Range batchRange(const QStringList& days)
 {
     return {QStringLiteral("Batch"),
             QStringLiteral("date_begin, time_begin, date_end, time_end, batch_weight, id"),
-            QStringLiteral("date_begin"), days};
+            QStringLiteral("date_begin"),
+            days,
+            false,
+            {}};
 }
 
 ReportQuery::Range taskRange(quint64 batchId)
