@@ -79,7 +79,10 @@ ReportQuery::Range batchRange(const QStringList& days)
 {
     return {QStringLiteral("Batch"),
             QStringLiteral("date_begin, time_begin, date_end, time_end, batch_weight, id"),
-            QStringLiteral("date_begin"), days};
+            QStringLiteral("date_begin"),
+            days,
+            false,
+            {}};
 }
 
 ReportQuery::Range taskRange(quint64 batchId)
@@ -87,15 +90,21 @@ ReportQuery::Range taskRange(quint64 batchId)
     return {QStringLiteral("Task"),
             QStringLiteral("date, time, uploaded_weight"),
             QStringLiteral("batch_id"),
-            {QString::number(batchId)}};
+            {QString::number(batchId)},
+            false,
+            {}};
 }
 
 // The events of the days [a, b] of the day list. A range that covers most
 // of the list is read as every dated event except the other days.
 ReportQuery::Range logRange(const QStringList& allDays, int a, int b)
 {
-    ReportQuery::Range r{
-        QStringLiteral("Log"), QStringLiteral("date, time, log_str"), QStringLiteral("date"), {}};
+    ReportQuery::Range r{QStringLiteral("Log"),
+                         QStringLiteral("date, time, log_str"),
+                         QStringLiteral("date"),
+                         {},
+                         false,
+                         {}};
     if (a < 0 || b < a)
         return r;
     const QStringList inside = allDays.mid(a, b - a + 1);

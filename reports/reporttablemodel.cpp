@@ -161,7 +161,6 @@ const ReportTableModel::Block* ReportTableModel::block(qint64 index) const
 void ReportTableModel::readBlock(qint64 index, Block* out) const
 {
     ++m_blocksRead;
-    qCDebug(lcReportModel) << "block" << m_range.table << index;
     const qint64 first = index * blockRows;
     const qint64 end = std::min<qint64>(first + blockRows, m_extent.count);
     if (first >= end || !m_reader.isOpen())

@@ -26,8 +26,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTime>
 #include <QTimer>
 
@@ -401,8 +401,9 @@ int measure(QApplication& app, const QString& home, const Size& size)
         // Pictures of the window and of the destination question (a folder
         // stands in for a stick); the question is answered with cancel.
         reports.grab().save(g_shotDir + "/reports.png");
-        reports.setVolumeProvider(
-            [home] { return QList<ExportVolume>{{home, QStringLiteral("STICK"), false}}; });
+        reports.setVolumeProvider([home] {
+            return QList<ExportVolume>{{home, QStringLiteral("STICK"), false}};
+        });
         QTimer::singleShot(500, [] {
             if (QWidget* box = QApplication::activeModalWidget()) {
                 box->grab().save(g_shotDir + "/destination.png");
