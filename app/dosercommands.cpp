@@ -15,6 +15,24 @@
 #include "widgets/lineeditembedded.h"
 #include "widgets/pushbuttonembedded.h"
 
+namespace
+{
+// The message for an entry that the doser's command cannot carry, judged on
+// the value as the kernel loop sends it (formatted with the entry's digits);
+// empty when it fits or when the entry is not checked here (no such command,
+// not a number: those are refused elsewhere).
+QString entryRangeError(const VELK21Device* doser, uint code, uint param, const QString& data,
+                        int digits)
+{
+    const Command* command = doser->command(quint8(code), quint8(param));
+    const std::optional<double> value = DoserTexts::entryValue(data);
+    if (!command || !value)
+        return QString();
+    const QString sent = QStringLiteral("%1").arg(*value, 0, 'f', digits);
+    return Command::rangeError(command->dataType(), data, sent.toDouble());
+}
+} // namespace
+
 void Line::connectOperatorCommands()
 {
     for (QWidget* w : std::as_const(comboBoxList)) {
@@ -111,6 +129,11 @@ void Line::setDoserParameter(uint code, uint param, QString data, QString access
         return;
     const int digits =
         default_point_count == 0 ? doserInfo[i].decimalDigits : int(default_point_count);
+    const QString rangeError = entryRangeError(doserList.at(i), code, param, data, digits);
+    if (!rangeError.isEmpty()) {
+        showWarning(rangeError);
+        return;
+    }
     enqueueCommand(userWriteQueue, doserList.at(i), int(code), int(param), data, digits);
 }
 
@@ -127,10 +150,18 @@ void Line::queueDoserParameterWithLog(uint code, const QString& data,
     // sent and nothing is logged for it
     if (!DoserTexts::entryValue(data).has_value())
         return;
-    setDoserParameter(code, 0, data, accessible_description, digits);
     const int i = findDoserByNumber(accessible_description);
     if (i < 0)
         return;
+    // a value beyond what the command carries: refused with a message, nothing
+    // queued and nothing logged
+    const int sentDigits = digits == 0 ? doserInfo[i].decimalDigits : int(digits);
+    const QString rangeError = entryRangeError(doserList.at(i), code, 0, data, sentDigits);
+    if (!rangeError.isEmpty()) {
+        showWarning(rangeError);
+        return;
+    }
+    setDoserParameter(code, 0, data, accessible_description, digits);
     addLogRecord(logText(doserList.at(i)->getDeviceName(), doserInfo[i].weightUnit));
 }
 

@@ -3,6 +3,7 @@
 #include "app/line.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
@@ -26,6 +27,15 @@ constexpr PollPair doserSlowPoll[] = {{0, 5},  {0, 8},  {32, 0}, {44, 0}, {54, 0
 QString doserIdOf(int a0, int a1, int a2, int a3)
 {
     return QStringLiteral("%1%2%3%4").arg(a0).arg(a1).arg(a2).arg(a3);
+}
+
+// Milliseconds of a clock that never goes back (not the wall clock).
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
 }
 
 double clampedDouble(const QString& text)
@@ -95,9 +105,15 @@ void Line::hasB358AnswerEx(VELK21DataPacket packet, QString value, int address0,
                 info.weight = value.toDouble();
             else if (param == 5)
                 info.totalDoses = value.toUInt(nullptr, 10);
-            else if (param == 6)
-                info.totalWeightCounter = value.toUInt(nullptr, 10);
-            else if (param == 8)
+            else if (param == 6) {
+                bool ok = false;
+                const quint32 c = value.toUInt(&ok, 10);
+                if (ok) {
+                    info.totalWeightCounter = c;
+                    info.counterRead = true;
+                    info.counterReadMs = monotonicMs();
+                }
+            } else if (param == 8)
                 info.measuredProductivity = clampedDouble(value);
             break;
         case 32:
@@ -122,12 +138,16 @@ void Line::hasB358AnswerEx(VELK21DataPacket packet, QString value, int address0,
             info.downloadTemp = value.toInt();
             break;
         case 64:
-            if (param == 0)
+            if (param == 0) {
                 info.decimalDigits = value.toInt();
+                info.decimalDigitsRead = true;
+            }
             break;
         case 65:
-            if (param == 0)
+            if (param == 0) {
                 info.weightUnit = value.toInt();
+                info.weightUnitRead = true;
+            }
             break;
         case 80:
             info.uploadTime = clampedDouble(value);

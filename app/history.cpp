@@ -12,6 +12,12 @@
 namespace
 {
 
+// The counter, its decimals and its unit were read on this connection.
+bool valuesRead(const DoserInfo& info)
+{
+    return info.counterRead && info.decimalDigitsRead && info.weightUnitRead;
+}
+
 WeightHistory::HistoryRecord historyRecordOf(const DoserInfo& info)
 {
     WeightHistory::HistoryRecord r;
@@ -20,6 +26,10 @@ WeightHistory::HistoryRecord historyRecordOf(const DoserInfo& info)
     r.decimalDigits = info.decimalDigits;
     r.weightUnit = info.weightUnit;
     r.totalWeightCounter = info.totalWeightCounter;
+    r.counterReadMs = info.counterReadMs;
+    r.doseWeight = info.doseWeight;
+    r.valuesKnown = valuesRead(info);
+    r.track = info.counterTrack;
     r.batchWeight = info.batchWeight;
     r.loggedBatchWeight = info.loggedBatchWeight;
     r.needTaskResum = info.needTaskResum;
@@ -34,6 +44,7 @@ void storeHistoryRecord(const WeightHistory::HistoryRecord& r, DoserInfo& info)
     info.batchWeight = r.batchWeight;
     info.loggedBatchWeight = r.loggedBatchWeight;
     info.needTaskResum = r.needTaskResum;
+    info.counterTrack = r.track;
 }
 
 } // namespace
@@ -58,7 +69,9 @@ void Line::addLogRecord(const QString& text)
 {
     const QString warning = EventLog::appendRecord(eventLogDatabase, text);
     if (!warning.isEmpty())
-        showWarning(warning);
+        showWriteError(WriteSource::EventLog, warning);
+    else
+        clearWriteError(WriteSource::EventLog);
 }
 
 void Line::doserHistoryStep(int i)
@@ -66,12 +79,24 @@ void Line::doserHistoryStep(int i)
     if (i < 0 || i >= doserList.size() || i >= doserCount)
         return;
     VELK21Device* doser = doserList.at(i);
-    WeightHistory::HistoryRecord r = historyRecordOf(doserInfo[i]);
+    DoserInfo& info = doserInfo[i];
+    if (doser->needsChecking()) {
+        // values read before the connection was lost may no longer hold
+        // (another controller, changed decimals): they are read again first
+        info.counterRead = false;
+        info.decimalDigitsRead = false;
+        info.weightUnitRead = false;
+    }
+    WeightHistory::HistoryRecord r = historyRecordOf(info);
     const WeightHistory::StepResult s = WeightHistory::historyStep(
         r, !doser->needsChecking(), doser->getDeviceName(), historyDatabase);
-    storeHistoryRecord(r, doserInfo[i]);
+    storeHistoryRecord(r, info);
+    if (!s.logText.isEmpty())
+        addLogRecord(s.logText);
     if (!s.warning.isEmpty())
-        showWarning(s.warning);
+        showWriteError(WriteSource::History, s.warning);
+    else if (s.wroteTask)
+        clearWriteError(WriteSource::History);
 }
 
 void Line::startDoserNewBatch(QString, QString accessible_description)
@@ -80,7 +105,7 @@ void Line::startDoserNewBatch(QString, QString accessible_description)
     if (i < 0)
         return;
     VELK21Device* doser = doserList.at(i);
-    if (doser->needsChecking()) {
+    if (doser->needsChecking() || !valuesRead(doserInfo[i])) {
         showWarning(WeightHistory::noConnectionText());
         return;
     }
@@ -91,11 +116,18 @@ void Line::startDoserNewBatch(QString, QString accessible_description)
     // counter of the last history step, after that step has written the
     // increase up to it: the old period's rows then add up to its weight, and
     // no weight is counted in both periods.
-    if (doser->needsChecking()) {
+    if (doser->needsChecking() || !valuesRead(doserInfo[i])) {
         showWarning(WeightHistory::noConnectionText());
         return;
     }
     doserHistoryStep(i);
+    // weight that could not be written yet would be lost with the old period
+    if (WeightHistory::isIncrease(doserInfo[i].batchWeight - doserInfo[i].loggedBatchWeight,
+                                  doserInfo[i].decimalDigits)) {
+        showWarning(WeightHistory::taskWriteErrorText() +
+                    (historyDatabase ? historyDatabase->lastError() : QString()));
+        return;
+    }
     const quint32 counter = doserInfo[i].totalWeightCounter;
     WeightHistory::HistoryRecord r = historyRecordOf(doserInfo[i]);
     const QString name = doser->getDeviceName();

@@ -106,9 +106,14 @@ void Line::writeCommand(VELK21Device* device, int code, int param, double value,
 {
     if (!device || !device->isActive())
         return;
-    linkIdle = false;
     const VELK21Command key = VELK21Command::keyOnly(quint8(code), quint8(param));
     const QString text = QStringLiteral("%1").arg(value, 0, 'f', digits);
+    // The device refuses a value its command cannot carry (the data type may
+    // have changed since the entry was queued); then no answer will come.
+    if (const Command* command = device->command(quint8(code), quint8(param)))
+        if (!Command::rangeError(command->dataType(), text, text.toDouble()).isEmpty())
+            return;
+    linkIdle = false;
     device->setDeviceData(&key, text, 0, 0);
     waitForLinkIdle();
 }

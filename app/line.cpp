@@ -10,12 +10,16 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTabWidget>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/dosingresources.h"
+#include "bus/portkeeper.h"
 #include "devices/device.h"
 #include "platform/homepaths.h"
 #include "platform/timerresolution.h"
@@ -29,10 +33,17 @@
 #include "widgets/comboboxembedded.h"
 #include "widgets/lineeditembedded.h"
 #include "widgets/tabshowbuttonembedded.h"
+#include "widgets/timelabel.h"
 
 namespace {
 const char* const comPortInitError = "Ошибка инициализации COM порта";
 const char* const messageTitle = "сообщение";
+
+// Why a database that opened cannot be used: a write-protected file.
+QString readOnlyNote(const SqliteDatabase* db)
+{
+    return db && db->isReadOnly() ? WeightHistory::readOnlyText(db->path()) : QString();
+}
 } // namespace
 
 Line::Line(QWidget* parent) : QWidget(parent), m_port(QString())
@@ -58,7 +69,11 @@ Line::Line(QWidget* parent) : QWidget(parent), m_port(QString())
     buildWaitDialog();
     buildMessageBoxes();
 
-    // ---- clock restriction (touch widgets) ----
+    // The alarm browser keeps the newest lines only.
+    ui->errorTextBrowser->document()->setMaximumBlockCount(alarmBrowserMaxLines);
+
+    // Only the adjuster (and above) may set the panel computer's clock.
+    ui->timeLabel->setRestrictDateTimeAccess(true);
 }
 
 void Line::collectWidgetLists()
@@ -85,7 +100,11 @@ void Line::buildWaitDialog()
     waitLabel->setFont(font());
     waitProgress = new QProgressBar(waitDialog);
     waitProgress->setTextVisible(false);
-    waitProgress->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // QWidget::setStyle() does not take ownership: the bar owns its style.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        fusion->setParent(waitProgress);
+        waitProgress->setStyle(fusion);
+    }
     waitLayout->addWidget(waitLabel);
     waitLayout->addWidget(waitProgress);
     waitDialog->hide();
@@ -99,6 +118,13 @@ void Line::buildMessageBoxes()
     warningBox->setWindowTitle(QString::fromUtf8(messageTitle));
     warningBox->addButton(QStringLiteral("Ok"), QMessageBox::YesRole);
 
+    // Not modal: it may stay up while polling goes on underneath.
+    writeErrorBox = new QMessageBox(this);
+    writeErrorBox->setWindowModality(Qt::NonModal);
+    writeErrorBox->setIcon(QMessageBox::Warning);
+    writeErrorBox->setWindowTitle(QString::fromUtf8(messageTitle));
+    writeErrorBox->addButton(QStringLiteral("Ok"), QMessageBox::YesRole);
+
     questionBox = new QMessageBox(this);
     questionBox->setIcon(QMessageBox::Information);
     questionBox->setWindowTitle(QString::fromUtf8(messageTitle));
@@ -110,6 +136,44 @@ void Line::showWarning(const QString& text)
 {
     warningBox->setText(text);
     warningBox->exec();
+}
+
+void Line::showWriteError(WriteSource source, const QString& text)
+{
+    (source == WriteSource::History ? historyWriteError : eventLogWriteError) = text;
+    updateWriteErrorBox();
+}
+
+void Line::clearWriteError(WriteSource source)
+{
+    QString& current = source == WriteSource::History ? historyWriteError : eventLogWriteError;
+    if (current.isEmpty())
+        return;
+    current.clear();
+    updateWriteErrorBox();
+}
+
+bool Line::writeErrorShown() const
+{
+    return writeErrorBox && writeErrorBox->isVisible();
+}
+
+void Line::updateWriteErrorBox()
+{
+    QStringList texts;
+    for (const QString* t : {&historyWriteError, &eventLogWriteError})
+        if (!t->isEmpty())
+            texts << *t;
+    if (texts.isEmpty()) {
+        writeErrorBox->hide();
+        return;
+    }
+    const QString text = texts.join(QLatin1Char('\n'));
+    if (writeErrorBox->text() != text)
+        writeErrorBox->setText(text);
+    // show() returns at once; an Ok hides the box until the next failure
+    if (!writeErrorBox->isVisible())
+        writeErrorBox->show();
 }
 
 bool Line::askQuestion(const QString& text)
@@ -130,6 +194,13 @@ void Line::initAfterShow()
         showWarning(QString::fromUtf8(comPortInitError));
         return;
     }
+    // A port whose adapter is pulled is closed and opened again when it
+    // returns; both are written to the event log.
+    m_portKeeper = new PortKeeper(&m_port, this);
+    connect(m_portKeeper, &PortKeeper::portLost, this,
+            [this](const QString& name) { addLogRecord(PortKeeper::portLostText(name)); });
+    connect(m_portKeeper, &PortKeeper::portRestored, this,
+            [this](const QString& name) { addLogRecord(PortKeeper::portRestoredText(name)); });
 
     // ---- 3: doser setup, poll lists and kernel timer (devices) ----
     setupDosers();
@@ -145,9 +216,9 @@ void Line::initAfterShow()
     // 5-6: weight history and event log; a failure is reported and the
     // station goes on without that database
     if (!initHistoryDatabase())
-        showWarning(WeightHistory::initErrorText());
+        showWarning(WeightHistory::initErrorText() + readOnlyNote(historyDatabase));
     if (!initEventLogDatabase())
-        showWarning(EventLog::initErrorText());
+        showWarning(EventLog::initErrorText() + readOnlyNote(eventLogDatabase));
 
     // 7: user database and the access button
     initUserDatabase();
@@ -239,6 +310,10 @@ void Line::closeEvent(QCloseEvent* event)
 
 Line::~Line()
 {
+    // The port stays as it is from here on.
+    delete m_portKeeper;
+    m_portKeeper = nullptr;
+
     // ---- devices inactive, kernel timer stopped, wait for the link (devices) ----
     stopBusTraffic();
 
@@ -264,6 +339,8 @@ Line::~Line()
     delete waitDialog;
     delete questionBox;
     delete warningBox;
+    delete writeErrorBox;
+    writeErrorBox = nullptr;
     waitProgress = nullptr;
     waitLabel = nullptr;
     waitLayout = nullptr;

@@ -23,6 +23,7 @@
 
 class B358;
 class Device;
+class PortKeeper;
 class QCheckBox;
 class SqliteDatabase;
 class VELK21Device;
@@ -53,6 +54,9 @@ public:
     static constexpr int kernelPeriodMs = 50;
     static constexpr int stationReadTimeoutMs = 50;
     static constexpr const char* defaultPortName = "COM1";
+    // Lines kept in the main screen's alarm browser; older lines drop out
+    // (the event log keeps every one).
+    static constexpr int alarmBrowserMaxLines = 500;
 
     explicit Line(QWidget* parent = nullptr);
     ~Line() override;
@@ -65,6 +69,9 @@ public:
     static QString getCurrentDate();
 
     SerialPort& serialPort() { return m_port; }
+    // Closes the port when its device goes away and opens it again when it
+    // returns; null until the port opened at start.
+    PortKeeper* portKeeper() const { return m_portKeeper; }
     velk21testgui* testGui() const { return testWindow; }
     Reports* reports() const { return reportsWindow; }
     bool isKernelRunning() const;
@@ -74,6 +81,13 @@ public:
     // closing the active modal widget.
     void showWarning(const QString& text);
     bool askQuestion(const QString& text);
+    // Write failures met while polling (history rows, event-log rows): a
+    // non-modal box that polling never waits for. It lists the failing
+    // writers and goes away by itself when each has written again.
+    enum class WriteSource { History, EventLog };
+    void showWriteError(WriteSource source, const QString& text);
+    void clearWriteError(WriteSource source);
+    bool writeErrorShown() const;
 
 public slots:
     void showVelk21TestGui();
@@ -91,6 +105,7 @@ private:
     void buildMessageBoxes();
 
     SerialPort m_port;
+    PortKeeper* m_portKeeper = nullptr;
     bool linkIdle = true;
     int savedPortRate = 0;
     int savedReadTimeout = 0;
@@ -115,6 +130,10 @@ private:
     QProgressBar* waitProgress = nullptr;
     QMessageBox* warningBox = nullptr;
     QMessageBox* questionBox = nullptr;
+    QMessageBox* writeErrorBox = nullptr;
+    QString historyWriteError;
+    QString eventLogWriteError;
+    void updateWriteErrorBox();
 
     // ---- kernel loop and doser setup (devices) ----
 public:

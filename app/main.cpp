@@ -6,6 +6,7 @@
 #include <QStyleFactory>
 #include <clocale>
 
+#include "app/commandline.h"
 #include "app/line.h"
 
 namespace {
@@ -31,6 +32,9 @@ void setCharacterLocale()
 
 int main(int argc, char* argv[])
 {
+    // --help, --version and wrong arguments end here, before any window.
+    if (const int exitCode = CommandLine::handle(argc, argv); exitCode >= 0)
+        return exitCode;
     setCharacterLocale();
     QApplication app(argc, argv);
     // The pictures live in a static library: register them explicitly.

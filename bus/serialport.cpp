@@ -56,6 +56,7 @@ bool SerialPort::open(const QString& name)
         return false;
     m_open = false;
     m_name.clear();
+    m_goneCount.store(0);
 
     SerialBackend::Settings settings;
     settings.rate = m_rate;
@@ -64,6 +65,7 @@ bool SerialPort::open(const QString& name)
     switch (m_backend->open(name.toStdString(), settings)) {
     case SerialBackend::OpenResult::Ok:
         m_open = true;
+        m_lost = false;
         m_name = name;
         return true;
     case SerialBackend::OpenResult::ConfigFailed:
@@ -88,6 +90,7 @@ bool SerialPort::close()
     trace("\n comport close after CloseHandle");
     m_open = false;
     m_name.clear();
+    m_goneCount.store(0);
     return true;
 }
 
@@ -95,14 +98,23 @@ int SerialPort::read(quint8* buffer, int count)
 {
     if (!m_open || count < 0)
         return -1;
-    return m_backend->read(buffer, qMin(count, MaxTransfer));
+    return countTransfer(m_backend->read(buffer, qMin(count, MaxTransfer)));
 }
 
 int SerialPort::write(const quint8* buffer, int count)
 {
     if (!m_open || count < 0)
         return -1;
-    return m_backend->write(buffer, qMin(count, MaxTransfer));
+    return countTransfer(m_backend->write(buffer, qMin(count, MaxTransfer)));
+}
+
+int SerialPort::countTransfer(int result)
+{
+    if (result >= 0)
+        m_goneCount.store(0);
+    else if (m_backend->deviceGone())
+        m_goneCount.fetch_add(1);
+    return result;
 }
 
 bool SerialPort::clearBuffers()

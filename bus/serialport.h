@@ -17,6 +17,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
 #include <memory>
 
 class SerialBackend;
@@ -56,6 +57,14 @@ public:
     // Discards the transmit buffer, then the receive buffer; the result of
     // the second.
     bool clearBuffers();
+    // Reads and writes in a row that failed because the device is gone (line
+    // hung up, adapter removed); a transfer that works, open and close reset
+    // it. Readable from any thread (PortKeeper watches it).
+    int goneCount() const { return m_goneCount.load(); }
+    // Set by whoever closes the port because its device went away, until
+    // the port is open again: requests meanwhile are lost, not refused.
+    void setLost(bool lost) { m_lost = lost; }
+    bool isLost() const { return m_lost && !m_open; }
 
     // Setters: false when the port is closed (nothing changes then) or the
     // device refuses the value.
@@ -78,4 +87,9 @@ private:
     int m_readTimeoutMs = DefaultReadTimeoutMs;
     int m_writeTimeoutMs = DefaultWriteTimeoutMs;
     bool m_open = false;
+    std::atomic<int> m_goneCount{0};
+    bool m_lost = false;
+
+    // Counts a transfer's outcome into m_goneCount; returns the result.
+    int countTransfer(int result);
 };

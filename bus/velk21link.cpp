@@ -35,8 +35,13 @@ qint8 VELK21Link::sendCommandPacket(VELK21DataPacket dataPacket)
     if (mode() == SLAVE)
         return 0;
     Velk21::encodeRequest(dataPacket, m_requestBytes);
-    return qint8(
-        send(m_requestBytes, Velk21::RequestSize, Velk21::ReplySize, dataPacket.expectedReplies));
+    const int status =
+        send(m_requestBytes, Velk21::RequestSize, Velk21::ReplySize, dataPacket.expectedReplies);
+    // A port closed because its device went away answers nothing: the
+    // request ends like an unanswered one, so the device learns of the loss.
+    if (status == -3 && port() && port()->isLost())
+        emit replyPacketReceived(noAnswerPacket(dataPacket), 0, dataPacket.expectedReplies);
+    return qint8(status);
 }
 
 VELK21DataPacket VELK21Link::noAnswerPacket(const VELK21DataPacket& request)
@@ -85,6 +90,10 @@ void VELK21Link::processReplies(const quint8* buffer, int replySize, quint32 rec
         emit replyPacketReceived(noAnswerPacket(m_lastRequest), 0, expected);
         return;
     }
+    // A reply counts as the answer only when it decodes and comes from the
+    // controller that was asked (its address level 0). Garbage and foreign
+    // replies alone leave the request unanswered, exactly like silence.
+    bool answered = false;
     for (quint32 i = 0; i < received; ++i) {
         const int size = std::min<int>(replySize, sizeof m_packetBytes);
         std::memcpy(m_packetBytes, buffer + i * quint32(replySize), size_t(size));
@@ -99,6 +108,15 @@ void VELK21Link::processReplies(const quint8* buffer, int replySize, quint32 rec
             continue;
         }
         m_decoding.destination = m_lastRequest.destination;
+        if (isFromAddressee(m_decoding, m_lastRequest))
+            answered = true;
         emit replyPacketReceived(m_decoding, i + 1, expected);
     }
+    if (!answered)
+        emit replyPacketReceived(noAnswerPacket(m_lastRequest), 0, expected);
+}
+
+bool VELK21Link::isFromAddressee(const VELK21DataPacket& reply, const VELK21DataPacket& request)
+{
+    return reply.ao == (request.destination.address[0] & 0x7F);
 }

@@ -2,8 +2,9 @@
 // The link of one bus device (or of the protocol test window) for VELK21
 // packets: encodes a request into its 18 bytes, frames the incoming bytes
 // into 12-byte replies (resynchronising on marker bytes), decodes them and
-// emits each as replyPacketReceived; a request that got no reply at all ends
-// in a no-answer packet (packetOrigin 2).
+// emits each as replyPacketReceived; a request that got no reply from the
+// controller it asked ends in a no-answer packet (packetOrigin 2): silence,
+// replies that fail to decode and replies of another sender alike.
 //
 // Threads: lives on the GUI thread; sendCommandPacket runs there (devices
 // call it directly). readNextByte and processReplies run on the link's
@@ -26,16 +27,23 @@ public:
     // 0x80. Both carry ao = address level 0, the request's destination and
     // packetOrigin 2. Pure.
     static VELK21DataPacket noAnswerPacket(const VELK21DataPacket& request);
+    // True when a decoded reply comes from the controller the request asked:
+    // its sender is the request's address level 0. Pure.
+    static bool isFromAddressee(const VELK21DataPacket& reply, const VELK21DataPacket& request);
 
 public slots:
     // Encodes the packet as a request and sends it, expecting the packet's
     // expectedReplies replies. Returns the send status (1 or negative), or 0
-    // at once in SLAVE mode.
+    // at once in SLAVE mode. Refused sends emit nothing, except on a port
+    // closed because its device went away (SerialPort::isLost()): that
+    // request gets the no-answer packet.
     qint8 sendCommandPacket(VELK21DataPacket dataPacket);
 
 signals:
     // One reply: its 1-based number within the request's replies (0 for the
     // no-answer packet) and the number of replies the request expected.
+    // Decoded replies of another sender are passed on too; when no reply of
+    // the addressee decoded, the no-answer packet follows them.
     void replyPacketReceived(VELK21DataPacket packet, quint32 number, quint32 expected);
 
 protected:

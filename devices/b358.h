@@ -13,13 +13,14 @@
 // marked section below and never touches the form itself.
 //
 // Thread affinity: GUI thread only. Ownership: as VELK21Device; the panel's
-// form belongs to the panel section.
+// form and the entry warning box belong to the panel section.
 #include <QString>
 
 #include "devices/velk21device.h"
 
 class QEvent;
 class QLabel;
+class QMessageBox;
 namespace Ui
 {
 class B358UiClass;
@@ -41,6 +42,9 @@ public:
     void createCommands() override;
     // Fills the error and work-phase texts (translated in the context B358).
     void fillErrorAndStateTexts();
+
+    // The box that tells the operator why a panel entry was not written.
+    QMessageBox* entryWarningBox() const { return m_entryBox; }
 
     int weightUnit() const { return m_weightUnit; }
     int totalsUnit() const { return m_totalsUnit; }
@@ -142,6 +146,9 @@ private:
     void connectPanelCommands();
     void showPage(int index, void (B358::*slot)(), bool synchronise);
     void writeHandCommand(quint8 code, const QString& data);
+    // A panel entry: written at once when the command's data type carries the
+    // value, otherwise refused with a message and nothing is sent.
+    void writePanelEntry(const Command* cmd, QString data);
     void setWorkLabel(const QString& text, const QColor& color);
     void applyOutputKey(bool triac4, int value);
 
@@ -152,4 +159,5 @@ private:
     QPalette m_workLabelPalette;
     QTimer m_bunkerTimer;
     int m_mainPageIndex = 0;
+    QMessageBox* m_entryBox = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTabBar>
 
 #include "ui_b358uiclass.h"
@@ -145,7 +146,7 @@ void B358::PanelFormDeleter::operator()(Ui::B358UiClass* form) const
 
 void B358::connectPanelCommands()
 {
-    const auto write = qOverload<const Command*, QString>(&Device::setDeviceData);
+    const auto write = &B358::writePanelEntry;
     for (LineEditEmbedded* w : findChildren<LineEditEmbedded*>()) {
         if (!isDisplayOnly(w))
             connect(w, qOverload<const Command*, QString>(&LineEditEmbedded::commandEntered), this,
@@ -291,6 +292,28 @@ void B358::changeB358Name(QString name)
 // ---------------------------------------------------------------------------
 // Hand mode: each button writes its command at once, outside the main
 // window's write queue.
+
+void B358::writePanelEntry(const Command* cmd, QString data)
+{
+    const Command* entry = cmd ? command(cmd->key()) : nullptr;
+    const std::optional<double> value = Command::entryToNumber(data);
+    if (entry && value) {
+        const QString error = Command::rangeError(entry->dataType(), data, *value);
+        if (!error.isEmpty()) {
+            if (!m_entryBox) {
+                m_entryBox = new QMessageBox(this);
+                m_entryBox->setIcon(QMessageBox::Warning);
+                m_entryBox->setTextFormat(Qt::PlainText);
+                m_entryBox->setWindowTitle(QStringLiteral("сообщение"));
+                m_entryBox->addButton(QStringLiteral("Ok"), QMessageBox::YesRole);
+            }
+            m_entryBox->setText(error);
+            m_entryBox->exec();
+            return;
+        }
+    }
+    setDeviceData(cmd, data, 0, 0);
+}
 
 void B358::writeHandCommand(quint8 code, const QString& data)
 {

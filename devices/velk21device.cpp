@@ -180,6 +180,14 @@ void VELK21Device::setDeviceData(const Command* cmd, QString data, quint8 codeEr
                     QStringLiteral(" setDeviceData: значение не является числом\n"));
         return;
     }
+    // A value beyond what the command's data type carries would wrap in the
+    // data block: it is not sent.
+    const QString rangeError = Command::rangeError(tableCommand->dataType(), data, *number);
+    if (!rangeError.isEmpty()) {
+        writeStderr(QStringLiteral("\n") + m_name + QStringLiteral(" setDeviceData: ") +
+                    rangeError + QStringLiteral("\n"));
+        return;
+    }
     if (!data.trimmed().isEmpty())
         data = data.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
     // The table's data type decides the coding; the command passed in only

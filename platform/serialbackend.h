@@ -58,6 +58,10 @@ public:
     virtual int write(const unsigned char* buffer, int count) = 0;
     // Discards the transmit buffer, then the receive buffer.
     virtual bool clearBuffers() = 0;
+    // True when the last read or write failed because the device is gone
+    // (the line was hung up, the adapter removed): only closing and opening
+    // it again can help. A transfer that works clears it.
+    virtual bool deviceGone() const = 0;
 
     // Apply one setting to the held port; false (and nothing changed) when
     // the port refuses it or nothing is held.

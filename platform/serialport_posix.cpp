@@ -76,6 +76,13 @@ bool notSupported(int err)
     return err == ENOTTY || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP;
 }
 
+// The answers of a device that is no longer there: a hung-up line, a removed
+// adapter.
+bool goneError(int err)
+{
+    return err == EIO || err == ENXIO || err == ENODEV || err == EBADF || err == EPIPE;
+}
+
 class PosixSerialBackend final : public SerialBackend
 {
 public:
@@ -143,6 +150,7 @@ public:
             fail("close");
         }
         m_fd = -1;
+        m_gone = false;
         m_haveSaved = false;
         m_haveSavedRs485 = false;
         m_rtsMode = RtsMode::None;
@@ -160,6 +168,7 @@ public:
             return -1;
         if (takeLineErrors())
             return -1;
+        m_gone = false;
         const auto deadline = Clock::now() + std::chrono::milliseconds(m_settings.readTimeoutMs);
         int got = 0;
         while (got < count) {
@@ -171,13 +180,16 @@ public:
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                m_gone = goneError(errno);
                 fail("read");
                 return got > 0 ? got : -1;
             }
             // With VMIN 1 an empty non-blocking read answers EAGAIN; 0 is
             // end of file: the line was hung up.
-            if (n == 0)
+            if (n == 0) {
+                m_gone = true;
                 return got > 0 ? got : -1;
+            }
             const int wait = msLeft(deadline);
             if (wait <= 0)
                 break;
@@ -191,8 +203,10 @@ public:
             }
             if (r == 0)
                 break;
-            if (!(p.revents & POLLIN) && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            if (!(p.revents & POLLIN) && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+                m_gone = true;
                 return got > 0 ? got : -1;
+            }
         }
         return got;
     }
@@ -203,6 +217,7 @@ public:
             return -1;
         if (takeLineErrors())
             return -1;
+        m_gone = false;
         const auto deadline = Clock::now() + std::chrono::milliseconds(m_settings.writeTimeoutMs);
         if (m_rtsMode == RtsMode::Manual)
             setRts(true);
@@ -218,6 +233,7 @@ public:
                 continue;
             if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
                 failed = true;
+                m_gone = goneError(errno);
                 fail("write");
                 break;
             }
@@ -232,6 +248,7 @@ public:
                 break; // time-out: return what was accepted
             if (r < 0 || (!(p.revents & POLLOUT) && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))) {
                 failed = true;
+                m_gone = r > 0;
                 break;
             }
         }
@@ -242,6 +259,11 @@ public:
         if (failed && put == 0)
             return -1;
         return put;
+    }
+
+    bool deviceGone() const override
+    {
+        return m_gone;
     }
 
     bool clearBuffers() override
@@ -487,6 +509,7 @@ private:
     }
 
     int m_fd = -1;
+    bool m_gone = false; // the last transfer found the device gone
     Settings m_settings;
     termios m_saved{};
     termios m_current{};

@@ -70,6 +70,7 @@ public:
             return false;
         }
         m_handle = INVALID_HANDLE_VALUE;
+        m_gone = false;
         return true;
     }
 
@@ -84,8 +85,10 @@ public:
         DWORD got = 0;
         if (!ReadFile(m_handle, buffer, DWORD(count), &got, nullptr)) {
             m_lastError = GetLastError();
+            m_gone = goneError(m_lastError);
             return -1;
         }
+        m_gone = false;
         return int(got);
     }
 
@@ -98,10 +101,14 @@ public:
         DWORD put = 0;
         if (!WriteFile(m_handle, buffer, DWORD(count), &put, nullptr)) {
             m_lastError = GetLastError();
+            m_gone = goneError(m_lastError);
             return -1;
         }
+        m_gone = false;
         return int(put);
     }
+
+    bool deviceGone() const override { return m_gone; }
 
     bool clearBuffers() override
     {
@@ -236,12 +243,33 @@ private:
     {
         DWORD errors = 0;
         COMSTAT stat{};
-        if (!ClearCommError(m_handle, &errors, &stat))
+        if (!ClearCommError(m_handle, &errors, &stat)) {
+            m_lastError = GetLastError();
+            m_gone = goneError(m_lastError);
             return true;
+        }
         return errors != 0;
     }
 
+    // The answers of a port whose device was removed (a USB adapter pulled).
+    static bool goneError(DWORD error)
+    {
+        switch (error) {
+        case ERROR_ACCESS_DENIED:
+        case ERROR_BAD_COMMAND:
+        case ERROR_GEN_FAILURE:
+        case ERROR_INVALID_HANDLE:
+        case ERROR_DEVICE_REMOVED:
+        case ERROR_DEVICE_NOT_CONNECTED:
+        case ERROR_OPERATION_ABORTED:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     HANDLE m_handle = INVALID_HANDLE_VALUE;
+    bool m_gone = false; // the last transfer found the device gone
     DCB m_dcb{};
     DCB m_savedDcb{};
     COMMTIMEOUTS m_timeouts{};

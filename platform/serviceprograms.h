@@ -37,4 +37,10 @@ QStringList candidates(Program program);
 // known).
 Command find(Program program);
 
+// The Windows disk check for a system directory ("C:\Windows\system32"):
+// cmd.exe of that directory keeping its console open over a read-only
+// "chkdsk.exe d:" of the same directory, both by absolute path. Empty program
+// for an empty directory.
+Command windowsDiskCheck(const QString& systemDir);
+
 } // namespace ServicePrograms

@@ -1,7 +1,10 @@
-// Service programs on Windows: the system's own programs at fixed paths.
+// Service programs on Windows: the system's own programs at fixed paths;
+// the disk check runs from the system directory the system reports.
 #include "platform/serviceprograms.h"
 
 #include <QFileInfo>
+
+#include <windows.h>
 
 namespace ServicePrograms
 {
@@ -11,7 +14,17 @@ namespace
 const char* const oskPath = "C:\\WINDOWS\\system32\\osk.exe";
 const char* const taskMgrPath = "C:\\WINDOWS\\system32\\taskmgr.exe";
 const char* const calibrationPath = "C:\\Program Files\\PenMount Universal Driver\\DMCCtrl.exe";
-const char* const cmdPath = "C:\\WINDOWS\\system32\\cmd.exe";
+
+// The Windows system directory ("C:\\Windows\\system32"), empty when the
+// system does not tell it.
+QString systemDirectory()
+{
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const UINT n = GetSystemDirectoryW(buffer, MAX_PATH + 1);
+    if (n == 0 || n > MAX_PATH)
+        return QString();
+    return QString::fromWCharArray(buffer, int(n));
+}
 } // namespace
 
 QString displayName(Program program)
@@ -39,25 +52,26 @@ QStringList candidates(Program program)
     case Program::TouchCalibration:
         return {QString::fromLatin1(calibrationPath)};
     case Program::DiskCheck:
-        return {QString::fromLatin1(cmdPath)};
+        return {windowsDiskCheck(systemDirectory()).program};
     }
     return {};
 }
 
 Command find(Program program)
 {
+    if (program == Program::DiskCheck) {
+        Command c = windowsDiskCheck(systemDirectory());
+        if (c.program.isEmpty() || !QFileInfo(c.program).isFile() ||
+            !QFileInfo(c.arguments.value(1)).isFile())
+            return Command();
+        return c;
+    }
     Command c;
     const QString path = candidates(program).value(0);
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return c;
     c.program = path;
-    if (program == Program::DiskCheck) {
-        // A console window of its own that stays open with the result.
-        c.arguments = {QStringLiteral("/k"), QStringLiteral("chkdsk.exe"), QStringLiteral("d:"),
-                       QStringLiteral("/f"), QStringLiteral("/x")};
-    } else {
-        c.arguments = {QString()};
-    }
+    c.arguments = {QString()};
     return c;
 }
 

@@ -1,5 +1,7 @@
 #include "protocol/command.h"
 
+#include "protocol/velk21packet.h"
+
 #include <QLocale>
 #include <cmath>
 #include <limits>
@@ -55,6 +57,14 @@ qint64 truncateTo64(double x)
     return static_cast<qint64>(x);
 }
 } // namespace
+
+QString Command::rangeError(int dataType, const QString& text, double value)
+{
+    if (!hasValue(dataType))
+        return QString();
+    return Velk21::valueRangeError(text, value, isFixedPoint(dataType),
+                                   isFixedPoint(dataType) ? dataType : 0);
+}
 
 CommandData Command::writeFixedPoint(double value, int digits)
 {

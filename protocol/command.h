@@ -88,6 +88,12 @@ public:
     // No value when the entry is still not a finite number.
     static std::optional<double> entryToNumber(const QString& text);
 
+    // The message for a value that the data type cannot carry (out of the
+    // 24-bit fixed-point range for its digits, negative or beyond 32 bits for
+    // the unsigned integer); empty when it fits or the type has no value.
+    // text is the entry as the operator typed it.
+    static QString rangeError(int dataType, const QString& text, double value);
+
     // Fixed point: data0..data2 a 24-bit two's-complement integer, data3 the
     // number of decimal digits.
     static CommandData writeFixedPoint(double value, int digits);

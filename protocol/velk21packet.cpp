@@ -249,6 +249,50 @@ void setFixedValue(VELK21DataPacket& packet, double x, int digits)
     packet.data[3] = quint8(digits);
 }
 
+namespace
+{
+double powerOfTen(int digits)
+{
+    double p = 1.0;
+    for (int i = 0; i < digits; ++i)
+        p *= 10.0;
+    return p;
+}
+} // namespace
+
+bool fixedValueFits(double x, int digits)
+{
+    if (!std::isfinite(x) || digits < 0)
+        return false;
+    double product = x * powerOfTen(digits);
+    product += product >= 0 ? 0.5 : -0.5;
+    const double m = std::trunc(product);
+    return m >= double(FixedMantissaMin) && m <= double(FixedMantissaMax);
+}
+
+bool integerValueFits(double x)
+{
+    return std::isfinite(x) && x >= 0.0 && std::trunc(x) <= IntegerValueMax;
+}
+
+QString valueRangeError(const QString& text, double x, bool fixedPoint, int digits)
+{
+    if (fixedPoint ? fixedValueFits(x, digits) : integerValueFits(x))
+        return QString();
+    QString low;
+    QString high;
+    if (fixedPoint) {
+        const int d = std::max(digits, 0);
+        low = QString::number(double(FixedMantissaMin) / powerOfTen(d), 'f', d);
+        high = QString::number(double(FixedMantissaMax) / powerOfTen(d), 'f', d);
+    } else {
+        low = QStringLiteral("0");
+        high = QString::number(IntegerValueMax, 'f', 0);
+    }
+    return QStringLiteral("значение %1 вне допустимого диапазона: от %2 до %3")
+        .arg(text.trimmed(), low, high);
+}
+
 quint32 integerValue(const VELK21DataPacket& packet)
 {
     return quint32(packet.data[0]) | (quint32(packet.data[1]) << 8) |

@@ -147,6 +147,21 @@ double fixedValue(const VELK21DataPacket& packet);
 // clamped before it is truncated to 24 bits.
 void setFixedValue(VELK21DataPacket& packet, double x, int digits);
 
+// Range of the values the data block carries. A fixed-point value fits when
+// its rounded product x * 10^digits (as setFixedValue makes it) lies in
+// -8388608 .. 8388607; an integer value fits when it is not negative and its
+// part before the point is at most 4294967295. Values that do not fit would
+// silently wrap in the data block: they are refused instead.
+constexpr qint64 FixedMantissaMin = -0x800000;
+constexpr qint64 FixedMantissaMax = 0x7FFFFF;
+constexpr double IntegerValueMax = 4294967295.0;
+bool fixedValueFits(double x, int digits);
+bool integerValueFits(double x);
+// The operator's message for a value that does not fit (empty when it does):
+// "значение <text> вне допустимого диапазона: от <min> до <max>" with the
+// limits written with the given decimals (0 for integers).
+QString valueRangeError(const QString& text, double x, bool fixedPoint, int digits);
+
 // Integer value: data0..data3 one unsigned 32-bit integer, data0 least
 // significant.
 quint32 integerValue(const VELK21DataPacket& packet);

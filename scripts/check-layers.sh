@@ -95,6 +95,9 @@ for folder in folders:
                     errors.append(f"{path}:{number}: {target}: no form {form}")
                     continue
                 resolved = os.path.normpath(hits[0])
+            elif not path.endswith(".ui") and os.path.isfile(
+                    os.path.join("cmake", os.path.basename(target) + ".in")):
+                continue  # configured into the build folder from cmake/<name>.in
             elif path.endswith(".ui") or (line.lstrip().startswith("#") and '"' in line
                                           and not target.endswith(".moc")
                                           and not os.path.basename(target).startswith("moc_")):

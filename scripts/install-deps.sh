@@ -5,7 +5,8 @@ set -euo pipefail
 PKGS=(cmake ninja-build g++ make pkg-config ccache python3
       qt6-base-dev qt6-5compat-dev libsqlite3-dev sqlite3 libsodium-dev
       fonts-dejavu-core xvfb xauth imagemagick
-      g++-mingw-w64-x86-64 clang libclang-rt-14-dev)
+      g++-mingw-w64-x86-64 clang libclang-rt-14-dev
+      dpkg-dev lintian shellcheck file)
 missing=()
 for p in "${PKGS[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

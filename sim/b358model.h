@@ -137,6 +137,13 @@ public:
     // Power: off freezes the controller; on restarts it with its settings
     // and counters kept, no task running and no error.
     void setPowered(bool powered);
+    // The non-resettable total weight counter set to value, as after a
+    // controller exchange or a memory loss (the fraction of a step is dropped).
+    void resetTotalWeight(quint32 value)
+    {
+        m_totalWeight = value;
+        m_weightRemainder = 0;
+    }
     bool powered() const { return m_powered; }
 
 private:

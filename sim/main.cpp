@@ -1,4 +1,5 @@
 // b358-sim: a simulated B358 dosing controller on a serial line.
+#include "buildinfo.h"
 #include "sim/simcontrol.h"
 #include "sim/simserver.h"
 
@@ -54,10 +55,11 @@ QString helpText()
                "  --address A.B.C.D  the controller's four address levels, 0..31 each\n"
                "  --verbose          trace every received and sent byte on standard error\n"
                "  --help             print this text\n"
+               "  --version          print the version\n"
                "\n"
                "Commands (one per line; each answers on standard output, one line except\n"
                "'help'):\n") +
-           B358Sim::SimControl::commandHelp() +
+           B358Sim::SimControl::commandHelp() + B358Sim::SimServer::lineCommandHelp() +
            QStringLiteral("\n"
                           "It ends cleanly on SIGINT, SIGTERM, SIGHUP, 'quit', and at the end of\n"
                           "standard input when that is read for commands. Exit status: 0 after a\n"
@@ -102,6 +104,9 @@ int main(int argc, char** argv)
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             const QByteArray text = helpText().toUtf8();
             std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+            return 0;
+        } else if (arg == QLatin1String("--version")) {
+            std::printf("b358-sim %s\n", LINE_STATION_VERSION);
             return 0;
         } else if (arg == QLatin1String("--link")) {
             if (!value(&options.link))

@@ -2,11 +2,16 @@
 
 #include <QStringList>
 
+#include <cmath>
+
 namespace B358Sim
 {
 
 namespace
 {
+
+// A "set" value must fit a 64-bit integer when truncated: 2^63.
+constexpr double MaxSetValue = 9223372036854775808.0;
 
 bool toInt(const QString& text, int* value, int minimum, int maximum)
 {
@@ -58,6 +63,8 @@ QString SimControl::commandHelp()
         "                        circuits); after 'fault none' it stays until reset (17)\n"
         "  fault power           power loss: no answers, no work; 'fault none' powers up\n"
         "                        with settings and counters kept\n"
+        "  counter reset [V]     the total weight counter (0, 6) jumps to V (default 0),\n"
+        "                        as after a controller exchange\n"
         "  feed on|off           product supply; off stalls filling (error 8 after the\n"
         "                        feed time-out of command 59)\n"
         "  jam on|off            upload gate stuck (error 7 with weight-controlled upload)\n"
@@ -160,10 +167,20 @@ QString SimControl::execute(const QString& line, bool* quit)
             m_model.setUploadJammed(on);
         return QStringLiteral("ok %1 %2").arg(command, on ? "on" : "off");
     }
+    if (command == QLatin1String("counter")) {
+        bool ok = words.size() == 2 || words.size() == 3;
+        quint32 value = 0;
+        if (ok && words.size() == 3)
+            value = words[2].toUInt(&ok, 10);
+        if (!ok || words[1] != QLatin1String("reset"))
+            return QStringLiteral("error: usage: counter reset [VALUE]");
+        m_model.resetTotalWeight(value);
+        return QStringLiteral("ok counter reset %1").arg(value);
+    }
     if (command == QLatin1String("load")) {
         bool ok = false;
         const double load = words.size() == 2 ? words[1].toDouble(&ok) : 0.0;
-        if (!ok || load < 0)
+        if (!ok || !std::isfinite(load) || load < 0)
             return QStringLiteral("error: load takes a weight >= 0");
         m_model.setExternalLoad(load);
         return QStringLiteral("ok load %1").arg(load);
@@ -184,6 +201,9 @@ QString SimControl::execute(const QString& line, bool* quit)
             const double number = words[3].toDouble(&ok);
             if (!ok)
                 return QStringLiteral("error: '%1' is not a number").arg(words[3]);
+            // Beyond 64 bits (or inf, nan) the truncation below is undefined.
+            if (!std::isfinite(number) || std::fabs(number) >= MaxSetValue)
+                return QStringLiteral("error: '%1' is out of range").arg(words[3]);
             const qint64 truncated = qint64(number);
             value = m_model.write(quint8(code), quint8(param), quint32(quint64(truncated)), number);
         } else {

@@ -338,7 +338,9 @@ bool SimServer::handleControlInput(int fd, QByteArray& buffer, bool* endOfInput)
         buffer.remove(0, newline + 1);
         advanceModel(monotonicUs());
         bool quit = false;
-        const QString answer = control.execute(line, &quit);
+        QString answer = lineCommand(line);
+        if (answer.isEmpty())
+            answer = control.execute(line, &quit);
         if (!answer.isEmpty())
             printLine(answer);
         if (quit)
@@ -348,6 +350,47 @@ bool SimServer::handleControlInput(int fd, QByteArray& buffer, bool* endOfInput)
     if (buffer.size() > 4096)
         buffer.clear();
     return true;
+}
+
+QString SimServer::lineCommandHelp()
+{
+    return QStringLiteral(
+        "  unplug                the pseudo-terminal goes away (the station's side hangs up)\n"
+        "                        and the --link link with it\n"
+        "  replug                a new pseudo-terminal; the --link link points to it\n");
+}
+
+QString SimServer::lineCommand(const QString& line)
+{
+    const QString command = line.trimmed();
+    if (command != QLatin1String("unplug") && command != QLatin1String("replug"))
+        return QString();
+    if (!m_options.port.isEmpty())
+        return QStringLiteral("error: %1 works on the simulator's own pseudo-terminal")
+            .arg(command);
+    if (command == QLatin1String("unplug")) {
+        if (m_busFd < 0)
+            return QStringLiteral("error: the line is unplugged already");
+        if (m_linkMade) {
+            unlink(m_options.link.toLocal8Bit().constData());
+            m_linkMade = false;
+        }
+        // Closing the master hangs the station's side up.
+        close(m_busFd);
+        m_busFd = -1;
+        if (m_slaveFd >= 0) {
+            close(m_slaveFd);
+            m_slaveFd = -1;
+        }
+        m_scheduled.clear();
+        m_pending.clear();
+        return QStringLiteral("ok unplug");
+    }
+    if (m_busFd >= 0)
+        return QStringLiteral("error: the line is plugged in");
+    if (!openPseudoTerminal() || (!m_options.link.isEmpty() && !makeLink()))
+        return QStringLiteral("error: replug failed");
+    return QStringLiteral("ok replug ") + m_linePath;
 }
 
 int SimServer::run()

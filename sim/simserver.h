@@ -41,6 +41,10 @@ public:
     // and serves until stopped. Returns the process exit code.
     int run();
 
+    // The commands on the line itself (a pulled and replugged adapter), one
+    // line each, for --help.
+    static QString lineCommandHelp();
+
 private:
     bool openPseudoTerminal();
     bool openSerialDevice();
@@ -53,6 +57,8 @@ private:
     void flushDueOutput(qint64 nowUs);
     void writePending();
     bool handleControlInput(int fd, QByteArray& buffer, bool* endOfInput);
+    // "unplug" / "replug": the answer, or an empty text for other commands.
+    QString lineCommand(const QString& line);
     void trace(const char* direction, const QByteArray& bytes) const;
 
     ServerOptions m_options;

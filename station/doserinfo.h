@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "storage/weighthistory.h"
+
 struct DoserInfo {
     int batchId = 0;                 // open reporting period in table Batch; 0 = none known
     int address = 0;                 // device number of the doser device
@@ -30,4 +32,11 @@ struct DoserInfo {
     int downloadTemp = 0;            // command 63
     double uploadTime = 0;           // command 80, seconds
     int productivityControl = 0;     // command 61
+    // Read on the present connection (cleared while it is lost): the
+    // history books nothing before all three are known.
+    bool counterRead = false;
+    bool decimalDigitsRead = false;
+    bool weightUnitRead = false;
+    qint64 counterReadMs = 0;                 // monotonic time of the last counter reply
+    WeightHistory::CounterTrack counterTrack; // the history's following of the counter
 };

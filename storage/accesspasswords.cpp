@@ -28,10 +28,12 @@ const char kMasterClearKey[] = "passwords/master";
 unsigned long long g_opsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
 std::size_t g_memLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
 
+bool g_unavailableForTests = false;
+
 bool sodiumReady()
 {
     static const bool ready = sodium_init() >= 0;
-    return ready;
+    return ready && !g_unavailableForTests;
 }
 
 // Clears a buffer that held a password.
@@ -74,6 +76,11 @@ QString hash(const QString& password, bool* ok)
     return QString::fromLatin1(out);
 }
 
+bool available()
+{
+    return sodiumReady();
+}
+
 bool isHash(const QString& stored)
 {
     if (!stored.startsWith(QLatin1String("$argon2")) || !sodiumReady())
@@ -87,6 +94,16 @@ bool matches(const QString& stored, const QString& entered)
 {
     if (stored.isEmpty())
         return entered.isEmpty();
+    // Without the hashing library no stored password can be checked: the
+    // entry is refused rather than compared with the stored text.
+    if (!sodiumReady()) {
+        qCritical().noquote() << "AccessPasswords: the password library is not initialised, "
+                                 "the password cannot be checked";
+        return false;
+    }
+    // A text in the hash format is never a clear password, readable or not.
+    if (stored.startsWith(QLatin1String("$argon2")) && !isHash(stored))
+        return false;
     if (!isHash(stored))
         return stored == entered; // a clear password of an older database
     if (entered.isEmpty())
@@ -103,6 +120,11 @@ void setHashCostForTests(unsigned long long opsLimit, std::size_t memLimit)
 {
     g_opsLimit = opsLimit;
     g_memLimit = memLimit;
+}
+
+void setUnavailableForTests(bool unavailable)
+{
+    g_unavailableForTests = unavailable;
 }
 
 void restoreDefaultCost()

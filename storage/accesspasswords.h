@@ -33,10 +33,15 @@ namespace AccessPasswords
 // Salted hash of password; "" for "", and "" when hashing fails (out of memory)
 // together with ok = false.
 QString hash(const QString& password, bool* ok = nullptr);
+// False when the hashing library could not be initialised: then no password
+// other than the empty one is accepted (matches() fails closed) and hash()
+// fails.
+bool available();
 // True when stored is a password hash written by hash().
 bool isHash(const QString& stored);
 // True when entered is the password that stored represents: "" matches "",
 // a hash matches the password it was made from, a clear text matches itself.
+// A non-empty stored text never matches while available() is false.
 bool matches(const QString& stored, const QString& entered);
 
 // Test hook: cost of the hashes made from now on (the verification of a hash
@@ -44,6 +49,8 @@ bool matches(const QString& stored, const QString& entered);
 // crypto_pwhash's interactive limits.
 void setHashCostForTests(unsigned long long opsLimit, std::size_t memLimit);
 void restoreDefaultCost();
+// Test hook: behaves as if the hashing library had failed to initialise.
+void setUnavailableForTests(bool unavailable);
 } // namespace AccessPasswords
 
 class AccessSettings

@@ -3,8 +3,31 @@
 #include "platform/homepaths.h"
 #include "storage/sqlitedatabase.h"
 
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcEventLog, "line.eventlog")
+
 namespace EventLog
 {
+
+namespace
+{
+// At start another program may hold the file for a moment: the CREATEs
+// wait for it up to kCreateAttempts busy time-outs (about ten seconds)
+// before the start-up reports the database as failed.
+constexpr int kCreateAttempts = 20;
+int runAtStart(SqliteDatabase* db, const char* sql)
+{
+    int rc = 1;
+    for (int i = 0; i < kCreateAttempts; ++i) {
+        rc = db->query(QString::fromLatin1(sql));
+        if (rc != 5 /* SQLITE_BUSY */)
+            break;
+    }
+    return rc;
+}
+
+} // namespace
 
 SqliteDatabase* openDatabase(const QString& dataDir, bool* ok)
 {
@@ -12,8 +35,14 @@ SqliteDatabase* openDatabase(const QString& dataDir, bool* ok)
     if (!HomePaths::ensureDir(dataDir))
         return nullptr;
     auto* db = new SqliteDatabase(dataDir + QString::fromLatin1(kFileName));
-    if (db->isOpen() && db->query(QString::fromLatin1(kCreateLogSql)) == 0)
+    if (db->isOpen() && runAtStart(db, kCreateLogSql) == 0 &&
+        runAtStart(db, kCreateLogIndexSql) == 0)
         *ok = true;
+    if (db->isReadOnly()) {
+        qCWarning(lcEventLog, "%s is open read-only: no event can be recorded",
+                  qUtf8Printable(db->path()));
+        *ok = false;
+    }
     return db;
 }
 
@@ -22,8 +51,10 @@ QString appendRecord(SqliteDatabase* db, const QString& text, const WeightHistor
     if (!db || !db->isOpen())
         return QString();
     const WeightHistory::ClockStamp now = WeightHistory::stampOf(clock());
-    if (db->query(QString::fromLatin1(kInsertLogSql), {now.date, now.time, text}) != 0)
+    if (db->query(QString::fromLatin1(kInsertLogSql), {now.date, now.time, text}) != 0) {
+        qCWarning(lcEventLog, "%s: %s", qUtf8Printable(db->lastError()), qUtf8Printable(text));
         return writeErrorText() + db->lastError();
+    }
     return QString();
 }
 

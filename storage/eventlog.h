@@ -23,13 +23,19 @@ inline constexpr const char* kFileName = "log.sqlite";
 inline constexpr const char* kCreateLogSql =
     "CREATE TABLE IF NOT EXISTS Log (id INTEGER PRIMARY KEY, date TEXT, time TEXT, log_str TEXT);";
 
+// Index for the readers of the log: the logged days and the events of a range
+// of days are found without reading every row.
+inline constexpr const char* kCreateLogIndexSql =
+    "CREATE INDEX IF NOT EXISTS Log_date ON Log(date);";
+
 // ? = date, time, text.
 inline constexpr const char* kInsertLogSql =
     "BEGIN TRANSACTION;INSERT INTO Log (id, date, time, log_str) VALUES (NULL,?,?,?);COMMIT;";
 
 // Makes the data folder, opens "log.sqlite" and creates the table. Returns the
 // database object (owned by the caller) or null when the folder could not be
-// made; *ok is true only when the file opened and the CREATE succeeded.
+// made; *ok is true only when the file opened and the CREATE (table and
+// index) succeeded.
 SqliteDatabase* openDatabase(const QString& dataDir, bool* ok);
 
 // Appends one row stamped with one reading of the clock. A missing or closed

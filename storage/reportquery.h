@@ -1,33 +1,29 @@
 #pragma once
-// Runs a read statement of the reports window straight into a row store.
+// The read statements of the reports window, built so that their cost does
+// not grow with the history.
 //
-// The statement text is one of the window's fixed templates; the values that
-// come from the data (days, a period id) are bound as parameters, never pasted
-// into the text. Rows stream from SQLite into the store cell by cell, so a
-// year of history never exists as a list of strings.
+// A table of the window is a Range: the rows of one table whose filter column
+// holds one of a set of values (a day set, one period id), in id order. The
+// window never loads a range: measure() counts it and finds its id bounds
+// through the filter column's index, and fetch() reads a few rows next to a
+// known id (forward or backward), so a screen of rows costs the same after a
+// week or after ten years. The export walks the same range with forEachRow().
 //
-// Thread affinity: the caller's thread; the connection must not be used by
-// another thread at the same time.
-#include "storage/reportrowstore.h"
-
+// Values that come from the data (days, a period id) are always bound as
+// statement parameters, never pasted into the text.
+//
+// Thread affinity: the caller's thread; a connection must not be used by two
+// threads at the same time (the export opens its own).
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace ReportQuery
 {
-
-// The fixed statements of the window. "?" stands where the values go: the
-// day list of a range is written as "?,?,?" by inPlaceholders().
-extern const char* const dayListSql; // "SELECT date FROM Log GROUP BY date ORDER BY id;"
-extern const char* const batchSql;   // reporting periods of a day set
-extern const char* const taskSql;    // doses of one period
-extern const char* const logSql;     // events of a day set
-// Events of every logged day, right after the day list was read from the same
-// table on the same thread (nothing can be written in between): the same rows
-// in the same order as logSql over the whole list, without a lookup per row.
-extern const char* const logAllDaysSql;
 
 // Debug texts written before the database's error text.
 extern const char* const dayListError;
@@ -35,15 +31,87 @@ extern const char* const batchError;
 extern const char* const taskError;
 extern const char* const logError;
 
-// "?,?,...,?" with n marks (n >= 1), to fill %1 of an IN (...) template.
-QString inPlaceholders(int n);
+// The days that have at least one event, each day once, ordered by the id of
+// its latest event (so in logging order; a day of a clock set back comes
+// where it was last used). A NULL date is listed as an empty text. Reads two
+// index entries per day. Returns SQLite's result code, 0 on success.
+int dayList(sqlite3* db, QStringList* days, QString* error = nullptr);
 
-// Prepares every statement of sql in turn, binds values to the "?" marks in
-// order (as text) and appends the rows of the statements that return rows to
-// store (a NULL cell is an empty text). Returns the SQLite result code, 0 on
-// success; on failure the error text goes to *error and the store keeps the
-// rows read so far (callers clear it). Returns 1 when db is null or sql empty.
-int run(sqlite3* db, const QString& sql, const QStringList& values, ReportRowStore& store,
-        QString* error = nullptr);
+struct Range {
+    QString table;        // "Log", "Batch", "Task"
+    QString columns;      // the selected columns, e.g. "date, time, log_str"
+    QString filterColumn; // "date", "date_begin", "batch_id"
+    // Which rows: filterColumn IN (values); or, with allNotNull, every row
+    // whose filterColumn is not NULL except those IN (excluded) - the cheap
+    // form of a range that covers most of the history.
+    QStringList values;
+    bool allNotNull = false;
+    QStringList excluded;
+};
+
+// The rows of a range between two ids (inclusive) that a table shows: all
+// of the range, or, for a range of more rows than the view may hold, a
+// window of it. Rows added later have higher ids and stay outside until the
+// next measure(), so a table does not shift under the operator's finger.
+struct Extent {
+    qint64 count = 0; // rows of the range with lowId <= id <= highId
+    qint64 lowId = 0;
+    qint64 highId = 0;
+    bool dense = true; // rows fill most ids between the bounds
+};
+
+// Ids that no row of the range lies outside of: one index entry per value
+// at each end, or the table's ends for an allNotNull range. *low > *high
+// when the range is empty.
+int bounds(sqlite3* db, const Range& range, qint64* low, qint64* high, QString* error = nullptr);
+
+// Finds what a table shows. With at most maxRows rows in the range (read
+// through the index, never more than maxRows + 1 entries), the extent is the
+// whole range and *whole is true. Otherwise it is the last maxRows rows of
+// the range. *rangeLow and *rangeHigh receive the range's bounds.
+int measure(sqlite3* db, const Range& range, qint64 maxRows, Extent* extent, bool* whole,
+            qint64* rangeLow, qint64* rangeHigh, QString* error = nullptr);
+
+// The exact number of rows of the range between two ids (through the index;
+// its cost grows with the rows counted: for an export's progress).
+int count(sqlite3* db, const Range& range, qint64 low, qint64 high, qint64* n,
+          QString* error = nullptr);
+
+class Reader
+{
+public:
+    Reader() = default;
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    // Prepares the statements; false (with *error) when that fails. dense:
+    // read along the table checking the filter (the rows fill most ids
+    // between the bounds), else through the filter column's index.
+    bool open(sqlite3* db, const Range& range, bool dense, QString* error = nullptr);
+    void close();
+    bool isOpen() const { return m_forward != nullptr; }
+
+    // Column count of a row passed to the callback: id, then range.columns.
+    int columnCount() const { return m_columns; }
+
+    // One row: the cells as UTF-8 (a NULL cell is empty). Return false to stop.
+    using RowFn = std::function<bool(const char* const* cells, const int* sizes)>;
+
+    // forward: up to limit rows with id above `id` and not above bound,
+    // skipping the first skip of them, in ascending id order. Backward: rows
+    // with id below `id` and not below bound, in descending id order. limit
+    // < 0: no limit. Returns SQLite's result code, 0 on success.
+    int fetch(bool forward, qint64 id, qint64 bound, qint64 skip, qint64 limit, const RowFn& row);
+    // The id of the row `skip` rows on from `id` (as fetch), or 0 when there
+    // is none.
+    qint64 idAt(bool forward, qint64 id, qint64 bound, qint64 skip);
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_forward = nullptr;
+    sqlite3_stmt* m_backward = nullptr;
+    int m_columns = 0;
+};
 
 } // namespace ReportQuery

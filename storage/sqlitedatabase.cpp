@@ -31,6 +31,7 @@ SqliteDatabase::SqliteDatabase(const QString& path) : m_path(path)
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (m_lastResult == SQLITE_OK) {
         m_open = true;
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     } else {
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -41,6 +42,11 @@ SqliteDatabase::~SqliteDatabase()
 {
     if (m_db)
         sqlite3_close(m_db);
+}
+
+bool SqliteDatabase::isReadOnly() const
+{
+    return m_open && sqlite3_db_readonly(m_db, "main") == 1;
 }
 
 QString SqliteDatabase::value(int row, int column) const

@@ -21,6 +21,9 @@
 // pending and the next write can begin its own transaction. A transaction the
 // caller opened with an earlier text is left to the caller.
 //
+// A statement that finds the file locked by another connection waits up to
+// kBusyTimeoutMs for the lock before it fails with "database is locked".
+//
 // Thread affinity: use an object from one thread only (the GUI thread in the
 // station); there is no locking. Ownership: the object owns its connection
 // and closes it on destruction. Not copyable.
@@ -32,6 +35,10 @@ struct sqlite3;
 class SqliteDatabase
 {
 public:
+    // Longest wait for another connection's lock: short, because the
+    // station's writes run inside the polling pass.
+    static constexpr int kBusyTimeoutMs = 500;
+
     // Opens (creating when missing) the file at path for reading and writing.
     explicit SqliteDatabase(const QString& path);
     ~SqliteDatabase();
@@ -49,6 +56,9 @@ public:
     int query(const QString& sql, const QStringList& values);
 
     bool isOpen() const { return m_open; }
+    // True when the file is open but SQLite could only open it for reading
+    // (a write-protected file): every write would fail.
+    bool isReadOnly() const;
     int lastResult() const { return m_lastResult; }
     int rowCount() const { return m_rowCount; }
     int columnCount() const { return m_columnCount; }

@@ -4,8 +4,11 @@
 #include "storage/sqlitedatabase.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QStringList>
 #include <cmath>
+
+Q_LOGGING_CATEGORY(lcHistory, "line.history")
 
 namespace WeightHistory
 {
@@ -46,6 +49,18 @@ QString initErrorText()
 {
     return QStringLiteral("Ошибка инициализации базы данных истории веса");
 }
+QString readOnlyText(const QString& path)
+{
+    return QStringLiteral(": файл открыт только для чтения, вес не записывается (%1)").arg(path);
+}
+QString counterJumpLogText(const QString& deviceName, quint32 from, quint32 to)
+{
+    return QStringLiteral("%1: разрыв несбрасываемого счетчика веса (%2 -> %3), учёт продолжен "
+                          "от нового значения")
+        .arg(deviceName)
+        .arg(from)
+        .arg(to);
+}
 
 double counterDifference(quint32 begin, quint32 now, int decimalDigits)
 {
@@ -77,9 +92,31 @@ double fromKilograms(double kilograms, int weightUnit)
     }
 }
 
-QString weightText(double kilograms)
+int kilogramDecimals(int decimalDigits, int weightUnit)
 {
-    return QString::number(kilograms, 'g', 6);
+    int d = decimalDigits;
+    if (weightUnit == 0)
+        d += 3;
+    else if (weightUnit == 2)
+        d -= 3;
+    return qBound(0, d, 12);
+}
+
+QString weightText(double kilograms, int decimals)
+{
+    return QString::number(kilograms, 'f', decimals);
+}
+
+bool believableStep(qint64 rawStep, qint64 elapsedMs, bool elapsedKnown, double doseWeight,
+                    int decimalDigits)
+{
+    if (rawStep < 0)
+        return false;
+    if (!elapsedKnown || doseWeight <= 0)
+        return true;
+    const double seconds = qMax<qint64>(0, elapsedMs) / 1000.0;
+    const double doses = kBoundDosesPerSecond * seconds + kBoundSlackDoses;
+    return double(rawStep) <= doses * doseWeight * std::pow(10.0, decimalDigits);
 }
 
 bool isIncrease(double diff, int decimalDigits)
@@ -107,12 +144,12 @@ static QString lastErrorOf(SqliteDatabase* db)
     return db ? db->lastError() : QString();
 }
 
-OpenPeriod lookupOpenPeriod(SqliteDatabase* db, const QString& doserId)
+static OpenPeriod lookupWith(SqliteDatabase* db, const char* sql, const QString& doserId)
 {
     OpenPeriod p;
     if (!usable(db))
         return p;
-    if (db->query(QString::fromLatin1(kOpenPeriodSql), {doserId}) != 0)
+    if (db->query(QString::fromLatin1(sql), {doserId}) != 0)
         return p;
     p.ok = true;
     if (db->rowCount() > 0) {
@@ -123,58 +160,202 @@ OpenPeriod lookupOpenPeriod(SqliteDatabase* db, const QString& doserId)
     return p;
 }
 
+OpenPeriod lookupOpenPeriod(SqliteDatabase* db, const QString& doserId)
+{
+    return lookupWith(db, kOpenPeriodSql, doserId);
+}
+
+namespace
+{
+// At start another program may hold the file for a moment: the CREATEs
+// wait for it up to kCreateAttempts busy time-outs (about ten seconds)
+// before the start-up reports the database as failed.
+constexpr int kCreateAttempts = 20;
+int runAtStart(SqliteDatabase* db, const char* sql)
+{
+    int rc = 1;
+    for (int i = 0; i < kCreateAttempts; ++i) {
+        rc = db->query(QString::fromLatin1(sql));
+        if (rc != 5 /* SQLITE_BUSY */)
+            break;
+    }
+    return rc;
+}
+
+} // namespace
+
 SqliteDatabase* openDatabase(const QString& dataDir, bool* ok)
 {
     *ok = false;
     if (!HomePaths::ensureDir(dataDir))
         return nullptr;
     auto* db = new SqliteDatabase(dataDir + QString::fromLatin1(kFileName));
-    if (db->isOpen() && db->query(QString::fromLatin1(kCreateBatchSql)) == 0 &&
-        db->query(QString::fromLatin1(kCreateTaskSql)) == 0)
+    if (db->isOpen() && runAtStart(db, kCreateBatchSql) == 0 && runAtStart(db, kCreateTaskSql) == 0 &&
+        runAtStart(db, kCreateBatchIndexSql) == 0 && runAtStart(db, kCreateTaskIndexSql) == 0)
         *ok = true;
+    if (db->isReadOnly()) {
+        // the CREATEs of existing tables succeed on a write-protected file,
+        // but no dose could ever be written
+        qCWarning(lcHistory, "%s is open read-only: no weight can be recorded",
+                  qUtf8Printable(db->path()));
+        *ok = false;
+    } else if (!*ok) {
+        qCWarning(lcHistory, "%s: %s", qUtf8Printable(db->path()), qUtf8Printable(db->lastError()));
+    }
     return db;
 }
+
+namespace
+{
+
+// The counter step from a to b read as signed 32-bit.
+qint64 signedStep(quint32 a, quint32 b)
+{
+    return qint64(qint32(b - a));
+}
+
+// The counter at which the period's logged weight was reached.
+quint32 booksCounter(const HistoryRecord& r)
+{
+    const double steps =
+        std::round((r.loggedBatchWeight - r.track.anchorWeight) * std::pow(10.0, r.decimalDigits));
+    return r.track.anchorCounter + quint32(qint64(steps));
+}
+
+// When the books of the period last moved, on the monotonic clock of the
+// counter reading; false when the stamp cannot be read.
+bool readBooksTime(HistoryRecord& r, SqliteDatabase* db, const Clock& clock)
+{
+    const QString id = QString::number(r.batchId);
+    if (db->query(QString::fromLatin1(kBooksStampSql), {id, r.doserId, id}) != 0)
+        return false;
+    const QDateTime stamp =
+        QDateTime::fromString(db->value(0, 0), QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+    if (!stamp.isValid())
+        return false;
+    // the stamp has whole seconds: one more keeps the bound generous
+    const qint64 ago = stamp.msecsTo(clock()) + 1000;
+    r.track.booksMs = r.counterReadMs - qMax<qint64>(0, ago);
+    return true;
+}
+
+// Takes the reading c into the track. Returns false when it is not believed
+// (nothing changes but the pending reading); *jumpFrom is set when the
+// reading confirmed a discontinuity.
+bool followCounter(HistoryRecord& r, bool* jumped, quint32* jumpFrom)
+{
+    CounterTrack& t = r.track;
+    const quint32 c = r.totalWeightCounter;
+    const qint64 now = r.counterReadMs;
+    const quint32 ref = t.hasLast ? t.lastCounter : booksCounter(r);
+    const bool refTimeKnown = t.hasLast || t.hasBooksTime;
+    const qint64 refMs = t.hasLast ? t.lastMs : t.booksMs;
+    *jumped = false;
+    if (!believableStep(signedStep(ref, c), now - refMs, refTimeKnown, r.doseWeight,
+                        r.decimalDigits)) {
+        if (!t.hasPending ||
+            !believableStep(signedStep(t.pendingLastCounter, c), now - t.pendingLastMs, true,
+                            r.doseWeight, r.decimalDigits)) {
+            // the first reading after the jump, or one that disagrees with
+            // the readings before it: a new chain begins
+            t.hasPending = true;
+            t.pendingCounter = c;
+            t.pendingMs = now;
+            t.pendingLastCounter = c;
+            t.pendingLastMs = now;
+            return false;
+        }
+        t.pendingLastCounter = c;
+        t.pendingLastMs = now;
+        if (now - t.pendingMs < kJumpConfirmMs)
+            return false;
+        // readings agreeing long enough: the count goes on from the first of
+        // them, and the weight reached before the jump stays
+        *jumped = true;
+        *jumpFrom = ref;
+        t.anchorWeight = r.batchWeight;
+        t.anchorCounter = t.pendingCounter;
+    }
+    t.hasPending = false;
+    t.hasLast = true;
+    t.lastCounter = c;
+    t.lastMs = now;
+    r.batchWeight = t.anchorWeight + counterDifference(t.anchorCounter, c, r.decimalDigits);
+    return true;
+}
+
+} // namespace
 
 StepResult historyStep(HistoryRecord& r, bool connectionGood, const QString& deviceName,
                        SqliteDatabase* db, const Clock& clock)
 {
     StepResult result;
-    // 1. follow the open period while the counter is trusted
+    // 0. nothing is booked before the counter, its decimals and its unit are
+    //    known for this connection
+    if (!r.valuesKnown)
+        return result;
+    // 1. the open period, while the counter is trusted
+    bool follow = false;
+    bool noPeriod = false;
     if (connectionGood && usable(db)) {
         const OpenPeriod p = lookupOpenPeriod(db, r.doserId);
         if (p.ok && p.found) {
             r.batchId = p.id;
-            r.batchWeight =
-                counterDifference(p.beginCounter, r.totalWeightCounter, r.decimalDigits);
-        }
-    }
-    // 2. after a (re)connection: what of the period is already in Task
-    if (r.needTaskResum) {
-        if (r.batchId != 0) {
-            if (usable(db) && db->query(QString::fromLatin1(kTaskSumSql),
-                                        {QString::number(r.batchId), r.doserId}) == 0) {
-                r.loggedBatchWeight = db->rowCount() > 0
-                                          ? fromKilograms(db->value(0, 0).toDouble(), r.weightUnit)
-                                          : 0.0;
-            } else {
-                // cannot tell: count everything as written rather than write twice
-                r.loggedBatchWeight = r.batchWeight;
+            if (r.track.periodId != p.id) {
+                r.track = CounterTrack();
+                r.track.periodId = p.id;
+                r.track.anchorCounter = p.beginCounter;
+                r.batchWeight = 0;
             }
+            follow = true;
         }
-        r.needTaskResum = false;
+        noPeriod = p.ok && !p.found;
     }
-    // 3. one row for the weight uploaded since the last row
+    // 2. after a (re)connection: what of the period is already in Task; the
+    //    counter is then checked against those books. The recount waits for
+    //    a pass that found the period and could read Task (a locked file):
+    //    until then nothing is booked, so nothing is written twice or lost.
+    if (r.needTaskResum) {
+        if (noPeriod) {
+            r.needTaskResum = false; // nothing to recount
+        } else if (!follow) {
+            return result;
+        } else if (db->query(QString::fromLatin1(kTaskSumSql),
+                             {QString::number(r.batchId), r.doserId}) == 0) {
+            r.loggedBatchWeight =
+                db->rowCount() > 0 ? fromKilograms(db->value(0, 0).toDouble(), r.weightUnit) : 0.0;
+            r.batchWeight = r.loggedBatchWeight;
+            r.track.hasLast = false;
+            r.track.hasPending = false;
+            r.track.hasBooksTime = readBooksTime(r, db, clock);
+            r.needTaskResum = false;
+        } else {
+            qCWarning(lcHistory, "recount of period %d failed: %s", r.batchId,
+                      qUtf8Printable(db->lastError()));
+            return result;
+        }
+    }
+    if (follow) {
+        bool jumped = false;
+        quint32 from = 0;
+        if (followCounter(r, &jumped, &from) && jumped)
+            result.logText = counterJumpLogText(deviceName, from, r.track.anchorCounter);
+    }
+    // 3. one row for the weight uploaded since the last row; the logged
+    //    weight moves only with a row written
     if (r.batchId != 0) {
         const double diff = r.batchWeight - r.loggedBatchWeight;
         if (isIncrease(diff, r.decimalDigits)) {
-            r.loggedBatchWeight = r.batchWeight;
-            const QString kg = weightText(toKilograms(diff, r.weightUnit));
+            const QString kg = weightText(toKilograms(diff, r.weightUnit),
+                                          kilogramDecimals(r.decimalDigits, r.weightUnit));
             const ClockStamp now = stampOf(clock());
             if (!usable(db) || db->query(QString::fromLatin1(kInsertTaskSql),
                                          {QString::number(r.batchId), r.doserId, deviceName,
                                           now.date, now.time, kg}) != 0) {
                 result.warning = taskWriteErrorText() + lastErrorOf(db);
+                qCWarning(lcHistory, "%s", qUtf8Printable(result.warning));
             } else {
+                r.loggedBatchWeight = r.batchWeight;
                 result.wroteTask = true;
             }
         }
@@ -185,25 +366,49 @@ StepResult historyStep(HistoryRecord& r, bool connectionGood, const QString& dev
 QString startNewPeriod(HistoryRecord& r, quint32 c, const QString& deviceName, SqliteDatabase* db,
                        const Clock& clock)
 {
-    const OpenPeriod p = lookupOpenPeriod(db, r.doserId);
-    if (!p.ok)
+    if (!usable(db))
         return lookupErrorText() + lastErrorOf(db);
+    // BEGIN IMMEDIATE takes the write lock first: the lookup and both writes
+    // see one state of the table, and nothing of them stays on failure.
+    if (db->query(QStringLiteral("BEGIN IMMEDIATE;")) != 0)
+        return lookupErrorText() + db->lastError();
+    const auto rollback = [db](const QString& text) {
+        const QString error = text + db->lastError();
+        db->query(QStringLiteral("ROLLBACK;"));
+        return error;
+    };
+    const OpenPeriod p = lookupWith(db, kOpenPeriodInTransactionSql, r.doserId);
+    if (!p.ok)
+        return rollback(lookupErrorText());
     const int dd = r.decimalDigits;
     const int unit = r.weightUnit;
     const ClockStamp now = stampOf(clock());
     if (p.found) {
-        const double w = toKilograms(counterDifference(p.beginCounter, c, dd), unit);
+        double inUnit = counterDifference(p.beginCounter, c, dd);
+        if (r.track.periodId == p.id && r.track.hasLast) {
+            // the history follows this period: after a counter jump only its
+            // own count is right, and a reading it does not believe (yet) is
+            // no place to end a period
+            c = r.track.lastCounter;
+            inUnit = r.track.anchorWeight + counterDifference(r.track.anchorCounter, c, dd);
+        }
+        const double w = toKilograms(inUnit, unit);
         if (db->query(QString::fromLatin1(kClosePeriodSql),
                       {now.date, now.time, QString::number(unit), QString::number(dd),
-                       QString::number(c), weightText(w), QString::number(p.id)}) != 0)
-            return closeErrorText() + db->lastError();
+                       QString::number(c), weightText(w, kilogramDecimals(dd, unit)),
+                       QString::number(p.id)}) != 0)
+            return rollback(closeErrorText());
     }
-    r.batchWeight = 0;
-    r.loggedBatchWeight = 0;
     if (db->query(QString::fromLatin1(kOpenNewPeriodSql),
                   {r.doserId, deviceName, now.date, now.time, QString::number(unit),
                    QString::number(dd), QString::number(c)}) != 0)
-        return insertErrorText() + db->lastError();
+        return rollback(insertErrorText());
+    if (db->query(QStringLiteral("COMMIT;")) != 0)
+        return rollback(insertErrorText());
+    // only what is committed changes the record
+    r.batchWeight = 0;
+    r.loggedBatchWeight = 0;
+    r.track = CounterTrack();
     return QString();
 }
 

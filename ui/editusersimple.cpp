@@ -80,6 +80,11 @@ void EditUserSimple::SaveUser()
         m_messageBox->exec();
         return;
     }
+    if (m_level != AccessLevel::ACCESS_OPERATOR && ui->passwordFirst->text().isEmpty()) {
+        m_messageBox->setText(tr("пароль не может быть пустым"));
+        m_messageBox->exec();
+        return;
+    }
     bool ok = false;
     const QString stored = AccessPasswords::hash(ui->passwordFirst->text(), &ok);
     if (!ok) {

@@ -129,9 +129,19 @@ void LoginUserSimple::UserEnter()
         return;
     const QString stored = m_db->value(0, 0);
     const QString entered = ui->password->text();
-    const bool accepted = AccessPasswords::matches(stored, entered) ||
-                          (s_masterEnabled && AccessPasswords::isHash(s_masterHash) &&
-                           AccessPasswords::matches(s_masterHash, entered));
+    const bool isOperator = id.toInt() == AccessLevel::ACCESS_OPERATOR;
+    if (!isOperator && !AccessPasswords::available()) {
+        // Fails closed: no password can be checked.
+        ui->password->clear();
+        m_messageBox->setText(tr("ошибка проверки пароля: вход невозможен"));
+        m_messageBox->exec();
+        return;
+    }
+    // The levels above the operator are never entered without a password.
+    const bool accepted = (isOperator || !entered.isEmpty()) &&
+                          (AccessPasswords::matches(stored, entered) ||
+                           (s_masterEnabled && AccessPasswords::isHash(s_masterHash) &&
+                            AccessPasswords::matches(s_masterHash, entered)));
     if (accepted) {
         m_level = AccessLevelTypes(id.toInt());
         m_levelName = UserSimple::accessLevelName(m_level);

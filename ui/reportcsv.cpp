@@ -1,7 +1,9 @@
 #include "ui/reportcsv.h"
 
 #include <QSaveFile>
+
 #include <QTextCodec>
+#include <array>
 
 namespace ReportCsv
 {
@@ -65,45 +67,212 @@ QString logFileName(const QString& firstDay, const QString& lastDay)
            dayPart(lastDay) + QStringLiteral(".csv");
 }
 
+namespace
+{
+
+// Unicode -> cp1251 for the characters of that code page, from the codec
+// itself (its 128 upper bytes); ASCII maps to itself.
+struct Cp1251Table {
+    std::array<char16_t, 128> upper{};
+    explicit Cp1251Table(QTextCodec* codec)
+    {
+        for (int b = 0x80; b < 0x100; ++b) {
+            const char byte = char(b);
+            const QString u = codec->toUnicode(&byte, 1);
+            upper[size_t(b - 0x80)] = u.size() == 1 ? u.at(0).unicode() : 0;
+        }
+    }
+    // The byte of code point c, or -1 when it has none.
+    int byteOf(char32_t c) const
+    {
+        if (c < 0x80)
+            return int(c);
+        for (size_t i = 0; i < upper.size(); ++i)
+            if (upper[i] == c && c != 0)
+                return int(0x80 + i);
+        return -1;
+    }
+};
+
+// Characters that simplified() treats as white space (besides ASCII).
+bool unicodeSpace(char32_t c)
+{
+    return c == 0x85 || c == 0xa0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200a) || c == 0x2028 ||
+           c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
+}
+
+} // namespace
+
+struct FileWriter::Private {
+    QSaveFile file;
+    QTextCodec* codec = nullptr;
+    std::unique_ptr<Cp1251Table> table;
+    std::array<int, 0x500> lowMap{}; // code points below 0x500 -> byte, -1 none
+    QByteArray out;
+    int decimalCommaColumn = -1;
+    QString error;
+    explicit Private(const QString& path) : file(path) {}
+
+    // Appends one cell straight from UTF-8 when it needs nothing but the
+    // code page: no white space to fold, no quote, no decimal point to
+    // change. False: nothing appended, take the general way.
+    bool appendPlain(const char* p, int n, bool decimalComma)
+    {
+        if (n == 0)
+            return false;
+        const qsizetype start = out.size();
+        out += '"';
+        for (int i = 0; i < n;) {
+            const auto c0 = static_cast<unsigned char>(p[i]);
+            if (c0 < 0x80) {
+                if (c0 <= ' ' || c0 == '"' || c0 == 0x7f || (decimalComma && c0 == '.')) {
+                    // a single inner space is kept as it is
+                    if (c0 == ' ' && i > 0 && i + 1 < n && p[i - 1] != ' ' && p[i + 1] != ' ') {
+                        out += ' ';
+                        ++i;
+                        continue;
+                    }
+                    out.truncate(start);
+                    return false;
+                }
+                out += char(c0);
+                ++i;
+                continue;
+            }
+            char32_t c;
+            int len;
+            if ((c0 & 0xe0) == 0xc0 && i + 1 < n) {
+                c = char32_t(c0 & 0x1f) << 6 | (static_cast<unsigned char>(p[i + 1]) & 0x3f);
+                len = 2;
+            } else if ((c0 & 0xf0) == 0xe0 && i + 2 < n) {
+                c = char32_t(c0 & 0x0f) << 12 |
+                    char32_t(static_cast<unsigned char>(p[i + 1]) & 0x3f) << 6 |
+                    (static_cast<unsigned char>(p[i + 2]) & 0x3f);
+                len = 3;
+            } else {
+                out.truncate(start);
+                return false;
+            }
+            const int b = c < lowMap.size() ? lowMap[c] : table->byteOf(c);
+            if (b < 0 || unicodeSpace(c)) {
+                out.truncate(start);
+                return false;
+            }
+            out += char(b);
+            i += len;
+        }
+        out += "\";";
+        return true;
+    }
+};
+
+// Bytes gathered before they are written.
+constexpr qsizetype chunkBytes = 256 * 1024;
+
+FileWriter::FileWriter(const QString& path, int decimalCommaColumn)
+    : d(std::make_unique<Private>(path))
+{
+    d->decimalCommaColumn = decimalCommaColumn;
+    d->out.reserve(chunkBytes + 4096);
+}
+
+FileWriter::~FileWriter() = default; // an uncommitted QSaveFile removes its temporary file
+
+bool FileWriter::open(const QStringList& headers)
+{
+    d->codec = QTextCodec::codecForName("cp1251");
+    if (!d->codec) {
+        d->error = QStringLiteral("cp1251");
+        return false;
+    }
+    d->table = std::make_unique<Cp1251Table>(d->codec);
+    for (size_t c = 0; c < d->lowMap.size(); ++c)
+        d->lowMap[c] = d->table->byteOf(char32_t(c));
+    if (!d->file.open(QIODevice::WriteOnly)) {
+        d->error = d->file.errorString();
+        return false;
+    }
+    d->out += d->codec->fromUnicode(line(headers));
+    return true;
+}
+
+void FileWriter::appendCell(QString text, bool decimalComma)
+{
+    text = text.simplified();
+    if (decimalComma)
+        text.replace(QLatin1Char('.'), QLatin1Char(','));
+    text.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    d->out += '"';
+    d->out += d->codec->fromUnicode(text);
+    d->out += "\";";
+}
+
+bool FileWriter::addRow(const char* const* cells, const int* sizes, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const bool comma = i == d->decimalCommaColumn;
+        if (!d->appendPlain(cells[i], sizes[i], comma))
+            appendCell(QString::fromUtf8(cells[i], sizes[i]), comma);
+    }
+    d->out += "\r\n";
+    return flush(false);
+}
+
+bool FileWriter::addRow(const QStringList& cells)
+{
+    for (int i = 0; i < cells.size(); ++i)
+        appendCell(cells.at(i), i == d->decimalCommaColumn);
+    d->out += "\r\n";
+    return flush(false);
+}
+
+bool FileWriter::flush(bool force)
+{
+    if (!force && d->out.size() < chunkBytes)
+        return true;
+    const qint64 n = d->file.write(d->out);
+    const bool ok = n == d->out.size();
+    d->out.clear();
+    if (!ok) {
+        d->error = d->file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool FileWriter::commit()
+{
+    if (!flush(true))
+        return false;
+    if (!d->file.commit()) {
+        d->error = d->file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString FileWriter::errorString() const
+{
+    return d->error;
+}
+
 WriteResult write(const QString& path, const Table& table)
 {
     if (!table.rows || table.rows->rowCount() == 0)
         return WriteResult::Empty;
-    QTextCodec* codec = QTextCodec::codecForName("cp1251");
-    if (!codec)
+    FileWriter writer(path, table.decimalCommaColumn);
+    if (!writer.open(table.headers))
         return WriteResult::Failed;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return WriteResult::Failed;
-
-    QStringList fields;
-    for (const QString& h : table.headers)
-        fields << h;
-    QString chunk = line(fields);
     const qsizetype rows = table.rows->rowCount();
-    constexpr qsizetype chunkChars = 256 * 1024;
+    QStringList cells;
     for (qsizetype r = 0; r < rows; ++r) {
-        for (int i = 0; i < table.columns.size(); ++i) {
-            QString text = table.rows->cell(r, table.columns.at(i)).simplified();
-            if (i == table.decimalCommaColumn)
-                text.replace(QLatin1Char('.'), QLatin1Char(','));
-            text.replace(QLatin1Char('"'), QLatin1String("\"\""));
-            chunk += QLatin1Char('"');
-            chunk += text;
-            chunk += QLatin1String("\";");
-        }
-        chunk += QLatin1String("\r\n");
-        if (chunk.size() >= chunkChars) {
-            const QByteArray bytes = codec->fromUnicode(chunk);
-            if (file.write(bytes) != bytes.size())
-                return WriteResult::Failed; // QSaveFile drops the partial file
-            chunk.clear();
-        }
+        cells.clear();
+        for (int column : table.columns)
+            cells << table.rows->cell(r, column);
+        if (!writer.addRow(cells))
+            return WriteResult::Failed; // the partial file is dropped
     }
-    const QByteArray bytes = codec->fromUnicode(chunk);
-    if (file.write(bytes) != bytes.size())
-        return WriteResult::Failed;
-    return file.commit() ? WriteResult::Written : WriteResult::Failed;
+    return writer.commit() ? WriteResult::Written : WriteResult::Failed;
 }
 
 } // namespace ReportCsv

@@ -53,6 +53,37 @@ struct Table {
 
 enum class WriteResult { Written, Empty, Failed };
 
+// Writes one CSV file row by row: the rows go straight from the source to
+// the file in chunks, so a file never exists as a whole in memory. The file
+// appears under its name only at commit(); until then (and when anything
+// fails) an earlier file of that name stays as it was.
+class FileWriter
+{
+public:
+    // decimalCommaColumn: index of the written column whose "." becomes ",".
+    FileWriter(const QString& path, int decimalCommaColumn);
+    ~FileWriter();
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+
+    // Opens the temporary file and writes the header line.
+    bool open(const QStringList& headers);
+    // One row of UTF-8 cells.
+    bool addRow(const char* const* cells, const int* sizes, int count);
+    bool addRow(const QStringList& cells);
+    // Writes what is left and puts the file in place.
+    bool commit();
+    // Why the last step failed (the file system's text).
+    QString errorString() const;
+
+private:
+    bool flush(bool force);
+    void appendCell(QString text, bool decimalComma);
+
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
 // Writes the table to path, replacing an earlier file only once the new one
 // is complete. Empty: the table has no rows and nothing was written.
 WriteResult write(const QString& path, const Table& table);

@@ -3,6 +3,7 @@
 #include "platform/homepaths.h"
 #include "storage/reportquery.h"
 #include "storage/sqlitedatabase.h"
+#include "ui/reportcsv.h"
 #include "ui/reporttablemodel.h"
 #include "ui_reports.h"
 
@@ -11,15 +12,23 @@
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStyleFactory>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <sqlite3.h>
+
+#include <atomic>
+#include <set>
+
+Q_LOGGING_CATEGORY(lcReports, "line.reports")
 
 namespace
 {
@@ -34,16 +43,135 @@ const QStringList logHeaders = {QStringLiteral("Дата"), QStringLiteral("Вр
                                 QStringLiteral("Событие")};
 constexpr int batchIdColumn = 5;
 
+// A busy writer holds the file for one short transaction; wait that long.
+constexpr int readerBusyTimeoutMs = 200;
+// How often the progress bar shows the rows written.
+constexpr int progressIntervalMs = 100;
+// Rows of the event table the view is told about at a time (see
+// ReportTableModel::setWindowRows); the window moves when the view reaches
+// one of its ends.
+constexpr int logWindowRows = 20000;
+// Size of the destination buttons: big enough for a finger.
+constexpr int touchButtonWidth = 220;
+constexpr int touchButtonHeight = 56;
+
+// Room for the index pages that the day list and a screen of rows touch
+// (the export's own connections stream and keep the small default).
+void setBrowsingCache(sqlite3* db)
+{
+    if (db)
+        sqlite3_exec(db, "PRAGMA cache_size=-8192;", nullptr, nullptr, nullptr);
+}
+
 // Makes the last row current and brings it into view, as after every fill.
 void showLastRow(QTableView* view, ReportTableModel* model)
 {
-    view->resizeColumnsToContents();
     const int rows = model->rowCount();
-    if (rows == 0)
-        return;
-    const QModelIndex last = model->index(rows - 1, 0);
-    view->setCurrentIndex(last);
-    view->scrollTo(last);
+    if (rows > 0) {
+        const QModelIndex last = model->index(rows - 1, 0);
+        view->setCurrentIndex(last);
+        view->scrollTo(last);
+    }
+    view->resizeColumnsToContents(); // measures the rows on screen
+}
+
+ReportQuery::Range batchRange(const QStringList& days)
+{
+    return {QStringLiteral("Batch"),
+            QStringLiteral("date_begin, time_begin, date_end, time_end, batch_weight, id"),
+            QStringLiteral("date_begin"),
+            days,
+            false,
+            {}};
+}
+
+ReportQuery::Range taskRange(quint64 batchId)
+{
+    return {QStringLiteral("Task"),
+            QStringLiteral("date, time, uploaded_weight"),
+            QStringLiteral("batch_id"),
+            {QString::number(batchId)},
+            false,
+            {}};
+}
+
+// The events of the days [a, b] of the day list. A range that covers most
+// of the list is read as every dated event except the other days.
+ReportQuery::Range logRange(const QStringList& allDays, int a, int b)
+{
+    ReportQuery::Range r{QStringLiteral("Log"),
+                         QStringLiteral("date, time, log_str"),
+                         QStringLiteral("date"),
+                         {},
+                         false,
+                         {}};
+    if (a < 0 || b < a)
+        return r;
+    const QStringList inside = allDays.mid(a, b - a + 1);
+    if (inside.size() * 2 <= allDays.size()) {
+        r.values = inside;
+        return r;
+    }
+    // A NULL date is listed as an empty text, which selects only empty dates.
+    const std::set<QString> in(inside.begin(), inside.end());
+    std::set<QString> out;
+    for (int i = 0; i < allDays.size(); ++i)
+        if ((i < a || i > b) && !in.count(allDays.at(i)))
+            out.insert(allDays.at(i));
+    r.allNotNull = true;
+    r.excluded = QStringList(out.begin(), out.end());
+    return r;
+}
+
+struct ExportJob {
+    QString name;
+    QStringList headers;
+    bool history = false; // from the history database, else the event database
+    ReportQuery::Range range;
+    qint64 low = 1; // the range's id bounds when the window measured it
+    qint64 high = 0;
+    int columns = 0; // written columns: the first ones of the range
+    int decimalComma = -1;
+    qint64 rows = 0; // counted on the worker
+};
+
+// Streams one table from its own connection into its file; true when the
+// file was written or had no rows.
+bool writeJob(sqlite3* db, const ExportJob& job, const QString& path, std::atomic<qint64>& written,
+              QString* error)
+{
+    if (job.rows == 0)
+        return true;
+    ReportQuery::Reader reader;
+    const bool dense = job.rows * 4 >= job.high - job.low + 1;
+    if (!reader.open(db, job.range, dense, error))
+        return false;
+    ReportCsv::FileWriter writer(path, job.decimalComma);
+    if (!writer.open(job.headers)) {
+        *error = writer.errorString();
+        return false;
+    }
+    bool ok = true;
+    const int rc = reader.fetch(true, job.low - 1, job.high, 0, -1,
+                                [&](const char* const* cells, const int* sizes) {
+                                    // cells[0] is the id
+                                    ok = writer.addRow(cells + 1, sizes + 1, job.columns);
+                                    written.fetch_add(1, std::memory_order_relaxed);
+                                    return ok;
+                                });
+    if (!ok) {
+        *error = writer.errorString();
+        return false;
+    }
+    if (rc != 0) {
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    if (!writer.commit()) {
+        *error = writer.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -56,8 +184,16 @@ Reports::Reports(SqliteDatabase* historyDb, SqliteDatabase* eventDb, QWidget* pa
     setContextMenuPolicy(Qt::NoContextMenu);
     setFixedSize(1024, 600);
 
-    m_history = openReader(historyDb);
-    m_events = openReader(eventDb);
+    if (historyDb && historyDb->isOpen()) {
+        m_historyPath = historyDb->path();
+        m_history = openReader(m_historyPath);
+        setBrowsingCache(m_history);
+    }
+    if (eventDb && eventDb->isOpen()) {
+        m_eventsPath = eventDb->path();
+        m_events = openReader(m_eventsPath);
+        setBrowsingCache(m_events);
+    }
 
     m_batchModel = new ReportTableModel(batchHeaders, this);
     m_taskModel = new ReportTableModel(taskHeaders, this);
@@ -65,11 +201,16 @@ Reports::Reports(SqliteDatabase* historyDb, SqliteDatabase* eventDb, QWidget* pa
     m_ui->batchTable->setModel(m_batchModel);
     m_ui->taskTable->setModel(m_taskModel);
     m_ui->logTable->setModel(m_logModel);
+    m_logModel->setWindowRows(logWindowRows);
     m_ui->batchTable->setColumnHidden(batchIdColumn, true);
     for (QTableView* view : {m_ui->batchTable, m_ui->taskTable, m_ui->logTable}) {
         // Headers have two lines; rows keep one fixed height, so a view over a
         // million rows never measures them.
         view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        // Column widths come from the rows on screen only (not a thousand
+        // rows around them, each read from the database).
+        view->verticalHeader()->setResizeContentsPrecision(0);
+        view->horizontalHeader()->setResizeContentsPrecision(0);
         view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
         // Columns take their contents' width; the last one takes what is left.
         view->horizontalHeader()->setStretchLastSection(true);
@@ -107,6 +248,10 @@ Reports::Reports(SqliteDatabase* historyDb, SqliteDatabase* eventDb, QWidget* pa
     connect(m_ui->toComboBox, &QComboBox::activated, this, &Reports::selectedNewDateRange);
     connect(m_ui->updateDataButton, &QPushButton::clicked, this, &Reports::updateData);
     connect(m_ui->exportDataButton, &QPushButton::clicked, this, &Reports::exportDataToCsv);
+    connect(m_ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui->logTable->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &Reports::slideLogWindow);
+    m_volumeProvider = &ExportVolumes::mounted;
 }
 
 Reports::~Reports()
@@ -115,24 +260,18 @@ Reports::~Reports()
     sqlite3_close(m_events);
 }
 
-sqlite3* Reports::openReader(SqliteDatabase* db)
+sqlite3* Reports::openReader(const QString& path)
 {
-    if (!db || !db->isOpen())
-        return nullptr;
     sqlite3* handle = nullptr;
-    const QByteArray path = db->path().toUtf8();
-    if (sqlite3_open_v2(path.constData(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        qDebug().noquote() << "\n Reports: cannot open" << db->path()
+    const QByteArray file = path.toUtf8();
+    if (sqlite3_open_v2(file.constData(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        qDebug().noquote() << "\n Reports: cannot open" << path
                            << "for reading:" << (handle ? sqlite3_errmsg(handle) : "");
         sqlite3_close(handle);
         return nullptr;
     }
-    // The station writes the same file from the same thread, one complete
-    // transaction at a time; a short busy wait covers an outside reader.
-    sqlite3_busy_timeout(handle, 200);
-    // Read the file through a memory map: a year of events is scanned without
-    // copying every page through the small page cache.
-    sqlite3_exec(handle, "PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
+    // The station writes the same file one complete transaction at a time.
+    sqlite3_busy_timeout(handle, readerBusyTimeoutMs);
     return handle;
 }
 
@@ -161,26 +300,19 @@ void Reports::updateData()
 {
     m_ui->fromComboBox->clear();
     m_ui->toComboBox->clear();
-    bool wholeDayList = false;
+    m_days.clear();
     if (m_events) {
-        ReportRowStore days(1);
         QString error;
-        if (ReportQuery::run(m_events, QString::fromLatin1(ReportQuery::dayListSql), {}, days,
-                             &error) != 0) {
+        if (ReportQuery::dayList(m_events, &m_days, &error) != 0) {
             qDebug().noquote() << QString::fromLatin1(ReportQuery::dayListError) + error;
-        } else {
-            QStringList items;
-            items.reserve(days.rowCount());
-            for (qsizetype r = 0; r < days.rowCount(); ++r)
-                items << days.cell(r, 0);
-            m_ui->fromComboBox->addItems(items);
-            m_ui->toComboBox->addItems(items);
-            m_ui->fromComboBox->setCurrentIndex(items.isEmpty() ? -1 : 0);
-            m_ui->toComboBox->setCurrentIndex(int(items.size()) - 1);
-            wholeDayList = !items.isEmpty();
+            m_days.clear();
         }
+        m_ui->fromComboBox->addItems(m_days);
+        m_ui->toComboBox->addItems(m_days);
+        m_ui->fromComboBox->setCurrentIndex(m_days.isEmpty() ? -1 : 0);
+        m_ui->toComboBox->setCurrentIndex(int(m_days.size()) - 1);
     }
-    fillBatchTable(wholeDayList);
+    fillBatchTable();
 }
 
 void Reports::selectedNewDateRange()
@@ -188,28 +320,21 @@ void Reports::selectedNewDateRange()
     fillBatchTable();
 }
 
-void Reports::fillBatchTable(bool wholeDayList)
+void Reports::fillBatchTable()
 {
     m_batchModel->clear();
     quint64 batchId = 0;
     if (m_history) {
-        const QStringList days = currentDays();
-        auto rows = std::make_shared<ReportRowStore>(int(batchHeaders.size()));
         QString error;
-        const QString sql = QString::fromLatin1(ReportQuery::batchSql)
-                                .arg(ReportQuery::inPlaceholders(int(days.size())));
-        if (ReportQuery::run(m_history, sql, days, *rows, &error) != 0) {
+        if (m_batchModel->setRange(m_history, batchRange(currentDays()), &error) != 0)
             qDebug().noquote() << QString::fromLatin1(ReportQuery::batchError) + error;
-            rows = nullptr;
-        }
-        m_batchModel->setRows(rows);
         m_ui->batchTable->setColumnHidden(batchIdColumn, true);
         showLastRow(m_ui->batchTable, m_batchModel);
         const int n = m_batchModel->rowCount();
         if (n > 0)
             batchId = m_batchModel->storedText(n - 1, batchIdColumn).toULongLong();
     }
-    fillTaskAndLogTables(batchId, wholeDayList);
+    fillTaskAndLogTables(batchId);
 }
 
 void Reports::newBatchSelected(int row, int /*column*/)
@@ -217,52 +342,103 @@ void Reports::newBatchSelected(int row, int /*column*/)
     fillTaskAndLogTables(m_batchModel->storedText(row, batchIdColumn).toULongLong());
 }
 
-void Reports::fillTaskAndLogTables(quint64 batchId, bool wholeDayList)
+void Reports::fillTaskAndLogTables(quint64 batchId)
 {
     m_taskModel->clear();
     m_logModel->clear();
     if (m_history) {
-        auto rows = std::make_shared<ReportRowStore>(int(taskHeaders.size()));
         QString error;
-        if (ReportQuery::run(m_history, QString::fromLatin1(ReportQuery::taskSql),
-                             {QString::number(batchId)}, *rows, &error) != 0) {
+        if (m_taskModel->setRange(m_history, taskRange(batchId), &error) != 0)
             qDebug().noquote() << QString::fromLatin1(ReportQuery::taskError) + error;
-            rows = nullptr;
-        }
-        m_taskModel->setRows(rows);
         showLastRow(m_ui->taskTable, m_taskModel);
     }
     if (m_events) {
-        const QStringList days = currentDays();
-        auto rows = std::make_shared<ReportRowStore>(int(logHeaders.size()));
+        int a = m_ui->fromComboBox->currentIndex();
+        int b = m_ui->toComboBox->currentIndex();
+        if (a > b)
+            std::swap(a, b);
         QString error;
-        int rc = 0;
-        if (wholeDayList) {
-            rc = ReportQuery::run(m_events, QString::fromLatin1(ReportQuery::logAllDaysSql), {},
-                                  *rows, &error);
-        } else {
-            const QString sql = QString::fromLatin1(ReportQuery::logSql)
-                                    .arg(ReportQuery::inPlaceholders(int(days.size())));
-            rc = ReportQuery::run(m_events, sql, days, *rows, &error);
-        }
-        if (rc != 0) {
+        if (m_logModel->setRange(m_events, logRange(m_days, a, b), &error) != 0)
             qDebug().noquote() << QString::fromLatin1(ReportQuery::logError) + error;
-            rows = nullptr;
-        }
-        m_logModel->setRows(rows);
         showLastRow(m_ui->logTable, m_logModel);
     }
+}
+
+// The event view reached an end of its window: move the window by half, and
+// keep the rows on screen where they are.
+void Reports::slideLogWindow(int value)
+{
+    QScrollBar* bar = m_ui->logTable->verticalScrollBar();
+    const bool back = value == bar->minimum();
+    if (!back && value != bar->maximum())
+        return;
+    const int top = std::max(0, m_ui->logTable->rowAt(0));
+    const int moved = m_logModel->slide(back);
+    if (moved == 0)
+        return;
+    const int row = back ? top + moved : top - moved;
+    if (row >= 0 && row < m_logModel->rowCount())
+        m_ui->logTable->scrollTo(m_logModel->index(row, 0), QAbstractItemView::PositionAtTop);
+}
+
+int Reports::askDestination(const QStringList& choices)
+{
+    if (m_destinationHook)
+        return m_destinationHook(choices);
+    QMessageBox box(this);
+    box.setWindowTitle(QStringLiteral("экспорт (CSV)"));
+    box.setIcon(QMessageBox::Question);
+    box.setText(destinationQuestion());
+    QList<QAbstractButton*> buttons;
+    for (const QString& text : choices) {
+        QPushButton* b = box.addButton(text, QMessageBox::AcceptRole);
+        b->setMinimumSize(touchButtonWidth, touchButtonHeight);
+        buttons << b;
+    }
+    QPushButton* cancel = box.addButton(cancelText(), QMessageBox::RejectRole);
+    cancel->setMinimumSize(touchButtonWidth / 2, touchButtonHeight);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return int(buttons.indexOf(box.clickedButton()));
+}
+
+QString Reports::chooseDestination()
+{
+    const QList<ExportVolume> volumes =
+        m_volumeProvider ? m_volumeProvider() : QList<ExportVolume>();
+    if (volumes.isEmpty())
+        return m_exportDir;
+    QStringList choices{stationChoiceText()};
+    for (const ExportVolume& v : volumes)
+        choices << QStringLiteral("USB: ") + (v.name.isEmpty() ? v.rootPath : v.name);
+    const int chosen = askDestination(choices);
+    if (chosen <= 0 || chosen > volumes.size())
+        return chosen == 0 ? m_exportDir : QString();
+    const ExportVolume& v = volumes.at(chosen - 1);
+    const QString folder =
+        QDir(v.rootPath).filePath(ExportVolumes::stationFolderName()) + QLatin1Char('/');
+    if (v.readOnly) {
+        showMessage(readOnlyText() + QDir::toNativeSeparators(v.rootPath).toHtmlEscaped());
+        return QString();
+    }
+    if (!HomePaths::ensureDir(folder)) {
+        showMessage(noFolderText() + QDir::toNativeSeparators(folder).toHtmlEscaped());
+        return QString();
+    }
+    return folder;
 }
 
 void Reports::exportDataToCsv()
 {
     if (m_progress->isVisible())
         return; // an export is already running (nested event loop)
-
-    m_progressBar->setRange(0, 0);
-    m_progressLabel->setText(QStringLiteral(" экспорт (CSV) "));
-    m_progress->setWindowTitle(QStringLiteral("экспорт (CSV)"));
-    m_progress->show();
+    const QString dir = chooseDestination();
+    if (dir.isEmpty())
+        return;
+    if (dir == m_exportDir && !HomePaths::ensureDir(m_exportDir)) {
+        showMessage(noFolderText() + QDir::toNativeSeparators(m_exportDir).toHtmlEscaped());
+        return;
+    }
 
     // File names: the range's days, lower combo index first; the period's
     // begin and end from the current row of the period table.
@@ -277,40 +453,83 @@ void Reports::exportDataToCsv()
         return batchRow < 0 ? QString() : m_batchModel->storedText(batchRow, column).simplified();
     };
 
-    struct Job {
-        QString name;
-        ReportCsv::Table table;
+    // The rows shown are the rows written: the same ranges and bounds.
+    QList<ExportJob> jobs;
+    auto job = [](const QString& name, const QStringList& headers, bool history,
+                  const ReportTableModel* model, int columns, int decimalComma) {
+        ExportJob j{name,           headers,           history,
+                    model->range(), model->rangeLow(), model->rangeHigh(),
+                    columns,        decimalComma};
+        if (model->rowCount() == 0)
+            j.high = j.low - 1; // nothing shown, nothing written
+        return j;
     };
-    QList<Job> jobs;
-    jobs.append({ReportCsv::batchFileName(firstDay, lastDay),
-                 {batchHeaders.mid(0, 5), m_batchModel->rows(), {0, 1, 2, 3, 4}, 4}});
-    jobs.append({ReportCsv::taskFileName(batchCell(0), batchCell(1), batchCell(2), batchCell(3)),
-                 {taskHeaders, m_taskModel->rows(), {0, 1, 2}, 2}});
-    jobs.append({ReportCsv::logFileName(firstDay, lastDay),
-                 {logHeaders, m_logModel->rows(), {0, 1, 2}, -1}});
+    jobs.append(job(ReportCsv::batchFileName(firstDay, lastDay), batchHeaders.mid(0, 5), true,
+                    m_batchModel, 5, 4));
+    jobs.append(job(ReportCsv::taskFileName(batchCell(0), batchCell(1), batchCell(2), batchCell(3)),
+                    taskHeaders, true, m_taskModel, 3, 2));
+    jobs.append(
+        job(ReportCsv::logFileName(firstDay, lastDay), logHeaders, false, m_logModel, 3, -1));
 
-    HomePaths::ensureDir(m_exportDir);
-    const QString dir = m_exportDir;
+    m_progressBar->setRange(0, 0);
+    m_progressLabel->setText(QStringLiteral(" экспорт (CSV) "));
+    m_progress->setWindowTitle(QStringLiteral("экспорт (CSV)"));
+    m_progress->show();
+
+    std::atomic<qint64> written{0};
+    std::atomic<qint64> total{0};
     QStringList failed;
-    QThread* worker = QThread::create([jobs, dir, &failed] {
-        for (const Job& job : jobs) {
-            if (ReportCsv::write(dir + job.name, job.table) == ReportCsv::WriteResult::Failed)
-                failed << job.name;
-        }
+    const QString historyPath = m_historyPath;
+    const QString eventsPath = m_eventsPath;
+    QThread* worker =
+        QThread::create([&jobs, &dir, &failed, &written, &total, historyPath, eventsPath] {
+            sqlite3* history = historyPath.isEmpty() ? nullptr : openReader(historyPath);
+            sqlite3* events = eventsPath.isEmpty() ? nullptr : openReader(eventsPath);
+            // Rows to write first, for the progress bar.
+            for (ExportJob& job : jobs) {
+                sqlite3* db = job.history ? history : events;
+                if (db && job.low <= job.high &&
+                    ReportQuery::count(db, job.range, job.low, job.high, &job.rows) != 0)
+                    job.rows = 0;
+                total += job.rows;
+            }
+            for (const ExportJob& job : jobs) {
+                if (job.rows == 0)
+                    continue;
+                sqlite3* db = job.history ? history : events;
+                QString error;
+                if (!db || !writeJob(db, job, dir + job.name, written, &error))
+                    failed << job.name + QStringLiteral(" (") + error + QLatin1Char(')');
+            }
+            sqlite3_close(history);
+            sqlite3_close(events);
+        });
+    // Rows written of rows to write; the bar stays busy until they are known.
+    QTimer progressTimer;
+    progressTimer.setInterval(progressIntervalMs);
+    connect(&progressTimer, &QTimer::timeout, this, [this, &written, &total] {
+        const qint64 all = total.load();
+        if (all == 0)
+            return;
+        const qint64 scale = all / 1000000 + 1;
+        m_progressBar->setRange(0, int(all / scale));
+        m_progressBar->setValue(int(written.load(std::memory_order_relaxed) / scale));
     });
     QEventLoop loop;
     connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
+    progressTimer.start();
     // The queued finished() reaches the loop even when the worker is already done.
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker->wait();
     delete worker;
+    progressTimer.stop();
 
     m_progress->hide();
     if (failed.isEmpty()) {
-        showMessage(savedText());
+        showMessage(savedText() + whereText(dir));
     } else {
-        qDebug().noquote() << "\n Reports: cannot write" << failed.join(QStringLiteral(", "));
+        qCWarning(lcReports).noquote() << "cannot write" << failed.join(QStringLiteral(", "));
         QStringList names;
         for (const QString& name : failed)
             names << name.toHtmlEscaped();

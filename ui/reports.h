@@ -5,17 +5,25 @@
 // The main window creates it once, when both the history and the event
 // database opened, and shows it from reportsShow(). The window only reads:
 // it keeps its own read-only SQLite connection to each database file, so it
-// can never change them, and streams query results into compact row stores
-// shown through model/view tables (a year of history stays responsive).
+// can never change them. Its tables read only the rows on screen (see
+// ReportTableModel), so opening, changing the range and selecting a period
+// cost the same after ten years as after a week.
 //
-// Thread affinity: GUI thread. An export writes its files on a short-lived
-// worker thread while the modal progress window is up; the GUI thread waits
-// for it in a QEventLoop. Ownership: the database objects belong to the main
-// window (not owned here); the form, models, progress window and message box
-// are children of the dialog.
-#include "ui/reportcsv.h"
+// Export: when a removable volume is mounted, the operator chooses between
+// the station's export folder and a folder named after the station on the
+// volume. The files are streamed from the database on a worker thread with
+// its own read-only connections while the modal progress window shows rows
+// written of rows to write; the GUI thread waits in a QEventLoop.
+//
+// Thread affinity: GUI thread (the export worker only reads its own
+// connections and writes its files). Ownership: the database objects belong
+// to the main window (not owned here); the form, models, progress window and
+// message boxes are children of the dialog; the two read connections are
+// owned here.
+#include "ui/exportvolumes.h"
 
 #include <QDialog>
+#include <QDir>
 
 #include <functional>
 #include <memory>
@@ -43,11 +51,42 @@ public:
     // The messages that end an export.
     static QString savedText() { return QStringLiteral("отчёт сохранён"); }
     static QString failedText() { return QStringLiteral("Ошибка записи файла отчёта: "); }
+    // The line under "отчёт сохранён" that says where the files are.
+    static QString whereText(const QString& folder)
+    {
+        return QStringLiteral("<br>файлы в папке: ") +
+               QDir::toNativeSeparators(folder).toHtmlEscaped();
+    }
+    static QString readOnlyText()
+    {
+        return QStringLiteral("Носитель защищён от записи, отчёт не сохранён: ");
+    }
+    static QString noFolderText()
+    {
+        return QStringLiteral("Не удалось создать папку для отчёта: ");
+    }
+    // The destination question: the first choice is the station's folder,
+    // then one per removable volume.
+    static QString destinationQuestion() { return QStringLiteral("куда сохранить отчёт?"); }
+    static QString stationChoiceText() { return QStringLiteral("папка станции"); }
+    static QString cancelText() { return QStringLiteral("отмена"); }
 
     // Replaces the modal message box (tests): called with the text instead.
     void setMessageHook(std::function<void(const QString&)> hook)
     {
         m_messageHook = std::move(hook);
+    }
+
+    // Replaces the removable-volume lookup (tests present a folder as a stick).
+    void setVolumeProvider(std::function<QList<ExportVolume>()> provider)
+    {
+        m_volumeProvider = std::move(provider);
+    }
+    // Replaces the destination question (tests): called with the choice texts,
+    // returns the index chosen or -1 for cancel.
+    void setDestinationHook(std::function<int(const QStringList&)> hook)
+    {
+        m_destinationHook = std::move(hook);
     }
 
     QString exportDirectory() const { return m_exportDir; }
@@ -69,15 +108,23 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // wholeDayList: the range is the whole day list, read just before.
-    void fillBatchTable(bool wholeDayList = false);
-    void fillTaskAndLogTables(quint64 batchId, bool wholeDayList = false);
+    void fillBatchTable();
+    void fillTaskAndLogTables(quint64 batchId);
     void showMessage(const QString& text);
-    static sqlite3* openReader(SqliteDatabase* db);
+    // Where the files go: the export folder or a stick's station folder;
+    // empty when the operator cancelled or the stick cannot take them (the
+    // message was shown).
+    QString chooseDestination();
+    int askDestination(const QStringList& choices);
+    void slideLogWindow(int value);
+    static sqlite3* openReader(const QString& path);
 
     std::unique_ptr<Ui::ReportsUI> m_ui;
     sqlite3* m_history = nullptr;
     sqlite3* m_events = nullptr;
+    QString m_historyPath;
+    QString m_eventsPath;
+    QStringList m_days; // the day list, in combo order
     ReportTableModel* m_batchModel = nullptr;
     ReportTableModel* m_taskModel = nullptr;
     ReportTableModel* m_logModel = nullptr;
@@ -87,4 +134,6 @@ private:
     QMessageBox* m_warningBox = nullptr;
     QString m_exportDir;
     std::function<void(const QString&)> m_messageHook;
+    std::function<QList<ExportVolume>()> m_volumeProvider;
+    std::function<int(const QStringList&)> m_destinationHook;
 };

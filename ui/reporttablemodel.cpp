@@ -1,10 +1,14 @@
 #include "ui/reporttablemodel.h"
 
+#include <QLoggingCategory>
+
+#include <algorithm>
 #include <limits>
 
+Q_LOGGING_CATEGORY(lcReportModel, "line.reports.model")
+
 ReportTableModel::ReportTableModel(const QStringList& headers, QObject* parent)
-    : QAbstractTableModel(parent), m_headers(headers),
-      m_rows(std::make_shared<ReportRowStore>(int(headers.size())))
+    : QAbstractTableModel(parent), m_headers(headers)
 {
 }
 
@@ -12,7 +16,7 @@ int ReportTableModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid())
         return 0;
-    const qsizetype n = m_rows->rowCount();
+    const qint64 n = m_extent.count;
     return n > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(n);
 }
 
@@ -25,7 +29,7 @@ QVariant ReportTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};
-    return m_rows->cell(index.row(), index.column()) + QLatin1Char(' ');
+    return storedText(index.row(), index.column()) + QLatin1Char(' ');
 }
 
 QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -49,21 +53,160 @@ Qt::ItemFlags ReportTableModel::flags(const QModelIndex& index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
-void ReportTableModel::clear()
+void ReportTableModel::reset()
 {
-    setRows(std::make_shared<ReportRowStore>(int(m_headers.size())));
+    m_reader.close();
+    m_blocks.clear();
+    m_blocksRead = 0;
+    m_extent = ReportQuery::Extent();
+    m_whole = true;
+    m_rangeLow = 1;
+    m_rangeHigh = 0;
 }
 
-void ReportTableModel::setRows(std::shared_ptr<const ReportRowStore> rows)
+void ReportTableModel::clear()
 {
-    if (!rows)
-        rows = std::make_shared<ReportRowStore>(int(m_headers.size()));
     beginResetModel();
-    m_rows = std::move(rows);
+    reset();
+    m_range = ReportQuery::Range();
     endResetModel();
+}
+
+int ReportTableModel::setRange(sqlite3* db, const ReportQuery::Range& range, QString* error)
+{
+    beginResetModel();
+    reset();
+    m_range = range;
+    const qint64 maxRows = m_windowRows > 0 ? m_windowRows : std::numeric_limits<qint64>::max() - 1;
+    int rc = ReportQuery::measure(db, range, maxRows, &m_extent, &m_whole, &m_rangeLow,
+                                  &m_rangeHigh, error);
+    if (rc == 0 && m_extent.count > 0 && !m_reader.open(db, range, m_extent.dense, error))
+        rc = 1;
+    if (rc != 0)
+        reset();
+    endResetModel();
+    return rc;
+}
+
+int ReportTableModel::slide(bool back)
+{
+    if (m_whole || m_windowRows <= 0 || !m_reader.isOpen() || m_extent.count == 0)
+        return 0;
+    const qint64 half = m_windowRows / 2;
+    // The rows that join the window at one end, then the id at which the
+    // window ends on the other side (the window keeps m_windowRows rows).
+    qint64 joined = 0, lastJoined = 0;
+    auto collect = [&](const char* const* cells, const int* sizes) {
+        ++joined;
+        lastJoined = QByteArray(cells[0], sizes[0]).toLongLong();
+        return true;
+    };
+    ReportQuery::Extent moved = m_extent;
+    if (back) {
+        m_reader.fetch(false, m_extent.lowId, m_rangeLow, 0, half, collect);
+        if (joined == 0)
+            return 0;
+        moved.lowId = lastJoined;
+        moved.highId =
+            m_reader.idAt(true, m_extent.lowId - 1, m_extent.highId, m_windowRows - joined - 1);
+    } else {
+        m_reader.fetch(true, m_extent.highId, m_rangeHigh, 0, half, collect);
+        if (joined == 0)
+            return 0;
+        moved.highId = lastJoined;
+        moved.lowId =
+            m_reader.idAt(false, m_extent.highId + 1, m_extent.lowId, m_windowRows - joined - 1);
+    }
+    if (moved.lowId == 0 || moved.highId == 0)
+        return 0;
+    beginResetModel();
+    m_blocks.clear();
+    m_extent = moved;
+    endResetModel();
+    return int(joined);
 }
 
 QString ReportTableModel::storedText(int row, int column) const
 {
-    return m_rows->cell(row, column);
+    if (row < 0 || row >= m_extent.count || column < 0 || column >= m_headers.size())
+        return QString();
+    const Block* b = block(row / blockRows);
+    const size_t i = size_t(row % blockRows);
+    if (!b || i >= b->cells.size())
+        return QString();
+    return b->cells[i].value(column);
+}
+
+const ReportTableModel::Block* ReportTableModel::block(qint64 index) const
+{
+    auto it = m_blocks.find(index);
+    if (it == m_blocks.end()) {
+        if (int(m_blocks.size()) >= keptBlocks) {
+            auto oldest = m_blocks.begin();
+            for (auto b = m_blocks.begin(); b != m_blocks.end(); ++b)
+                if (b->second.used < oldest->second.used)
+                    oldest = b;
+            m_blocks.erase(oldest);
+        }
+        Block fresh;
+        readBlock(index, &fresh);
+        it = m_blocks.emplace(index, std::move(fresh)).first;
+    }
+    it->second.used = ++m_useCounter;
+    return &it->second;
+}
+
+// Reads the rows [first, end) of block `index`, walking from the nearest
+// known row: a held block before or after it, or the range's bounds.
+void ReportTableModel::readBlock(qint64 index, Block* out) const
+{
+    ++m_blocksRead;
+    const qint64 first = index * blockRows;
+    const qint64 end = std::min<qint64>(first + blockRows, m_extent.count);
+    if (first >= end || !m_reader.isOpen())
+        return;
+
+    // Forward from the row before `first` (position p with id), or backward
+    // from the row after `end - 1`.
+    qint64 fwdPos = -1, fwdId = m_extent.lowId - 1;
+    qint64 bwdPos = m_extent.count, bwdId = m_extent.highId + 1;
+    for (const auto& [k, b] : m_blocks) {
+        if (b.ids.empty())
+            continue;
+        const qint64 bFirst = k * blockRows;
+        const qint64 bLast = bFirst + qint64(b.ids.size()) - 1;
+        if (bLast < first && bLast > fwdPos) {
+            fwdPos = bLast;
+            fwdId = b.ids.back();
+        }
+        if (bFirst >= end && bFirst < bwdPos) {
+            bwdPos = bFirst;
+            bwdId = b.ids.front();
+        }
+    }
+    const qint64 fwdSkip = first - fwdPos - 1;
+    const qint64 bwdSkip = bwdPos - end;
+    const int columns = int(m_headers.size());
+    auto take = [out, columns](const char* const* cells, const int* sizes) {
+        out->ids.push_back(QByteArray::fromRawData(cells[0], sizes[0]).toLongLong());
+        QStringList row;
+        row.reserve(columns);
+        for (int c = 1; c <= columns; ++c)
+            row << QString::fromUtf8(cells[c], sizes[c]);
+        out->cells.push_back(std::move(row));
+        return true;
+    };
+    int rc;
+    if (fwdSkip <= bwdSkip) {
+        rc = m_reader.fetch(true, fwdId, m_extent.highId, fwdSkip, end - first, take);
+    } else {
+        rc = m_reader.fetch(false, bwdId, m_extent.lowId, bwdSkip, end - first, take);
+        std::reverse(out->ids.begin(), out->ids.end());
+        std::reverse(out->cells.begin(), out->cells.end());
+    }
+    if (rc != 0)
+        qCWarning(lcReportModel) << "reading rows" << first << "to" << end - 1 << "of"
+                                 << m_range.table << "failed:" << rc;
+    // Rows removed meanwhile by someone else: the block is short; its missing
+    // rows show empty rather than shifting the rest.
 }

@@ -1,18 +1,26 @@
 #pragma once
-// Table model of one reports table: fixed header texts over a row store.
+// Table model of one reports table: fixed header texts over a range of rows
+// that stays in the database.
+//
+// setRange() only counts the range (through the filter column's index); the
+// view then asks for the rows it shows, and the model reads them in blocks of
+// blockRows next to the nearest block it already holds (or the range's first
+// or last row), keeping a few blocks. So filling a table, showing its last
+// row and scrolling cost what a screen of rows costs, whatever the history.
 //
 // Every cell shows the stored text followed by one space; headers are centred
-// horizontally and vertically. Texts are made only for the cells the view
-// asks for, so a view over a million rows stays light.
+// horizontally and vertically.
 //
-// Thread affinity: GUI thread. The model shares its store with exports
-// (std::shared_ptr); setRows() replaces the store, it never changes one.
-#include "storage/reportrowstore.h"
+// Thread affinity: GUI thread; it reads through the dialog's connection,
+// which nothing else uses at the same time. Owns its prepared statements and
+// its cached blocks; not the connection.
+#include "storage/reportquery.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
 
-#include <memory>
+#include <map>
+#include <vector>
 
 class ReportTableModel : public QAbstractTableModel
 {
@@ -29,15 +37,57 @@ public:
 
     // Empties the table.
     void clear();
-    // Shows these rows (a store with headers().size() columns).
-    void setRows(std::shared_ptr<const ReportRowStore> rows);
-    std::shared_ptr<const ReportRowStore> rows() const { return m_rows; }
+    // Shows the range (its columns are the headers' columns, in order).
+    // Returns SQLite's result code; on failure the table is empty and *error
+    // holds the database's text.
+    int setRange(sqlite3* db, const ReportQuery::Range& range, QString* error = nullptr);
+
+    const ReportQuery::Range& range() const { return m_range; }
+    const ReportQuery::Extent& extent() const { return m_extent; }
 
     const QStringList& headers() const { return m_headers; }
     // The stored text of a cell (without the shown space); empty when absent.
     QString storedText(int row, int column) const;
 
+    // A view keeps a few bytes per row it is told about (its row header), so
+    // a range of more than `rows` rows is shown as a window of that many of
+    // its rows, first the last ones; slide() moves the window. 0: no limit.
+    void setWindowRows(int rows) { m_windowRows = rows; }
+    // Whether the table shows the whole range (else a window of it).
+    bool isWhole() const { return m_whole; }
+    // The range's id bounds (those of the whole range, not of the window).
+    qint64 rangeLow() const { return m_rangeLow; }
+    qint64 rangeHigh() const { return m_rangeHigh; }
+    // Moves the window by half its rows towards the start (back) or the end;
+    // returns how many rows the first row shown before moved down (back) or
+    // up, 0 when the window is already at that end.
+    int slide(bool back);
+
+    // Rows per block read from the database, and blocks kept.
+    static constexpr int blockRows = 64;
+    static constexpr int keptBlocks = 16;
+    // Blocks read since the last setRange() (for tests and the benchmark).
+    int blocksRead() const { return m_blocksRead; }
+
 private:
+    struct Block {
+        std::vector<qint64> ids;
+        std::vector<QStringList> cells;
+        quint64 used = 0;
+    };
+    const Block* block(qint64 index) const;
+    void reset();
+    void readBlock(qint64 index, Block* out) const;
+
     QStringList m_headers;
-    std::shared_ptr<const ReportRowStore> m_rows;
+    ReportQuery::Range m_range;
+    ReportQuery::Extent m_extent;
+    mutable ReportQuery::Reader m_reader;
+    mutable std::map<qint64, Block> m_blocks;
+    mutable quint64 m_useCounter = 0;
+    mutable int m_blocksRead = 0;
+    int m_windowRows = 0;
+    bool m_whole = true;
+    qint64 m_rangeLow = 1;
+    qint64 m_rangeHigh = 0;
 };

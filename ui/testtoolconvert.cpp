@@ -59,6 +59,11 @@ DataBytes dataFromNumber(const QString& text, bool fixedPoint, int digits)
     return {p.data[0], p.data[1], p.data[2], p.data[3]};
 }
 
+QString numberRangeError(const QString& text, bool fixedPoint, int digits)
+{
+    return Velk21::valueRangeError(text, number(text), fixedPoint, digits);
+}
+
 QString uintText(const DataBytes& data)
 {
     return QString::number(Velk21::integerValue(packetOf(data)));

@@ -26,6 +26,12 @@ QString hexText(quint8 value);
 // as the decimal point; text that is not a number gives 0.
 DataBytes dataFromNumber(const QString& text, bool fixedPoint, int digits);
 
+// Why a number cannot go into the data block as dataFromNumber codes it:
+// empty when it fits (text that is not a number counts as 0), otherwise the
+// operator's message (beyond the 24-bit fixed-point range for the digits, or
+// negative or beyond 32 bits for the integer).
+QString numberRangeError(const QString& text, bool fixedPoint, int digits);
+
 // The data block read back: as an unsigned 32-bit integer in decimal, and as
 // a fixed-point number printed with byte 3 as the number of decimals.
 QString uintText(const DataBytes& data);

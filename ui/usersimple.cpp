@@ -122,6 +122,8 @@ bool UserSimple::InitDB(SqliteDatabase* db)
         const QString& stored = cells.at(i + 1);
         if (stored.isEmpty() || AccessPasswords::isHash(stored))
             continue;
+        if (stored.startsWith(QLatin1String("$argon2")))
+            continue; // an unreadable hash: never taken for a clear password
         bool ok = false;
         const QString hashed = AccessPasswords::hash(stored, &ok);
         if (!ok)
@@ -131,16 +133,23 @@ bool UserSimple::InitDB(SqliteDatabase* db)
             return fail(db);
     }
 
-    if (db->query(QStringLiteral("SELECT * FROM usersimple")) != 0)
+    // A level above the operator without password (saved empty by an older
+    // station or set by hand) gets the site's default password back: no
+    // level above the operator is ever entered without one.
+    if (db->query(QStringLiteral("SELECT COUNT(*) FROM usersimple WHERE password = '' AND "
+                                 "access_level_id IN (?, ?)"),
+                  {level1, level2}) != 0)
         return fail(db);
-    // The first level without password is the start level (normally the
-    // operator, whose row comes last).
-    for (int r = 0; r < db->rowCount(); ++r) {
-        if (db->value(r, 1).isEmpty()) {
-            SetLoginResult(AccessLevelTypes(db->value(r, 0).toInt()));
-            break;
-        }
+    if (db->value(0, 0).toInt() > 0) {
+        qWarning().noquote() << "UserSimple: a level without password got the default password";
+        if (db->query(QStringLiteral("UPDATE usersimple SET password = ? WHERE password = '' AND "
+                                     "access_level_id IN (?, ?)"),
+                      {settings.defaultPasswordHash(), level1, level2}) != 0)
+            return fail(db);
     }
+
+    // Every start begins at the operator level, whatever the table holds.
+    SetLoginResult(AccessLevel::ACCESS_OPERATOR);
 
     LoginUserSimple::setMasterPasswordHash(settings.masterPasswordHash());
     m_db = db;

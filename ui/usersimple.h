@@ -4,7 +4,9 @@
 // The station keeps one password per access level instead of named users.
 // The button shows the display name of the current level; pressing it opens
 // the login dialog. InitDB() prepares the user table ("usersimple" in
-// "user.sqlite"), finds the start level and creates the three dialogs:
+// "user.sqlite"), starts at the operator level (always: a level above the
+// operator found without password gets the site's default password back, it
+// is never entered without one) and creates the three dialogs:
 // LoginUserSimple (choose a level and type its password), ManageUserSimple
 // (levels whose password may be changed) and EditUserSimple (new password).
 // The current level is class-wide: every instance and dialog reads the same

@@ -11,7 +11,12 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QProcess>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include <algorithm>
 
 using TestToolConvert::hexByte;
 using TestToolConvert::hexText;
@@ -95,8 +100,10 @@ velk21testgui::velk21testgui(SerialPort* port, QWidget* parent)
     for (LineEditEmbedded* field : findChildren<LineEditEmbedded*>())
         connect(field, &QLineEdit::textEdited, field, &QLineEdit::setText);
 
-    connect(this, &velk21testgui::hasSysMes, m_ui->errorTextEdit, &QTextEdit::append);
-    connect(m_link, &SerialSchedule::hasSysMes, m_ui->errorTextEdit, &QTextEdit::append);
+    m_ui->errorTextEdit->document()->setMaximumBlockCount(MessageLinesMax);
+    connect(this, &velk21testgui::hasSysMes, this, &velk21testgui::appendMessage);
+    connect(m_link, &SerialSchedule::hasSysMes, this, &velk21testgui::appendMessage);
+    m_ui->intervalSpinBox->setMinimum(MinRepeatIntervalMs);
     connect(m_ui->closePushButton, &QPushButton::clicked, this, &velk21testgui::closeVelk21Test);
     connect(m_ui->chkdsk, &QPushButton::clicked, this, &velk21testgui::showChkdsk);
     connect(m_ui->scrKbrd, &QPushButton::clicked, this, &velk21testgui::showScreenKbrd);
@@ -128,6 +135,8 @@ velk21testgui::velk21testgui(SerialPort* port, QWidget* parent)
     connect(m_ui->floatDigitsEnable, &QCheckBox::toggled, m_ui->floatDigitsSpinBox,
             &QWidget::setEnabled);
     for (QLineEdit* d : {m_ui->data0, m_ui->data1, m_ui->data2, m_ui->data3}) {
+        // Bytes typed by hand are what is sent, whatever the number entry holds.
+        connect(d, &QLineEdit::textEdited, this, [this] { m_dataEntryValid = true; });
         connect(d, &QLineEdit::textEdited, this, &velk21testgui::convertDataOnFly);
         connect(d, &QLineEdit::textChanged, this, &velk21testgui::convertDataOnFly);
     }
@@ -152,6 +161,17 @@ void velk21testgui::log(const QString& text)
     emit hasSysMes(
         QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy (hh:mm:ss:zzz) ")) + text +
         QLatin1Char('\n'));
+}
+
+void velk21testgui::appendMessage(const QString& text)
+{
+    QTextEdit* box = m_ui->errorTextEdit;
+    QTextCursor cursor(box->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!box->document()->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(text);
+    box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
 }
 
 void velk21testgui::setControlsEnabled(bool on)
@@ -259,6 +279,19 @@ void velk21testgui::showHideExpandMdMode(int state)
 
 void velk21testgui::sendCommand()
 {
+    // Nothing is sent while the number entry holds what the data block cannot
+    // carry; the repeat stops with it.
+    if (!m_dataEntryValid) {
+        m_repeatTimer.stop();
+        QString reason = TestToolConvert::numberRangeError(m_ui->dataSum->text(),
+                                                           m_ui->floatDigitsEnable->isChecked(),
+                                                           m_ui->floatDigitsSpinBox->value());
+        if (reason.isEmpty()) // the coding was switched since: enter the number again
+            reason = QStringLiteral("значение %1 не пересчитано в данные")
+                         .arg(m_ui->dataSum->text().trimmed());
+        log(QStringLiteral("Команда не отправлена: ") + reason);
+        return;
+    }
     s_ready = false;
     m_request = VELK21DataPacket();
 
@@ -311,7 +344,9 @@ void velk21testgui::startSendCommandTimer()
     if (!m_ui->repeatSendGroupBox->isChecked())
         return;
     m_repeatTimer.stop();
-    m_repeatTimer.start(m_ui->intervalSpinBox->value());
+    if (!m_dataEntryValid)
+        return;
+    m_repeatTimer.start(std::max(m_ui->intervalSpinBox->value(), MinRepeatIntervalMs));
 }
 
 void velk21testgui::stopSendCommandTimer()
@@ -322,8 +357,19 @@ void velk21testgui::stopSendCommandTimer()
 void velk21testgui::convertData(QString arg_str)
 {
     const bool fixedPoint = m_ui->floatDigitsEnable->isChecked();
+    const int digits = m_ui->floatDigitsSpinBox->value();
+    // A number the data block cannot carry would wrap: the data bytes are
+    // left alone and nothing is sent until the entry fits.
+    const QString error = TestToolConvert::numberRangeError(arg_str, fixedPoint, digits);
+    if (!error.isEmpty()) {
+        if (m_dataEntryValid)
+            log(error);
+        m_dataEntryValid = false;
+        return;
+    }
+    m_dataEntryValid = true;
     const TestToolConvert::DataBytes bytes =
-        TestToolConvert::dataFromNumber(arg_str, fixedPoint, m_ui->floatDigitsSpinBox->value());
+        TestToolConvert::dataFromNumber(arg_str, fixedPoint, digits);
     m_ui->data0->setText(hexText(bytes[0]));
     m_ui->data1->setText(hexText(bytes[1]));
     m_ui->data2->setText(hexText(bytes[2]));

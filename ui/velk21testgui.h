@@ -47,6 +47,11 @@ public:
     static constexpr int ReplyBoxes = 5;
     // Longest wait for a service program to start.
     static constexpr int ProgramStartTimeoutMs = 5000;
+    // Lines kept in the message box; older lines drop out.
+    static constexpr int MessageLinesMax = 1000;
+    // Shortest repeat interval: one request and its reply at the slowest rate
+    // must fit in it.
+    static constexpr int MinRepeatIntervalMs = 20;
 
     explicit velk21testgui(SerialPort* port, QWidget* parent = nullptr);
     ~velk21testgui() override;
@@ -73,6 +78,10 @@ public:
     // The last request built by sendCommand().
     const VELK21DataPacket& lastRequest() const { return m_request; }
     bool repeatTimerActive() const { return m_repeatTimer.isActive(); }
+    int repeatTimerInterval() const { return m_repeatTimer.interval(); }
+    // False while the number in the data entry does not fit the data block;
+    // then nothing is sent until the entry or a data byte is corrected.
+    bool dataEntryValid() const { return m_dataEntryValid; }
 
 signals:
     void closeWasClicked();
@@ -115,6 +124,8 @@ private:
     };
 
     void log(const QString& text);
+    // Appends text to the message box as plain text (never read as markup).
+    void appendMessage(const QString& text);
     void setControlsEnabled(bool on);
     void writeReply(int box, const VELK21DataPacket& packet);
     void showIndicator(bool good);
@@ -130,6 +141,7 @@ private:
     VELK21DataPacket m_request;
     std::array<ReplyBox, ReplyBoxes> m_replies;
     bool m_sessionEnded = true;
+    bool m_dataEntryValid = true;
 
     static bool s_ready;
 };

@@ -1,13 +1,21 @@
-// Builds a year of history (about 1,000,000 events over 365 days, 100,000
-// doses in 1,000 reporting periods) and times the reports window on it:
-// opening (day list and the whole history), one day, one period, and the
-// export of a month. Each step is printed beside the sqlite3 command-line
-// tool running the same statements on the same files (output to /dev/null).
+// Times the reports window on one year and on ten years of history:
+// opening, one day, selecting a period, a month, and the export of a month,
+// each beside the sqlite3 command-line tool running the window's statements
+// (as plain SQL over the whole result, output to /dev/null) on the same
+// files, with the process's peak memory. Ends with one summary line per
+// history size:
+//   bench_reports: events=N open_ms=... day_ms=... period_ms=... month_ms=...
+//   export_ms=... peak_mb=...
 //
-// Usage: bench_reports [work folder]   (default: a temporary folder)
-// Needs a Qt platform; run with QT_QPA_PLATFORM=offscreen when headless.
-#include "storage/reportquery.h"
+// Usage: bench_reports [--years N]   (default: 1 and 10, each in a temporary
+// folder that is removed afterwards). --build DIR and --measure DIR run one
+// part on a kept folder; with --measure, --shot DIR saves pictures of the
+// window and of the export's destination question. Every size runs in a child process of
+// its own, so its peak memory is its own; the history is built by another
+// child first. Runs headless (offscreen) when there is no display.
+#include "storage/eventlog.h"
 #include "storage/sqlitedatabase.h"
+#include "storage/weighthistory.h"
 #include "ui/reports.h"
 #include "ui/reporttablemodel.h"
 #include "ui_reports.h"
@@ -18,22 +26,20 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
-#include <QTextStream>
+#include <QTime>
+#include <QTimer>
 
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace
 {
-
-constexpr int days = 365;
-constexpr int events = 1000000;
-constexpr int periods = 1000;
-constexpr int doses = 100000;
 
 long rssMb()
 {
@@ -74,56 +80,59 @@ bool exec(sqlite3* db, const char* sql)
     return true;
 }
 
-QString dayText(int d)
-{
-    return QDate(2025, 1, 1).addDays(d).toString(QStringLiteral("yyyy.MM.dd"));
-}
-QString timeText(int seconds)
-{
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
+// History of `years` years: years * 1,000,000 events over years * 365 days
+// (six kinds of text), years * 100,000 doses in years * 1,000 periods, the
+// last one open. The tables are made as the station makes them, without
+// indexes (as an older station left them); the station's start adds those.
+struct Size {
+    int years = 1;
+    int days() const { return 365 * years; }
+    qint64 events() const { return qint64(1000000) * years; }
+    int periods() const { return 1000 * years; }
+    qint64 doses() const { return qint64(100000) * years; }
+};
 
-bool buildHistory(const QString& dataDir)
+bool buildHistory(const QString& dataDir, const Size& size)
 {
     sqlite3* log = nullptr;
     sqlite3* data = nullptr;
     if (sqlite3_open((dataDir + "log.sqlite").toUtf8().constData(), &log) != SQLITE_OK ||
         sqlite3_open((dataDir + "data.sqlite").toUtf8().constData(), &data) != SQLITE_OK)
         return false;
-    bool ok =
-        exec(log, "CREATE TABLE IF NOT EXISTS Log (id INTEGER PRIMARY KEY, date TEXT, time "
-                  "TEXT, log_str TEXT);") &&
-        exec(data, "CREATE TABLE IF NOT EXISTS Batch (id INTEGER PRIMARY KEY, doser_id TEXT NOT "
-                   "NULL, doser_name TEXT NOT NULL, date_begin TEXT NOT NULL, time_begin TEXT "
-                   "NOT NULL, weight_scale_begin INTEGER NOT NULL, decimal_digits_begin INTEGER "
-                   "NOT NULL, uploaded_weight_total_begin TEXT NOT NULL, date_end TEXT, "
-                   "time_end TEXT, weight_scale_end INTEGER, decimal_digits_end INTEGER, "
-                   "uploaded_weight_total_end TEXT, batch_weight TEXT);") &&
-        exec(data, "CREATE TABLE IF NOT EXISTS Task (id INTEGER PRIMARY KEY, batch_id TEXT, "
-                   "doser_id TEXT, doser_name TEXT, date TEXT, time TEXT, uploaded_weight "
-                   "TEXT);");
-    const QStringList texts = {QStringLiteral("дозатор 1: работа"),
-                               QStringLiteral("дозатор 1: останов"),
-                               QStringLiteral("дозатор 1: установлена масса дозы 12.5 кг"),
-                               QStringLiteral("дозатор 1: Перегруз весового датчика (код = 0x1f)"),
-                               QStringLiteral("дозатор 1: сброс кода ошибки (код = 0x1f)"),
-                               QStringLiteral("Наладчик вошел в систему")};
+    // Only the build runs without a journal; the window reads normal files.
+    bool ok = exec(log, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;") &&
+              exec(data, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;") &&
+              exec(log, EventLog::kCreateLogSql) && exec(data, WeightHistory::kCreateBatchSql) &&
+              exec(data, WeightHistory::kCreateTaskSql);
+
+    // Day and time texts made once.
+    std::vector<QByteArray> dayTexts;
+    for (int d = 0; d <= size.days(); ++d)
+        dayTexts.push_back(QDate(2020, 1, 1).addDays(d).toString("yyyy.MM.dd").toUtf8());
+    std::vector<QByteArray> timeTexts;
+    for (int t = 0; t < 86400; ++t)
+        timeTexts.push_back(QTime(0, 0).addSecs(t).toString("hh:mm:ss").toUtf8());
+    const QList<QByteArray> texts = {
+        QStringLiteral("дозатор 1: работа").toUtf8(),
+        QStringLiteral("дозатор 1: останов").toUtf8(),
+        QStringLiteral("дозатор 1: установлена масса дозы 12.5 кг").toUtf8(),
+        QStringLiteral("дозатор 1: Перегруз весового датчика (код = 0x1f)").toUtf8(),
+        QStringLiteral("дозатор 1: сброс кода ошибки (код = 0x1f)").toUtf8(),
+        QStringLiteral("Наладчик вошел в систему").toUtf8()};
+    auto bind = [](sqlite3_stmt* st, int i, const QByteArray& v) {
+        sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_STATIC);
+    };
+    const qint64 secondsTotal = qint64(size.days()) * 86400;
 
     sqlite3_stmt* st = nullptr;
     ok = ok && exec(log, "BEGIN;") &&
          sqlite3_prepare_v2(log, "INSERT INTO Log VALUES (NULL,?,?,?);", -1, &st, nullptr) ==
              SQLITE_OK;
-    for (int i = 0; ok && i < events; ++i) {
-        const int d = int(qint64(i) * days / events);
-        const int second = int((qint64(i) * days * 86400 / events) % 86400);
-        const QByteArray a = dayText(d).toUtf8(), b = timeText(second).toUtf8(),
-                         c = texts.at(i % texts.size()).toUtf8();
-        sqlite3_bind_text(st, 1, a.constData(), int(a.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 3, c.constData(), int(c.size()), SQLITE_TRANSIENT);
+    for (qint64 i = 0; ok && i < size.events(); ++i) {
+        const qint64 s = i * secondsTotal / size.events();
+        bind(st, 1, dayTexts[size_t(s / 86400)]);
+        bind(st, 2, timeTexts[size_t(s % 86400)]);
+        bind(st, 3, texts.at(int(i % texts.size())));
         ok = sqlite3_step(st) == SQLITE_DONE;
         sqlite3_reset(st);
     }
@@ -139,39 +148,33 @@ bool buildHistory(const QString& dataDir)
              &bs, nullptr) == SQLITE_OK &&
          sqlite3_prepare_v2(data, "INSERT INTO Task VALUES (NULL,?,'1000','дозатор 1',?,?,?);", -1,
                             &ts, nullptr) == SQLITE_OK;
-    const int dosesPerPeriod = doses / periods;
-    for (int p = 0; ok && p < periods; ++p) {
-        const qint64 beginSec = qint64(p) * days * 86400 / periods;
-        const qint64 endSec = qint64(p + 1) * days * 86400 / periods;
-        const QByteArray db = dayText(int(beginSec / 86400)).toUtf8(),
-                         tb = timeText(int(beginSec % 86400)).toUtf8();
-        const QByteArray de = dayText(int(endSec / 86400)).toUtf8(),
-                         te = timeText(int(endSec % 86400)).toUtf8();
-        const QByteArray counterBegin = QByteArray::number(p * 1000000),
-                         counterEnd = QByteArray::number((p + 1) * 1000000);
-        const bool open = p == periods - 1;
-        sqlite3_bind_text(bs, 1, db.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(bs, 2, tb.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(bs, 3, counterBegin.constData(), -1, SQLITE_TRANSIENT);
-        for (int k = 4; k <= 7; ++k)
-            sqlite3_bind_null(bs, k);
+    const qint64 dosesPerPeriod = size.doses() / size.periods();
+    const QByteArray light = "99.5", heavy = "100.5", weight = "10000";
+    for (int p = 0; ok && p < size.periods(); ++p) {
+        const qint64 beginSec = qint64(p) * secondsTotal / size.periods();
+        const qint64 endSec = qint64(p + 1) * secondsTotal / size.periods();
+        const QByteArray counterBegin = QByteArray::number(qint64(p) * 1000000),
+                         counterEnd = QByteArray::number(qint64(p + 1) * 1000000);
+        const bool open = p == size.periods() - 1;
+        sqlite3_clear_bindings(bs);
+        bind(bs, 1, dayTexts[size_t(beginSec / 86400)]);
+        bind(bs, 2, timeTexts[size_t(beginSec % 86400)]);
+        bind(bs, 3, counterBegin);
         if (!open) {
-            sqlite3_bind_text(bs, 4, de.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(bs, 5, te.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(bs, 6, counterEnd.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(bs, 7, "10000", -1, SQLITE_TRANSIENT);
+            bind(bs, 4, dayTexts[size_t(endSec / 86400)]);
+            bind(bs, 5, timeTexts[size_t(endSec % 86400)]);
+            bind(bs, 6, counterEnd);
+            bind(bs, 7, weight);
         }
         ok = sqlite3_step(bs) == SQLITE_DONE;
         sqlite3_reset(bs);
         const QByteArray batchId = QByteArray::number(p + 1);
-        for (int k = 0; ok && k < dosesPerPeriod; ++k) {
+        for (qint64 k = 0; ok && k < dosesPerPeriod; ++k) {
             const qint64 s = beginSec + (endSec - beginSec) * k / dosesPerPeriod;
-            const QByteArray dd = dayText(int(s / 86400)).toUtf8(),
-                             tt = timeText(int(s % 86400)).toUtf8();
-            sqlite3_bind_text(ts, 1, batchId.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(ts, 2, dd.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(ts, 3, tt.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(ts, 4, k % 2 ? "100.5" : "99.5", -1, SQLITE_TRANSIENT);
+            bind(ts, 1, batchId);
+            bind(ts, 2, dayTexts[size_t(s / 86400)]);
+            bind(ts, 3, timeTexts[size_t(s % 86400)]);
+            bind(ts, 4, k % 2 ? heavy : light);
             ok = sqlite3_step(ts) == SQLITE_DONE;
             sqlite3_reset(ts);
         }
@@ -242,83 +245,100 @@ void row(const char* step, double ms, double cliMs, double targetMs)
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace
 {
-    QApplication app(argc, argv);
-    QTemporaryDir tmp;
-    const QString home = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.path();
-    qputenv("LINE_STATION_HOME", home.toLocal8Bit());
+
+// Lines of the first file in folder whose name starts with prefix.
+qint64 csvLines(const QString& folder, const QString& prefix)
+{
+    const QStringList names = QDir(folder).entryList({prefix + "*"}, QDir::Files);
+    QFile f(folder + "/" + names.value(0));
+    if (names.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 lines = 0;
+    while (!f.atEnd())
+        lines += f.read(1 << 20).count('\n');
+    return lines;
+}
+
+QString g_shotDir; // --shot: where the pictures go
+
+double msSince(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+int build(const QString& home, const Size& size)
+{
     const QString dataDir = home + QStringLiteral("/data/");
     QDir().mkpath(dataDir);
+    QElapsedTimer t;
+    t.start();
+    if (!buildHistory(dataDir, size)) {
+        std::fprintf(stderr, "could not build the history\n");
+        return 1;
+    }
+    std::printf("history built in %.1f s: %lld events over %d days, %lld doses in %d periods\n",
+                t.elapsed() / 1000.0, (long long)size.events(), size.days(),
+                (long long)size.doses(), size.periods());
+    // The station's start on these older files adds the indexes.
+    t.restart();
+    bool okHistory = false, okEvents = false;
+    delete WeightHistory::openDatabase(dataDir, &okHistory);
+    delete EventLog::openDatabase(dataDir, &okEvents);
+    std::printf("station start on the older files (indexes made) %.1f s, %s\n",
+                t.elapsed() / 1000.0, okHistory && okEvents ? "ok" : "FAILED");
+    std::printf("files: log.sqlite %lld MB, data.sqlite %lld MB\n",
+                QFileInfo(dataDir + "log.sqlite").size() / (1024 * 1024),
+                QFileInfo(dataDir + "data.sqlite").size() / (1024 * 1024));
+    std::fflush(stdout);
+    return okHistory && okEvents ? 0 : 1;
+}
+
+int measure(QApplication& app, const QString& home, const Size& size)
+{
+    qputenv("LINE_STATION_HOME", home.toLocal8Bit());
+    const QString dataDir = home + QStringLiteral("/data/");
     const QString logFile = dataDir + "log.sqlite", dataFile = dataDir + "data.sqlite";
-    if (!QFile::exists(logFile)) {
-        QElapsedTimer t;
-        t.start();
-        if (!buildHistory(dataDir)) {
-            std::fprintf(stderr, "could not build the history\n");
-            return 1;
-        }
-        std::printf("history built in %.1f s: %d events over %d days, %d doses in %d periods\n",
-                    t.elapsed() / 1000.0, events, days, doses, periods);
+    // The station's start: the writers' databases (indexes already there).
+    bool okHistory = false, okEvents = false;
+    std::unique_ptr<SqliteDatabase> history(WeightHistory::openDatabase(dataDir, &okHistory));
+    std::unique_ptr<SqliteDatabase> eventsDb(EventLog::openDatabase(dataDir, &okEvents));
+    if (!okHistory || !okEvents) {
+        std::fprintf(stderr, "the station could not open its databases\n");
+        return 1;
     }
-    std::printf("files: log.sqlite %lld MB, data.sqlite %lld MB; rss before the window %ld MB\n",
-                QFileInfo(logFile).size() / (1024 * 1024),
-                QFileInfo(dataFile).size() / (1024 * 1024), rssMb());
-
-    {
-        // The statements alone, straight into row stores (no window).
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(logFile.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        QElapsedTimer s;
-        s.start();
-        ReportRowStore dayRows(1);
-        ReportQuery::run(db, QString::fromLatin1(ReportQuery::dayListSql), {}, dayRows);
-        const double dayListMs = double(s.nsecsElapsed()) / 1e6;
-        QStringList all;
-        for (qsizetype r = 0; r < dayRows.rowCount(); ++r)
-            all << dayRows.cell(r, 0);
-        s.restart();
-        ReportRowStore logRows(3);
-        ReportQuery::run(db,
-                         QString::fromLatin1(ReportQuery::logSql)
-                             .arg(ReportQuery::inPlaceholders(int(all.size()))),
-                         all, logRows);
-        const double logMs = double(s.nsecsElapsed()) / 1e6;
-        std::printf("statements alone: day list %.1f ms, events of the whole history %.1f ms "
-                    "(%lld rows, store %zu MB)\n",
-                    dayListMs, logMs, (long long)logRows.rowCount(), logRows.memoryBytes() >> 20);
-        sqlite3_close(db);
-    }
-
-    SqliteDatabase history(dataFile);
-    SqliteDatabase eventsDb(logFile);
+    std::printf("rss before the window %ld MB\n", rssMb());
     int messages = 0;
 
     // 1. Opening: construction and the first show (day list, the whole range,
-    //    the latest period's doses, every event).
+    //    the latest period's doses, the events of every day; first screens).
     QElapsedTimer t;
     double cpu0 = cpuMs(RUSAGE_SELF);
     t.start();
-    Reports reports(&history, &eventsDb);
+    Reports reports(history.get(), eventsDb.get());
     reports.setMessageHook([&messages](const QString&) { ++messages; });
+    reports.setVolumeProvider([] { return QList<ExportVolume>(); });
     reports.show();
     app.processEvents();
-    const double openMs = double(t.nsecsElapsed()) / 1e6;
+    const double openMs = msSince(t);
     g_selfCpu = cpuMs(RUSAGE_SELF) - cpu0;
     Ui::ReportsUI* ui = reports.form();
     const QStringList allDays = reports.currentDays();
-    const QString lastId =
-        reports.batchModel()->storedText(reports.batchModel()->rowCount() - 1, 5);
+    auto lastBatchId = [&reports] {
+        return reports.batchModel()->storedText(reports.batchModel()->rowCount() - 1, 5);
+    };
     const double openCli = cli({{logFile, dayListSql()},
                                 {dataFile, batchSql(allDays)},
-                                {dataFile, taskSql(lastId)},
-                                {logFile, QString::fromLatin1(ReportQuery::logAllDaysSql)}});
-    row("open (day list, whole history)", openMs, openCli, 1000);
-    std::printf("   %d days, %d periods, %d doses, %d events shown\n", ui->fromComboBox->count(),
-                reports.batchModel()->rowCount(), reports.taskModel()->rowCount(),
-                reports.logModel()->rowCount());
+                                {dataFile, taskSql(lastBatchId())},
+                                {logFile, logSql(allDays)}});
+    row("open (day list, whole history)", openMs, openCli, 150);
+    std::printf("   %d days, %d periods, %d doses, %d events shown (%s)\n",
+                ui->fromComboBox->count(), reports.batchModel()->rowCount(),
+                reports.taskModel()->rowCount(), reports.logModel()->rowCount(),
+                reports.logModel()->isWhole() ? "all of the range" : "the last of the range");
 
-    // 2. One day in the middle of the year.
+    // 2. One day in the middle of the history.
     const int day = ui->fromComboBox->count() / 2;
     t.restart();
     cpu0 = cpuMs(RUSAGE_SELF);
@@ -326,14 +346,13 @@ int main(int argc, char** argv)
     ui->toComboBox->setCurrentIndex(day);
     QMetaObject::invokeMethod(&reports, "selectedNewDateRange");
     app.processEvents();
-    const double dayMs = double(t.nsecsElapsed()) / 1e6;
+    const double dayMs = msSince(t);
     g_selfCpu = cpuMs(RUSAGE_SELF) - cpu0;
     const QStringList oneDay = reports.currentDays();
-    const QString dayLastId =
-        reports.batchModel()->storedText(reports.batchModel()->rowCount() - 1, 5);
-    const double dayCli = cli(
-        {{dataFile, batchSql(oneDay)}, {dataFile, taskSql(dayLastId)}, {logFile, logSql(oneDay)}});
-    row("range -> one day", dayMs, dayCli, 300);
+    const double dayCli = cli({{dataFile, batchSql(oneDay)},
+                               {dataFile, taskSql(lastBatchId())},
+                               {logFile, logSql(oneDay)}});
+    row("range -> one day", dayMs, dayCli, 100);
 
     // 3. Selecting the first period of that day.
     const QString firstId = reports.batchModel()->storedText(0, 5);
@@ -341,10 +360,10 @@ int main(int argc, char** argv)
     cpu0 = cpuMs(RUSAGE_SELF);
     QMetaObject::invokeMethod(&reports, "newBatchSelected", Q_ARG(int, 0), Q_ARG(int, 0));
     app.processEvents();
-    const double selMs = double(t.nsecsElapsed()) / 1e6;
+    const double periodMs = msSince(t);
     g_selfCpu = cpuMs(RUSAGE_SELF) - cpu0;
-    const double selCli = cli({{dataFile, taskSql(firstId)}, {logFile, logSql(oneDay)}});
-    row("select a period", selMs, selCli, 300);
+    const double periodCli = cli({{dataFile, taskSql(firstId)}, {logFile, logSql(oneDay)}});
+    row("select a period", periodMs, periodCli, 100);
 
     // 4. A month: the range change, then the export.
     t.restart();
@@ -353,19 +372,18 @@ int main(int argc, char** argv)
     ui->toComboBox->setCurrentIndex(day + 29);
     QMetaObject::invokeMethod(&reports, "selectedNewDateRange");
     app.processEvents();
-    const double monthMs = double(t.nsecsElapsed()) / 1e6;
+    const double monthMs = msSince(t);
     g_selfCpu = cpuMs(RUSAGE_SELF) - cpu0;
     const QStringList month = reports.currentDays();
-    const QString monthLastId =
-        reports.batchModel()->storedText(reports.batchModel()->rowCount() - 1, 5);
+    const QString monthLastId = lastBatchId();
     const double monthCli = cli(
         {{dataFile, batchSql(month)}, {dataFile, taskSql(monthLastId)}, {logFile, logSql(month)}});
-    row("range -> one month", monthMs, monthCli, 300);
+    row("range -> one month", monthMs, monthCli, 100);
 
     t.restart();
     cpu0 = cpuMs(RUSAGE_SELF);
     QMetaObject::invokeMethod(&reports, "exportDataToCsv");
-    const double exportMs = double(t.nsecsElapsed()) / 1e6;
+    const double exportMs = msSince(t);
     g_selfCpu = cpuMs(RUSAGE_SELF) - cpu0;
     // The tool's part of an export: the same three tables written as CSV.
     const QString csvDir = home + "/cli-export/";
@@ -374,10 +392,81 @@ int main(int argc, char** argv)
         {{dataFile, ".mode csv\n.separator ;\n.once " + csvDir + "b.csv\n" + batchSql(month)},
          {dataFile, ".mode csv\n.separator ;\n.once " + csvDir + "t.csv\n" + taskSql(monthLastId)},
          {logFile, ".mode csv\n.separator ;\n.once " + csvDir + "l.csv\n" + logSql(month)}});
-    row("export a month (3 CSV files)", exportMs, exportCli, 300);
-    std::printf("   %d periods, %d doses, %d events exported; %d message(s)\n",
+    row("export a month (3 CSV files)", exportMs, exportCli, std::min(100.0, exportCli));
+    std::printf("   %d periods, %d doses, %lld events exported; %d message(s)\n",
                 reports.batchModel()->rowCount(), reports.taskModel()->rowCount(),
-                reports.logModel()->rowCount(), messages);
-    std::printf("peak memory %ld MB (target 300 MB)\n", peakRssMb());
+                (long long)std::max<qint64>(0, csvLines(home + "/export", "события_") - 1),
+                messages);
+    if (!g_shotDir.isEmpty()) {
+        // Pictures of the window and of the destination question (a folder
+        // stands in for a stick); the question is answered with cancel.
+        reports.grab().save(g_shotDir + "/reports.png");
+        reports.setVolumeProvider([home] {
+            return QList<ExportVolume>{{home, QStringLiteral("STICK"), false}};
+        });
+        QTimer::singleShot(500, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                box->grab().save(g_shotDir + "/destination.png");
+                QScreen* screen = QGuiApplication::primaryScreen();
+                screen->grabWindow(0).save(g_shotDir + "/screen.png");
+                box->close();
+            }
+        });
+        QMetaObject::invokeMethod(&reports, "exportDataToCsv");
+    }
+    std::printf("bench_reports: events=%lld open_ms=%.1f day_ms=%.1f period_ms=%.1f "
+                "month_ms=%.1f export_ms=%.1f peak_mb=%ld\n",
+                (long long)size.events(), openMs, dayMs, periodMs, monthMs, exportMs, peakRssMb());
+    std::fflush(stdout);
     return 0;
+}
+
+// Runs this program again with args, its output passed through.
+int child(const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QCoreApplication::applicationFilePath(), args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit)
+        return 1;
+    return p.exitCode();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    const int y = args.indexOf(QStringLiteral("--years"));
+    const int b = args.indexOf(QStringLiteral("--build"));
+    const int m = args.indexOf(QStringLiteral("--measure"));
+    const int shot = args.indexOf(QStringLiteral("--shot"));
+    if (shot >= 0 && shot + 1 < args.size())
+        g_shotDir = args.at(shot + 1);
+    Size size;
+    if (y >= 0 && y + 1 < args.size())
+        size.years = std::max(1, args.at(y + 1).toInt());
+    if (b >= 0 && b + 1 < args.size())
+        return build(args.at(b + 1), size);
+    if (m >= 0 && m + 1 < args.size())
+        return measure(app, args.at(m + 1), size);
+
+    const QList<int> years = y >= 0 ? QList<int>{size.years} : QList<int>{1, 10};
+    int rc = 0;
+    for (int n : years) {
+        QTemporaryDir home; // removed with its gigabytes after the size
+        if (!home.isValid())
+            return 1;
+        std::printf("== %d year(s) of history in %s\n", n, qPrintable(home.path()));
+        std::fflush(stdout);
+        const QString ys = QString::number(n);
+        if (child({"--years", ys, "--build", home.path()}) != 0 ||
+            child({"--years", ys, "--measure", home.path()}) != 0)
+            rc = 1;
+    }
+    return rc;
 }

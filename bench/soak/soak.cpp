@@ -1,10 +1,29 @@
 // line-soak: the station against the simulated controller for a given time
 // with random faults on the bus (silence, noise, bad checksums, late answers,
-// controller errors) and station kills (SIGKILL and restart). At the end it
-// checks every database with PRAGMA integrity_check and compares the Task
-// rows of the open reporting period with the controller's counter.
+// controller errors), station kills (SIGKILL and restart), counter resets
+// (the controller's total weight counter jumps back, as after an exchange)
+// and a locked history database (the harness holds BEGIN EXCLUSIVE on
+// data.sqlite for a few seconds). At the end it checks every database with
+// PRAGMA integrity_check and compares the Task rows of the open reporting
+// period with the controller's counter.
 //
 //   line-soak [--seconds N] [--seed S] [--station PATH] [--sim PATH] [--home DIR]
+//
+// What "exact" means with counter resets: the station cannot know what was
+// uploaded between its last reading before a jump and its first after it, so
+// the harness stops the doser around every reset (and around every kill after
+// a reset, because the station re-anchors after a restart again), waits until
+// the counter is still and the station has booked it, and starts the doser
+// again only after the station wrote its discontinuity line. Nothing is then
+// uploaded unseen, and the Task sum of the period must equal, to 0.01 kg, the
+// sum of the counter differences of the segments between the resets (begin ->
+// first reset's old value, reset value -> next reset's old value, ..., last
+// reset value -> end).
+//
+// During the run the harness compares, after every action, the Task sum with
+// the counter difference read after it: the Task sum may lag (the station
+// books once per pass) but never lead; the first time it leads is printed as
+// the first divergence, with the largest Task row at the end.
 //
 // The figures go to standard output; the exit status is 0 only when every
 // check passed. Not a timed test: the figures are for the reader.
@@ -34,6 +53,11 @@ constexpr int SimStartTimeoutMs = 5000;
 constexpr int SimAnswerTimeoutMs = 3000;
 constexpr int CatchUpTimeoutMs = 60000;
 constexpr int SettleMs = 4000;
+constexpr int BookedTimeoutMs = 30000;
+constexpr int ReanchorTimeoutMs = 30000;
+
+// The discontinuity line of the event log.
+const char* const JumpLike = "%разрыв несбрасываемого счетчика веса%";
 
 QTextStream out(stdout);
 
@@ -182,6 +206,20 @@ QString scalar(SqliteDatabase& db, const QString& sql, const QStringList& values
     return QStringLiteral("<error: %1>").arg(db.lastError());
 }
 
+// Waits until the counter stays the same for a second; returns it.
+quint32 stillCounter(Sim& sim)
+{
+    quint32 c = sim.get(0, 6).toUInt();
+    for (int i = 0; i < 40; ++i) {
+        sleepMs(500);
+        const quint32 again = sim.get(0, 6).toUInt();
+        if (again == c && i > 0)
+            break;
+        c = again;
+    }
+    return c;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -230,6 +268,7 @@ int main(int argc, char** argv)
                           "set 80 0 0.3", "set 61 0 0"})
         sim.command(QString::fromLatin1(c));
     const quint32 begin = sim.get(0, 6).toUInt();
+    const QString doseText = sim.get(32, 0);
     const int dosesBegin = sim.status(QStringLiteral("total_doses")).toInt();
     const int digits = sim.get(64, 0).toInt();
     const int unit = sim.get(65, 0).toInt();
@@ -252,6 +291,28 @@ int main(int argc, char** argv)
         }
     }
 
+    // Counter segments of the period (see the head of this file).
+    double closedKg = 0;
+    quint32 segmentBegin = begin;
+    const auto expectedKgAt = [&](quint32 counter) {
+        return closedKg +
+               WeightHistory::toKilograms(
+                   WeightHistory::counterDifference(segmentBegin, counter, digits), unit);
+    };
+    const QString openIdSql =
+        QStringLiteral("SELECT id FROM Batch WHERE uploaded_weight_total_end IS NULL");
+    const QString taskSumSql = QStringLiteral(
+        "SELECT printf('%.6f', TOTAL(uploaded_weight)) FROM Task WHERE batch_id = ?");
+    SqliteDatabase watch(home + QStringLiteral("/data/data.sqlite"));
+    const QString periodId = scalar(watch, openIdSql);
+    QString firstDivergence;
+    double largestLead = 0;
+    int resets = 0;
+    int resetsUnbooked = 0;
+    int reanchorsMissed = 0;
+    int locks = 0;
+    QRandomGenerator extra(seed ^ 0x5a5a5a5au); // the added faults keep the old sequence
+
     Station station(stationPath, home, sim.pty());
     if (!station.start()) {
         say(QStringLiteral("FAIL: station did not start (%1)").arg(stationPath));
@@ -260,6 +321,63 @@ int main(int argc, char** argv)
     sim.command(QStringLiteral("set 45 0 0"));
 
     QHash<QString, int> actions;
+    QElapsedTimer run;
+    // Stops the doser, waits for a still counter booked by the station;
+    // returns the counter, or false in *booked when the station did not
+    // catch up in time.
+    const auto stopAndBook = [&](bool* booked) {
+        sim.command(QStringLiteral("fault none"));
+        sim.command(QStringLiteral("set 43 0 0"));
+        const quint32 c = stillCounter(sim);
+        QElapsedTimer t;
+        t.start();
+        *booked = false;
+        while (t.elapsed() < BookedTimeoutMs) {
+            station.checkAlive();
+            if (qAbs(scalar(watch, taskSumSql, {periodId}).toDouble() - expectedKgAt(c)) <= 0.01) {
+                *booked = true;
+                break;
+            }
+            sleepMs(250);
+        }
+        return c;
+    };
+    const auto jumpLines = [&home]() {
+        SqliteDatabase log(home + QStringLiteral("/data/log.sqlite"));
+        return scalar(log, QStringLiteral("SELECT COUNT(*) FROM Log WHERE log_str LIKE ?"),
+                      {QString::fromUtf8(JumpLike)})
+            .toInt();
+    };
+    const auto waitReanchor = [&](int before) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ReanchorTimeoutMs) {
+            station.checkAlive();
+            if (jumpLines() > before)
+                return true;
+            sleepMs(250);
+        }
+        ++reanchorsMissed;
+        say(QStringLiteral("no discontinuity line within %1 ms").arg(ReanchorTimeoutMs));
+        return false;
+    };
+    // The Task sum may lag behind the counter but never lead it.
+    const auto sample = [&]() {
+        const double sum = scalar(watch, taskSumSql, {periodId}).toDouble();
+        const double kg = expectedKgAt(sim.get(0, 6).toUInt());
+        if (sum - kg > 0.01) {
+            largestLead = qMax(largestLead, sum - kg);
+            if (firstDivergence.isEmpty()) {
+                firstDivergence =
+                    QStringLiteral("%1 (run second %2): Task sum %3 kg, counter difference %4 kg")
+                        .arg(QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss")))
+                        .arg(run.elapsed() / 1000)
+                        .arg(sum, 0, 'f', 3)
+                        .arg(kg, 0, 'f', 3);
+                say(QStringLiteral("first divergence: ") + firstDivergence);
+            }
+        }
+    };
     // Lets ms pass while keeping the doser working as an operator would:
     // a stopped doser is started again, an error is reset first.
     const auto keepWorking = [&sim](int ms, bool restart) {
@@ -283,10 +401,42 @@ int main(int argc, char** argv)
             sleepMs(int(qMin<qint64>(500, qMax<qint64>(0, ms - t.elapsed()))));
         } while (t.elapsed() < ms);
     };
-    QElapsedTimer run;
     run.start();
     while (run.elapsed() < qint64(seconds) * 1000) {
         station.checkAlive();
+        sample();
+        // the added faults, drawn from their own generator
+        const int more = int(extra.bounded(100));
+        if (more < 4) {
+            // the controller's counter jumps back while the doser stands
+            bool booked = false;
+            const quint32 c = stopAndBook(&booked);
+            if (!booked)
+                ++resetsUnbooked;
+            const quint32 to = c > 2 ? quint32(extra.bounded(c / 2)) : 0;
+            const int before = jumpLines();
+            closedKg += WeightHistory::toKilograms(
+                WeightHistory::counterDifference(segmentBegin, c, digits), unit);
+            segmentBegin = to;
+            sim.command(QStringLiteral("counter reset %1").arg(to));
+            if (c != to)
+                waitReanchor(before);
+            ++resets;
+            ++actions[QStringLiteral("counter-reset")];
+            sim.command(QStringLiteral("set 45 0 0"));
+        } else if (more < 10) {
+            // another program holds the history database for a few seconds
+            SqliteDatabase holder(home + QStringLiteral("/data/data.sqlite"));
+            bool held = false;
+            for (int i = 0; i < 20 && !held; ++i)
+                held = holder.query(QStringLiteral("BEGIN EXCLUSIVE;")) == 0;
+            if (held) {
+                keepWorking(int(extra.bounded(1000, 6000)), true);
+                holder.query(QStringLiteral("COMMIT;"));
+                ++locks;
+            }
+            ++actions[QStringLiteral("db-lock")];
+        }
         // keep the doser working like an operator would
         keepWorking(0, true);
         const int pick = int(rng.bounded(100));
@@ -329,6 +479,21 @@ int main(int argc, char** argv)
             sim.command(QStringLiteral("fault power"));
             sleepMs(int(rng.bounded(500, 5000)));
             sim.command(QStringLiteral("fault none"));
+        } else if (resets > 0) {
+            // after a counter jump the station re-anchors at its restart:
+            // nothing may be uploaded unseen meanwhile
+            action = QStringLiteral("kill");
+            sleepMs(int(rng.bounded(0, 3000)));
+            bool booked = false;
+            stopAndBook(&booked);
+            if (!booked)
+                ++resetsUnbooked;
+            const int before = jumpLines();
+            station.kill();
+            keepWorking(int(rng.bounded(100, 3000)), false);
+            station.start();
+            waitReanchor(before);
+            sim.command(QStringLiteral("set 45 0 0"));
         } else {
             action = QStringLiteral("kill");
             sleepMs(int(rng.bounded(0, 3000)));
@@ -353,8 +518,7 @@ int main(int argc, char** argv)
         end = again;
     }
     const int doses = sim.status(QStringLiteral("total_doses")).toInt() - dosesBegin;
-    const double expectedKg =
-        WeightHistory::toKilograms(WeightHistory::counterDifference(begin, end, digits), unit);
+    const double expectedKg = expectedKgAt(end);
 
     SqliteDatabase data(home + QStringLiteral("/data/data.sqlite"));
     const QString openId = scalar(data, QStringLiteral("SELECT id FROM Batch WHERE "
@@ -416,6 +580,23 @@ int main(int argc, char** argv)
               .arg(digits)
               .arg(unit)
               .arg(taskKg - expectedKg, 0, 'f', 4));
+    const QString largest = scalar(
+        data, QStringLiteral("SELECT printf('%s at %s %s', uploaded_weight, date, time) FROM Task "
+                             "ORDER BY CAST(uploaded_weight AS REAL) DESC LIMIT 1"));
+    say(QStringLiteral("largest Task row: %1 (set dose %2)").arg(largest, doseText));
+    check(firstDivergence.isEmpty(),
+          firstDivergence.isEmpty()
+              ? QStringLiteral("the Task sum never led the counter difference")
+              : QStringLiteral("first divergence %1; largest lead %2 kg")
+                    .arg(firstDivergence)
+                    .arg(largestLead, 0, 'f', 3));
+    check(resetsUnbooked == 0 && reanchorsMissed == 0,
+          QStringLiteral("counter resets %1, database locks %2; not booked before a stop %3, "
+                         "discontinuity lines missing %4")
+              .arg(resets)
+              .arg(locks)
+              .arg(resetsUnbooked)
+              .arg(reanchorsMissed));
     check(periods == QLatin1String("1") && otherRows == QLatin1String("0"),
           QStringLiteral("one period, %1 Task rows outside it").arg(otherRows));
     check(nonPositive == QLatin1String("0"),
@@ -427,7 +608,7 @@ int main(int argc, char** argv)
 
     SqliteDatabase log(home + QStringLiteral("/data/log.sqlite"));
     for (const char* like : {"%: работа", "%: останов", "%Нет связи (код = 0x0)", "%(код = 0x%",
-                             "%сброс кода ошибки%", "%вошел в систему"}) {
+                             "%сброс кода ошибки%", "%вошел в систему", JumpLike}) {
         say(QStringLiteral("log rows like '%1': %2")
                 .arg(QString::fromUtf8(like),
                      scalar(log, QStringLiteral("SELECT COUNT(*) FROM Log WHERE log_str LIKE ?"),

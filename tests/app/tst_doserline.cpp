@@ -12,7 +12,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <memory>
 
@@ -69,6 +71,30 @@ class DoserLineTest : public QObject
         return QStringLiteral("<no widget %1>").arg(QString::fromLatin1(name));
     }
     void setConnected(bool good) { doser()->setDeviceNeedToBeChecked(!good); }
+    // One reply of the doser, delivered as the device does.
+    void reply(int code, int param, const QString& value)
+    {
+        VELK21DataPacket packet;
+        packet.code = quint8(code);
+        packet.index = quint8(param);
+        line().hasB358AnswerEx(packet, value, 1, 0, 0, 0);
+    }
+    // Counter, decimals and unit as read on the present connection.
+    void readValues(quint32 counter, int digits, int unit)
+    {
+        reply(64, 0, QString::number(digits));
+        reply(65, 0, QString::number(unit));
+        reply(0, 6, QString::number(counter));
+    }
+    void makeLine()
+    {
+        m_line = std::make_unique<Line>();
+        QVERIFY(m_line->initHistoryDatabase());
+        QVERIFY(m_line->initEventLogDatabase());
+        m_line->setupDosers();
+        m_line->kernelTimer->stop();
+        QCOMPARE(m_line->doserList.size(), 1);
+    }
     // The queued writes as "code/param/data/digits".
     QStringList queued()
     {
@@ -85,12 +111,7 @@ private slots:
         QDir(m_home.path() + QStringLiteral("/data")).removeRecursively();
         qputenv("LINE_STATION_HOME", m_home.path().toLocal8Bit());
         UserSimple::setCurrentAccessLevelForTests(AccessLevel::ACCESS_OPERATOR);
-        m_line = std::make_unique<Line>();
-        QVERIFY(m_line->initHistoryDatabase());
-        QVERIFY(m_line->initEventLogDatabase());
-        m_line->setupDosers();
-        m_line->kernelTimer->stop();
-        QCOMPARE(m_line->doserList.size(), 1);
+        makeLine();
     }
     void cleanup() { m_line.reset(); }
 
@@ -129,6 +150,21 @@ private slots:
             (QStringList{"дозатор 1: Тайм-аут концевика открытия шиберной задвижки (код = 0xa)",
                          "дозатор 1: Ошибка номер 255 (код = 0xff)",
                          "дозатор 1: сброс кода ошибки (код = 0xff)"}));
+    }
+
+    // The alarm browser keeps the newest lines only; the event log keeps
+    // every alarm.
+    void alarmBrowserKeepsNewestLines()
+    {
+        const int total = Line::alarmBrowserMaxLines + 3;
+        for (int i = 0; i < total; ++i)
+            line().hasB358ErrorMes(i % 200, QStringLiteral("alarm %1").arg(i), 1, 0, 0, 0);
+        QTextDocument* doc = ui()->errorTextBrowser->document();
+        QCOMPARE(doc->blockCount(), Line::alarmBrowserMaxLines);
+        QVERIFY(doc->firstBlock().text().endsWith(QStringLiteral("дозатор 1: alarm 3")));
+        QVERIFY(
+            doc->lastBlock().text().endsWith(QStringLiteral("дозатор 1: alarm %1").arg(total - 1)));
+        QCOMPARE(logTexts().size(), total);
     }
 
     void markupInTextIsShownAsText()
@@ -498,6 +534,58 @@ private slots:
         QCOMPARE(answerer.texts(), QStringList{});
     }
 
+    // A value beyond what the controller's command carries would wrap in the
+    // 24-bit data: refused with a message, nothing queued, nothing logged.
+    void outOfRangeEntrySendsAndLogsNothing_data()
+    {
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("dataType");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("dose weight, 3 decimals")
+            << "setDoserDoseWeight" << 32 << 3 << "20000"
+            << "значение 20000 вне допустимого диапазона: от -8388.608 до 8388.607";
+        QTest::newRow("dose fault, 0 decimals")
+            << "setDoserDoseFault" << 33 << 0 << "8388608"
+            << "значение 8388608 вне допустимого диапазона: от -8388608 до 8388607";
+        QTest::newRow("upload period")
+            << "setDoserUploadPeriod" << 88 << 2 << "83886.08"
+            << "значение 83886.08 вне допустимого диапазона: от -83886.08 до 83886.07";
+        QTest::newRow("tempo, negative")
+            << "setDoserDownloadTemp" << 63 << 4 << "-1"
+            << "значение -1 вне допустимого диапазона: от 0 до 4294967295";
+    }
+    void outOfRangeEntrySendsAndLogsNothing()
+    {
+        QFETCH(QString, slot);
+        QFETCH(int, code);
+        QFETCH(int, dataType);
+        QFETCH(QString, data);
+        QFETCH(QString, message);
+        info().weightUnit = 1;
+        info().decimalDigits = dataType == 4 ? 0 : dataType;
+        Command* command = doser()->command(quint8(code), 0);
+        QVERIFY(command);
+        command->setDataType(dataType);
+        const QByteArray name = slot.toLatin1();
+        {
+            ModalAnswerer answerer(QMessageBox::YesRole);
+            QVERIFY(QMetaObject::invokeMethod(&line(), name.constData(), Q_ARG(QString, data),
+                                              Q_ARG(QString, QStringLiteral("4")),
+                                              Q_ARG(QString, QStringLiteral("1"))));
+            QCOMPARE(answerer.texts(), QStringList{message});
+        }
+        QCOMPARE(queued(), QStringList{});
+        QCOMPARE(logTexts(), QStringList{});
+        // a value that fits goes on as before
+        QVERIFY(QMetaObject::invokeMethod(
+            &line(), name.constData(), Q_ARG(QString, QStringLiteral("1")),
+            Q_ARG(QString, QStringLiteral("4")), Q_ARG(QString, QStringLiteral("1"))));
+        QCOMPARE(queued().size(), 1);
+        QCOMPARE(logTexts().size(), 1);
+    }
+
     void entryThatIsNoNumberSendsNothing()
     {
         line().setDoserDoseWeight(QStringLiteral("abc"), QStringLiteral("4"), QStringLiteral("1"));
@@ -560,9 +648,7 @@ private slots:
     void newPeriodAndRowsPerPass()
     {
         setConnected(true);
-        info().weightUnit = 1;
-        info().decimalDigits = 1;
-        info().totalWeightCounter = 100;
+        readValues(100, 1, 1);
         {
             ModalAnswerer no(QMessageBox::NoRole);
             line().startDoserNewBatch(QStringLiteral("26"), QStringLiteral("1"));
@@ -596,9 +682,10 @@ private slots:
         QCOMPARE(historyRows(QStringLiteral("SELECT COUNT(*) FROM Task")), QStringList{"2"});
         setConnected(true);
         info().needTaskResum = true;
+        readValues(150, 1, 1);
         line().processDosers();
         QCOMPARE(historyRows(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
-                 (QStringList{"1.5", "0.5", "3"}));
+                 (QStringList{"1.5", "0.5", "3.0"}));
     }
 
     // The counter moves while the question is open: the closed period's rows
@@ -606,9 +693,7 @@ private slots:
     void counterMovingDuringTheQuestion()
     {
         setConnected(true);
-        info().weightUnit = 1;
-        info().decimalDigits = 0;
-        info().totalWeightCounter = 0;
+        readValues(0, 0, 1);
         {
             ModalAnswerer yes(QMessageBox::YesRole);
             line().startDoserNewBatch(QStringLiteral("26"), QStringLiteral("1"));
@@ -640,19 +725,118 @@ private slots:
 
     // ---- event-log failures keep the station running
 
+    // Write errors met while polling show a box that does not wait for
+    // anyone and goes away by itself once writing works again.
     void eventLogWriteErrorBox()
     {
         QCOMPARE(line().eventLogDb()->query(QStringLiteral("PRAGMA query_only = ON")), 0);
         ModalAnswerer answerer(QMessageBox::YesRole);
         line().b358IsWorking(true, 1, 0, 0, 0);
         line().b358IsWorking(false, 1, 0, 0, 0);
-        QCOMPARE(answerer.texts().size(), 2);
-        QVERIFY(answerer.texts().first().startsWith(
+        QVERIFY(line().writeErrorShown());
+        QVERIFY(m_line->writeErrorBox->text().startsWith(
             QStringLiteral("Ошибка записи в базу данных событий (таблица Log): ")));
         QVERIFY(!info().isWorking); // the handler's other effects stand
         QCOMPARE(line().eventLogDb()->query(QStringLiteral("PRAGMA query_only = OFF")), 0);
         line().b358IsWorking(true, 1, 0, 0, 0);
+        QVERIFY(!line().writeErrorShown());
+        QCOMPARE(answerer.texts(), QStringList{});
         QCOMPARE(logTexts(), QStringList{"дозатор 1: работа"});
+    }
+
+    // A history write that fails while the passes run: the passes go on
+    // (no box waits for a person), the weight is written once the database
+    // takes writes again, and the box goes away by itself.
+    void failingWriteKeepsPassesGoing()
+    {
+        setConnected(true);
+        readValues(100, 1, 1);
+        {
+            ModalAnswerer yes(QMessageBox::YesRole);
+            line().startDoserNewBatch(QStringLiteral("26"), QStringLiteral("1"));
+        }
+        line().processDosers();
+        ModalAnswerer answerer(QMessageBox::YesRole);
+        int passes = 0;
+        QTimer kernel;
+        connect(&kernel, &QTimer::timeout, this, [&] {
+            ++passes;
+            m_line->processDosers();
+        });
+        kernel.start(20);
+        QCOMPARE(line().historyDb()->query(QStringLiteral("PRAGMA query_only = ON")), 0);
+        reply(0, 6, QStringLiteral("120"));
+        QTRY_VERIFY(line().writeErrorShown());
+        QVERIFY(m_line->writeErrorBox->text().startsWith(WeightHistory::taskWriteErrorText()));
+        const int atFailure = passes;
+        reply(0, 6, QStringLiteral("140"));
+        QTRY_VERIFY(passes >= atFailure + 5);
+        QCOMPARE(historyRows(QStringLiteral("SELECT COUNT(*) FROM Task")), QStringList{"0"});
+        QCOMPARE(line().historyDb()->query(QStringLiteral("PRAGMA query_only = OFF")), 0);
+        QTRY_VERIFY(!line().writeErrorShown());
+        kernel.stop();
+        QCOMPARE(historyRows(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
+                 QStringList{"4.0"});
+        QCOMPARE(answerer.texts(), QStringList{});
+    }
+
+    // A station restarted into a silent controller: when it answers again,
+    // nothing is booked until the counter, its decimals and its unit were
+    // read on this connection; then exactly the weight uploaded meanwhile.
+    void restartIntoSilentController_data()
+    {
+        QTest::addColumn<QStringList>("firstReplies");
+        QTest::newRow("counter only") << QStringList{"0 6 1042"};
+        QTest::newRow("counter and decimals") << QStringList{"0 6 1042", "64 0 1"};
+        QTest::newRow("counter and unit") << QStringList{"0 6 1042", "65 0 1"};
+        QTest::newRow("decimals and unit, counter of the last run")
+            << QStringList{"64 0 1", "65 0 1"};
+    }
+    void restartIntoSilentController()
+    {
+        QFETCH(QStringList, firstReplies);
+        setConnected(true);
+        readValues(1000, 1, 1);
+        {
+            ModalAnswerer yes(QMessageBox::YesRole);
+            line().startDoserNewBatch(QStringLiteral("26"), QStringLiteral("1"));
+        }
+        line().processDosers();
+        reply(0, 6, QStringLiteral("1021"));
+        line().processDosers();
+        // killed and started again; the controller is silent at first
+        m_line.reset();
+        makeLine();
+        QVERIFY(doser()->needsChecking());
+        line().processDosers();
+        info().totalWeightCounter = 1021; // a value the record must not trust
+        // it answers again: the recount is due, some values came in
+        setConnected(true);
+        info().needTaskResum = true;
+        for (const QString& r : firstReplies)
+            reply(r.section(' ', 0, 0).toInt(), r.section(' ', 1, 1).toInt(), r.section(' ', 2, 2));
+        line().processDosers();
+        line().processDosers();
+        QCOMPARE(historyRows(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
+                 QStringList{"2.1"});
+        readValues(1042, 1, 1);
+        line().processDosers();
+        line().processDosers();
+        QCOMPARE(historyRows(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
+                 (QStringList{"2.1", "2.1"}));
+        // the connection is lost again: what was read before is not trusted
+        setConnected(false);
+        line().processDosers();
+        setConnected(true);
+        info().needTaskResum = true;
+        reply(0, 6, QStringLiteral("1063"));
+        line().processDosers();
+        QCOMPARE(historyRows(QStringLiteral("SELECT COUNT(*) FROM Task")), QStringList{"2"});
+        reply(64, 0, QStringLiteral("1"));
+        reply(65, 0, QStringLiteral("1"));
+        line().processDosers();
+        QCOMPARE(historyRows(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
+                 (QStringList{"2.1", "2.1", "2.1"}));
     }
 
     // ---- touch and look

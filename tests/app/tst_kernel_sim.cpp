@@ -2,20 +2,26 @@
 // pseudo-terminal: the doser is polled from the start, the first answer
 // brings a full update, queued writes go out in order in one pass, the slow
 // list is read one entry every second pass, and a lost connection is followed
-// by a new full update when the controller answers again.
+// by a new full update when the controller answers again, also when the
+// controller answers only with replies the station cannot take.
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QtTest>
 #include <memory>
 
 #include "app/line.h"
+#include "bus/portkeeper.h"
 #include "common/modalanswerer.h"
 #include "common/simprocess.h"
 #include "devices/b358.h"
 #include "devices/velk21device.h"
 #include "protocol/b358commandtable.h"
+#include "storage/sqlitedatabase.h"
+#include "ui_lineclass.h"
 
 namespace
 {
@@ -75,6 +81,9 @@ private slots:
     void inactiveDeviceDrainsQueueSilently();
     void slowListOneEntryEverySecondPass();
     void lostConnectionThenFullUpdateAgain();
+    void garbageOnlyIsLostConnection_data();
+    void garbageOnlyIsLostConnection();
+    void unpluggedPortComesBack();
     void panelOnScreenPollsItselfKernelIdle();
 
 private:
@@ -261,6 +270,99 @@ void TestKernelSim::lostConnectionThenFullUpdateAgain()
     const QList<int> keys = m_log->keysFrom(from);
     const QList<int> update = fullUpdateKeys();
     QCOMPARE(keys.mid(1, update.size()), update);
+}
+
+void TestKernelSim::garbageOnlyIsLostConnection_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("silence") << "fault silence";
+    QTest::newRow("bad checksum") << "fault badcrc";
+    QTest::newRow("another sender") << "fault sender 2";
+}
+
+void TestKernelSim::garbageOnlyIsLostConnection()
+{
+    QFETCH(QString, fault);
+    // Generous bounds for a loaded machine; the times are printed, not
+    // asserted.
+    constexpr int lossWaitMs = 15000;
+    constexpr int returnWaitMs = 30000;
+    startStation();
+    QTextBrowser* alarm = m_line->form()->b358TextBrowser;
+    m_line->kernelLoopTimer()->start(Line::kernelPeriodMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_doser->needsChecking(), returnWaitMs);
+
+    QSignalSpy lost(m_doser, &VELK21Device::hasConnectionErrorMes);
+    QElapsedTimer clock;
+    QVERIFY(m_sim->controlCommand(fault).startsWith("ok fault"));
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!lost.isEmpty(), lossWaitMs);
+    qInfo("%s: connection lost after %lld ms", qPrintable(fault), clock.elapsed());
+    QVERIFY(m_doser->needsChecking());
+    QTRY_VERIFY_WITH_TIMEOUT(alarm->toPlainText().contains(QStringLiteral("Нет связи")),
+                             lossWaitMs);
+
+    QVERIFY(m_sim->controlCommand("fault none").startsWith("ok fault"));
+    clock.restart();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_doser->needsChecking() &&
+                                 alarm->toPlainText().contains(QStringLiteral("Связь установлена")),
+                             returnWaitMs);
+    qInfo("%s: connection back after %lld ms", qPrintable(fault), clock.elapsed());
+    m_line->kernelLoopTimer()->stop();
+    m_line->waitForLinkIdle();
+}
+
+void TestKernelSim::unpluggedPortComesBack()
+{
+    constexpr int lossWaitMs = 15000;
+    constexpr int returnWaitMs = 30000;
+    // The station reaches the simulator through a link, as through a fixed
+    // device name; the simulator's pseudo-terminal goes away and a new one
+    // takes the link, as a pulled and replugged adapter would.
+    m_sim.reset();
+    m_sim = std::make_unique<SimTest::Sim>();
+    const QString link = m_home->path() + QStringLiteral("/ttyBus");
+    QVERIFY(m_sim->startWithControl(m_home->path(), {QStringLiteral("--link"), link}));
+    qputenv("LINE_STATION_COM1", link.toLocal8Bit());
+    startStation();
+    PortKeeper* keeper = m_line->portKeeper();
+    QVERIFY(keeper);
+    QSignalSpy portLost(keeper, &PortKeeper::portLost);
+    QSignalSpy portBack(keeper, &PortKeeper::portRestored);
+    QSignalSpy doserLost(m_doser, &VELK21Device::hasConnectionErrorMes);
+    m_line->kernelLoopTimer()->start(Line::kernelPeriodMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_doser->needsChecking(), returnWaitMs);
+
+    QElapsedTimer clock;
+    QCOMPARE(m_sim->controlCommand("unplug"), QString("ok unplug"));
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(portLost.count() == 1 && !doserLost.isEmpty(), lossWaitMs);
+    qInfo("port closed and doser lost after %lld ms", clock.elapsed());
+    QVERIFY(!m_line->serialPort().isOpen());
+    QVERIFY(m_doser->needsChecking());
+    // Unplugged for a while: attempts to open fail quietly, the loss is
+    // announced once.
+    QTest::qWait(2 * PortKeeper::reopenFirstDelayMs + 500);
+    QCOMPARE(portLost.count(), 1);
+    QCOMPARE(portBack.count(), 0);
+
+    QVERIFY(m_sim->controlCommand("replug").startsWith("ok replug"));
+    clock.restart();
+    QTRY_VERIFY_WITH_TIMEOUT(portBack.count() == 1 && !m_doser->needsChecking(), returnWaitMs);
+    qInfo("port open and doser polled again after %lld ms", clock.elapsed());
+    QVERIFY(m_line->serialPort().isOpen());
+    QCOMPARE(portLost.count(), 1);
+    m_line->kernelLoopTimer()->stop();
+    m_line->waitForLinkIdle();
+
+    // One event-log line for each.
+    SqliteDatabase* log = m_line->eventLogDb();
+    QVERIFY(log);
+    for (const QString& text :
+         {PortKeeper::portLostText("COM1"), PortKeeper::portRestoredText("COM1")}) {
+        QCOMPARE(log->query("SELECT COUNT(*) FROM Log WHERE log_str = ?;", {text}), 0);
+        QCOMPARE(log->value(0, 0), QString("1"));
+    }
 }
 
 void TestKernelSim::panelOnScreenPollsItselfKernelIdle()

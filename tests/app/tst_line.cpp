@@ -5,6 +5,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTextBrowser>
 
 #include "app/line.h"
@@ -15,6 +17,7 @@
 #include "ui/usersimple.h"
 #include "ui/velk21testgui.h"
 #include "ui_lineclass.h"
+#include "widgets/timelabel.h"
 
 class TestLine : public QObject
 {
@@ -145,6 +148,37 @@ private slots:
         QVERIFY2(log.values().contains(QStringLiteral("оператор вошел в систему")),
                  qPrintable(log.values().join(QLatin1Char('|'))));
         QVERIFY(log.values().contains(QStringLiteral("выход из приложения")));
+    }
+
+    // The main window's clock opens the date and time settings only for the
+    // levels that may set the clock.
+    void clockOpensSettingsOnlyForAdjuster_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("root") << int(AccessLevel::ACCESS_ROOT) << true;
+        QTest::newRow("adjuster") << int(AccessLevel::ACCESS_ADJUSTER) << true;
+        QTest::newRow("technologist") << int(AccessLevel::ACCESS_TECHNOLOGIST) << false;
+        QTest::newRow("operator") << int(AccessLevel::ACCESS_OPERATOR) << false;
+        QTest::newRow("nobody") << int(AccessLevel::ACCESS_DENY) << false;
+    }
+    void clockOpensSettingsOnlyForAdjuster()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, opens);
+        const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+        QVERIFY(!sleep.isEmpty());
+        TimeLabel::setSettingsCommand({sleep, {QStringLiteral("30")}});
+        Line w;
+        auto* clock = w.findChild<TimeLabel*>(QStringLiteral("timeLabel"));
+        QVERIFY(clock);
+        w.userLoggedIn(AccessLevelTypes(level));
+        QTest::mouseClick(clock, Qt::LeftButton);
+        QProcess* process = TimeLabel::sharedProcess();
+        const bool started = process->state() == QProcess::Running;
+        if (process->state() != QProcess::NotRunning)
+            process->close();
+        QCOMPARE(started, opens);
     }
 
 private:

@@ -156,9 +156,11 @@ void TestLinkSim::faults_data()
     QTest::newRow("power loss") << "fault power" << 1 << 0u << QString();
     QTest::newRow("noise") << "fault noise 40" << 1 << 1u << QString();
     QTest::newRow("late within the time-out") << "fault late 20" << 1 << 1u << QString();
-    QTest::newRow("bad checksum") << "fault badcrc" << 0 << 0u
+    // A reply that fails to decode leaves the request unanswered.
+    QTest::newRow("bad checksum") << "fault badcrc" << 1 << 0u
                                   << "Ошибка: неверная контрольная сумма\n";
-    QTest::newRow("other sender") << "fault sender 2" << 1 << 1u << QString();
+    // The foreign reply is passed on, then the request counts as unanswered.
+    QTest::newRow("other sender") << "fault sender 2" << 2 << 1u << QString();
     QTest::newRow("error 3") << "fault error 3" << 1 << 1u << QString();
 }
 
@@ -183,8 +185,11 @@ void TestLinkSim::faults()
         QCOMPARE(mes.size(), 1);
         QVERIFY2(mes[0].endsWith(message), qPrintable(mes[0]));
     }
-    if (fault == "fault sender 2")
+    if (fault == "fault sender 2") {
         QCOMPARE(int(got[0].packet.ao), 2); // passed on; the device ignores it
+        QCOMPARE(got[1].number, 0u);
+        QCOMPARE(int(got[1].packet.packetOrigin), 2);
+    }
     if (fault == "fault error 3") {
         QVERIFY(got[0].packet.status & 0x80);
         QCOMPARE(int(got[0].packet.ntxt), 3);

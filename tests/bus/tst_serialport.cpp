@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <memory>
 #include <termios.h>
 
 namespace
@@ -34,6 +35,7 @@ private slots:
     void transfers();
     void readStopsAtSilence();
     void peerHangUp();
+    void hangUpCountsAsGone();
     void closedPortRefusesEverything();
     void setters();
     void noSharing();
@@ -210,6 +212,27 @@ void TestSerialPort::peerHangUp()
     quint8 b;
     QCOMPARE(port.read(&b, 1), -1);
     QVERIFY(port.close());
+}
+
+void TestSerialPort::hangUpCountsAsGone()
+{
+    auto peer = std::make_unique<PtyPeer>();
+    QVERIFY(peer->isValid());
+    SerialPort port(peer->slavePath());
+    QVERIFY(port.setReadTimeout(20));
+    quint8 b = 0x55;
+    QCOMPARE(port.read(&b, 1), 0); // silence is no failure
+    QCOMPARE(port.write(&b, 1), 1);
+    QCOMPARE(port.goneCount(), 0);
+
+    peer.reset(); // hang-up
+    QCOMPARE(port.read(&b, 1), -1);
+    QCOMPARE(port.goneCount(), 1);
+    QCOMPARE(port.write(&b, 1), -1);
+    QCOMPARE(port.read(&b, 1), -1);
+    QCOMPARE(port.goneCount(), 3);
+    QVERIFY(port.close());
+    QCOMPARE(port.goneCount(), 0);
 }
 
 void TestSerialPort::closedPortRefusesEverything()

@@ -130,7 +130,8 @@ private slots:
     void framing();
     void silenceGivesNoAnswerPacket();
     void replyLaterThanReadTimeout();
-    void badChecksumEmitsNothing();
+    void unacceptedReplyIsNoAnswer_data();
+    void unacceptedReplyIsNoAnswer();
     void twoReplies_data();
     void twoReplies();
     void fullRouteNoAnswer();
@@ -311,11 +312,34 @@ void TestVelk21Link::replyLaterThanReadTimeout()
     QCOMPARE(Velk21::integerValue(got[0].packet), 2u);
 }
 
-void TestVelk21Link::badChecksumEmitsNothing()
+void TestVelk21Link::unacceptedReplyIsNoAnswer_data()
 {
-    ScriptedPeer peer([](const QByteArray& req) {
-        QByteArray r = replyTo(req, 5);
-        r[11] = char(r[11] ^ 0x01);
+    QTest::addColumn<QString>("kind"); // "reply", "bad checksum" or "noise only"
+    QTest::addColumn<int>("sender");
+    QTest::addColumn<QList<quint32>>("numbers"); // of the emitted packets, 0 = no-answer
+    QTest::addColumn<QString>("message");        // the one system message, if any
+
+    const QString crc = QStringLiteral("Ошибка: неверная контрольная сумма");
+    QTest::newRow("bad checksum") << "bad checksum" << 1 << QList<quint32>{0} << crc;
+    QTest::newRow("another sender") << "reply" << 2 << QList<quint32>{1, 0} << QString();
+    QTest::newRow("another sender, bad checksum")
+        << "bad checksum" << 2 << QList<quint32>{0} << crc;
+    QTest::newRow("noise only") << "noise only" << 1 << QList<quint32>{0} << QString();
+    QTest::newRow("the addressee") << "reply" << 1 << QList<quint32>{1} << QString();
+}
+
+void TestVelk21Link::unacceptedReplyIsNoAnswer()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, sender);
+    QFETCH(QList<quint32>, numbers);
+    QFETCH(QString, message);
+    ScriptedPeer peer([=](const QByteArray& req) {
+        if (kind == QLatin1String("noise only"))
+            return answer(QByteArray::fromHex("01 80 55 90 7f c0 12 34 a5 00 ff 3c"));
+        QByteArray r = replyTo(req, 5, quint8(sender));
+        if (kind == QLatin1String("bad checksum"))
+            r[11] = char(r[11] ^ 0x01);
         return answer(r);
     });
     SerialPort port(peer.path());
@@ -324,13 +348,26 @@ void TestVelk21Link::badChecksumEmitsNothing()
     QSignalSpy spy(&link, &VELK21Link::replyPacketReceived);
     QSignalSpy mes(&link, &SerialSchedule::hasSysMes);
 
-    QCOMPARE(int(link.sendCommandPacket(request(2))), 1);
+    const VELK21DataPacket req = request(2, 3);
+    QCOMPARE(int(link.sendCommandPacket(req)), 1);
     QVERIFY(waitLinkIdle());
-    QCOMPARE(spy.count(), 0); // neither the reply nor a no-answer packet
+    const QList<Reply> got = replies(spy);
+    QCOMPARE(got.size(), numbers.size());
+    for (int i = 0; i < got.size(); ++i) {
+        QCOMPARE(got[i].number, numbers[i]);
+        QCOMPARE(got[i].expected, 1u);
+        if (numbers[i] == 0) {
+            // The same packet as for silence.
+            QCOMPARE(got[i].packet, VELK21Link::noAnswerPacket(req));
+        } else {
+            QCOMPARE(int(got[i].packet.ao), sender);
+            QCOMPARE(Velk21::integerValue(got[i].packet), 5u);
+        }
+    }
     const QStringList m = messages(mes);
-    QCOMPARE(m.size(), 1);
-    QVERIFY2(stampedAs(m[0], QStringLiteral("Ошибка: неверная контрольная сумма")),
-             qPrintable(m[0]));
+    QCOMPARE(m.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty())
+        QVERIFY2(stampedAs(m[0], message), qPrintable(m[0]));
 }
 
 void TestVelk21Link::twoReplies_data()

@@ -51,13 +51,16 @@ public:
     }
     // Starts the simulator without standard input, its control FIFO in
     // `folder`; true once the line path is known and the FIFO exists.
-    bool startWithControl(const QString& folder)
+    // extraArguments go to the simulator after the control arguments.
+    bool startWithControl(const QString& folder, const QStringList& extraArguments = {})
     {
         const QString program = qEnvironmentVariable("LINE_STATION_SIM");
         if (program.isEmpty())
             return false;
         fifo = folder + QStringLiteral("/sim-control");
-        process.start(program, {QStringLiteral("--no-stdin"), QStringLiteral("--control"), fifo});
+        process.start(program,
+                      QStringList{QStringLiteral("--no-stdin"), QStringLiteral("--control"), fifo} +
+                          extraArguments);
         if (!process.waitForStarted(kControlStartTimeoutMs))
             return false;
         path = readLine(kControlCommandTimeoutMs);

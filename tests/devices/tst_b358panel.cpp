@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -17,6 +18,7 @@
 #include <memory>
 
 #include "bus/serialport.h"
+#include "common/modalanswerer.h"
 #include "devices/b358.h"
 #include "protocol/velk21packet.h"
 #include "widgets/comboboxembedded.h"
@@ -128,6 +130,8 @@ private slots:
     void weightUnitLabels();
     void enteredValueIsWrittenAtOnce_data();
     void enteredValueIsWrittenAtOnce();
+    void outOfRangeEntryIsRefused_data();
+    void outOfRangeEntryIsRefused();
     void everyBoundWidgetWritesItsCommand();
     void displayOnlyFieldsWriteNothing();
     void handModeButtons_data();
@@ -500,6 +504,53 @@ void TestB358Panel::enteredValueIsWrittenAtOnce()
     QCOMPARE(edit->text(), before);
     panel->replyPacketReceived(fixedReply(code, raw / std::pow(10.0, digits), digits), 1, 1);
     QCOMPARE(edit->text(), QString::number(raw / std::pow(10.0, digits), 'f', digits));
+}
+
+// An entry beyond what the command's data type carries would wrap in the
+// 24-bit data: nothing is written and the operator is told why.
+void TestB358Panel::outOfRangeEntryIsRefused_data()
+{
+    QTest::addColumn<int>("digitsReply"); // -1: the controller has not reported its digits
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("dose weight, 3 weight decimals")
+        << 3 << "command2000"
+        << "20000"
+        << "значение 20000 вне допустимого диапазона: от -8388.608 до 8388.607";
+    QTest::newRow("dose weight, decimal comma")
+        << 3 << "command2000"
+        << "8388,608"
+        << "значение 8388,608 вне допустимого диапазона: от -8388.608 до 8388.607";
+    QTest::newRow("dose weight, no decimals reported")
+        << -1 << "command2000"
+        << "-8388609"
+        << "значение -8388609 вне допустимого диапазона: от -8388608 до 8388607";
+    QTest::newRow("upload time keeps 2 decimals")
+        << 3 << "command5000"
+        << "83886.08"
+        << "значение 83886.08 вне допустимого диапазона: от -83886.08 до 83886.07";
+}
+
+void TestB358Panel::outOfRangeEntryIsRefused()
+{
+    QFETCH(int, digitsReply);
+    QFETCH(QString, field);
+    QFETCH(QString, entry);
+    QFETCH(QString, message);
+    if (digitsReply >= 0)
+        send(Reply{64, 0, quint32(digitsReply)});
+    auto* edit = w<LineEditEmbedded>(field.toLatin1().constData());
+    ModalAnswerer answerer;
+    edit->acceptKeyboardText(entry);
+    QCOMPARE(writes().size(), 0);
+    QCOMPARE(answerer.texts(), QStringList{message});
+    QVERIFY(panel->entryWarningBox());
+    QCOMPARE(panel->entryWarningBox()->windowTitle(), QStringLiteral("сообщение"));
+    // A value that fits is written.
+    edit->acceptKeyboardText(QStringLiteral("1"));
+    QCOMPARE(writes().size(), 1);
 }
 
 void TestB358Panel::everyBoundWidgetWritesItsCommand()

@@ -3,6 +3,7 @@
 
 #include <QSet>
 #include <QtTest>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -26,6 +27,8 @@ private slots:
     void fixedPointRoundTrip_data();
     void fixedPointRoundTrip();
     void enumerationsAreRegistered();
+    void rangeOfDataTypes_data();
+    void rangeOfDataTypes();
 };
 
 void TestCommand::keys_data()
@@ -209,6 +212,55 @@ void TestCommand::enumerationsAreRegistered()
     QCOMPARE(type.keyToValue("UNCNOWNCOMANDTYPE"), 5);
     QCOMPARE(type.keyToValue("EEPROM_SAVED_RW"), 4);
     QCOMPARE(QMetaEnum::fromType<Command_Types::DataType>().keyToValue("UNSIGNED_INT32"), 4);
+}
+
+// A value fits exactly when coding it and reading it back gives the value
+// (as rounded to the type's digits); every value that would wrap is refused.
+void TestCommand::rangeOfDataTypes_data()
+{
+    QTest::addColumn<int>("dataType");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("3 decimals, 20000 wraps") << 3 << "20000" << false;
+    QTest::newRow("3 decimals, largest") << 3 << "8388.607" << true;
+    QTest::newRow("3 decimals, just above") << 3 << "8388.608" << false;
+    QTest::newRow("3 decimals, smallest") << 3 << "-8388.608" << true;
+    QTest::newRow("3 decimals, just below") << 3 << "-8388.609" << false;
+    QTest::newRow("0 decimals, largest") << 0 << "8388607" << true;
+    QTest::newRow("0 decimals, above") << 0 << "8388608" << false;
+    QTest::newRow("0 decimals, negative") << 0 << "-5" << true;
+    QTest::newRow("2 decimals, 83886.07") << 2 << "83886.07" << true;
+    QTest::newRow("2 decimals, 83886.08") << 2 << "83886.08" << false;
+    QTest::newRow("integer, largest") << 4 << "4294967295" << true;
+    QTest::newRow("integer, 2^32") << 4 << "4294967296" << false;
+    QTest::newRow("integer, negative") << 4 << "-1" << false;
+    QTest::newRow("integer, zero") << 4 << "0" << true;
+    QTest::newRow("integer, huge") << 4 << "1e30" << false;
+    QTest::newRow("key only, anything") << 8 << "1e30" << true;
+}
+
+void TestCommand::rangeOfDataTypes()
+{
+    QFETCH(int, dataType);
+    QFETCH(QString, text);
+    QFETCH(bool, fits);
+    const double value = *Command::entryToNumber(text);
+    const QString error = Command::rangeError(dataType, text, value);
+    QCOMPARE(error.isEmpty(), fits);
+    if (!fits) {
+        QVERIFY2(error.startsWith(QStringLiteral("значение ") + text +
+                                  QStringLiteral(" вне допустимого диапазона: от ")),
+                 qPrintable(error));
+        return;
+    }
+    CommandData data{};
+    if (!Command::encodeText(dataType, text, data))
+        return; // no value to code
+    if (Command::isFixedPoint(dataType))
+        QCOMPARE(Command::readFixedPoint(data) * std::pow(10.0, dataType),
+                 std::round(value * std::pow(10.0, dataType)));
+    else
+        QCOMPARE(double(Command::readUInt32(data)), value);
 }
 
 QTEST_GUILESS_MAIN(TestCommand)

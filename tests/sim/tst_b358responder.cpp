@@ -387,6 +387,14 @@ void TestB358Responder::controlCommands_data()
                          << "ok set 32 0 12.5" << int(FaultMode::None);
     QTest::newRow("set refused") << "set 63 0 40"
                                  << "ok set 63 0 8" << int(FaultMode::None);
+    QTest::newRow("set beyond 64 bits") << "set 32 0 1e300"
+                                        << "error:" << int(FaultMode::None);
+    QTest::newRow("set infinite") << "set 32 0 -inf"
+                                  << "error:" << int(FaultMode::None);
+    QTest::newRow("set nan") << "set 32 0 nan"
+                             << "error:" << int(FaultMode::None);
+    QTest::newRow("load infinite") << "load inf"
+                                   << "error:" << int(FaultMode::None);
     QTest::newRow("get") << "get 80 0"
                          << "ok get 80 0 1.50" << int(FaultMode::None);
     QTest::newRow("get unknown") << "get 2 0"

@@ -143,8 +143,9 @@ void TestSimLink::faults_data()
     QTest::newRow("silence") << "fault silence" << 1 << 2 << 1 << 0x80 << 0;
     QTest::newRow("late") << QString("fault late %1").arg(kLateReplyMs) << 1 << 2 << 1 << 0x80 << 0;
     QTest::newRow("noise") << "fault noise 7" << 1 << 0 << 1 << 0x10 << 0;
-    QTest::newRow("bad checksum") << "fault badcrc" << 0 << 0 << 0 << 0 << 0;
-    QTest::newRow("wrong sender") << "fault sender 2" << 1 << 0 << 2 << 0x10 << 0;
+    QTest::newRow("bad checksum") << "fault badcrc" << 1 << 2 << 1 << 0x80 << 0;
+    // The foreign reply is passed on, followed by the no-answer packet.
+    QTest::newRow("wrong sender") << "fault sender 2" << 2 << 0 << 2 << 0x10 << 0;
     QTest::newRow("error 3") << "fault error 3" << 1 << 0 << 1 << 0x90 << 3;
     QTest::newRow("power loss") << "fault power" << 1 << 2 << 1 << 0x80 << 0;
 }
@@ -170,7 +171,12 @@ void TestSimLink::faults()
     QVERIFY(waitLinkIdle());
     const QList<Reply> got = replies(spy);
     QCOMPARE(int(got.size()), packets);
-    if (packets == 1) {
+    if (packets == 2) {
+        QCOMPARE(got[1].number, 0u);
+        QCOMPARE(int(got[1].packet.packetOrigin), 2);
+        QCOMPARE(int(got[1].packet.ao), 1);
+    }
+    if (packets >= 1) {
         const VELK21DataPacket& p = got[0].packet;
         QCOMPARE(int(p.packetOrigin), origin);
         QCOMPARE(got[0].number, origin == 2 ? 0u : 1u);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,6 +132,7 @@ class TestSimProcess : public QObject
 private slots:
     void initTestCase();
     void help();
+    void version();
     void answersHandMadeRead();
     void writeThenReadBack();
     void ignoresOtherAddresses();
@@ -174,6 +176,20 @@ void TestSimProcess::help()
     bad.start(m_program, {"--frobnicate"});
     QVERIFY(bad.waitForFinished(kExitTimeoutMs));
     QCOMPARE(bad.exitCode(), 2);
+}
+
+void TestSimProcess::version()
+{
+    // One line with the version, and nothing started: no pseudo-terminal path.
+    QProcess p;
+    p.start(m_program, {"--version"});
+    QVERIFY(p.waitForFinished(kExitTimeoutMs));
+    QCOMPARE(p.exitCode(), 0);
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(QRegularExpression(QStringLiteral("^b358-sim \\d+\\.\\d+(\\.\\d+)*\n$"))
+                 .match(text)
+                 .hasMatch(),
+             qPrintable(text));
 }
 
 void TestSimProcess::answersHandMadeRead()

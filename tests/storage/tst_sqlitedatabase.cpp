@@ -6,6 +6,8 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <future>
+#include <thread>
 
 class TstSqliteDatabase : public QObject
 {
@@ -44,6 +46,64 @@ private slots:
         QCOMPARE(db.lastResult(), SQLITE_CANTOPEN);
         QCOMPARE(db.rowCount(), 0);
         QVERIFY(db.values().isEmpty());
+    }
+
+    // Another connection holds the write lock: a write waits for it up to
+    // the busy time-out instead of failing at once, and fails after it.
+    void writeWaitsForAnotherConnectionsLock_data()
+    {
+        QTest::addColumn<bool>("bound");
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<int>("result");
+        QTest::newRow("short lock, plain") << false << 100 << 0;
+        QTest::newRow("short lock, bound") << true << 100 << 0;
+        QTest::newRow("lock past the time-out")
+            << true << SqliteDatabase::kBusyTimeoutMs * 4 << int(SQLITE_BUSY);
+    }
+    void writeWaitsForAnotherConnectionsLock()
+    {
+        QFETCH(bool, bound);
+        QFETCH(int, holdMs);
+        QFETCH(int, result);
+        const QString path = freshPath();
+        SqliteDatabase db(path);
+        QCOMPARE(db.query(QStringLiteral("CREATE TABLE t (v TEXT);")), 0);
+        std::promise<bool> locked;
+        std::thread holder([&] {
+            sqlite3* other = nullptr;
+            sqlite3_open(path.toUtf8().constData(), &other);
+            const bool ok =
+                sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr) == SQLITE_OK;
+            locked.set_value(ok);
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        });
+        const bool held = locked.get_future().get();
+        const int rc = run(db, QStringLiteral("INSERT INTO t VALUES ('x');"), bound);
+        holder.join();
+        QVERIFY(held);
+        QCOMPARE(rc, result);
+        if (result != 0)
+            QCOMPARE(db.lastError(), QStringLiteral("database is locked"));
+    }
+
+    // A file SQLite can only read is reported as such.
+    void readOnlyFileIsReported()
+    {
+        const QString path = freshPath();
+        {
+            SqliteDatabase db(path);
+            QCOMPARE(db.query(QStringLiteral("CREATE TABLE t (v TEXT);")), 0);
+            QVERIFY(!db.isReadOnly());
+        }
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+        SqliteDatabase db(path);
+        QVERIFY(db.isOpen());
+        if (QFileInfo(path).isWritable())
+            QSKIP("this user may write a write-protected file (root)");
+        QVERIFY(db.isReadOnly());
+        QVERIFY(db.query(QStringLiteral("INSERT INTO t VALUES ('x');")) != 0);
     }
 
     void openCreatesFile()

@@ -50,6 +50,7 @@ class TestWeightHistory : public QObject
         r.weightUnit = unit;
         r.decimalDigits = digits;
         r.totalWeightCounter = counter;
+        r.valuesKnown = true;
         return r;
     }
     QStringList column(const QString& sql)
@@ -88,14 +89,14 @@ private slots:
         QTest::addColumn<int>("unit");
         QTest::addColumn<double>("inUnit");
         QTest::addColumn<QString>("kgText");
-        QTest::newRow("kg 2 digits") << 1000u << 3500u << 2 << 1 << 25.0 << "25";
-        QTest::newRow("g 2 digits") << 1000u << 3500u << 2 << 0 << 25.0 << "0.025";
+        QTest::newRow("kg 2 digits") << 1000u << 3500u << 2 << 1 << 25.0 << "25.00";
+        QTest::newRow("g 2 digits") << 1000u << 3500u << 2 << 0 << 25.0 << "0.02500";
         QTest::newRow("t 3 digits") << 0u << 1500u << 3 << 2 << 1.5 << "1500";
         QTest::newRow("wrap") << 4294967000u << 200u << 0 << 1 << 496.0 << "496";
         QTest::newRow("wrap to 0") << 4294967295u << 0u << 0 << 1 << 1.0 << "1";
         QTest::newRow("unknown unit as kg") << 0u << 5u << 1 << 7 << 0.5 << "0.5";
-        QTest::newRow("no change") << 77u << 77u << 2 << 1 << 0.0 << "0";
-        QTest::newRow("large, 6 digits") << 0u << 7654321u << 0 << 1 << 7654321.0 << "7.65432e+06";
+        QTest::newRow("no change") << 77u << 77u << 2 << 1 << 0.0 << "0.00";
+        QTest::newRow("large, every digit") << 0u << 7654321u << 0 << 1 << 7654321.0 << "7654321";
         QTest::newRow("gram total") << 0u << 1u << 0 << 0 << 1.0 << "0.001";
     }
     void counterArithmetic()
@@ -108,7 +109,7 @@ private slots:
         QFETCH(QString, kgText);
         const double d = counterDifference(begin, now, digits);
         QCOMPARE(d, inUnit);
-        QCOMPARE(weightText(toKilograms(d, unit)), kgText);
+        QCOMPARE(weightText(toKilograms(d, unit), kilogramDecimals(digits, unit)), kgText);
         QCOMPARE(fromKilograms(toKilograms(d, unit), unit), inUnit);
     }
 
@@ -157,8 +158,8 @@ private slots:
         QTest::addColumn<quint32>("begin");
         QTest::addColumn<quint32>("end");
         QTest::addColumn<QString>("batchWeight");
-        QTest::newRow("kg") << 1 << 2 << 1000u << 3500u << "25";
-        QTest::newRow("g") << 0 << 2 << 1000u << 3500u << "0.025";
+        QTest::newRow("kg") << 1 << 2 << 1000u << 3500u << "25.00";
+        QTest::newRow("g") << 0 << 2 << 1000u << 3500u << "0.02500";
         QTest::newRow("wrap") << 1 << 0 << 4294967000u << 200u << "496";
     }
     void closingStoresPeriodWeight()
@@ -223,7 +224,7 @@ private slots:
         QVERIFY(!r.needTaskResum);
         pass(r, 1500);
         QCOMPARE(column(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
-                 (QStringList{"2.5", "2.5", "10"}));
+                 (QStringList{"2.50", "2.50", "10.00"}));
     }
 
     // A station restarted with an empty record: the recount takes what Task
@@ -280,7 +281,8 @@ private slots:
         QCOMPARE(column(QStringLiteral("SELECT COUNT(*) FROM Task")), QStringList{"0"});
     }
 
-    // A failing SUM counts everything as written: no second row.
+    // A recount that cannot read Task writes nothing (no second row) and is
+    // done again at the next pass; neither a duplicate nor a loss.
     void failingRecountWritesNothingTwice()
     {
         HistoryRecord r = doser(1, 0, 0);
@@ -293,24 +295,257 @@ private slots:
         r.totalWeightCounter = 10;
         const StepResult s = historyStep(r, true, QStringLiteral("дозатор 1"), m_db.get());
         QVERIFY(s.warning.isEmpty());
-        QCOMPARE(r.loggedBatchWeight, 10.0);
+        QVERIFY(!s.wroteTask);
+        QVERIFY(r.needTaskResum);
+        QVERIFY(m_db->query(QStringLiteral("ALTER TABLE TaskAway RENAME TO Task")) == 0);
+        pass(r, 12);
+        QVERIFY(!r.needTaskResum);
+        QCOMPARE(r.loggedBatchWeight, 12.0);
+        QCOMPARE(column(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
+                 (QStringList{"10", "2"}));
     }
 
-    // A failing INSERT gives the warning and the increase is not retried.
-    void failingInsertWarnsOnce()
+    // A restart while the history file is locked: the recount waits for the
+    // lock to go, and then books only what was uploaded meanwhile.
+    void recountWaitsForALockedFile()
     {
+        HistoryRecord r = doser(1, 1, 0);
+        QCOMPARE(startNewPeriod(r, 0, QStringLiteral("дозатор 1"), m_db.get()), QString());
+        pass(r, 0);
+        pass(r, 630);
+        HistoryRecord fresh = doser(1, 1, 714);
+        fresh.needTaskResum = true;
+        SqliteDatabase other(m_db->path());
+        QCOMPARE(other.query(QStringLiteral("BEGIN EXCLUSIVE;")), 0);
+        historyStep(fresh, true, QStringLiteral("дозатор 1"), m_db.get());
+        QVERIFY(fresh.needTaskResum);
+        QCOMPARE(other.query(QStringLiteral("COMMIT;")), 0);
+        pass(fresh, 756);
+        QCOMPARE(column(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
+                 (QStringList{"63.0", "12.6"}));
+    }
+
+    // A failing INSERT gives the warning and leaves the increase unlogged:
+    // the next pass writes it, so no kilogram is lost.
+    void failedWriteIsRetried_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("table missing") << "drop"
+                                       << "no such table";
+        QTest::newRow("writes refused") << "query_only"
+                                        << "readonly";
+        QTest::newRow("locked by another connection") << "lock"
+                                                      << "database is locked";
+    }
+    void failedWriteIsRetried()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, reason);
         HistoryRecord r = doser(1, 0, 0);
         QCOMPARE(startNewPeriod(r, 0, QStringLiteral("дозатор 1"), m_db.get()), QString());
         pass(r, 0);
-        QVERIFY(m_db->query(QStringLiteral("DROP TABLE Task")) == 0);
-        r.totalWeightCounter = 4;
+        pass(r, 3);
+        std::unique_ptr<SqliteDatabase> other;
+        if (obstacle == QLatin1String("drop")) {
+            QCOMPARE(m_db->query(QStringLiteral("ALTER TABLE Task RENAME TO TaskAway")), 0);
+        } else if (obstacle == QLatin1String("query_only")) {
+            QCOMPARE(m_db->query(QStringLiteral("PRAGMA query_only = ON")), 0);
+        } else {
+            // the lookup before the write may still read: the lock is taken
+            // as RESERVED, which blocks writers only
+            other = std::make_unique<SqliteDatabase>(m_db->path());
+            QCOMPARE(other->query(QStringLiteral("BEGIN IMMEDIATE;")), 0);
+        }
+        r.totalWeightCounter = 7;
         StepResult s = historyStep(r, true, QStringLiteral("дозатор 1"), m_db.get());
-        QVERIFY(s.warning.startsWith(taskWriteErrorText()));
-        QVERIFY(s.warning.contains(QStringLiteral("no such table")));
+        QVERIFY2(s.warning.startsWith(taskWriteErrorText()), qPrintable(s.warning));
+        QVERIFY2(s.warning.contains(reason), qPrintable(s.warning));
+        QVERIFY(!s.wroteTask);
+        // still failing: the warning comes again, nothing is written
         s = historyStep(r, true, QStringLiteral("дозатор 1"), m_db.get());
-        QVERIFY(s.warning.isEmpty());
-        // the failed transaction was rolled back: the next write can begin
-        QCOMPARE(startNewPeriod(r, 4, QStringLiteral("дозатор 1"), m_db.get()), QString());
+        QVERIFY(s.warning.startsWith(taskWriteErrorText()));
+        if (obstacle == QLatin1String("drop"))
+            QCOMPARE(m_db->query(QStringLiteral("ALTER TABLE TaskAway RENAME TO Task")), 0);
+        else if (obstacle == QLatin1String("query_only"))
+            QCOMPARE(m_db->query(QStringLiteral("PRAGMA query_only = OFF")), 0);
+        else
+            QCOMPARE(other->query(QStringLiteral("COMMIT;")), 0);
+        r.totalWeightCounter = 9;
+        s = historyStep(r, true, QStringLiteral("дозатор 1"), m_db.get());
+        QVERIFY2(s.warning.isEmpty(), qPrintable(s.warning));
+        QVERIFY(s.wroteTask);
+        QCOMPARE(column(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
+                 (QStringList{"3", "6"}));
+        // the failed transactions were rolled back: the next write can begin
+        QCOMPARE(startNewPeriod(r, 9, QStringLiteral("дозатор 1"), m_db.get()), QString());
+    }
+
+    // Counter readings "counter@seconds" of one period begun at the first
+    // reading, with a set dose of 2.0 kg (20 steps of 0.1 kg). A step back
+    // or beyond what the doser can upload in the time is no weight: once the
+    // readings after it have agreed for two seconds the count goes on from
+    // there (one event-log line); single wrong readings, late replies and a
+    // reading seen twice are passed over. The period's rows add up to what
+    // was really uploaded.
+    void counterDiscontinuity_data()
+    {
+        QTest::addColumn<QString>("readings");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("jumps");
+        QTest::newRow("controller reset to 120")
+            << "50000@0 50020@2 120@4 140@6 160@8" << QStringList{"2.0", "2.0", "2.0"}
+            << QStringList{"50020 -> 120"};
+        QTest::newRow("reset to 0, doser stopped")
+            << "50000@0 50020@2 0@4 0@6 20@8" << QStringList{"2.0", "2.0"}
+            << QStringList{"50020 -> 0"};
+        QTest::newRow("one corrupted reading") << "50000@0 50020@2 3000000000@4 50040@6 50060@8"
+                                               << QStringList{"2.0", "2.0", "2.0"} << QStringList{};
+        QTest::newRow("one reading far ahead")
+            << "50000@0 50020@2 950000@3 50040@4" << QStringList{"2.0", "2.0"} << QStringList{};
+        QTest::newRow("jump ahead, confirmed")
+            << "50000@0 50020@2 950000@3 950020@5" << QStringList{"2.0", "2.0"}
+            << QStringList{"50020 -> 950000"};
+        QTest::newRow("two disagreeing wrong readings")
+            << "50000@0 50020@2 10@3 3000000000@4 50040@5" << QStringList{"2.0", "2.0"}
+            << QStringList{};
+        QTest::newRow("one wrong reading seen by two passes")
+            << "50000@0 50020@2 120@4 120@4 50040@5" << QStringList{"2.0", "2.0"} << QStringList{};
+        QTest::newRow("late replies agreeing for a moment")
+            << "50000@0 50040@2 50020@2.5 50030@3 50060@4" << QStringList{"4.0", "2.0"}
+            << QStringList{};
+        QTest::newRow("forward wrap past 2^32 still counts")
+            << "4294967290@0 14@2 34@4" << QStringList{"2.0", "2.0"} << QStringList{};
+        QTest::newRow("many doses after a long pause")
+            << "50000@0 50020@2 52020@100" << QStringList{"2.0", "200.0"} << QStringList{};
+    }
+    void counterDiscontinuity()
+    {
+        QFETCH(QString, readings);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, jumps);
+        const QStringList list = readings.split(QLatin1Char(' '));
+        HistoryRecord r = doser(1, 1, list.first().section(QLatin1Char('@'), 0, 0).toUInt());
+        r.doseWeight = 2.0;
+        QCOMPARE(startNewPeriod(r, r.totalWeightCounter, QStringLiteral("дозатор 1"), m_db.get()),
+                 QString());
+        QStringList logged;
+        for (const QString& reading : list) {
+            r.totalWeightCounter = reading.section(QLatin1Char('@'), 0, 0).toUInt();
+            r.counterReadMs = qint64(reading.section(QLatin1Char('@'), 1, 1).toDouble() * 1000);
+            const StepResult s = historyStep(r, true, QStringLiteral("дозатор 1"), m_db.get());
+            QVERIFY2(s.warning.isEmpty(), qPrintable(s.warning));
+            if (!s.logText.isEmpty())
+                logged << s.logText;
+        }
+        QCOMPARE(column(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")), rows);
+        QStringList expectedLog;
+        for (const QString& j : jumps)
+            expectedLog << QStringLiteral("дозатор 1: разрыв несбрасываемого счетчика веса (%1), "
+                                          "учёт продолжен от нового значения")
+                               .arg(j);
+        QCOMPARE(logged, expectedLog);
+    }
+
+    // Nothing is booked before the counter, its decimals and its unit were
+    // read on this connection, whatever stale values the record holds.
+    void nothingBookedBeforeValuesAreKnown()
+    {
+        HistoryRecord r = doser(1, 1, 1000);
+        QCOMPARE(startNewPeriod(r, 1000, QStringLiteral("дозатор 1"), m_db.get()), QString());
+        pass(r, 1000);
+        pass(r, 1021);
+        // restart: an empty record, decimals not read yet (0 instead of 1)
+        HistoryRecord fresh = doser(1, 0, 1042);
+        fresh.valuesKnown = false;
+        fresh.needTaskResum = true;
+        QVERIFY(
+            historyStep(fresh, true, QStringLiteral("дозатор 1"), m_db.get()).warning.isEmpty());
+        QVERIFY(fresh.needTaskResum);
+        QCOMPARE(column(QStringLiteral("SELECT COUNT(*) FROM Task")), QStringList{"1"});
+        fresh.decimalDigits = 1;
+        fresh.valuesKnown = true;
+        pass(fresh, 1042);
+        QCOMPARE(column(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
+                 (QStringList{"2.1", "2.1"}));
+    }
+
+    // Closing the old period and opening the new one is one transaction: a
+    // failure leaves the old period open, the record as it was, and later
+    // doses still go into the old period.
+    void newPeriodIsOneTransaction_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("errorStart");
+        QTest::newRow("insert refused")
+            << "CREATE TRIGGER t BEFORE INSERT ON Batch BEGIN SELECT RAISE(ABORT, 'full'); END;"
+            << insertErrorText();
+        QTest::newRow("close refused")
+            << "CREATE TRIGGER t BEFORE UPDATE ON Batch BEGIN SELECT RAISE(ABORT, 'no'); END;"
+            << closeErrorText();
+        QTest::newRow("locked by another connection") << "lock" << lookupErrorText();
+    }
+    void newPeriodIsOneTransaction()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, errorStart);
+        HistoryRecord r = doser(1, 1, 100);
+        QCOMPARE(startNewPeriod(r, 100, QStringLiteral("дозатор 1"), m_db.get()), QString());
+        pass(r, 100);
+        pass(r, 150);
+        const int period = r.batchId;
+        std::unique_ptr<SqliteDatabase> other;
+        if (obstacle == QLatin1String("lock")) {
+            other = std::make_unique<SqliteDatabase>(m_db->path());
+            QCOMPARE(other->query(QStringLiteral("BEGIN EXCLUSIVE;")), 0);
+        } else {
+            QCOMPARE(m_db->query(obstacle), 0);
+        }
+        const QString e = startNewPeriod(r, 150, QStringLiteral("дозатор 1"), m_db.get());
+        QVERIFY2(e.startsWith(errorStart) && e.size() > errorStart.size(), qPrintable(e));
+        QCOMPARE(r.batchWeight, 5.0);
+        QCOMPARE(r.loggedBatchWeight, 5.0);
+        if (other)
+            QCOMPARE(other->query(QStringLiteral("COMMIT;")), 0);
+        QCOMPARE(column(QStringLiteral("SELECT id, uploaded_weight_total_begin, "
+                                       "uploaded_weight_total_end FROM Batch")),
+                 (QStringList{QString::number(period), "100", ""}));
+        pass(r, 170);
+        QCOMPARE(column(QStringLiteral("SELECT batch_id, uploaded_weight FROM Task ORDER BY id")),
+                 (QStringList{QString::number(period), "5.0", QString::number(period), "2.0"}));
+    }
+
+    // Stored weights keep every counter step, in fixed notation, also when
+    // the unit changes to kilograms.
+    void weightTextKeepsEveryStep_data()
+    {
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<quint32>("end");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("12 345 678 kg") << 1 << 0 << 12345678u << "12345678";
+        QTest::newRow("kg, 1 digit") << 1 << 1 << 123456789u << "12345678.9";
+        QTest::newRow("g, 2 digits") << 0 << 2 << 123456789u << "1234.56789";
+        QTest::newRow("g, 0 digits") << 0 << 0 << 7u << "0.007";
+        QTest::newRow("t, 3 digits") << 2 << 3 << 12345678u << "12345678";
+        QTest::newRow("t, 4 digits") << 2 << 4 << 123456789u << "12345678.9";
+        QTest::newRow("t, 1 digit") << 2 << 1 << 2147483647u << "214748364700";
+    }
+    void weightTextKeepsEveryStep()
+    {
+        QFETCH(int, unit);
+        QFETCH(int, digits);
+        QFETCH(quint32, end);
+        QFETCH(QString, text);
+        HistoryRecord r = doser(unit, digits, 0);
+        QCOMPARE(startNewPeriod(r, 0, QStringLiteral("дозатор 1"), m_db.get()), QString());
+        pass(r, 0);
+        pass(r, end);
+        QCOMPARE(startNewPeriod(r, end, QStringLiteral("дозатор 1"), m_db.get()), QString());
+        QCOMPARE(column(QStringLiteral("SELECT uploaded_weight FROM Task")), QStringList{text});
+        QCOMPARE(column(QStringLiteral("SELECT batch_weight FROM Batch WHERE batch_weight IS NOT "
+                                       "NULL")),
+                 QStringList{text});
     }
 
     // Date and time of a row come from one clock reading: a row written just

@@ -234,41 +234,47 @@ private slots:
         QCOMPARE(UserSimple::accessLevelName(level), name);
     }
 
-    // The first row without password gives the start level; the operator's
-    // password is cleared on every start; clear passwords of an older
+    // Every start begins at the operator level; the operator's password is
+    // cleared on every start; a level above the operator found without
+    // password gets the site's default password; clear passwords of an older
     // station are replaced by their hashes.
     void startLevel_data()
     {
         QTest::addColumn<QStringList>("rows");
-        QTest::addColumn<int>("startLevel");
         QTest::newRow("operator password set by hand")
-            << QStringList{"1", "a1", "2", "t2", "3", "op3"} << 3;
-        QTest::newRow("technologist empty") << QStringList{"1", "a1", "2", "", "3", ""} << 2;
-        QTest::newRow("adjuster empty") << QStringList{"1", "", "2", "", "3", "x"} << 1;
-        QTest::newRow("operator row first") << QStringList{"3", "x", "1", "", "2", ""} << 3;
+            << QStringList{"1", "a1", "2", "t2", "3", "op3"};
+        QTest::newRow("technologist empty") << QStringList{"1", "a1", "2", "", "3", ""};
+        QTest::newRow("adjuster empty") << QStringList{"1", "", "2", "", "3", "x"};
+        QTest::newRow("operator row first") << QStringList{"3", "x", "1", "", "2", ""};
     }
     void startLevel()
     {
         QFETCH(QStringList, rows);
-        QFETCH(int, startLevel);
         auto db = openUserDatabase();
         makeTable(*db, rows);
         UserSimple button;
         QVERIFY(button.InitDB(db.get()));
-        QCOMPARE(int(UserSimple::currentAccessLevel()), startLevel);
-        QCOMPARE(button.text(), UserSimple::accessLevelName(startLevel));
+        QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
+        QCOMPARE(button.text(), QStringLiteral("оператор"));
         const QStringList after = table(*db);
         QCOMPARE(after.size(), rows.size());
         for (int i = 0; i < rows.size(); i += 2) {
             QCOMPARE(after.at(i), rows.at(i));
             const QString stored = after.at(i + 1);
-            if (rows.at(i) == QLatin1String("3") || rows.at(i + 1).isEmpty()) {
+            if (rows.at(i) == QLatin1String("3")) {
                 QCOMPARE(stored, QString(""));
             } else {
+                const QString expected =
+                    rows.at(i + 1).isEmpty() ? kDefaultPassword : rows.at(i + 1);
                 QVERIFY(AccessPasswords::isHash(stored));
-                QVERIFY(AccessPasswords::matches(stored, rows.at(i + 1)));
+                QVERIFY(AccessPasswords::matches(stored, expected));
             }
         }
+        // Nobody enters a level above the operator without a password.
+        for (int level : {1, 2})
+            QCOMPARE(login(button, level, QString()),
+                     QStringList{QStringLiteral("ошибка ввода пароля")});
+        QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
     }
 
     void initFails()
@@ -500,30 +506,70 @@ private slots:
         QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_TECHNOLOGIST);
     }
 
-    // Two equal empty passwords are stored as an empty text, and the level
-    // becomes the start level of the next start (its row precedes the
-    // operator's).
-    void emptyPasswordBecomesStartLevel()
+    // Two equal empty passwords are refused for the levels above the
+    // operator: the stored password stays, and the next start is at the
+    // operator level.
+    void emptyPasswordRefused_data()
     {
+        QTest::addColumn<int>("level");
+        QTest::newRow("adjuster") << 1;
+        QTest::newRow("technologist") << 2;
+    }
+    void emptyPasswordRefused()
+    {
+        QFETCH(int, level);
         auto db = openUserDatabase();
         {
             UserSimple button;
             QVERIFY(button.InitDB(db.get()));
             QVERIFY(login(button, 1, kDefaultPassword).isEmpty());
-            button.editDialog()->ShowEditUserDialog(AccessLevel::ACCESS_TECHNOLOGIST);
-            Ui::EditUserSimpleUI* ui = button.editDialog()->form();
+            const QStringList before = table(*db);
+            EditUserSimple* editor = button.editDialog();
+            editor->ShowEditUserDialog(AccessLevelTypes(level));
+            Ui::EditUserSimpleUI* ui = editor->form();
             QVERIFY(ui->passwordFirst->text().isEmpty());
             QVERIFY(ui->passwordSecond->text().isEmpty());
+            ModalAnswerer answerer;
             ui->saveButton->click();
-            QVERIFY(!button.editDialog()->isVisible());
-            QCOMPARE(table(*db).at(3), QString(""));
+            QCOMPARE(answerer.texts, QStringList{QStringLiteral("пароль не может быть пустым")});
+            QVERIFY(editor->isVisible());
+            QCOMPARE(table(*db), before);
             QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_ADJUSTER);
+            ui->closeButton->click();
         }
         UserSimple next;
         QVERIFY(next.InitDB(db.get()));
-        QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_TECHNOLOGIST);
-        QCOMPARE(next.text(), QStringLiteral("технолог"));
-        QVERIFY(login(next, 2, QString()).isEmpty());
+        QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
+        QCOMPARE(next.text(), QStringLiteral("оператор"));
+        QCOMPARE(login(next, level, QString()), QStringList{QStringLiteral("ошибка ввода пароля")});
+        QVERIFY(login(next, level, kDefaultPassword).isEmpty());
+    }
+
+    // Without the hashing library a stored hash is never compared as a clear
+    // text: the login fails closed with its own message.
+    void failsClosedWithoutLibrary()
+    {
+        auto db = openUserDatabase();
+        UserSimple button;
+        QVERIFY(button.InitDB(db.get()));
+        const QString stored = table(*db).at(1);
+        QVERIFY(AccessPasswords::isHash(stored));
+        AccessPasswords::setUnavailableForTests(true);
+        const bool hashTextMatches = AccessPasswords::matches(stored, stored);
+        const bool passwordMatches = AccessPasswords::matches(stored, kDefaultPassword);
+        const QStringList withHash = login(button, 1, stored);
+        const QStringList withPassword = login(button, 2, kDefaultPassword);
+        const AccessLevelTypes level = UserSimple::currentAccessLevel();
+        AccessPasswords::setUnavailableForTests(false);
+        QVERIFY(!hashTextMatches);
+        QVERIFY(!passwordMatches);
+        const QString refused = QStringLiteral("ошибка проверки пароля: вход невозможен");
+        QCOMPARE(withHash, QStringList{refused});
+        QCOMPARE(withPassword, QStringList{refused});
+        QCOMPARE(level, AccessLevel::ACCESS_OPERATOR);
+        button.loginDialog()->hide();
+        // The operator needs no password and still gets in.
+        QVERIFY(login(button, 3, QString()).isEmpty());
     }
 
     // Until a row is clicked the editor opens for the level that was current
@@ -545,6 +591,26 @@ private slots:
         editor->form()->closeButton->click();
         QVERIFY(!editor->isVisible());
         QVERIFY(button.manageDialog()->isVisible());
+    }
+
+    // Empty passwords in the site's settings never give a level without
+    // password: the built-in default stays and the start is at the operator.
+    void emptySiteSettings()
+    {
+        QVERIFY(HomePaths::ensureDir(HomePaths::settingsDir()));
+        {
+            QSettings file(AccessSettings::filePath(), QSettings::IniFormat);
+            file.setValue("passwords/default", "");
+            file.setValue("passwords/default_hash", "");
+        }
+        auto db = openUserDatabase();
+        UserSimple button;
+        QVERIFY(button.InitDB(db.get()));
+        QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
+        const QStringList rows = table(*db);
+        for (int i : {1, 3})
+            QVERIFY(AccessPasswords::isHash(rows.at(i)));
+        QCOMPARE(login(button, 2, QString()), QStringList{QStringLiteral("ошибка ввода пароля")});
     }
 
     // A site sets its own passwords in clear in the settings file; the

@@ -107,6 +107,56 @@ private slots:
         QCOMPARE(ReportCsv::write(dir.filePath("x.csv"), table), ReportCsv::WriteResult::Failed);
     }
 
+    // Rows streamed as UTF-8 straight from the database give the same bytes
+    // as the same rows given as texts (white space, quotes, decimal points,
+    // characters outside the code page, control characters).
+    void streamedRowsMatchTexts_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("plain") << "2026.03.07";
+        QTest::newRow("cyrillic") << "дозатор 1: работа ёЁ №";
+        QTest::newRow("inner spaces") << "a  b\tc";
+        QTest::newRow("edges") << " край ";
+        QTest::newRow("quote") << "\"смена\"";
+        QTest::newRow("decimal") << "12.5";
+        QTest::newRow("nbsp") << "12\u00a05";
+        QTest::newRow("outside cp1251") << "温度 €";
+        QTest::newRow("control") << "a\x01b";
+        QTest::newRow("empty") << "";
+        QTest::newRow("emoji") << "ok \U0001F600";
+    }
+    void streamedRowsMatchTexts()
+    {
+        QFETCH(QString, cell);
+        QTemporaryDir dir;
+        const QStringList row{cell, cell, "x"};
+        auto writeWith = [&](const QString& name, bool utf8) {
+            ReportCsv::FileWriter w(dir.filePath(name), 1);
+            if (!w.open({"a", "b", "c"}))
+                return QByteArray();
+            if (utf8) {
+                QList<QByteArray> bytes;
+                for (const QString& t : row)
+                    bytes << t.toUtf8();
+                const char* cells[3] = {bytes[0].constData(), bytes[1].constData(),
+                                        bytes[2].constData()};
+                const int sizes[3] = {int(bytes[0].size()), int(bytes[1].size()),
+                                      int(bytes[2].size())};
+                w.addRow(cells, sizes, 3);
+            } else {
+                w.addRow(row);
+            }
+            if (!w.commit())
+                return QByteArray();
+            QFile f(dir.filePath(name));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray streamed = writeWith("s.csv", true);
+        const QByteArray texts = writeWith("t.csv", false);
+        QVERIFY(!texts.isEmpty());
+        QCOMPARE(streamed, texts);
+    }
+
     void rowStoreCells()
     {
         ReportRowStore s(2);

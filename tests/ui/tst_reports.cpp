@@ -1,7 +1,9 @@
 // The reports window on real history and event databases in a temporary home
 // folder: day list, ranges, the three tables and the exported files.
 #include "csvparse.h"
+#include "storage/eventlog.h"
 #include "storage/sqlitedatabase.h"
+#include "storage/weighthistory.h"
 #include "ui/reports.h"
 #include "ui/reporttablemodel.h"
 #include "ui_reports.h"
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -95,6 +98,10 @@ class TstReports : public QObject
     {
         QVERIFY(QMetaObject::invokeMethod(r, slot));
     }
+    static void invoke(Reports* r, const char* slot, int row)
+    {
+        QVERIFY(QMetaObject::invokeMethod(r, slot, Q_ARG(int, row), Q_ARG(int, 0)));
+    }
     static void choose(Reports* r, int from, int to)
     {
         r->form()->fromComboBox->setCurrentIndex(from);
@@ -113,6 +120,11 @@ class TstReports : public QObject
         return QDir(m_home->filePath("export")).entryList(QDir::Files, QDir::Name);
     }
     QString exported(const QString& name) const { return m_home->filePath("export/" + name); }
+    // The message after a successful export into folder.
+    static QString savedIn(const QString& folder)
+    {
+        return "отчёт сохранён<br>файлы в папке: " + folder;
+    }
 
 private slots:
     void init()
@@ -218,7 +230,7 @@ private slots:
         QCOMPARE(r->form()->fromComboBox->currentText(), QStringLiteral("2026.03.07"));
         QCOMPARE(r->form()->toComboBox->currentText(), QStringLiteral("2026.03.07"));
         invoke(r.get(), "exportDataToCsv");
-        QCOMPARE(m_messages, QStringList({"отчёт сохранён"}));
+        QCOMPARE(m_messages, QStringList({savedIn(m_home->filePath("export") + "/")}));
         QCOMPARE(exportedFiles(),
                  QStringList(
                      {"вес_за_отчётный_период_с_2026_03_07_(08_00_00)_по_2026_03_07_(20_00_00).csv",
@@ -307,7 +319,7 @@ private slots:
         QCOMPARE(r->batchModel()->rowCount(), 0);
         QCOMPARE(r->taskModel()->rowCount(), 0);
         invoke(r.get(), "exportDataToCsv");
-        QCOMPARE(m_messages, QStringList({"отчёт сохранён"}));
+        QCOMPARE(m_messages, QStringList({savedIn(m_home->filePath("export") + "/")}));
         QCOMPARE(exportedFiles(), QStringList({"события_с_2026_03_07_по_2026_03_07.csv"}));
     }
 
@@ -431,6 +443,220 @@ private slots:
         QCOMPARE(column(r->logModel(), 2), QStringList({"c "}));
         invoke(r.get(), "exportDataToCsv");
         QVERIFY(exportedFiles().contains("события_с_2026_x_по_2026_x.csv"));
+    }
+
+    // Every range of days, whichever way it is read (the days listed, or all
+    // but the others), shows the events of those days in logging order.
+    void everyRangeMatchesPlainQuery()
+    {
+        const QStringList days = {"2026.03.01", "2026.03.02", "2026.03.03", "2026.03.04",
+                                  "2026.03.05"};
+        int n = 0;
+        for (const QString& d : days)
+            for (int k = 0; k < 3; ++k)
+                log(d, "08:00:00", QString("%1 %2").arg(d).arg(++n));
+        log("2026.03.02", "09:00:00", "clock set back"); // a day used again
+        log("", "09:00:00", "empty day");
+        QCOMPARE(m_events->query("INSERT INTO Log (date, time, log_str) VALUES (NULL, "
+                                 "\"10:00:00\", \"no day\");"),
+                 0);
+        auto r = makeReports();
+        r->show();
+        const int count = r->form()->fromComboBox->count();
+        QCOMPARE(count, 7); // five days, the empty day and the NULL day
+        for (int a = 0; a < count; ++a) {
+            for (int b = a; b < count; ++b) {
+                choose(r.get(), a, b);
+                const QStringList chosen = r->currentDays();
+                QStringList marks;
+                for (int i = 0; i < chosen.size(); ++i)
+                    marks << "?";
+                QCOMPARE(m_events->query("SELECT log_str FROM Log WHERE date IN (" +
+                                             marks.join(",") + ") ORDER BY id;",
+                                         chosen),
+                         0);
+                QStringList expected;
+                for (int i = 0; i < m_events->rowCount(); ++i)
+                    expected << m_events->value(i, 0) + " ";
+                QVERIFY2(column(r->logModel(), 2) == expected,
+                         qPrintable(QString("days %1..%2").arg(a).arg(b)));
+            }
+        }
+    }
+
+    // A station that ran before the indexes existed gets them at its next
+    // start; the window shows the same rows on the indexed files.
+    void olderDatabaseGetsIndexes()
+    {
+        log("2026.03.05", "08:00:00", "a");
+        log("2026.03.06", "08:00:00", "b");
+        const qint64 b = batch("2026.03.05", "08:00:00", "2026.03.06", "07:00:00", "3.5");
+        task(b, "2026.03.05", "09:00:00", "1.5");
+        task(b, "2026.03.05", "10:00:00", "2");
+        batch("2026.03.06", "08:00:00");
+        auto indexes = [](SqliteDatabase* db) {
+            db->query("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name;");
+            QStringList names;
+            for (int i = 0; i < db->rowCount(); ++i)
+                names << db->value(i, 0);
+            return names;
+        };
+        QCOMPARE(indexes(m_history.get()), QStringList());
+        auto shown = [this] {
+            auto r = makeReports();
+            r->show();
+            QStringList rows = column(r->batchModel(), 0) + column(r->logModel(), 2);
+            r->form()->batchTable->setCurrentIndex(r->batchModel()->index(0, 0));
+            invoke(r.get(), "newBatchSelected", 0);
+            return rows + column(r->taskModel(), 2);
+        };
+        const QStringList before = shown();
+
+        const QString dataDir = m_home->filePath("data") + "/";
+        bool ok = false;
+        std::unique_ptr<SqliteDatabase> history(WeightHistory::openDatabase(dataDir, &ok));
+        QVERIFY(ok);
+        std::unique_ptr<SqliteDatabase> events(EventLog::openDatabase(dataDir, &ok));
+        QVERIFY(ok);
+        QCOMPARE(indexes(history.get()), QStringList({"Batch_date_begin", "Task_batch_id"}));
+        QCOMPARE(indexes(events.get()), QStringList({"Log_date"}));
+        QCOMPARE(shown(), before);
+        QCOMPARE(before, QStringList({"2026.03.05 ", "2026.03.06 ", "a ", "b ", "1.5 ", "2 "}));
+    }
+
+    // A range of more events than the view holds shows its last rows, read
+    // a screen at a time; the window moves back and forth by half; the
+    // export still writes every event of the range.
+    void largeRangeShowsWindowAndExportsAll()
+    {
+        QCOMPARE(m_events->query(
+                     "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < "
+                     "30000) INSERT INTO Log (date, time, log_str) SELECT CASE WHEN x <= 15000 "
+                     "THEN '2026.03.01' ELSE '2026.03.02' END, '08:00:00', 'e' || x FROM c;"),
+                 0);
+        auto r = makeReports();
+        r->show();
+        ReportTableModel* m = r->logModel();
+        QCOMPARE(m->rowCount(), 20000);
+        QVERIFY(!m->isWhole());
+        QCOMPARE(m->storedText(19999, 2), QStringLiteral("e30000"));
+        QCOMPARE(m->storedText(0, 2), QStringLiteral("e10001"));
+        QVERIFY2(m->blocksRead() <= 8, qPrintable(QString::number(m->blocksRead())));
+
+        QCOMPARE(m->slide(true), 10000);
+        QCOMPARE(m->storedText(0, 2), QStringLiteral("e1"));
+        QCOMPARE(m->storedText(10000, 2), QStringLiteral("e10001"));
+        QCOMPARE(m->storedText(19999, 2), QStringLiteral("e20000"));
+        QCOMPARE(m->slide(true), 0); // at the start
+        QCOMPARE(m->slide(false), 10000);
+        QCOMPARE(m->storedText(19999, 2), QStringLiteral("e30000"));
+
+        // Scrolling the view to its top moves the window too.
+        r->form()->logTable->scrollToTop();
+        QCOMPARE(m->storedText(0, 2), QStringLiteral("e1"));
+
+        invoke(r.get(), "exportDataToCsv");
+        const auto records = parseCsv(readFile(exported("события_с_2026_03_01_по_2026_03_02.csv")));
+        QCOMPARE(records.size(), 30001);
+        QCOMPARE(records.at(1).value(2), QStringLiteral("e1"));
+        QCOMPARE(records.at(30000).value(2), QStringLiteral("e30000"));
+
+        choose(r.get(), 1, 1); // one day: 15000 rows, all shown
+        QVERIFY(m->isWhole());
+        QCOMPARE(m->rowCount(), 15000);
+        QCOMPARE(m->storedText(0, 2), QStringLiteral("e15001"));
+    }
+
+    // With a removable volume mounted, the operator chooses where the files
+    // go; on the volume they land in the station's folder.
+    void exportToRemovableVolume_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<bool>("onStick");
+        QTest::newRow("stick") << 1 << true;
+        QTest::newRow("station folder") << 0 << false;
+        QTest::newRow("cancel") << -1 << false;
+    }
+    void exportToRemovableVolume()
+    {
+        QFETCH(int, choice);
+        QFETCH(bool, onStick);
+        log("2026.03.07", "08:00:00", "a");
+        QTemporaryDir stick;
+        auto r = makeReports();
+        r->setVolumeProvider([&stick] {
+            return QList<ExportVolume>{{stick.path(), "STICK", false}};
+        });
+        QStringList offered;
+        r->setDestinationHook([&](const QStringList& choices) {
+            offered = choices;
+            return choice;
+        });
+        r->show();
+        invoke(r.get(), "exportDataToCsv");
+        QCOMPARE(offered, QStringList({"папка станции", "USB: STICK"}));
+        const QString stickFolder = stick.path() + "/" + ExportVolumes::stationFolderName() + "/";
+        const QStringList onStickFiles = QDir(stickFolder).entryList(QDir::Files);
+        if (choice < 0) {
+            QCOMPARE(m_messages, QStringList());
+            QCOMPARE(exportedFiles(), QStringList());
+            QVERIFY(onStickFiles.isEmpty());
+        } else if (onStick) {
+            QCOMPARE(onStickFiles, QStringList({"события_с_2026_03_07_по_2026_03_07.csv"}));
+            QCOMPARE(exportedFiles(), QStringList());
+            QCOMPARE(m_messages, QStringList({savedIn(stickFolder)}));
+        } else {
+            QVERIFY(onStickFiles.isEmpty());
+            QCOMPARE(exportedFiles(), QStringList({"события_с_2026_03_07_по_2026_03_07.csv"}));
+            QCOMPARE(m_messages, QStringList({savedIn(m_home->filePath("export") + "/")}));
+        }
+    }
+
+    // A stick that is read-only, or where the station's folder cannot be
+    // made: a clear message and nothing written anywhere.
+    void unwritableVolume_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("read-only") << true;
+        QTest::newRow("folder blocked") << false;
+    }
+    void unwritableVolume()
+    {
+        QFETCH(bool, readOnly);
+        log("2026.03.07", "08:00:00", "a");
+        QTemporaryDir stick;
+        const QString stickFolder = stick.path() + "/" + ExportVolumes::stationFolderName();
+        if (!readOnly) { // a file where the folder should go
+            QFile blocker(stickFolder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        auto r = makeReports();
+        r->setVolumeProvider([&] { return QList<ExportVolume>{{stick.path(), "", readOnly}}; });
+        r->setDestinationHook([](const QStringList&) { return 1; });
+        r->show();
+        invoke(r.get(), "exportDataToCsv");
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.at(0).startsWith(readOnly ? Reports::readOnlyText()
+                                                      : Reports::noFolderText()),
+                 qPrintable(m_messages.at(0)));
+        QVERIFY(m_messages.at(0).contains(stick.path()));
+        QCOMPARE(QDir(stick.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 readOnly ? QStringList() : QStringList({ExportVolumes::stationFolderName()}));
+        QCOMPARE(exportedFiles(), QStringList());
+    }
+
+    // A kiosk has no title bar: the window's own button closes it.
+    void closeButtonCloses()
+    {
+        auto r = makeReports();
+        r->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r.get()));
+        auto* button = r->findChild<QPushButton*>("closeButton");
+        QVERIFY(button);
+        QVERIFY(button->height() >= 44);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!r->isVisible());
+        QCOMPARE(r->result(), int(QDialog::Rejected));
     }
 
     // The dialog never writes: its connections are read-only.

@@ -116,6 +116,64 @@ private slots:
         }
 #endif
     }
+
+    // The Windows disk check only reads the drive, and both programs come
+    // from the system directory, never from the working folder.
+    void windowsDiskCheckIsReadOnly_data()
+    {
+        QTest::addColumn<QString>("systemDir");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("system32") << "C:\\Windows\\system32"
+                                  << "C:\\Windows\\system32\\cmd.exe"
+                                  << QStringList{"/k", "C:\\Windows\\system32\\chkdsk.exe", "d:"};
+        QTest::newRow("trailing separator")
+            << "D:/WIN/System32/"
+            << "D:\\WIN\\System32\\cmd.exe"
+            << QStringList{"/k", "D:\\WIN\\System32\\chkdsk.exe", "d:"};
+        QTest::newRow("unknown") << ""
+                                 << "" << QStringList{};
+    }
+    void windowsDiskCheckIsReadOnly()
+    {
+        QFETCH(QString, systemDir);
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        const ServicePrograms::Command c = ServicePrograms::windowsDiskCheck(systemDir);
+        QCOMPARE(c.program, program);
+        QCOMPARE(c.arguments, arguments);
+        for (const QString& a : c.arguments)
+            QVERIFY2(!a.startsWith(QLatin1Char('/')) || a == QLatin1String("/k"), qPrintable(a));
+    }
+
+    // A number the data block cannot carry is refused, never wrapped.
+    void numberRange_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fixedPoint");
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("fixed 3, 20000") << "20000" << true << 3 << false;
+        QTest::newRow("fixed 3, 8388.607") << "8388.607" << true << 3 << true;
+        QTest::newRow("fixed 3, -8388.608") << "-8388,608" << true << 3 << true;
+        QTest::newRow("fixed 0, 8388608") << "8388608" << true << 0 << false;
+        QTest::newRow("integer, 4294967295") << "4294967295" << false << 0 << true;
+        QTest::newRow("integer, 4294967296") << "4294967296" << false << 0 << false;
+        QTest::newRow("integer, negative") << "-1" << false << 0 << false;
+        QTest::newRow("not a number counts as 0") << "abc" << false << 0 << true;
+    }
+    void numberRange()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, fixedPoint);
+        QFETCH(int, digits);
+        QFETCH(bool, fits);
+        const QString error = numberRangeError(text, fixedPoint, digits);
+        QCOMPARE(error.isEmpty(), fits);
+        if (!fits)
+            QVERIFY2(error.contains(QStringLiteral("вне допустимого диапазона")),
+                     qPrintable(error));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstTestToolConvert)

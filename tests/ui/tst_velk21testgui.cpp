@@ -10,6 +10,9 @@
 #include "widgets/lineeditembedded.h"
 
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QtTest>
 
 namespace
@@ -187,6 +190,86 @@ private slots:
         ui->data3->clear();
         QTest::keyClicks(ui->data0, "ff");
         QCOMPARE(ui->data4_13->text(), QStringLiteral("255"));
+    }
+
+    // A number the data block cannot carry changes no data byte and sends
+    // nothing; the message box says why.
+    void outOfRangeNumberIsNotSent_data()
+    {
+        QTest::addColumn<bool>("fixedPoint");
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("3 decimals, 20000") << true << 3 << "20000";
+        QTest::newRow("0 decimals, 8388608") << true << 0 << "8388608";
+        QTest::newRow("integer, negative") << false << 0 << "-1";
+        QTest::newRow("integer, 2^32") << false << 0 << "4294967296";
+    }
+    void outOfRangeNumberIsNotSent()
+    {
+        QFETCH(bool, fixedPoint);
+        QFETCH(int, digits);
+        QFETCH(QString, entry);
+        velk21testgui w(m_port.get());
+        auto* ui = w.form();
+        ui->addresLineEdit_1->setText("1");
+        ui->floatDigitsEnable->setChecked(fixedPoint);
+        ui->floatDigitsSpinBox->setValue(digits);
+        ui->dataSum->acceptKeyboardText(QStringLiteral("7"));
+        const QStringList before{ui->data0->text(), ui->data1->text(), ui->data2->text(),
+                                 ui->data3->text()};
+        ui->dataSum->acceptKeyboardText(entry);
+        QCOMPARE(QStringList(
+                     {ui->data0->text(), ui->data1->text(), ui->data2->text(), ui->data3->text()}),
+                 before);
+        QVERIFY(!w.dataEntryValid());
+        ui->repeatSendGroupBox->setChecked(true);
+        ui->sendCommandButton->click();
+        QVERIFY(!w.repeatTimerActive());
+        QCOMPARE(m_peer->receive(18, 300).size(), 0);
+        QVERIFY2(ui->errorTextEdit->toPlainText().contains(
+                     QStringLiteral("Команда не отправлена: значение %1 вне допустимого диапазона")
+                         .arg(entry)),
+                 qPrintable(ui->errorTextEdit->toPlainText()));
+        // A number that fits is sent again.
+        ui->dataSum->acceptKeyboardText(QStringLiteral("1"));
+        QVERIFY(w.dataEntryValid());
+        ui->repeatSendGroupBox->setChecked(false);
+        ui->sendCommandButton->click();
+        QCOMPARE(m_peer->receive(18, 1000).size(), 18);
+    }
+
+    // The message box shows texts as they are and keeps only the newest
+    // lines.
+    void messageBoxPlainAndBounded()
+    {
+        velk21testgui w(m_port.get());
+        QTextEdit* box = w.form()->errorTextEdit;
+        box->clear();
+        emit w.link()->hasSysMes(QStringLiteral("<b>reply</b> a<b & c"));
+        QCOMPARE(box->toPlainText(), QStringLiteral("<b>reply</b> a<b & c"));
+        const int total = velk21testgui::MessageLinesMax + 10;
+        for (int i = 0; i < total; ++i)
+            emit w.link()->hasSysMes(QStringLiteral("line %1").arg(i));
+        QCOMPARE(box->document()->blockCount(), velk21testgui::MessageLinesMax);
+        QCOMPARE(box->document()->lastBlock().text(), QStringLiteral("line %1").arg(total - 1));
+        QCOMPARE(box->document()->firstBlock().text(),
+                 QStringLiteral("line %1").arg(total - velk21testgui::MessageLinesMax));
+    }
+
+    // The repeat interval never goes below its minimum.
+    void repeatIntervalHasMinimum()
+    {
+        velk21testgui w(m_port.get());
+        auto* ui = w.form();
+        ui->intervalSpinBox->setValue(0);
+        QCOMPARE(ui->intervalSpinBox->value(), velk21testgui::MinRepeatIntervalMs);
+        QVERIFY(velk21testgui::MinRepeatIntervalMs > 0);
+        ui->addresLineEdit_1->setText("1");
+        ui->repeatSendGroupBox->setChecked(true);
+        ui->sendCommandButton->click();
+        QVERIFY(w.repeatTimerActive());
+        QCOMPARE(w.repeatTimerInterval(), velk21testgui::MinRepeatIntervalMs);
+        ui->stopPushButton->click();
     }
 
     // Entries confirmed on the on-screen keyboard land in the fields.

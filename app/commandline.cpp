@@ -1,0 +1,99 @@
+#include "app/commandline.h"
+
+#include "buildinfo.h"
+#include "platform/homepaths.h"
+
+#include <cstdio>
+
+namespace CommandLine
+{
+
+Result parse(const QStringList& arguments)
+{
+    // The first of --help/--version wins, like most tools; any other
+    // argument anywhere is an error and nothing starts.
+    Result result;
+    for (const QString& arg : arguments) {
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            if (result.action == Action::Run)
+                result = {Action::Help, helpText()};
+        } else if (arg == QLatin1String("--version")) {
+            if (result.action == Action::Run)
+                result = {Action::Version, versionText()};
+        } else {
+            const QString what = arg.startsWith(QLatin1Char('-'))
+                                     ? QStringLiteral("unknown option")
+                                     : QStringLiteral("unexpected argument");
+            return {Action::Error, QStringLiteral("line-station: %1 '%2'\n"
+                                                  "Try 'line-station --help'.\n")
+                                       .arg(what, arg)};
+        }
+    }
+    return result;
+}
+
+QString versionText()
+{
+    return QStringLiteral("line-station %1\n").arg(QLatin1String(LINE_STATION_VERSION));
+}
+
+QString helpText()
+{
+    return QStringLiteral(
+               "Usage: line-station [--help | --version]\n"
+               "\n"
+               "Operator station of a weighing and dosing line: a full-screen (1024 x 600)\n"
+               "window that polls the line's B358 dosing controller on the serial port COM1\n"
+               "and keeps the weight history, event log and users in SQLite databases.\n"
+               "Started without arguments it opens its window; any other argument (also\n"
+               "Qt's own, such as -platform) is refused with exit status 2.\n"
+               "\n"
+               "Options:\n"
+               "  -h, --help   print this text\n"
+               "  --version    print the version\n"
+               "\n"
+               "Environment:\n"
+               "  LINE_STATION_HOME   the home folder (see Files); when unset or empty:\n"
+               "                      %1 for the program installed in\n"
+               "                      %2, else the program's own folder\n"
+               "  LINE_STATION_COMn   the device that the port name COMn stands for\n"
+               "                      (COM1 is the controller's port); default /dev/ttyS(n-1)\n"
+               "  QT_QPA_PLATFORM     Qt's display back end: xcb (X11), linuxfb (frame\n"
+               "                      buffer, no X), offscreen (no screen at all)\n"
+               "\n"
+               "Files (<home> is the home folder):\n"
+               "  <home>/data/data.sqlite        weight history\n"
+               "  <home>/data/log.sqlite         event log\n"
+               "  <home>/data/user.sqlite        users\n"
+               "  <home>/export/                 CSV reports\n"
+               "  <home>/settings/access.ini     password defaults and master password\n"
+               "  <home>/settings/devices.db     device parameters\n"
+               "  /etc/default/line-station      environment of the line-station service\n"
+               "\n"
+               "Exit status: the window's when it closes; 0 after --help or --version;\n"
+               "2 for a wrong command line.\n")
+        .arg(HomePaths::installedHome(), HomePaths::installedBinDir());
+}
+
+int handle(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const Result result = parse(arguments);
+    const QByteArray text = result.text.toLocal8Bit();
+    switch (result.action) {
+    case Action::Run:
+        return -1;
+    case Action::Help:
+    case Action::Version:
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case Action::Error:
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        return kUsageExitCode;
+    }
+    return kUsageExitCode;
+}
+
+} // namespace CommandLine

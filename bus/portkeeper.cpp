@@ -1,0 +1,99 @@
+#include "bus/portkeeper.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+#include "bus/serialport.h"
+#include "bus/serialschedule.h"
+
+Q_LOGGING_CATEGORY(lcPort, "line.link.port")
+
+PortKeeper::PortKeeper(SerialPort* port, QObject* parent) : QObject(parent), m_port(port)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &PortKeeper::step);
+    m_timer.start(watchIntervalMs);
+}
+
+QString PortKeeper::portLostText(const QString& name)
+{
+    return QStringLiteral("%1: потеряна связь с COM портом").arg(name);
+}
+
+QString PortKeeper::portRestoredText(const QString& name)
+{
+    return QStringLiteral("%1: связь с COM портом восстановлена").arg(name);
+}
+
+bool PortKeeper::takeHandshake()
+{
+    return SerialSchedule::portHandshake().tryAcquire(SerialSchedule::handshakePermits, 0);
+}
+
+void PortKeeper::giveHandshake()
+{
+    SerialSchedule::portHandshake().release(SerialSchedule::handshakePermits);
+}
+
+void PortKeeper::step()
+{
+    if (!m_port || m_inStep)
+        return;
+    m_inStep = true;
+    if (m_lost)
+        reopen();
+    else
+        watch();
+    m_inStep = false;
+    m_timer.start(m_lost ? m_delayMs : watchIntervalMs);
+}
+
+void PortKeeper::watch()
+{
+    if (!m_port->isOpen() || m_port->goneCount() < goneLimit)
+        return;
+    if (!takeHandshake())
+        return; // a transaction runs; next tick
+    const QString name = m_port->portName();
+    // The device is gone: closing only gives the handle back.
+    const bool closed = m_port->close();
+    giveHandshake();
+    if (!closed) {
+        qCWarning(lcPort) << "port" << name << "lost, but it could not be closed";
+        return;
+    }
+    m_port->setLost(true);
+    m_name = name;
+    m_lost = true;
+    m_delayMs = reopenFirstDelayMs;
+    qCWarning(lcPort) << "port" << name << "lost: closed, reopening every" << m_delayMs << "to"
+                      << reopenMaxDelayMs << "ms";
+    emit portLost(name);
+}
+
+void PortKeeper::reopen()
+{
+    if (m_port->isOpen() || !m_port->isLost()) {
+        // Opened (or given up) by someone else meanwhile, such as the test
+        // window: back to watching.
+        m_lost = false;
+        m_delayMs = reopenFirstDelayMs;
+        qCInfo(lcPort) << "port" << m_name << "taken over by another user";
+        return;
+    }
+    if (!takeHandshake())
+        return;
+    const bool opened = m_port->open(m_name);
+    giveHandshake();
+    if (!opened) {
+        m_delayMs = std::min(2 * m_delayMs, reopenMaxDelayMs);
+        qCDebug(lcPort) << "port" << m_name << "still missing; next attempt in" << m_delayMs
+                        << "ms";
+        return;
+    }
+    m_lost = false;
+    m_delayMs = reopenFirstDelayMs;
+    qCInfo(lcPort) << "port" << m_name << "open again";
+    emit portRestored(m_name);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Keeps the bus port usable when its device goes away and comes back (a
+// USB-RS-485 adapter pulled and plugged in again, a line hung up): after
+// goneLimit transfers in a row found the device gone, it closes the port and
+// tries to open it again under the same name, first after reopenFirstDelayMs
+// and then at doubling intervals up to reopenMaxDelayMs, until it opens.
+// The loss and the return are announced once each (portLost, portRestored)
+// and logged in the category "line.link.port"; the links simply find the
+// port open again and polling goes on by itself.
+//
+// The port is closed and opened only while this object holds every permit
+// of the links' handshake (SerialSchedule::portHandshake()), so never under
+// a transaction; when a transaction runs, the step waits for the next tick.
+//
+// Threads: GUI thread only (the port's open and close belong there); the
+// gone count it watches is written by the link threads. Ownership: the port
+// is not owned; the timer is a child.
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class SerialPort;
+
+class PortKeeper : public QObject
+{
+    Q_OBJECT
+public:
+    // Transfers in a row that found the device gone before the port is
+    // taken as lost.
+    static constexpr int goneLimit = 3;
+    // How often the port is looked at while it works.
+    static constexpr int watchIntervalMs = 200;
+    // First wait before opening a lost port again; doubled after every
+    // failed attempt, up to the longest wait.
+    static constexpr int reopenFirstDelayMs = 500;
+    static constexpr int reopenMaxDelayMs = 8000;
+
+    explicit PortKeeper(SerialPort* port, QObject* parent = nullptr);
+
+    bool isPortLost() const { return m_lost; }
+    // Wait before the next attempt while the port is lost.
+    int reopenDelayMs() const { return m_delayMs; }
+
+    // "%1: потеряна связь с COM портом" / "%1: связь с COM портом
+    // восстановлена" with the port's name.
+    static QString portLostText(const QString& name);
+    static QString portRestoredText(const QString& name);
+
+signals:
+    // The port's device is gone and the port was closed (once per loss).
+    void portLost(QString name);
+    // The port was opened again under its name (once per loss).
+    void portRestored(QString name);
+
+private:
+    void step();
+    void watch();
+    void reopen();
+    // Takes every permit of the handshake without waiting; false while a
+    // transaction runs.
+    static bool takeHandshake();
+    static void giveHandshake();
+
+    SerialPort* m_port;
+    QTimer m_timer;
+    QString m_name; // of the lost port
+    bool m_lost = false;
+    bool m_inStep = false; // close and open wait with events: no nested step
+    int m_delayMs = reopenFirstDelayMs;
+};

@@ -1,0 +1,132 @@
+// The port keeper against a peer on a pseudo-terminal reached through a
+// symbolic link: the peer hangs up and goes away (an adapter pulled), the
+// port is closed, requests meanwhile end unanswered, attempts to open it
+// back off, and a new peer behind the same link (the adapter plugged in
+// again) is opened and polled without anyone's help.
+#include "bus/portkeeper.h"
+#include "bus/serialport.h"
+#include "bus/velk21link.h"
+#include "scriptedpeer.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace
+{
+
+constexpr int ReadTimeoutMs = 100;
+constexpr int PollPeriodMs = 20;
+// Bounds of the waits, generous for a loaded machine.
+constexpr int LossWaitMs = 10000;
+constexpr int ReturnWaitMs = 20000;
+
+// A peer whose every reply carries `value`, from the controller at address 1.
+PeerResponder answering(quint32 value)
+{
+    return [value](const QByteArray& request) {
+        VELK21DataPacket req;
+        Velk21::decodeRequest(reinterpret_cast<const quint8*>(request.constData()),
+                              int(request.size()), req);
+        VELK21DataPacket p;
+        p.zerobyte = Velk21::DataReply;
+        p.ao = 1;
+        p.code = req.code;
+        p.index = req.index;
+        Velk21::setIntegerValue(p, value);
+        QByteArray out(Velk21::DataPacketSize, '\0');
+        Velk21::encodeData(p, reinterpret_cast<quint8*>(out.data()));
+        return QList<PeerStep>{PeerStep{0, out}};
+    };
+}
+
+// Last decoded value seen, -1 before any; counts the no-answer packets.
+struct ReplyWatch : QObject {
+    qint64 lastValue = -1;
+    int noAnswers = 0;
+    explicit ReplyWatch(VELK21Link* link)
+    {
+        connect(link, &VELK21Link::replyPacketReceived, this,
+                [this](VELK21DataPacket p, quint32 number, quint32) {
+                    if (number == 0 && p.packetOrigin == Velk21::OriginNoAnswer)
+                        ++noAnswers;
+                    else
+                        lastValue = Velk21::integerValue(p);
+                });
+    }
+};
+
+} // namespace
+
+class TestPortKeeper : public QObject
+{
+    Q_OBJECT
+private slots:
+    void lostPortOpensAgainWhenBack();
+};
+
+void TestPortKeeper::lostPortOpensAgainWhenBack()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.path() + QStringLiteral("/ttyBus");
+    auto peer = std::make_unique<ScriptedPeer>(answering(1));
+    QVERIFY(peer->isValid());
+    QVERIFY(QFile::link(peer->path(), path));
+
+    SerialPort port(path);
+    QVERIFY(port.isOpen());
+    QVERIFY(port.setReadTimeout(ReadTimeoutMs));
+    VELK21Link link(&port);
+    PortKeeper keeper(&port);
+    ReplyWatch watch(&link);
+    QSignalSpy lost(&keeper, &PortKeeper::portLost);
+    QSignalSpy back(&keeper, &PortKeeper::portRestored);
+
+    // Polls like the station: a request whenever the link is idle.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &link, [&] {
+        if (SerialSchedule::portHandshake().available() == SerialSchedule::handshakePermits)
+            link.sendCommandPacket(
+                VELK21DataPacket{{Velk21::DestDevice, {1, 0, 0, 0}}, 0, Velk21::StationAddress});
+    });
+    poll.start(PollPeriodMs);
+    QTRY_COMPARE_WITH_TIMEOUT(watch.lastValue, qint64(1), ReturnWaitMs);
+    QCOMPARE(watch.noAnswers, 0);
+
+    // Pulled: the line hangs up and the device name goes away.
+    peer.reset();
+    QVERIFY(QFile::remove(path));
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, LossWaitMs);
+    QCOMPARE(lost.at(0).at(0).toString(), path);
+    QVERIFY(!port.isOpen());
+    QVERIFY(port.isLost());
+    // Missing for a while: the requests end unanswered, the attempts back
+    // off, the loss is announced once.
+    const int unansweredBefore = watch.noAnswers;
+    QTest::qWait(3 * PortKeeper::reopenFirstDelayMs);
+    QVERIFY(watch.noAnswers > unansweredBefore);
+    QVERIFY(keeper.isPortLost());
+    QVERIFY(keeper.reopenDelayMs() > PortKeeper::reopenFirstDelayMs);
+    QCOMPARE(lost.count(), 1);
+    QCOMPARE(back.count(), 0);
+
+    // Plugged in again under the same name, with other values.
+    peer = std::make_unique<ScriptedPeer>(answering(2));
+    QVERIFY(QFile::link(peer->path(), path));
+    QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, ReturnWaitMs);
+    QCOMPARE(back.at(0).at(0).toString(), path);
+    QVERIFY(port.isOpen());
+    QCOMPARE(port.readTimeout(), ReadTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(watch.lastValue, qint64(2), ReturnWaitMs);
+    QCOMPARE(lost.count(), 1);
+    QCOMPARE(keeper.reopenDelayMs(), PortKeeper::reopenFirstDelayMs);
+    poll.stop();
+}
+
+QTEST_MAIN(TestPortKeeper)
+#include "tst_portkeeper.moc"
