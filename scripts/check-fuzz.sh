@@ -52,7 +52,7 @@ for target in $TARGETS; do
     mkdir -p "$OUT/corpus/$target" "$OUT/artifacts/$target"
     # shellcheck disable=SC2086
     "$CXX" -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined \
-        -fno-sanitize-recover=undefined -I. \
+        -fno-sanitize-recover=undefined -I. -I"$BUILD/generated" \
         "fuzz/fuzz_$target.cpp" $srcs -o "$OUT/fuzz_$target"
 done
 
