@@ -56,12 +56,14 @@ constexpr int logWindowRows = 20000;
 constexpr int touchButtonWidth = 220;
 constexpr int touchButtonHeight = 56;
 
-// Room for the index pages that the day list and a screen of rows touch
-// (the export's own connections stream and keep the small default).
+// Room for the inner index pages and a screen of rows. The day list reads
+// one leaf page per day and never again, so a larger cache only fills fresh
+// memory page by page (the export's own connections stream and keep the
+// small default).
 void setBrowsingCache(sqlite3* db)
 {
     if (db)
-        sqlite3_exec(db, "PRAGMA cache_size=-8192;", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA cache_size=-2048;", nullptr, nullptr, nullptr);
 }
 
 // Makes the last row current and brings it into view, as after every fill.
