@@ -264,8 +264,12 @@ Reports::Reports(SqliteDatabase* historyDb, SqliteDatabase* eventDb, QWidget* pa
 
 Reports::~Reports()
 {
-    sqlite3_close(m_history);
-    sqlite3_close(m_events);
+    // The table models (children, destroyed after this body) still hold
+    // prepared statements on both connections: sqlite3_close would refuse
+    // with SQLITE_BUSY and leave them open for good; the _v2 close ends each
+    // connection once its last statement is finalized.
+    sqlite3_close_v2(m_history);
+    sqlite3_close_v2(m_events);
 }
 
 sqlite3* Reports::openReader(const QString& path)
@@ -505,8 +509,8 @@ void Reports::exportDataToCsv()
                 if (!db || !writeJob(db, job, dir + job.name, written, &error))
                     failed << job.name + QStringLiteral(" (") + error + QLatin1Char(')');
             }
-            sqlite3_close(history);
-            sqlite3_close(events);
+            sqlite3_close_v2(history);
+            sqlite3_close_v2(events);
         });
     // Rows written of rows to write; the bar stays busy until they are known.
     QTimer progressTimer;
