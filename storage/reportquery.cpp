@@ -34,8 +34,47 @@ private:
     sqlite3_stmt* m_st = nullptr;
 };
 
+// Longer value lists reach a statement as one JSON array (one parameter,
+// read by json_each): a statement with thousands of parameters costs more
+// to prepare and bind than the rows it reads.
+constexpr qsizetype listedValuesMax = 32;
+
+bool asJsonArray(const QStringList& values)
+{
+    return values.size() > listedValuesMax;
+}
+
+// A JSON array of the texts, each escaped as a JSON string.
+QByteArray jsonArray(const QStringList& values)
+{
+    QByteArray out("[");
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i)
+            out += ',';
+        out += '"';
+        for (const char c : values.at(i).toUtf8()) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += c;
+            } else if (static_cast<unsigned char>(c) < 0x20) {
+                out += "\\u00";
+                out += QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
+            } else {
+                out += c;
+            }
+        }
+        out += '"';
+    }
+    out += ']';
+    return out;
+}
+
 int bindTexts(sqlite3_stmt* st, int first, const QStringList& values)
 {
+    if (asJsonArray(values)) {
+        const QByteArray array = jsonArray(values);
+        return sqlite3_bind_text(st, first, array.constData(), int(array.size()), SQLITE_TRANSIENT);
+    }
     for (int i = 0; i < values.size(); ++i) {
         const QByteArray v = values.at(i).toUtf8();
         const int rc =
@@ -202,6 +241,14 @@ int bounds(sqlite3* db, const Range& range, qint64* low, qint64* high, QString* 
 namespace
 {
 
+// The parameters of a value list, as bindTexts() binds them.
+QByteArray valueList(const QStringList& values)
+{
+    if (asJsonArray(values))
+        return "SELECT value FROM json_each(?)";
+    return marks(std::max<qsizetype>(1, values.size()));
+}
+
 QByteArray filterOf(const Range& range, bool dense, const QStringList** values)
 {
     const QByteArray column = (dense ? "+" : "") + range.filterColumn.toUtf8();
@@ -209,13 +256,13 @@ QByteArray filterOf(const Range& range, bool dense, const QStringList** values)
     if (range.allNotNull) {
         QByteArray filter = column + " IS NOT NULL";
         if (!range.excluded.isEmpty()) {
-            filter += " AND " + column + " NOT IN (" + marks(range.excluded.size()) + ")";
+            filter += " AND " + column + " NOT IN (" + valueList(range.excluded) + ")";
             *values = &range.excluded;
         }
         return filter;
     }
     *values = &range.values;
-    return column + " IN (" + marks(std::max<qsizetype>(1, range.values.size())) + ")";
+    return column + " IN (" + valueList(range.values) + ")";
 }
 
 } // namespace

@@ -10,7 +10,8 @@
 // week or after ten years. The export walks the same range with forEachRow().
 //
 // Values that come from the data (days, a period id) are always bound as
-// statement parameters, never pasted into the text.
+// statement parameters, never pasted into the text; a long list of them is
+// bound as one JSON array text.
 //
 // Thread affinity: the caller's thread; a connection must not be used by two
 // threads at the same time (the export opens its own).

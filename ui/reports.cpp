@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QStringListModel>
 #include <QStyleFactory>
 #include <QThread>
 #include <QTimer>
@@ -55,12 +56,14 @@ constexpr int logWindowRows = 20000;
 constexpr int touchButtonWidth = 220;
 constexpr int touchButtonHeight = 56;
 
-// Room for the index pages that the day list and a screen of rows touch
-// (the export's own connections stream and keep the small default).
+// Room for the inner index pages and a screen of rows. The day list reads
+// one leaf page per day and never again, so a larger cache only fills fresh
+// memory page by page (the export's own connections stream and keep the
+// small default).
 void setBrowsingCache(sqlite3* db)
 {
     if (db)
-        sqlite3_exec(db, "PRAGMA cache_size=-8192;", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA cache_size=-2048;", nullptr, nullptr, nullptr);
 }
 
 // Makes the last row current and brings it into view, as after every fill.
@@ -202,6 +205,11 @@ Reports::Reports(SqliteDatabase* historyDb, SqliteDatabase* eventDb, QWidget* pa
     m_ui->taskTable->setModel(m_taskModel);
     m_ui->logTable->setModel(m_logModel);
     m_logModel->setWindowRows(logWindowRows);
+    // Both day lists show one model: filled with the whole list at once, and
+    // read by the combo boxes only for the rows they draw.
+    m_dayModel = new QStringListModel(this);
+    m_ui->fromComboBox->setModel(m_dayModel);
+    m_ui->toComboBox->setModel(m_dayModel);
     m_ui->batchTable->setColumnHidden(batchIdColumn, true);
     for (QTableView* view : {m_ui->batchTable, m_ui->taskTable, m_ui->logTable}) {
         // Headers have two lines; rows keep one fixed height, so a view over a
@@ -256,8 +264,12 @@ Reports::Reports(SqliteDatabase* historyDb, SqliteDatabase* eventDb, QWidget* pa
 
 Reports::~Reports()
 {
-    sqlite3_close(m_history);
-    sqlite3_close(m_events);
+    // The table models (children, destroyed after this body) still hold
+    // prepared statements on both connections: sqlite3_close would refuse
+    // with SQLITE_BUSY and leave them open for good; the _v2 close ends each
+    // connection once its last statement is finalized.
+    sqlite3_close_v2(m_history);
+    sqlite3_close_v2(m_events);
 }
 
 sqlite3* Reports::openReader(const QString& path)
@@ -281,12 +293,9 @@ QStringList Reports::currentDays() const
     int b = m_ui->toComboBox->currentIndex();
     if (a > b)
         std::swap(a, b);
-    QStringList days;
-    if (a < 0)
-        return days;
-    for (int i = a; i <= b && i < m_ui->fromComboBox->count(); ++i)
-        days << m_ui->fromComboBox->itemText(i);
-    return days;
+    if (a < 0 || a >= m_days.size())
+        return QStringList();
+    return m_days.mid(a, b - a + 1);
 }
 
 void Reports::showEvent(QShowEvent* event)
@@ -298,8 +307,6 @@ void Reports::showEvent(QShowEvent* event)
 
 void Reports::updateData()
 {
-    m_ui->fromComboBox->clear();
-    m_ui->toComboBox->clear();
     m_days.clear();
     if (m_events) {
         QString error;
@@ -307,8 +314,9 @@ void Reports::updateData()
             qDebug().noquote() << QString::fromLatin1(ReportQuery::dayListError) + error;
             m_days.clear();
         }
-        m_ui->fromComboBox->addItems(m_days);
-        m_ui->toComboBox->addItems(m_days);
+    }
+    m_dayModel->setStringList(m_days);
+    if (m_events) {
         m_ui->fromComboBox->setCurrentIndex(m_days.isEmpty() ? -1 : 0);
         m_ui->toComboBox->setCurrentIndex(int(m_days.size()) - 1);
     }
@@ -501,8 +509,8 @@ void Reports::exportDataToCsv()
                 if (!db || !writeJob(db, job, dir + job.name, written, &error))
                     failed << job.name + QStringLiteral(" (") + error + QLatin1Char(')');
             }
-            sqlite3_close(history);
-            sqlite3_close(events);
+            sqlite3_close_v2(history);
+            sqlite3_close_v2(events);
         });
     // Rows written of rows to write; the bar stays busy until they are known.
     QTimer progressTimer;

@@ -17,7 +17,7 @@
 //
 // Thread affinity: GUI thread (the export worker only reads its own
 // connections and writes its files). Ownership: the database objects belong
-// to the main window (not owned here); the form, models, progress window and
+// to the main window (not owned here); the form, models (the day list's too), progress window and
 // message boxes are children of the dialog; the two read connections are
 // owned here.
 #include "ui/exportvolumes.h"
@@ -32,6 +32,7 @@ class QLabel;
 class QMessageBox;
 class QProgressBar;
 class QShowEvent;
+class QStringListModel;
 class ReportTableModel;
 class SqliteDatabase;
 struct sqlite3;
@@ -124,7 +125,8 @@ private:
     sqlite3* m_events = nullptr;
     QString m_historyPath;
     QString m_eventsPath;
-    QStringList m_days; // the day list, in combo order
+    QStringList m_days;                     // the day list, in combo order
+    QStringListModel* m_dayModel = nullptr; // what both combo boxes show: m_days
     ReportTableModel* m_batchModel = nullptr;
     ReportTableModel* m_taskModel = nullptr;
     ReportTableModel* m_logModel = nullptr;

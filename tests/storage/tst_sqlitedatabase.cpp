@@ -1,5 +1,6 @@
 // Result conventions of SqliteDatabase (both the plain and the bound query
 // run the same checks) and parameter binding.
+#include "common/unwritablefile.h"
 #include "storage/sqlitedatabase.h"
 
 #include <sqlite3.h>
@@ -97,11 +98,11 @@ private slots:
             QCOMPARE(db.query(QStringLiteral("CREATE TABLE t (v TEXT);")), 0);
             QVERIFY(!db.isReadOnly());
         }
-        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+        const UnwritableFile unwritable(path);
+        if (!unwritable.ok())
+            QSKIP("no way to make a file unwritable for this user here");
         SqliteDatabase db(path);
         QVERIFY(db.isOpen());
-        if (QFileInfo(path).isWritable())
-            QSKIP("this user may write a write-protected file (root)");
         QVERIFY(db.isReadOnly());
         QVERIFY(db.query(QStringLiteral("INSERT INTO t VALUES ('x');")) != 0);
     }

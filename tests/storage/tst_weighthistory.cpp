@@ -1,6 +1,8 @@
 // Weight history: counter arithmetic, weight texts, the history step and the
 // opening of reporting periods against a real "data.sqlite" in a temporary
 // folder.
+#include "common/unwritablefile.h"
+#include "storage/eventlog.h"
 #include "storage/sqlitedatabase.h"
 #include "storage/weighthistory.h"
 
@@ -609,6 +611,41 @@ private slots:
                                            "END;")) == 0);
         QCOMPARE(startNewPeriod(r, 9, QStringLiteral("дозатор 1"), m_db.get()),
                  insertErrorText() + QStringLiteral("full"));
+    }
+
+    // A history or event-log file the station may only read opens, but
+    // counts as failed: otherwise every dose or event would be lost while
+    // the station looked as if it started normally.
+    void unwritableFileFailsInit_data()
+    {
+        QTest::addColumn<bool>("history");
+        QTest::newRow("data.sqlite") << true;
+        QTest::newRow("log.sqlite") << false;
+    }
+    void unwritableFileFailsInit()
+    {
+        QFETCH(bool, history);
+        const QString data = m_dir.path() + (history ? QStringLiteral("/rohist/data/")
+                                                     : QStringLiteral("/rolog/data/"));
+        const auto open = [&](bool* ok) {
+            return std::unique_ptr<SqliteDatabase>(history ? openDatabase(data, ok)
+                                                           : EventLog::openDatabase(data, ok));
+        };
+        bool ok = false;
+        QString path;
+        {
+            const std::unique_ptr<SqliteDatabase> db = open(&ok);
+            QVERIFY(ok);
+            path = db->path();
+        }
+        const UnwritableFile unwritable(path);
+        if (!unwritable.ok())
+            QSKIP("no way to make a file unwritable for this user here");
+        ok = true;
+        const std::unique_ptr<SqliteDatabase> db = open(&ok);
+        QVERIFY(db);
+        QVERIFY(db->isReadOnly());
+        QVERIFY(!ok);
     }
 
     void unopenableFolder()

@@ -9,6 +9,7 @@
 #include "ui_reports.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -482,6 +483,67 @@ private slots:
                          qPrintable(QString("days %1..%2").arg(a).arg(b)));
             }
         }
+    }
+
+    // Ranges of many days (listed, all but the others, with quotes,
+    // backslashes and control characters in the stored days) show the
+    // periods and events of exactly those days.
+    void manyDayRangesMatchPlainQuery_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("whole list") << 0 << 79;
+        QTest::newRow("all but 35 days") << 0 << 44;
+        QTest::newRow("half") << 0 << 39;
+        QTest::newRow("half, reversed") << 79 << 40;
+        QTest::newRow("all but 20 days") << 20 << 79;
+        QTest::newRow("five days") << 10 << 14;
+        QTest::newRow("last day") << 79 << 79;
+    }
+    void manyDayRangesMatchPlainQuery()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QStringList days;
+        for (int d = 0; d < 80; ++d)
+            days << QDate(2026, 1, 1).addDays(d).toString("yyyy.MM.dd");
+        days[3] = "2026\"01";
+        days[4] = "2026\\01";
+        days[5] = "2026\t01";
+        days[6] = "день \u00e9";
+        QCOMPARE(m_history->query("BEGIN;"), 0);
+        QCOMPARE(m_events->query("BEGIN;"), 0);
+        for (int d = 0; d < days.size(); ++d) {
+            log(days[d], "08:00:00", QString("a%1").arg(d));
+            log(days[d], "09:00:00", QString("b%1").arg(d));
+            QVERIFY(batch(days[d], "08:00:00", days[d], "09:00:00", "1") > 0);
+            if (d % 10 == 0) // a period of a day without events
+                QVERIFY(batch(days[d] + "x", "10:00:00", days[d], "11:00:00", "1") > 0);
+        }
+        QCOMPARE(m_history->query("COMMIT;"), 0);
+        QCOMPARE(m_events->query("COMMIT;"), 0);
+        auto r = makeReports();
+        r->show();
+        QCOMPARE(r->form()->fromComboBox->count(), days.size());
+        choose(r.get(), from, to);
+        const QStringList chosen = r->currentDays();
+        QCOMPARE(chosen, days.mid(std::min(from, to), std::abs(to - from) + 1));
+        QStringList marks;
+        for (int i = 0; i < chosen.size(); ++i)
+            marks << "?";
+        auto plain = [&chosen, &marks](SqliteDatabase* db, const QString& sql) {
+            QStringList out;
+            if (db->query(sql.arg(marks.join(",")), chosen) != 0)
+                return QStringList({"query failed"});
+            for (int i = 0; i < db->rowCount(); ++i)
+                out << db->value(i, 0) + " ";
+            return out;
+        };
+        QCOMPARE(column(r->batchModel(), 0),
+                 plain(m_history.get(),
+                       "SELECT date_begin FROM Batch WHERE date_begin IN (%1) ORDER BY id;"));
+        QCOMPARE(column(r->logModel(), 2),
+                 plain(m_events.get(), "SELECT log_str FROM Log WHERE date IN (%1) ORDER BY id;"));
     }
 
     // A station that ran before the indexes existed gets them at its next
