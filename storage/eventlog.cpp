@@ -10,33 +10,14 @@ Q_LOGGING_CATEGORY(lcEventLog, "line.eventlog")
 namespace EventLog
 {
 
-namespace
-{
-// At start another program may hold the file for a moment: the CREATEs
-// wait for it up to kCreateAttempts busy time-outs (about ten seconds)
-// before the start-up reports the database as failed.
-constexpr int kCreateAttempts = 20;
-int runAtStart(SqliteDatabase* db, const char* sql)
-{
-    int rc = 1;
-    for (int i = 0; i < kCreateAttempts; ++i) {
-        rc = db->query(QString::fromLatin1(sql));
-        if (rc != 5 /* SQLITE_BUSY */)
-            break;
-    }
-    return rc;
-}
-
-} // namespace
-
 SqliteDatabase* openDatabase(const QString& dataDir, bool* ok)
 {
     *ok = false;
     if (!HomePaths::ensureDir(dataDir))
         return nullptr;
     auto* db = new SqliteDatabase(dataDir + QString::fromLatin1(kFileName));
-    if (db->isOpen() && runAtStart(db, kCreateLogSql) == 0 &&
-        runAtStart(db, kCreateLogIndexSql) == 0)
+    if (db->isOpen() && db->queryAtStart(QString::fromLatin1(kCreateLogSql)) == 0 &&
+        db->queryAtStart(QString::fromLatin1(kCreateLogIndexSql)) == 0)
         *ok = true;
     if (db->isReadOnly()) {
         qCWarning(lcEventLog, "%s is open read-only: no event can be recorded",

@@ -44,6 +44,14 @@ SqliteDatabase::~SqliteDatabase()
         sqlite3_close(m_db);
 }
 
+int SqliteDatabase::queryAtStart(const QString& sql)
+{
+    int rc = query(sql);
+    for (int i = 1; i < kStartAttempts && rc == SQLITE_BUSY; ++i)
+        rc = query(sql);
+    return rc;
+}
+
 bool SqliteDatabase::isReadOnly() const
 {
     return m_open && sqlite3_db_readonly(m_db, "main") == 1;

@@ -48,6 +48,12 @@ public:
     // Runs every statement of sql in order; keeps the rows of the statements
     // that return rows.
     int query(const QString& sql);
+    // query() for the statements that set a file up at start, when another
+    // program may hold the file for a moment: a busy file is tried again up
+    // to kStartAttempts busy time-outs (about ten seconds) before the result
+    // is given back.
+    static constexpr int kStartAttempts = 20;
+    int queryAtStart(const QString& sql);
     // As query(sql), with the statement parameters bound to values. The
     // values are taken in order across the statements of the text: each
     // statement takes as many as its highest parameter index. A statement
