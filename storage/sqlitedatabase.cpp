@@ -12,7 +12,18 @@ const char kIncompatibleQueries[] =
 
 struct Statement {
     sqlite3_stmt* stmt = nullptr;
-    ~Statement() { sqlite3_finalize(stmt); }
+    // A statement of the connection's cache is reset for its next use
+    // instead of being finalized.
+    bool cached = false;
+    ~Statement()
+    {
+        if (cached) {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        } else {
+            sqlite3_finalize(stmt);
+        }
+    }
 };
 
 // True when nothing but white space, semicolons and comments follows.
@@ -40,6 +51,8 @@ SqliteDatabase::SqliteDatabase(const QString& path) : m_path(path)
 
 SqliteDatabase::~SqliteDatabase()
 {
+    for (sqlite3_stmt* stmt : std::as_const(m_statements))
+        sqlite3_finalize(stmt);
     if (m_db)
         sqlite3_close(m_db);
 }
@@ -138,10 +151,25 @@ int SqliteDatabase::query(const QString& sql, const QStringList& values)
     while (rest && *rest) {
         Statement st;
         const char* tail = nullptr;
-        int rc = sqlite3_prepare_v2(m_db, rest, -1, &st.stmt, &tail);
-        if (rc != SQLITE_OK) {
-            failed(rc, QString::fromUtf8(sqlite3_errmsg(m_db)), wasAutocommit);
-            return rc;
+        int rc = SQLITE_OK;
+        const bool wholeText = rest == text.constData();
+        if (sqlite3_stmt* kept = wholeText ? m_statements.value(text) : nullptr) {
+            st.stmt = kept;
+            st.cached = true;
+            tail = text.constData() + text.size();
+        } else {
+            rc = sqlite3_prepare_v2(m_db, rest, -1, &st.stmt, &tail);
+            if (rc != SQLITE_OK) {
+                failed(rc, QString::fromUtf8(sqlite3_errmsg(m_db)), wasAutocommit);
+                return rc;
+            }
+            // A text of one statement is parsed once and kept for the next
+            // call with the same text (the polling pass repeats its queries).
+            if (wholeText && st.stmt && m_statements.size() < kCachedStatements &&
+                onlyTrailer(m_db, tail)) {
+                m_statements.insert(text, st.stmt);
+                st.cached = true;
+            }
         }
         rest = tail;
         if (!st.stmt)

@@ -24,13 +24,20 @@
 // A statement that finds the file locked by another connection waits up to
 // kBusyTimeoutMs for the lock before it fails with "database is locked".
 //
+// A text of a single statement is prepared once and kept, reset, for the
+// next call with the same text (at most kCachedStatements texts per
+// connection); other texts are prepared on every call.
+//
 // Thread affinity: use an object from one thread only (the GUI thread in the
 // station); there is no locking. Ownership: the object owns its connection
 // and closes it on destruction. Not copyable.
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 class SqliteDatabase
 {
@@ -38,6 +45,8 @@ public:
     // Longest wait for another connection's lock: short, because the
     // station's writes run inside the polling pass.
     static constexpr int kBusyTimeoutMs = 500;
+    // Prepared statements kept per connection.
+    static constexpr int kCachedStatements = 32;
 
     // Opens (creating when missing) the file at path for reading and writing.
     explicit SqliteDatabase(const QString& path);
@@ -88,4 +97,6 @@ private:
     QString m_path;
     QStringList m_columnNames;
     QStringList m_values;
+    // Prepared single-statement texts by their UTF-8 text.
+    QHash<QByteArray, sqlite3_stmt*> m_statements;
 };

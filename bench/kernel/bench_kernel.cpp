@@ -5,8 +5,12 @@
 //     share of one core, and of the simulator;
 //   - bus requests per second and weight reads (code 0, param 0) per second;
 //   - waits for the link that ended on the time-out instead of the answer.
-// Usage: bench_kernel [seconds, default 30]. Environment: LINE_STATION_SIM
-// (default: the simulator built next to this program).
+// The doser works during the window (started through the simulator's command
+// input with the request the start button sends), so weights change on every
+// read. Usage: bench_kernel [seconds, default 30] [idle]. Runs offscreen
+// unless QT_QPA_PLATFORM says otherwise (xcb under Xvfb for a real display).
+// Environment: LINE_STATION_SIM (default: the simulator built next to this
+// program).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -58,6 +62,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : defaultSeconds;
+    const bool idle = argc > 2 && QByteArray(argv[2]) == "idle";
 
     QTemporaryDir home;
     qputenv("LINE_STATION_HOME", home.path().toLocal8Bit());
@@ -66,7 +71,7 @@ int main(int argc, char** argv)
         simProgram = QStringLiteral(LINE_DEFAULT_SIM);
 
     QProcess sim;
-    sim.start(simProgram, {QStringLiteral("--no-stdin"), QStringLiteral("--wire-time")});
+    sim.start(simProgram, {QStringLiteral("--stdin"), QStringLiteral("--wire-time")});
     if (!sim.waitForStarted(startTimeoutMs) || !sim.waitForReadyRead(startTimeoutMs)) {
         std::fprintf(stderr, "bench_kernel: the simulator %s did not start\n",
                      qPrintable(simProgram));
@@ -103,6 +108,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "bench_kernel: the doser never answered\n");
             result = 1;
         } else {
+            if (!idle) {
+                // Start of automatic work (45, 0), as the start button sends it.
+                sim.write("set 45 0 0\n");
+                sim.waitForBytesWritten(startTimeoutMs);
+            }
             runEvents(1000);
             delete answerer;
             answerer = nullptr;
@@ -119,7 +129,28 @@ int main(int argc, char** argv)
             const double tick = double(sysconf(_SC_CLK_TCK));
             const double selfCpu = (self1 - self0) / tick / elapsed * 100.0;
             const double simCpu = (sim1 - sim0) / tick / elapsed * 100.0;
-            std::printf("kernel bench: %.1f s against b358-sim (--wire-time)\n", elapsed);
+            // The simulator's state at the end: its answer line to "status".
+            const QByteArray phase = [&sim] {
+                sim.write("status\n");
+                sim.waitForBytesWritten(startTimeoutMs);
+                QElapsedTimer t;
+                t.start();
+                while (t.elapsed() < startTimeoutMs) {
+                    if (!sim.canReadLine() && !sim.waitForReadyRead(startTimeoutMs))
+                        break;
+                    while (sim.canReadLine()) {
+                        const QByteArray line = sim.readLine().trimmed();
+                        if (line.startsWith("status"))
+                            return line;
+                    }
+                }
+                return QByteArray("no answer");
+            }();
+            std::printf("kernel bench: %.1f s against b358-sim (--wire-time), platform %s, "
+                        "doser %s\n",
+                        elapsed, qPrintable(QGuiApplication::platformName()),
+                        idle ? "idle" : "working");
+            std::printf("  simulator:       %s\n", phase.constData());
             std::printf("  requests:        %lld (%.1f/s)\n", requests - requests0,
                         (requests - requests0) / elapsed);
             std::printf("  weight reads:    %lld (%.1f/s)\n", weightReads - weights0,
@@ -132,7 +163,9 @@ int main(int argc, char** argv)
         line.close();
     }
     delete answerer;
-    sim.terminate();
-    sim.waitForFinished(startTimeoutMs);
+    sim.write("quit\n");
+    sim.closeWriteChannel();
+    if (!sim.waitForFinished(startTimeoutMs))
+        sim.kill();
     return result;
 }

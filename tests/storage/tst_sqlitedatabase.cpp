@@ -326,6 +326,53 @@ private slots:
         QCOMPARE(db.query(QStringLiteral("BEGIN; INSERT INTO t VALUES (?); COMMIT;"), {"x"}), 0);
     }
 
+    // A text run again (its statement is kept prepared) gives each call's own
+    // result, follows schema changes of other connections, holds no lock
+    // between calls and still refuses a wrong number of values.
+    void repeatedTextRunsAfresh()
+    {
+        const QString path = freshPath();
+        SqliteDatabase db(path);
+        QCOMPARE(db.query(QStringLiteral("CREATE TABLE t (a TEXT, b TEXT);"
+                                         "INSERT INTO t VALUES ('1', 'x'), ('2', 'y');")),
+                 0);
+        const QString select = QStringLiteral("SELECT * FROM t WHERE a = ?");
+        for (const auto& [key, expected] :
+             {std::pair{"1", QStringList{"1", "x"}}, std::pair{"2", QStringList{"2", "y"}},
+              std::pair{"3", QStringList{}}, std::pair{"1", QStringList{"1", "x"}}}) {
+            QCOMPARE(db.query(select, {QString::fromLatin1(key)}), 0);
+            QCOMPARE(db.values(), expected);
+        }
+        QCOMPARE(db.query(select, {}), int(SQLITE_RANGE));
+        QCOMPARE(db.query(select, {"1", "2"}), int(SQLITE_RANGE));
+        QCOMPARE(db.rowCount(), 0);
+
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+        // no statement of db is left open between calls: another writer gets
+        // the file at once
+        QCOMPARE(db.query(select, {"2"}), 0);
+        QCOMPARE(sqlite3_exec(other,
+                              "BEGIN EXCLUSIVE; ALTER TABLE t ADD COLUMN c TEXT;"
+                              "UPDATE t SET c = 'z'; COMMIT;",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(db.query(select, {"2"}), 0);
+        QCOMPARE(db.columnNames(), (QStringList{"a", "b", "c"}));
+        QCOMPARE(db.values(), (QStringList{"2", "y", "z"}));
+
+        // a kept write that met a lock works again once the lock is gone
+        const QString insert = QStringLiteral("INSERT INTO t (a) VALUES (?);");
+        QCOMPARE(db.query(insert, {"4"}), 0);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(db.query(insert, {"5"}), int(SQLITE_BUSY));
+        QCOMPARE(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(db.query(insert, {"6"}), 0);
+        sqlite3_close(other);
+        QCOMPARE(db.query(QStringLiteral("SELECT a FROM t ORDER BY a")), 0);
+        QCOMPARE(db.values(), (QStringList{"1", "2", "4", "6"}));
+    }
+
     void valuesWithoutStatement()
     {
         SqliteDatabase db(freshPath());
