@@ -24,9 +24,9 @@ constexpr PollPair doserFastPoll[] = {{0, 0}, {0, 6}};
 constexpr PollPair doserSlowPoll[] = {{0, 5},  {0, 8},  {32, 0}, {44, 0}, {54, 0}, {60, 0}, {64, 0},
                                       {65, 0}, {88, 0}, {33, 0}, {61, 0}, {63, 0}, {80, 0}};
 
-QString doserIdOf(int a0, int a1, int a2, int a3)
+BusAddress addressOf(const VELK21Device* d)
 {
-    return QStringLiteral("%1%2%3%4").arg(a0).arg(a1).arg(a2).arg(a3);
+    return BusAddress(d->address0(), d->address1(), d->address2(), d->address3());
 }
 
 // Milliseconds of a clock that never goes back (not the wall clock).
@@ -60,11 +60,10 @@ void Line::setupDosers()
         doserList.append(doser);
 
         doserInfo[j].address = doser->deviceNumber();
-        doserInfo[j].doserId =
-            doserIdOf(doser->address0(), doser->address1(), doser->address2(), doser->address3());
+        doserInfo[j].doserId = addressOf(doser).doserId();
 
-        connect(doser, &VELK21Device::hasConnectionOkMes, this, &Line::hasB358ConnectionOkMes);
-        connect(doser, &VELK21Device::hasGotDeviceAnswerEx, this, &Line::hasB358AnswerEx);
+        connect(doser, &VELK21Device::connectionRestored, this, &Line::hasB358ConnectionOkMes);
+        connect(doser, &VELK21Device::answerReceived, this, &Line::hasB358AnswerEx);
         connectDoserAlarms(doser);
 
         for (const PollPair& p : doserFastPoll)
@@ -80,21 +79,17 @@ void Line::setupDosers()
         kernelTimer->start(kernelPeriodMs);
 }
 
-int Line::findDoser(int address0, int address1, int address2, int address3) const
+int Line::findDoser(const BusAddress& address) const
 {
-    const QString id = doserIdOf(address0, address1, address2, address3);
-    for (int i = 0; i < doserList.size(); ++i) {
-        const VELK21Device* d = doserList.at(i);
-        if (doserIdOf(d->address0(), d->address1(), d->address2(), d->address3()) == id)
+    for (int i = 0; i < doserList.size(); ++i)
+        if (addressOf(doserList.at(i)) == address)
             return i;
-    }
     return -1;
 }
 
-void Line::hasB358AnswerEx(VELK21DataPacket packet, QString value, int address0, int address1,
-                           int address2, int address3)
+void Line::hasB358AnswerEx(VELK21DataPacket packet, QString value, BusAddress address)
 {
-    const int i = findDoser(address0, address1, address2, address3);
+    const int i = findDoser(address);
     if (packet.packetOrigin != Velk21::OriginNoAnswer && i >= 0 && i < doserCount) {
         DoserInfo& info = doserInfo[i];
         const int code = packet.code;
@@ -163,10 +158,9 @@ void Line::hasB358AnswerEx(VELK21DataPacket packet, QString value, int address0,
     setLinkIdle();
 }
 
-void Line::hasB358ConnectionOkMes(QString text, int address0, int address1, int address2,
-                                  int address3)
+void Line::hasB358ConnectionOkMes(QString text, BusAddress address)
 {
-    const int i = findDoser(address0, address1, address2, address3);
+    const int i = findDoser(address);
     if (i < 0 || i >= doserCount)
         return;
     VELK21Device* doser = doserList.at(i);

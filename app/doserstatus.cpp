@@ -51,10 +51,10 @@ void appendPlainLine(QTextBrowser* browser, const QString& line)
 
 void Line::connectDoserAlarms(VELK21Device* doser)
 {
-    connect(doser, &VELK21Device::hasErrorMes, this, &Line::hasB358ErrorMes);
-    connect(doser, &VELK21Device::hasStateMes, this, &Line::hasB358StateMes);
-    connect(doser, &VELK21Device::hasErrorResetMes, this, &Line::hasB358ErrorResetMes);
-    connect(doser, &VELK21Device::isWorkingMes, this, &Line::b358IsWorking);
+    connect(doser, &VELK21Device::errorReported, this, &Line::hasB358ErrorMes);
+    connect(doser, &VELK21Device::stateReported, this, &Line::hasB358StateMes);
+    connect(doser, &VELK21Device::errorReset, this, &Line::hasB358ErrorResetMes);
+    connect(doser, &VELK21Device::workingChanged, this, &Line::b358IsWorking);
 }
 
 QLabel* Line::doserStateLabel(int i) const
@@ -77,10 +77,9 @@ void Line::showConnectionRestored(int i, const QString& text)
     showDoserAlarmLine(i, text);
 }
 
-void Line::hasB358ErrorMes(qint32 code, QString text, int address0, int address1, int address2,
-                           int address3)
+void Line::hasB358ErrorMes(qint32 code, QString text, BusAddress address)
 {
-    const int i = findDoser(address0, address1, address2, address3);
+    const int i = findDoser(address);
     if (i < 0 || i >= doserCount)
         return;
     DoserInfo& info = doserInfo[i];
@@ -92,22 +91,20 @@ void Line::hasB358ErrorMes(qint32 code, QString text, int address0, int address1
     showDoserAlarmLine(i, text);
 }
 
-void Line::hasB358StateMes(qint32 code, QString text, int address0, int address1, int address2,
-                           int address3)
+void Line::hasB358StateMes(qint32 code, QString text, BusAddress address)
 {
     if (!phaseShownOnStateLabel(code))
         return;
-    const int i = findDoser(address0, address1, address2, address3);
+    const int i = findDoser(address);
     if (i < 0 || i >= doserCount)
         return;
     if (QLabel* state = doserStateLabel(i))
         state->setText(text);
 }
 
-void Line::hasB358ErrorResetMes(QString /*text*/, int address0, int address1, int address2,
-                                int address3)
+void Line::hasB358ErrorResetMes(QString /*text*/, BusAddress address)
 {
-    const int i = findDoser(address0, address1, address2, address3);
+    const int i = findDoser(address);
     if (i < 0 || i >= doserCount)
         return;
     DoserInfo& info = doserInfo[i];
@@ -118,9 +115,9 @@ void Line::hasB358ErrorResetMes(QString /*text*/, int address0, int address1, in
     addLogRecord(EventLog::errorResetText(doserList.at(i)->getDeviceName(), info.lastErrorCode));
 }
 
-void Line::b358IsWorking(bool working, int address0, int address1, int address2, int address3)
+void Line::b358IsWorking(bool working, BusAddress address)
 {
-    const int i = findDoser(address0, address1, address2, address3);
+    const int i = findDoser(address);
     if (i < 0 || i >= doserCount)
         return;
     doserInfo[i].isWorking = working;

@@ -16,6 +16,7 @@
 
 #include "bus/serialport.h"
 #include "devices/flagwait.h"
+#include "protocol/busaddress.h"
 #include "protocol/velk21packet.h"
 #include "station/commandqueueentry.h"
 #include "station/doserinfo.h"
@@ -41,7 +42,8 @@ class velk21testgui;
 class Reports;
 class VELK21Device;
 
-namespace Ui {
+namespace Ui
+{
 class LineClass;
 }
 
@@ -161,8 +163,8 @@ public:
     void readCommand(VELK21Device* device, int code, int param);
     // Creates the dosers, fills the poll lists and starts the kernel timer.
     void setupDosers();
-    // Index of the doser whose "%1%2%3%4" address text matches, or -1.
-    int findDoser(int address0, int address1, int address2, int address3) const;
+    // Index of the doser at this bus address, or -1.
+    int findDoser(const BusAddress& address) const;
 
     QList<CommandQueueEntry>& writeQueue() { return userWriteQueue; }
     const QList<CommandQueueEntry>& fastPolls() const { return fastPollList; }
@@ -179,10 +181,8 @@ public slots:
     void mainKernelLoop();
     void processUserWriteCommands();
     void processSystemReadCommands();
-    void hasB358AnswerEx(VELK21DataPacket packet, QString value, int address0, int address1,
-                         int address2, int address3);
-    void hasB358ConnectionOkMes(QString text, int address0, int address1, int address2,
-                                int address3);
+    void hasB358AnswerEx(VELK21DataPacket packet, QString value, BusAddress address);
+    void hasB358ConnectionOkMes(QString text, BusAddress address);
 
 private:
     // Sets linkIdle and ends every wait blocked on it.
@@ -226,13 +226,10 @@ public:
     SqliteDatabase* eventLogDb() const { return eventLogDatabase; }
 
 public slots:
-    void hasB358ErrorMes(qint32 code, QString text, int address0, int address1, int address2,
-                         int address3);
-    void hasB358StateMes(qint32 code, QString text, int address0, int address1, int address2,
-                         int address3);
-    void hasB358ErrorResetMes(QString text, int address0, int address1, int address2,
-                              int address3);
-    void b358IsWorking(bool working, int address0, int address1, int address2, int address3);
+    void hasB358ErrorMes(qint32 code, QString text, BusAddress address);
+    void hasB358StateMes(qint32 code, QString text, BusAddress address);
+    void hasB358ErrorResetMes(QString text, BusAddress address);
+    void b358IsWorking(bool working, BusAddress address);
 
     void processDosers();
     void showDosersInfo(int doser_index, int doser_id, int decimal_digits);

@@ -77,7 +77,7 @@ class DoserLineTest : public QObject
         VELK21DataPacket packet;
         packet.code = quint8(code);
         packet.index = quint8(param);
-        line().hasB358AnswerEx(packet, value, 1, 0, 0, 0);
+        line().hasB358AnswerEx(packet, value, BusAddress(1, 0, 0, 0));
     }
     // Counter, decimals and unit as read on the present connection.
     void readValues(quint32 counter, int digits, int unit)
@@ -120,7 +120,7 @@ private slots:
     void errorAndReset()
     {
         line().hasB358ErrorMes(10, QStringLiteral("Тайм-аут концевика открытия шиберной задвижки"),
-                               1, 0, 0, 0);
+                               BusAddress(1, 0, 0, 0));
         QVERIFY(info().hasError);
         QCOMPARE(info().lastErrorCode, 10);
         QCOMPARE(text("weightlabel_11"), QStringLiteral("ошибка в работе"));
@@ -136,15 +136,15 @@ private slots:
         QCOMPARE(ui()->b358TextBrowser->toPlainText(), browser);
         Q_UNUSED(lineText)
         // a second error adds a second line; the doser tab shows the latest
-        line().hasB358ErrorMes(255, QStringLiteral("Ошибка номер 255"), 1, 0, 0, 0);
+        line().hasB358ErrorMes(255, QStringLiteral("Ошибка номер 255"), BusAddress(1, 0, 0, 0));
         QCOMPARE(ui()->errorTextBrowser->document()->blockCount(), 2);
         QVERIFY(ui()->b358TextBrowser->toPlainText().endsWith(QStringLiteral("Ошибка номер 255")));
-        line().hasB358ErrorResetMes(QString(), 1, 0, 0, 0);
+        line().hasB358ErrorResetMes(QString(), BusAddress(1, 0, 0, 0));
         QVERIFY(!info().hasError);
         QVERIFY(ui()->b358TextBrowser->toPlainText().isEmpty());
         QCOMPARE(ui()->errorTextBrowser->document()->blockCount(), 2);
         QCOMPARE(text("weightlabel_11"), QStringLiteral("ошибка в работе"));
-        line().hasB358ErrorResetMes(QString(), 1, 0, 0, 0); // no active error: nothing
+        line().hasB358ErrorResetMes(QString(), BusAddress(1, 0, 0, 0)); // no active error: nothing
         QCOMPARE(
             logTexts(),
             (QStringList{"дозатор 1: Тайм-аут концевика открытия шиберной задвижки (код = 0xa)",
@@ -158,7 +158,8 @@ private slots:
     {
         const int total = Line::alarmBrowserMaxLines + 3;
         for (int i = 0; i < total; ++i)
-            line().hasB358ErrorMes(i % 200, QStringLiteral("alarm %1").arg(i), 1, 0, 0, 0);
+            line().hasB358ErrorMes(i % 200, QStringLiteral("alarm %1").arg(i),
+                                   BusAddress(1, 0, 0, 0));
         QTextDocument* doc = ui()->errorTextBrowser->document();
         QCOMPARE(doc->blockCount(), Line::alarmBrowserMaxLines);
         QVERIFY(doc->firstBlock().text().endsWith(QStringLiteral("дозатор 1: alarm 3")));
@@ -169,7 +170,7 @@ private slots:
 
     void markupInTextIsShownAsText()
     {
-        line().hasB358ErrorMes(3, QStringLiteral("<b>x</b> & y"), 1, 0, 0, 0);
+        line().hasB358ErrorMes(3, QStringLiteral("<b>x</b> & y"), BusAddress(1, 0, 0, 0));
         QVERIFY(ui()->errorTextBrowser->toPlainText().endsWith(QStringLiteral("<b>x</b> & y")));
         QVERIFY(ui()->b358TextBrowser->toPlainText().endsWith(QStringLiteral("<b>x</b> & y")));
     }
@@ -188,7 +189,7 @@ private slots:
         line()
             .findChild<QLabel*>(QStringLiteral("weightlabel_11"))
             ->setText(QStringLiteral("before"));
-        line().hasB358StateMes(code, QStringLiteral("фаза %1").arg(code), 1, 0, 0, 0);
+        line().hasB358StateMes(code, QStringLiteral("фаза %1").arg(code), BusAddress(1, 0, 0, 0));
         QCOMPARE(text("weightlabel_11"),
                  shown ? QStringLiteral("фаза %1").arg(code) : QStringLiteral("before"));
         QCOMPARE(logTexts(), QStringList{});
@@ -196,19 +197,19 @@ private slots:
 
     void workStartedAndStopped()
     {
-        line().b358IsWorking(true, 1, 0, 0, 0);
+        line().b358IsWorking(true, BusAddress(1, 0, 0, 0));
         QVERIFY(info().isWorking);
-        line().b358IsWorking(false, 1, 0, 0, 0);
+        line().b358IsWorking(false, BusAddress(1, 0, 0, 0));
         QVERIFY(!info().isWorking);
         QCOMPARE(logTexts(), (QStringList{"дозатор 1: работа", "дозатор 1: останов"}));
     }
 
     void otherAddressesChangeNothing()
     {
-        line().hasB358ErrorMes(3, QStringLiteral("x"), 2, 0, 0, 0);
-        line().hasB358ErrorMes(3, QStringLiteral("x"), 1, 0, 0, 1);
-        line().b358IsWorking(true, 2, 0, 0, 0);
-        line().hasB358StateMes(4, QStringLiteral("набор дозы"), 10, 0, 0, 0);
+        line().hasB358ErrorMes(3, QStringLiteral("x"), BusAddress(2, 0, 0, 0));
+        line().hasB358ErrorMes(3, QStringLiteral("x"), BusAddress(1, 0, 0, 1));
+        line().b358IsWorking(true, BusAddress(2, 0, 0, 0));
+        line().hasB358StateMes(4, QStringLiteral("набор дозы"), BusAddress(10, 0, 0, 0));
         QVERIFY(!info().hasError);
         QVERIFY(!info().isWorking);
         QVERIFY(ui()->errorTextBrowser->toPlainText().isEmpty());
@@ -219,7 +220,8 @@ private slots:
     void clearingReArmsTheAnnouncements()
     {
         auto* panel = m_line->doserPanelList.at(0);
-        line().hasB358ErrorMes(3, QStringLiteral("Нет питания в силовых цепях"), 1, 0, 0, 0);
+        line().hasB358ErrorMes(3, QStringLiteral("Нет питания в силовых цепях"),
+                               BusAddress(1, 0, 0, 0));
         panel->setAllErrorMarks(false);
         panel->setAllStateMarks(false);
         panel->setLastUnknownError(77);
@@ -731,14 +733,14 @@ private slots:
     {
         QCOMPARE(line().eventLogDb()->query(QStringLiteral("PRAGMA query_only = ON")), 0);
         ModalAnswerer answerer(QMessageBox::YesRole);
-        line().b358IsWorking(true, 1, 0, 0, 0);
-        line().b358IsWorking(false, 1, 0, 0, 0);
+        line().b358IsWorking(true, BusAddress(1, 0, 0, 0));
+        line().b358IsWorking(false, BusAddress(1, 0, 0, 0));
         QVERIFY(line().writeErrorShown());
         QVERIFY(m_line->writeErrorBox->text().startsWith(
             QStringLiteral("Ошибка записи в базу данных событий (таблица Log): ")));
         QVERIFY(!info().isWorking); // the handler's other effects stand
         QCOMPARE(line().eventLogDb()->query(QStringLiteral("PRAGMA query_only = OFF")), 0);
-        line().b358IsWorking(true, 1, 0, 0, 0);
+        line().b358IsWorking(true, BusAddress(1, 0, 0, 0));
         QVERIFY(!line().writeErrorShown());
         QCOMPARE(answerer.texts(), QStringList{});
         QCOMPARE(logTexts(), QStringList{"дозатор 1: работа"});
@@ -885,7 +887,8 @@ private slots:
         info().throughWeightMode = 2;
         info().productivityControl = 1;
         line().showDosersInfo(0, 1, 2);
-        line().hasB358StateMes(12, QStringLiteral("пауза, нет разрешения работы"), 1, 0, 0, 0);
+        line().hasB358StateMes(12, QStringLiteral("пауза, нет разрешения работы"),
+                               BusAddress(1, 0, 0, 0));
         QStringList cut;
         for (int page = 0; page < 3; ++page) {
             ui()->lineTabWidget->setCurrentIndex(page);
@@ -953,12 +956,13 @@ private slots:
                 info().weight = s.working ? 1.7 : 0;
                 if (s.error) {
                     line().hasB358ErrorMes(
-                        8, QStringLiteral("Нет подачи продукта (в течение тайм-аута)"), 1, 0, 0, 0);
+                        8, QStringLiteral("Нет подачи продукта (в течение тайм-аута)"),
+                        BusAddress(1, 0, 0, 0));
                 } else {
                     line().hasB358StateMes(s.working ? 4 : 11,
                                            s.working ? QStringLiteral("набор дозы")
                                                      : QStringLiteral("работа остановлена"),
-                                           1, 0, 0, 0);
+                                           BusAddress(1, 0, 0, 0));
                 }
                 UserSimple::setCurrentAccessLevelForTests(AccessLevelTypes(level));
                 line().userLoggedIn(AccessLevelTypes(level));

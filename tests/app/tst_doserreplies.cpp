@@ -123,7 +123,7 @@ void TestDoserReplies::replyValues()
     Line w; // port closed: the doser sends nothing
     w.setupDosers();
     w.kernelLoopTimer()->stop();
-    w.hasB358AnswerEx(reply(quint8(code), quint8(param)), text, 1, 0, 0, 0);
+    w.hasB358AnswerEx(reply(quint8(code), quint8(param)), text, BusAddress(1, 0, 0, 0));
     QCOMPARE(::field(w.doserRecord(0), field), expected);
     QVERIFY(w.isLinkIdle());
 }
@@ -133,17 +133,18 @@ void TestDoserReplies::noAnswerAndStrangersChangeNothingButEndTheWait()
     Line w;
     w.setupDosers();
     w.kernelLoopTimer()->stop();
-    QCOMPARE(w.findDoser(1, 0, 0, 0), 0);
-    QCOMPARE(w.findDoser(2, 0, 0, 0), -1);
-    QCOMPARE(w.findDoser(10, 0, 0, 0), -1);
+    QCOMPARE(w.findDoser(BusAddress(1, 0, 0, 0)), 0);
+    QCOMPARE(w.findDoser(BusAddress(2, 0, 0, 0)), -1);
+    QCOMPARE(w.findDoser(BusAddress(10, 0, 0, 0)), -1);
     VELK21Device* doser = w.dosers().first();
     // A reply for another address, and the no-answer packet: no field moves,
     // but each ends the kernel's wait.
-    QTimer::singleShot(0, &w, [&] { w.hasB358AnswerEx(reply(0, 0), "7", 2, 0, 0, 0); });
+    QTimer::singleShot(0, &w, [&] { w.hasB358AnswerEx(reply(0, 0), "7", BusAddress(2, 0, 0, 0)); });
     w.readCommand(doser, 0, 0);
     QCOMPARE(w.doserRecord(0).weight, 0.0);
     QCOMPARE(w.linkWaitTimeouts(), 0);
-    QTimer::singleShot(0, &w, [&] { w.hasB358AnswerEx(noAnswer(0, 0), "0", 1, 0, 0, 0); });
+    QTimer::singleShot(0, &w,
+                       [&] { w.hasB358AnswerEx(noAnswer(0, 0), "0", BusAddress(1, 0, 0, 0)); });
     w.readCommand(doser, 0, 0);
     QCOMPARE(w.doserRecord(0).weight, 0.0);
     QCOMPARE(w.linkWaitTimeouts(), 0);
@@ -161,7 +162,8 @@ void TestDoserReplies::waitEndsOnAnswerOrTimeout()
     QCOMPARE(w.linkWaitTimeouts(), 1);
     QVERIFY(w.isLinkIdle());
     // An answer ends it.
-    QTimer::singleShot(0, &w, [&] { w.hasB358AnswerEx(reply(0, 0), "3.5", 1, 0, 0, 0); });
+    QTimer::singleShot(0, &w,
+                       [&] { w.hasB358AnswerEx(reply(0, 0), "3.5", BusAddress(1, 0, 0, 0)); });
     w.readCommand(doser, 0, 0);
     QCOMPARE(w.linkWaitTimeouts(), 1);
     QCOMPARE(w.doserRecord(0).weight, 3.5);

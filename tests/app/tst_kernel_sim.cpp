@@ -256,7 +256,7 @@ void TestKernelSim::lostConnectionThenFullUpdateAgain()
     startStation();
     m_line->mainKernelLoop();
     QVERIFY(!m_doser->needsChecking());
-    QSignalSpy lost(m_doser, &VELK21Device::hasConnectionErrorMes);
+    QSignalSpy lost(m_doser, &VELK21Device::connectionLost);
     QVERIFY(m_sim->controlCommand("fault silence").startsWith("ok"));
     // Each pass makes two or three unanswered reads; five in a row mean loss.
     for (int i = 0; i < 4 && lost.isEmpty(); ++i)
@@ -292,7 +292,7 @@ void TestKernelSim::garbageOnlyIsLostConnection()
     m_line->kernelLoopTimer()->start(Line::kernelPeriodMs);
     QTRY_VERIFY_WITH_TIMEOUT(!m_doser->needsChecking(), returnWaitMs);
 
-    QSignalSpy lost(m_doser, &VELK21Device::hasConnectionErrorMes);
+    QSignalSpy lost(m_doser, &VELK21Device::connectionLost);
     QElapsedTimer clock;
     QVERIFY(m_sim->controlCommand(fault).startsWith("ok fault"));
     clock.start();
@@ -329,7 +329,7 @@ void TestKernelSim::unpluggedPortComesBack()
     QVERIFY(keeper);
     QSignalSpy portLost(keeper, &PortKeeper::portLost);
     QSignalSpy portBack(keeper, &PortKeeper::portRestored);
-    QSignalSpy doserLost(m_doser, &VELK21Device::hasConnectionErrorMes);
+    QSignalSpy doserLost(m_doser, &VELK21Device::connectionLost);
     m_line->kernelLoopTimer()->start(Line::kernelPeriodMs);
     QTRY_VERIFY_WITH_TIMEOUT(!m_doser->needsChecking(), returnWaitMs);
 
