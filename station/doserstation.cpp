@@ -210,7 +210,7 @@ void DoserStation::onConnectionLost(QString text, BusAddress address)
     const int i = findDoser(address);
     if (i < 0)
         return;
-    qCInfo(lcStation) << m_dosers.at(i)->getDeviceName() << "connection lost";
+    qCDebug(lcStation) << m_dosers.at(i)->getDeviceName() << "connection lost";
     emit connectionLost(i, text, address);
 }
 
