@@ -32,6 +32,7 @@ public:
 
     // Where a write met while polling failed.
     enum class WriteSource { History, EventLog };
+    Q_ENUM(WriteSource)
 
     explicit DoserStation(QObject* parent = nullptr);
     ~DoserStation() override;
