@@ -1,10 +1,8 @@
 #pragma once
-// Role binding of the main screen: a doser widget carries its role number in
-// its accessible name and the doser number in its accessible description. The
-// lookups read both as decimal integers on every call (no cache), so a widget
-// can be re-bound at run time. GUI thread only; nothing is owned.
-#include <QList>
-#include <QWidget>
+// Roles of the main screen's doser widgets: what a widget shows or sets. The
+// window binds each widget to (doser index, role) when it builds the screen;
+// the numbers are the ones the form's accessible names carry (those stay for
+// accessibility only). Plain values.
 
 enum B358Role {
     B358_DOSER_GROUP = 1,
@@ -32,48 +30,3 @@ enum B358Role {
     B358_START_NEW_BATCH = 26,
     B358_UPLOADED_WEIGHT_IN_BATCH = 27
 };
-
-namespace DoserRoles
-{
-
-// The role of a widget, -1 when its accessible name is no number.
-inline int roleOf(const QWidget* w)
-{
-    bool ok = false;
-    const int r = w->accessibleName().trimmed().toInt(&ok);
-    return ok ? r : -1;
-}
-
-// The doser number of a widget, -1 when its accessible description is none.
-inline int doserOf(const QWidget* w)
-{
-    bool ok = false;
-    const int d = w->accessibleDescription().trimmed().toInt(&ok);
-    return ok ? d : -1;
-}
-
-inline bool matches(const QWidget* w, int role, int doserNumber)
-{
-    return w && roleOf(w) == role && doserOf(w) == doserNumber;
-}
-
-// First widget of the list with the role and doser number, or null.
-template <class W> W* first(const QList<W*>& list, int role, int doserNumber)
-{
-    for (W* w : list)
-        if (matches(w, role, doserNumber))
-            return w;
-    return nullptr;
-}
-
-// Every widget of the list with the role and doser number, in list order.
-template <class W> QList<W*> all(const QList<W*>& list, int role, int doserNumber)
-{
-    QList<W*> found;
-    for (W* w : list)
-        if (matches(w, role, doserNumber))
-            found.append(w);
-    return found;
-}
-
-} // namespace DoserRoles

@@ -7,9 +7,10 @@
 #include <clocale>
 
 #include "app/commandline.h"
-#include "app/line.h"
+#include "app/mainwindow.h"
 
-namespace {
+namespace
+{
 const char* const checkBoxStyleSheet =
     "QCheckBox::indicator { width: 32px; height: 32px; }"
     "QCheckBox::indicator:unchecked { image: url(:/images/unchecked.png); }"
@@ -48,7 +49,7 @@ int main(int argc, char* argv[])
 
     int result = 0;
     {
-        Line window;
+        MainWindow window;
         window.setStyleSheet(QString::fromLatin1(checkBoxStyleSheet));
         window.show();
         window.initAfterShow();

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "protocol/busaddress.h"
 #include "protocol/command.h"
 
 class SerialPort;
@@ -97,8 +98,7 @@ public:
 
 signals:
     void deviceNameHasChanged(QString name);
-    void hasGotDeviceAnswer(int code, int param, QString value, int address0, int address1,
-                            int address2, int address3);
+    void valueReceived(int code, int param, QString value, BusAddress address);
 
 public slots:
     void setDeviceNeedToBeChecked(bool needsChecking);

@@ -246,9 +246,9 @@ void VELK21Device::replyPacketReceived(VELK21DataPacket packet, quint32 replyNum
         velk->dataType() == Command_Types::UNSIGNED_INT32 ? Command::readUInt32(bytes) : 0;
     showValueInWidgets(packet.code, packet.index, text, intValue);
     replyHook(packet, replyNumber, repliesExpected);
-    emit hasGotDeviceAnswer(packet.code, packet.index, text, m_address[0], m_address[1],
-                            m_address[2], m_address[3]);
-    emit hasGotDeviceAnswerEx(packet, text, m_address[0], m_address[1], m_address[2], m_address[3]);
+    const BusAddress address(m_address[0], m_address[1], m_address[2], m_address[3]);
+    emit valueReceived(packet.code, packet.index, text, address);
+    emit answerReceived(packet, text, address);
     setAnswerHandled();
 }
 
@@ -269,29 +269,29 @@ void VELK21Device::showValueInWidgets(quint8 code, quint8 param, const QString& 
 
 void VELK21Device::processStatus(const VELK21DataPacket& packet)
 {
-    const int a0 = m_address[0], a1 = m_address[1], a2 = m_address[2], a3 = m_address[3];
+    const BusAddress address(m_address[0], m_address[1], m_address[2], m_address[3]);
     const quint8 s = packet.status;
 
     // A no-answer packet carries no status of the controller: its bits say
     // nothing about work, task or hand mode, so they are not taken as
     // changes (a single lost reply would otherwise log a stop and a start).
     if (packet.packetOrigin != Velk21::OriginNoAnswer) {
-        emit handModeMes((s & 0x04) == 0, a0, a1, a2, a3);
+        emit handModeChanged((s & 0x04) == 0, address);
 
         const int task = s & 0x01;
         if (task == 1 && m_previousTaskBit == 0)
-            emit lastTaskFinishedMes(true, a0, a1, a2, a3);
+            emit lastTaskFinishedChanged(true, address);
         if (task == 0 && m_previousNotTaskBit == 0)
-            emit lastTaskFinishedMes(false, a0, a1, a2, a3);
+            emit lastTaskFinishedChanged(false, address);
         m_previousTaskBit = task;
         m_previousNotTaskBit = task ? 0 : 1;
 
         const int working = (s >> 1) & 0x01;
         m_working = working != 0;
         if (working == 1 && m_previousWorkingBit == 0)
-            emit isWorkingMes(true, a0, a1, a2, a3);
+            emit workingChanged(true, address);
         if (working == 0 && m_previousNotWorkingBit == 0)
-            emit isWorkingMes(false, a0, a1, a2, a3);
+            emit workingChanged(false, address);
         m_previousWorkingBit = working;
         m_previousNotWorkingBit = working ? 0 : 1;
     }
@@ -308,12 +308,12 @@ void VELK21Device::processStatus(const VELK21DataPacket& packet)
             if (m_noAnswerCount >= m_noAnswerLimit) {
                 m_updateFailed = true;
                 setDeviceNeedToBeChecked(true);
-                emit hasConnectionErrorMes(connectionErrorText(), a0, a1, a2, a3);
+                emit connectionLost(connectionErrorText(), address);
                 m_noAnswerCount = 0;
             }
         } else {
             m_noAnswerCount = 0;
-            emit hasConnectionOkMes(connectionOkText(), a0, a1, a2, a3);
+            emit connectionRestored(connectionOkText(), address);
         }
 
         bool announce = false;
@@ -336,13 +336,13 @@ void VELK21Device::processStatus(const VELK21DataPacket& packet)
         setAllStateMarks(true);
         const QString text = m_errorTexts.contains(n) ? m_errorTexts.value(n)
                                                       : QStringLiteral("Ошибка номер %1").arg(n);
-        emit hasErrorMes(n, text, a0, a1, a2, a3);
+        emit errorReported(n, text, address);
         return;
     }
 
     m_noAnswerCount = 0;
-    emit hasErrorResetMes(QString(), a0, a1, a2, a3);
-    emit hasConnectionOkMes(connectionOkText(), a0, a1, a2, a3);
+    emit errorReset(QString(), address);
+    emit connectionRestored(connectionOkText(), address);
     setAllErrorMarks(true);
     m_lastUnknownError = 0;
 
@@ -359,7 +359,7 @@ void VELK21Device::processStatus(const VELK21DataPacket& packet)
         return;
     setAllStateMarks(true);
     m_stateMarks[n] = false;
-    emit hasStateMes(n, m_stateTexts.value(n), a0, a1, a2, a3);
+    emit stateReported(n, m_stateTexts.value(n), address);
 }
 
 void VELK21Device::setAnswerHandled()

@@ -3,8 +3,8 @@
 // a command and a value into a request packet for its own link, accepts the
 // replies addressed to it, shows their values in the widgets bound to the
 // same command, keeps track of the connection, the status bits, errors and
-// work states, and announces all of this through signals whose last four
-// arguments are the device's address levels (one receiver can serve several
+// work states, and announces all of this through signals whose last
+// argument is the device's bus address (one receiver can serve several
 // devices).
 //
 // Thread affinity: GUI thread only; the link's replies arrive as queued
@@ -20,6 +20,7 @@
 
 #include "devices/device.h"
 #include "devices/flagwait.h"
+#include "protocol/busaddress.h"
 #include "protocol/velk21packet.h"
 
 class VELK21Link;
@@ -76,19 +77,15 @@ public:
 
 signals:
     void requestSignal(VELK21DataPacket packet);
-    void hasConnectionOkMes(QString text, int address0, int address1, int address2, int address3);
-    void hasConnectionErrorMes(QString text, int address0, int address1, int address2,
-                               int address3);
-    void hasErrorMes(qint32 number, QString text, int address0, int address1, int address2,
-                     int address3);
-    void hasStateMes(qint32 number, QString text, int address0, int address1, int address2,
-                     int address3);
-    void hasErrorResetMes(QString text, int address0, int address1, int address2, int address3);
-    void isWorkingMes(bool working, int address0, int address1, int address2, int address3);
-    void lastTaskFinishedMes(bool finished, int address0, int address1, int address2, int address3);
-    void handModeMes(bool handMode, int address0, int address1, int address2, int address3);
-    void hasGotDeviceAnswerEx(VELK21DataPacket packet, QString value, int address0, int address1,
-                              int address2, int address3);
+    void connectionRestored(QString text, BusAddress address);
+    void connectionLost(QString text, BusAddress address);
+    void errorReported(qint32 number, QString text, BusAddress address);
+    void stateReported(qint32 number, QString text, BusAddress address);
+    void errorReset(QString text, BusAddress address);
+    void workingChanged(bool working, BusAddress address);
+    void lastTaskFinishedChanged(bool finished, BusAddress address);
+    void handModeChanged(bool handMode, BusAddress address);
+    void answerReceived(VELK21DataPacket packet, QString value, BusAddress address);
 
 public:
     using Device::getDeviceData;

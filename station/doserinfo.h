@@ -1,7 +1,7 @@
 #pragma once
-// The main window's status record of one doser, held by value in Line (one
-// per doser, index i belongs to doser i). All fields start at zero, false or
-// empty. GUI thread only.
+// The status record of one doser, held by value in DoserStation (one per
+// doser, index i belongs to doser i). All fields start at zero, false or
+// empty. A plain value; used on the GUI thread.
 #include <QString>
 #include <QtGlobal>
 

@@ -23,7 +23,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "app/line.h"
+#include "app/mainwindow.h"
 #include "common/modalanswerer.h"
 #include "devices/b358.h"
 
@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     auto* answerer = new ModalAnswerer;
     int result = 0;
     {
-        Line line;
+        MainWindow line;
         line.show();
         line.initAfterShow();
         if (line.doserPanels().isEmpty()) {
@@ -119,7 +119,7 @@ int main(int argc, char** argv)
             const QString selfPid = QString::number(QCoreApplication::applicationPid());
             const QString simPid = QString::number(sim.processId());
             const long long requests0 = requests, weights0 = weightReads;
-            const int timeouts0 = line.linkWaitTimeouts();
+            const int timeouts0 = line.station()->pollLoop()->timeouts();
             const long long self0 = cpuTicks(selfPid), sim0 = cpuTicks(simPid);
             QElapsedTimer window;
             window.start();
@@ -155,7 +155,8 @@ int main(int argc, char** argv)
                         (requests - requests0) / elapsed);
             std::printf("  weight reads:    %lld (%.1f/s)\n", weightReads - weights0,
                         (weightReads - weights0) / elapsed);
-            std::printf("  wait time-outs:  %d\n", line.linkWaitTimeouts() - timeouts0);
+            std::printf("  wait time-outs:  %d\n",
+                        line.station()->pollLoop()->timeouts() - timeouts0);
             std::printf("  station CPU:     %.2f %% of one core\n", selfCpu);
             std::printf("  simulator CPU:   %.2f %% of one core\n", simCpu);
             std::fflush(stdout);

@@ -18,39 +18,40 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/line.h"
+#include "app/mainwindow.h"
 #include "common/modalanswerer.h"
 #include "devices/b358.h"
 #include "devices/velk21device.h"
 #include "storage/sqlitedatabase.h"
 #include "storage/weighthistory.h"
 #include "ui/usersimple.h"
-#include "ui_lineclass.h"
+#include "ui_mainwindow.h"
 
-// Friend of Line: builds the doser the way the station does, on a closed port.
+// Friend of MainWindow: builds the doser the way the station does, on a closed port.
 class DoserLineTest : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir m_home;
-    std::unique_ptr<Line> m_line;
+    std::unique_ptr<MainWindow> m_line;
 
-    Line& line() { return *m_line; }
-    Ui::LineClass* ui() { return m_line->ui; }
-    DoserInfo& info() { return m_line->doserInfo[0]; }
-    VELK21Device* doser() { return m_line->doserList.at(0); }
-    QList<CommandQueueEntry>& queue() { return m_line->userWriteQueue; }
+    MainWindow& line() { return *m_line; }
+    DoserStation& station() { return *m_line->station(); }
+    Ui::MainWindowForm* ui() { return m_line->ui; }
+    DoserInfo& info() { return station().record(0); }
+    VELK21Device* doser() { return station().doser(0); }
+    QList<CommandQueueEntry>& queue() { return station().pollLoop()->writeQueue(); }
 
     QStringList logTexts()
     {
-        SqliteDatabase* db = m_line->eventLogDatabase;
+        SqliteDatabase* db = m_line->eventLogDb();
         if (!db || db->query(QStringLiteral("SELECT log_str FROM Log ORDER BY id")) != 0)
             return {QStringLiteral("<no log>")};
         return db->values();
     }
     QStringList historyRows(const QString& sql)
     {
-        SqliteDatabase* db = m_line->historyDatabase;
+        SqliteDatabase* db = m_line->historyDb();
         if (!db || db->query(sql) != 0)
             return {QStringLiteral("<failed>")};
         return db->values();
@@ -77,7 +78,7 @@ class DoserLineTest : public QObject
         VELK21DataPacket packet;
         packet.code = quint8(code);
         packet.index = quint8(param);
-        line().hasB358AnswerEx(packet, value, 1, 0, 0, 0);
+        emit doser()->answerReceived(packet, value, BusAddress(1, 0, 0, 0));
     }
     // Counter, decimals and unit as read on the present connection.
     void readValues(quint32 counter, int digits, int unit)
@@ -88,12 +89,27 @@ class DoserLineTest : public QObject
     }
     void makeLine()
     {
-        m_line = std::make_unique<Line>();
+        m_line = std::make_unique<MainWindow>();
         QVERIFY(m_line->initHistoryDatabase());
         QVERIFY(m_line->initEventLogDatabase());
         m_line->setupDosers();
-        m_line->kernelTimer->stop();
-        QCOMPARE(m_line->doserList.size(), 1);
+        station().stop();
+        QCOMPARE(station().doserCount(), 1);
+    }
+    // The operator's entry in the doser widget of the named command.
+    void enter(const QString& command, const QString& data, int doser = 0)
+    {
+        static const QHash<QString, B358Role> roles{
+            {"setDoserDoseWeight", B358_DOSE_WEIGHT},
+            {"setDoserDoseFault", B358_DOSE_FAULT},
+            {"setDoserProductivity", B358_PRODUCTIVITY},
+            {"setDoserUploadPeriod", B358_UPLOAD_PERIOD},
+            {"setDoserUploadTime", B358_UPLOAD_TIME},
+            {"setDoserDownloadTemp", B358_DOWNLOAD_TEMP},
+            {"setDoserMode", B358_THROUGH_WEIGHT_MODE},
+            {"setDoserProductivityControl", B358_PRODUCTIVITY_CONTROL}};
+        QVERIFY2(roles.contains(command), qPrintable(command));
+        line().enterDoserValue(doser, roles.value(command), data);
     }
     // The queued writes as "code/param/data/digits".
     QStringList queued()
@@ -115,12 +131,34 @@ private slots:
     }
     void cleanup() { m_line.reset(); }
 
+    // The window's doser: its panel on the doser page, its poll settings, and
+    // the station polling it from the start.
+    void setupPlacesThePanel()
+    {
+        m_line.reset();
+        m_line = std::make_unique<MainWindow>();
+        m_line->setupDosers();
+        QVERIFY(station().isRunning());
+        QCOMPARE(station().pollLoop()->timer()->interval(), MainWindow::kernelPeriodMs);
+        station().stop();
+        B358* doser = m_line->doserPanels().first();
+        QCOMPARE(station().doser(0), doser);
+        QCOMPARE(doser->parentWidget()->objectName(), QString("doser_tab"));
+        QCOMPARE(doser->pos(), QPoint(10, 10));
+        QCOMPARE(doser->fastPollInterval(), 90);
+        QCOMPARE(doser->checkPollInterval(), 90);
+        QCOMPARE(doser->noAnswerLimit(), 5);
+        QVERIFY(doser->needsChecking());
+        QVERIFY(doser->isActive());
+    }
+
     // ---- status and alarms
 
     void errorAndReset()
     {
-        line().hasB358ErrorMes(10, QStringLiteral("Тайм-аут концевика открытия шиберной задвижки"),
-                               1, 0, 0, 0);
+        emit doser()->errorReported(10,
+                                    QStringLiteral("Тайм-аут концевика открытия шиберной задвижки"),
+                                    BusAddress(1, 0, 0, 0));
         QVERIFY(info().hasError);
         QCOMPARE(info().lastErrorCode, 10);
         QCOMPARE(text("weightlabel_11"), QStringLiteral("ошибка в работе"));
@@ -136,15 +174,16 @@ private slots:
         QCOMPARE(ui()->b358TextBrowser->toPlainText(), browser);
         Q_UNUSED(lineText)
         // a second error adds a second line; the doser tab shows the latest
-        line().hasB358ErrorMes(255, QStringLiteral("Ошибка номер 255"), 1, 0, 0, 0);
+        emit doser()->errorReported(255, QStringLiteral("Ошибка номер 255"),
+                                    BusAddress(1, 0, 0, 0));
         QCOMPARE(ui()->errorTextBrowser->document()->blockCount(), 2);
         QVERIFY(ui()->b358TextBrowser->toPlainText().endsWith(QStringLiteral("Ошибка номер 255")));
-        line().hasB358ErrorResetMes(QString(), 1, 0, 0, 0);
+        emit doser()->errorReset(QString(), BusAddress(1, 0, 0, 0));
         QVERIFY(!info().hasError);
         QVERIFY(ui()->b358TextBrowser->toPlainText().isEmpty());
         QCOMPARE(ui()->errorTextBrowser->document()->blockCount(), 2);
         QCOMPARE(text("weightlabel_11"), QStringLiteral("ошибка в работе"));
-        line().hasB358ErrorResetMes(QString(), 1, 0, 0, 0); // no active error: nothing
+        emit doser()->errorReset(QString(), BusAddress(1, 0, 0, 0)); // no active error: nothing
         QCOMPARE(
             logTexts(),
             (QStringList{"дозатор 1: Тайм-аут концевика открытия шиберной задвижки (код = 0xa)",
@@ -156,11 +195,12 @@ private slots:
     // every alarm.
     void alarmBrowserKeepsNewestLines()
     {
-        const int total = Line::alarmBrowserMaxLines + 3;
+        const int total = MainWindow::alarmBrowserMaxLines + 3;
         for (int i = 0; i < total; ++i)
-            line().hasB358ErrorMes(i % 200, QStringLiteral("alarm %1").arg(i), 1, 0, 0, 0);
+            emit doser()->errorReported(i % 200, QStringLiteral("alarm %1").arg(i),
+                                        BusAddress(1, 0, 0, 0));
         QTextDocument* doc = ui()->errorTextBrowser->document();
-        QCOMPARE(doc->blockCount(), Line::alarmBrowserMaxLines);
+        QCOMPARE(doc->blockCount(), MainWindow::alarmBrowserMaxLines);
         QVERIFY(doc->firstBlock().text().endsWith(QStringLiteral("дозатор 1: alarm 3")));
         QVERIFY(
             doc->lastBlock().text().endsWith(QStringLiteral("дозатор 1: alarm %1").arg(total - 1)));
@@ -169,7 +209,7 @@ private slots:
 
     void markupInTextIsShownAsText()
     {
-        line().hasB358ErrorMes(3, QStringLiteral("<b>x</b> & y"), 1, 0, 0, 0);
+        emit doser()->errorReported(3, QStringLiteral("<b>x</b> & y"), BusAddress(1, 0, 0, 0));
         QVERIFY(ui()->errorTextBrowser->toPlainText().endsWith(QStringLiteral("<b>x</b> & y")));
         QVERIFY(ui()->b358TextBrowser->toPlainText().endsWith(QStringLiteral("<b>x</b> & y")));
     }
@@ -188,7 +228,8 @@ private slots:
         line()
             .findChild<QLabel*>(QStringLiteral("weightlabel_11"))
             ->setText(QStringLiteral("before"));
-        line().hasB358StateMes(code, QStringLiteral("фаза %1").arg(code), 1, 0, 0, 0);
+        emit doser()->stateReported(code, QStringLiteral("фаза %1").arg(code),
+                                    BusAddress(1, 0, 0, 0));
         QCOMPARE(text("weightlabel_11"),
                  shown ? QStringLiteral("фаза %1").arg(code) : QStringLiteral("before"));
         QCOMPARE(logTexts(), QStringList{});
@@ -196,19 +237,19 @@ private slots:
 
     void workStartedAndStopped()
     {
-        line().b358IsWorking(true, 1, 0, 0, 0);
+        emit doser()->workingChanged(true, BusAddress(1, 0, 0, 0));
         QVERIFY(info().isWorking);
-        line().b358IsWorking(false, 1, 0, 0, 0);
+        emit doser()->workingChanged(false, BusAddress(1, 0, 0, 0));
         QVERIFY(!info().isWorking);
         QCOMPARE(logTexts(), (QStringList{"дозатор 1: работа", "дозатор 1: останов"}));
     }
 
     void otherAddressesChangeNothing()
     {
-        line().hasB358ErrorMes(3, QStringLiteral("x"), 2, 0, 0, 0);
-        line().hasB358ErrorMes(3, QStringLiteral("x"), 1, 0, 0, 1);
-        line().b358IsWorking(true, 2, 0, 0, 0);
-        line().hasB358StateMes(4, QStringLiteral("набор дозы"), 10, 0, 0, 0);
+        emit doser()->errorReported(3, QStringLiteral("x"), BusAddress(2, 0, 0, 0));
+        emit doser()->errorReported(3, QStringLiteral("x"), BusAddress(1, 0, 0, 1));
+        emit doser()->workingChanged(true, BusAddress(2, 0, 0, 0));
+        emit doser()->stateReported(4, QStringLiteral("набор дозы"), BusAddress(10, 0, 0, 0));
         QVERIFY(!info().hasError);
         QVERIFY(!info().isWorking);
         QVERIFY(ui()->errorTextBrowser->toPlainText().isEmpty());
@@ -218,8 +259,9 @@ private slots:
 
     void clearingReArmsTheAnnouncements()
     {
-        auto* panel = m_line->doserPanelList.at(0);
-        line().hasB358ErrorMes(3, QStringLiteral("Нет питания в силовых цепях"), 1, 0, 0, 0);
+        auto* panel = m_line->doserPanels().at(0);
+        emit doser()->errorReported(3, QStringLiteral("Нет питания в силовых цепях"),
+                                    BusAddress(1, 0, 0, 0));
         panel->setAllErrorMarks(false);
         panel->setAllStateMarks(false);
         panel->setLastUnknownError(77);
@@ -235,7 +277,11 @@ private slots:
 
     void restoredConnectionLine()
     {
-        line().showConnectionRestored(0, QStringLiteral("Связь установлена"));
+        // an inactive doser skips the full update; the line is shown all the same
+        doser()->setDeviceActive(false);
+        QVERIFY(doser()->needsChecking());
+        emit doser()->connectionRestored(QStringLiteral("Связь установлена"),
+                                         BusAddress(1, 0, 0, 0));
         QVERIFY(ui()->errorTextBrowser->toPlainText().endsWith(
             QStringLiteral("дозатор 1: Связь установлена")));
         QCOMPARE(ui()->b358TextBrowser->toPlainText(), ui()->errorTextBrowser->toPlainText());
@@ -256,7 +302,7 @@ private slots:
         info().uploadTime = 1.5;
         info().algorithm = 3;
         info().throughWeightMode = 2;
-        line().showDosersInfo(0, 1, 2);
+        line().showDoserInfo(0);
         QCOMPARE(text("weightInHopper"), QStringLiteral("12.35"));
         QCOMPARE(text("uploadedWeightTotal"), QStringLiteral("6543.21"));
         QCOMPARE(text("doseWeightLineEdit"), QStringLiteral("2.50"));
@@ -274,18 +320,18 @@ private slots:
         info().decimalDigits = 3;
         info().batchId = 4;
         info().batchWeight = 1.5;
-        line().showDosersInfo(0, 1, 3);
+        line().showDoserInfo(0);
         QCOMPARE(text("uploadedWeightTotal"), QStringLiteral("654.321"));
         QCOMPARE(text("uploadedWeightInBatch"), QStringLiteral("1.500"));
         info().weightUnit = 5;
         info().algorithm = 7;
         info().throughWeightMode = 0;
-        line().showDosersInfo(0, 1, 3);
+        line().showDoserInfo(0);
         QCOMPARE(text("weightlabel_6"), QStringLiteral("--"));
         QCOMPARE(ui()->doserGroupBox_1->title(), QStringLiteral("-- (режим измерения)"));
-        // another doser number touches nothing of doser 1
+        // another doser touches nothing of doser 1
         info().weight = 99;
-        line().showDosersInfo(0, 2, 3);
+        line().showDoserInfo(1);
         QCOMPARE(text("weightInHopper"), QStringLiteral("12.346"));
     }
 
@@ -293,12 +339,12 @@ private slots:
     {
         info().throughWeightMode = 2;
         info().productivityControl = 1;
-        line().showDosersInfo(0, 1, 0);
+        line().showDoserInfo(0);
         QCOMPARE(ui()->doserMode->currentIndex(), 2);
         QCOMPARE(ui()->productivityControlMode->currentIndex(), 1);
         info().throughWeightMode = 9;
         info().productivityControl = -1;
-        line().showDosersInfo(0, 1, 0);
+        line().showDoserInfo(0);
         QCOMPARE(ui()->doserMode->currentIndex(), -1);
         QCOMPARE(ui()->productivityControlMode->currentIndex(), -1);
     }
@@ -352,7 +398,7 @@ private slots:
         info().doseWeight = 2.5;
         info().uploadPeriod = 30;
         info().decimalDigits = 1;
-        line().showDosersInfo(0, 1, 1);
+        line().showDoserInfo(0);
         QCOMPARE(ui()->productivityOrPeriodFrame->isVisible(), visible);
         QCOMPARE(ui()->uploadPeriodLineEdit->isVisible(), visible);
         QCOMPARE(ui()->productivityLineEdit->isVisible(), visible);
@@ -367,7 +413,8 @@ private slots:
         info().throughWeightMode = 2;
         info().doseWeight = 2.5;
         info().productivity = 5;
-        line().showDosersInfo(0, 1, 1);
+        info().decimalDigits = 1; // the screen shows the record's decimals
+        line().showDoserInfo(0);
         QCOMPARE(ui()->uploadPeriodLineEdit->text(), QStringLiteral("30.00"));
         QCOMPARE(ui()->productivityLineEdit->text(), QStringLiteral("5.0"));
     }
@@ -393,7 +440,7 @@ private slots:
         QFETCH(bool, doseWeight);
         UserSimple::setCurrentAccessLevelForTests(AccessLevelTypes(level));
         info().isWorking = working;
-        line().showDosersInfo(0, 1, 0);
+        line().showDoserInfo(0);
         QCOMPARE(ui()->showLineTab->isEnabled(), lineTab);
         QCOMPARE(ui()->startBatch_1->isEnabled(), newBatch);
         QCOMPARE(ui()->doseWeightLineEdit->isEnabled(), doseWeight);
@@ -403,12 +450,12 @@ private slots:
     void indicators()
     {
         info().hasError = true;
-        line().showDosersInfo(0, 1, 0);
+        line().showDoserInfo(0);
         QVERIFY(ui()->error_1->isEnabled());
         QVERIFY(!ui()->work_1->isEnabled());
         info().hasError = false;
         info().isWorking = true;
-        line().showDosersInfo(0, 1, 0);
+        line().showDoserInfo(0);
         QVERIFY(!ui()->error_1->isEnabled());
         QVERIFY(ui()->work_1->isEnabled());
     }
@@ -504,11 +551,8 @@ private slots:
         QFETCH(QString, log);
         info().weightUnit = 1;
         info().decimalDigits = 1;
-        const QByteArray name = slot.toLatin1();
         for (int i = 0; i < 2; ++i)
-            QVERIFY(QMetaObject::invokeMethod(&line(), name.constData(), Q_ARG(QString, data),
-                                              Q_ARG(QString, QString::number(4)),
-                                              Q_ARG(QString, QStringLiteral("1"))));
+            enter(slot, data);
         QCOMPARE(queued(), QStringList{entry});        // queued once
         QCOMPARE(logTexts(), (QStringList{log, log})); // logged twice
         QCOMPARE(queue().first().m_pDevice, doser());
@@ -516,19 +560,20 @@ private slots:
 
     void commandsForNoDoser_data()
     {
-        QTest::addColumn<QString>("description");
-        QTest::newRow("doser 2") << "2";
-        QTest::newRow("no number") << "один";
-        QTest::newRow("empty") << "";
+        QTest::addColumn<int>("doserIndex");
+        QTest::newRow("doser 2") << 1;
+        QTest::newRow("negative") << -1;
+        QTest::newRow("far beyond") << 1000;
     }
     void commandsForNoDoser()
     {
-        QFETCH(QString, description);
+        QFETCH(int, doserIndex);
         ModalAnswerer answerer(QMessageBox::YesRole);
-        line().setDoserDoseWeight(QStringLiteral("1"), QStringLiteral("4"), description);
-        line().startDoserWork(QStringLiteral("8"), description);
-        line().setDoserAlgorithm(QStringLiteral("24"), description);
-        line().startDoserNewBatch(QStringLiteral("26"), description);
+        enter("setDoserDoseWeight", QStringLiteral("1"), doserIndex);
+        station().startWork(doserIndex);
+        station().setThroughWeigherAlgorithm(doserIndex);
+        line().startDoserNewBatch(doserIndex);
+        line().stopDoserWork(doserIndex);
         QCOMPARE(queued(), QStringList{});
         QCOMPARE(logTexts(), QStringList{});
         QCOMPARE(answerer.texts(), QStringList{});
@@ -568,29 +613,23 @@ private slots:
         Command* command = doser()->command(quint8(code), 0);
         QVERIFY(command);
         command->setDataType(dataType);
-        const QByteArray name = slot.toLatin1();
         {
             ModalAnswerer answerer(QMessageBox::YesRole);
-            QVERIFY(QMetaObject::invokeMethod(&line(), name.constData(), Q_ARG(QString, data),
-                                              Q_ARG(QString, QStringLiteral("4")),
-                                              Q_ARG(QString, QStringLiteral("1"))));
+            enter(slot, data);
             QCOMPARE(answerer.texts(), QStringList{message});
         }
         QCOMPARE(queued(), QStringList{});
         QCOMPARE(logTexts(), QStringList{});
         // a value that fits goes on as before
-        QVERIFY(QMetaObject::invokeMethod(
-            &line(), name.constData(), Q_ARG(QString, QStringLiteral("1")),
-            Q_ARG(QString, QStringLiteral("4")), Q_ARG(QString, QStringLiteral("1"))));
+        enter(slot, QStringLiteral("1"));
         QCOMPARE(queued().size(), 1);
         QCOMPARE(logTexts().size(), 1);
     }
 
     void entryThatIsNoNumberSendsNothing()
     {
-        line().setDoserDoseWeight(QStringLiteral("abc"), QStringLiteral("4"), QStringLiteral("1"));
-        line().setDoserUploadPeriod(QStringLiteral("1,2,3"), QStringLiteral("12"),
-                                    QStringLiteral("1"));
+        enter("setDoserDoseWeight", QStringLiteral("abc"));
+        enter("setDoserUploadPeriod", QStringLiteral("1,2,3"));
         QCOMPARE(queued(), QStringList{});
         QCOMPARE(logTexts(), QStringList{});
     }
@@ -598,22 +637,22 @@ private slots:
     void startStopAlgorithm()
     {
         info().decimalDigits = 2;
-        line().startDoserWork(QStringLiteral("8"), QStringLiteral("1"));
+        station().startWork(0);
         QCOMPARE(queued(), QStringList{"45/0//2"});
         queue().clear();
         {
             ModalAnswerer cancel(QMessageBox::NoRole);
-            line().stopDoserWork(QStringLiteral("9"), QStringLiteral("1"));
+            line().stopDoserWork(0);
             QCOMPARE(cancel.texts(), QStringList{"выполнить останов/сброс ошибки?"});
         }
         QCOMPARE(queued(), QStringList{});
         {
             ModalAnswerer yes(QMessageBox::YesRole);
-            line().stopDoserWork(QStringLiteral("9"), QStringLiteral("1"));
+            line().stopDoserWork(0);
         }
         QCOMPARE(queued(), (QStringList{"17/0//2", "43/0//2"}));
         queue().clear();
-        line().setDoserAlgorithm(QStringLiteral("24"), QStringLiteral("1"));
+        station().setThroughWeigherAlgorithm(0);
         QCOMPARE(queued(), QStringList{"54/0/3/2"});
         QCOMPARE(logTexts(), QStringList{"дозатор 1: установлен режим работы - проходные весы"});
     }
@@ -640,7 +679,7 @@ private slots:
     {
         ModalAnswerer answerer(QMessageBox::YesRole);
         QVERIFY(doser()->needsChecking());
-        line().startDoserNewBatch(QStringLiteral("26"), QStringLiteral("1"));
+        line().startDoserNewBatch(0);
         QCOMPARE(answerer.texts(), QStringList{WeightHistory::noConnectionText()});
         QCOMPARE(historyRows(QStringLiteral("SELECT COUNT(*) FROM Batch")), QStringList{"0"});
     }
@@ -651,39 +690,39 @@ private slots:
         readValues(100, 1, 1);
         {
             ModalAnswerer no(QMessageBox::NoRole);
-            line().startDoserNewBatch(QStringLiteral("26"), QStringLiteral("1"));
+            line().startDoserNewBatch(0);
             QCOMPARE(no.texts(), QStringList{"начать новый отчётный период?"});
         }
         QCOMPARE(historyRows(QStringLiteral("SELECT COUNT(*) FROM Batch")), QStringList{"0"});
         {
             ModalAnswerer yes(QMessageBox::YesRole);
-            line().startDoserNewBatch(QStringLiteral("26"), QStringLiteral("1"));
+            line().startDoserNewBatch(0);
         }
         QCOMPARE(
             historyRows(QStringLiteral("SELECT doser_id, doser_name, uploaded_weight_total_begin, "
                                        "weight_scale_begin, decimal_digits_begin FROM Batch")),
             (QStringList{"1000", "дозатор 1", "100", "1", "1"}));
         QCOMPARE(logTexts(), QStringList{"дозатор 1: начат новый отчётный период"});
-        line().processDosers();
+        station().processDosers();
         QVERIFY(info().batchId > 0);
         QCOMPARE(text("uploadedWeightInBatch"), QStringLiteral("0.0"));
         info().totalWeightCounter = 115;
-        line().processDosers();
-        line().processDosers();
+        station().processDosers();
+        station().processDosers();
         info().totalWeightCounter = 120;
-        line().processDosers();
+        station().processDosers();
         QCOMPARE(text("uploadedWeightInBatch"), QStringLiteral("2.0"));
         QCOMPARE(historyRows(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
                  (QStringList{"1.5", "0.5"}));
         // while the connection is lost the counter is not followed
         setConnected(false);
         info().totalWeightCounter = 150;
-        line().processDosers();
+        station().processDosers();
         QCOMPARE(historyRows(QStringLiteral("SELECT COUNT(*) FROM Task")), QStringList{"2"});
         setConnected(true);
         info().needTaskResum = true;
         readValues(150, 1, 1);
-        line().processDosers();
+        station().processDosers();
         QCOMPARE(historyRows(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
                  (QStringList{"1.5", "0.5", "3.0"}));
     }
@@ -696,19 +735,19 @@ private slots:
         readValues(0, 0, 1);
         {
             ModalAnswerer yes(QMessageBox::YesRole);
-            line().startDoserNewBatch(QStringLiteral("26"), QStringLiteral("1"));
+            line().startDoserNewBatch(0);
         }
-        line().processDosers();
+        station().processDosers();
         info().totalWeightCounter = 10;
-        line().processDosers();
+        station().processDosers();
         QTimer::singleShot(0, this, [this] {
             info().totalWeightCounter = 17; // a dose uploaded while the box is open
-            m_line->processDosers();
+            m_line->station()->processDosers();
         });
         QTimer::singleShot(5, this, [this] { info().totalWeightCounter = 20; });
         {
             ModalAnswerer yes(QMessageBox::YesRole);
-            line().startDoserNewBatch(QStringLiteral("26"), QStringLiteral("1"));
+            line().startDoserNewBatch(0);
         }
         QCOMPARE(
             historyRows(QStringLiteral("SELECT uploaded_weight_total_end, batch_weight FROM Batch "
@@ -731,14 +770,14 @@ private slots:
     {
         QCOMPARE(line().eventLogDb()->query(QStringLiteral("PRAGMA query_only = ON")), 0);
         ModalAnswerer answerer(QMessageBox::YesRole);
-        line().b358IsWorking(true, 1, 0, 0, 0);
-        line().b358IsWorking(false, 1, 0, 0, 0);
+        emit doser()->workingChanged(true, BusAddress(1, 0, 0, 0));
+        emit doser()->workingChanged(false, BusAddress(1, 0, 0, 0));
         QVERIFY(line().writeErrorShown());
         QVERIFY(m_line->writeErrorBox->text().startsWith(
             QStringLiteral("Ошибка записи в базу данных событий (таблица Log): ")));
         QVERIFY(!info().isWorking); // the handler's other effects stand
         QCOMPARE(line().eventLogDb()->query(QStringLiteral("PRAGMA query_only = OFF")), 0);
-        line().b358IsWorking(true, 1, 0, 0, 0);
+        emit doser()->workingChanged(true, BusAddress(1, 0, 0, 0));
         QVERIFY(!line().writeErrorShown());
         QCOMPARE(answerer.texts(), QStringList{});
         QCOMPARE(logTexts(), QStringList{"дозатор 1: работа"});
@@ -753,15 +792,15 @@ private slots:
         readValues(100, 1, 1);
         {
             ModalAnswerer yes(QMessageBox::YesRole);
-            line().startDoserNewBatch(QStringLiteral("26"), QStringLiteral("1"));
+            line().startDoserNewBatch(0);
         }
-        line().processDosers();
+        station().processDosers();
         ModalAnswerer answerer(QMessageBox::YesRole);
         int passes = 0;
         QTimer kernel;
         connect(&kernel, &QTimer::timeout, this, [&] {
             ++passes;
-            m_line->processDosers();
+            m_line->station()->processDosers();
         });
         kernel.start(20);
         QCOMPARE(line().historyDb()->query(QStringLiteral("PRAGMA query_only = ON")), 0);
@@ -799,42 +838,42 @@ private slots:
         readValues(1000, 1, 1);
         {
             ModalAnswerer yes(QMessageBox::YesRole);
-            line().startDoserNewBatch(QStringLiteral("26"), QStringLiteral("1"));
+            line().startDoserNewBatch(0);
         }
-        line().processDosers();
+        station().processDosers();
         reply(0, 6, QStringLiteral("1021"));
-        line().processDosers();
+        station().processDosers();
         // killed and started again; the controller is silent at first
         m_line.reset();
         makeLine();
         QVERIFY(doser()->needsChecking());
-        line().processDosers();
+        station().processDosers();
         info().totalWeightCounter = 1021; // a value the record must not trust
         // it answers again: the recount is due, some values came in
         setConnected(true);
         info().needTaskResum = true;
         for (const QString& r : firstReplies)
             reply(r.section(' ', 0, 0).toInt(), r.section(' ', 1, 1).toInt(), r.section(' ', 2, 2));
-        line().processDosers();
-        line().processDosers();
+        station().processDosers();
+        station().processDosers();
         QCOMPARE(historyRows(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
                  QStringList{"2.1"});
         readValues(1042, 1, 1);
-        line().processDosers();
-        line().processDosers();
+        station().processDosers();
+        station().processDosers();
         QCOMPARE(historyRows(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
                  (QStringList{"2.1", "2.1"}));
         // the connection is lost again: what was read before is not trusted
         setConnected(false);
-        line().processDosers();
+        station().processDosers();
         setConnected(true);
         info().needTaskResum = true;
         reply(0, 6, QStringLiteral("1063"));
-        line().processDosers();
+        station().processDosers();
         QCOMPARE(historyRows(QStringLiteral("SELECT COUNT(*) FROM Task")), QStringList{"2"});
         reply(64, 0, QStringLiteral("1"));
         reply(65, 0, QStringLiteral("1"));
-        line().processDosers();
+        station().processDosers();
         QCOMPARE(historyRows(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
                  (QStringList{"2.1", "2.1", "2.1"}));
     }
@@ -884,8 +923,9 @@ private slots:
         info().algorithm = 1;
         info().throughWeightMode = 2;
         info().productivityControl = 1;
-        line().showDosersInfo(0, 1, 2);
-        line().hasB358StateMes(12, QStringLiteral("пауза, нет разрешения работы"), 1, 0, 0, 0);
+        line().showDoserInfo(0);
+        emit doser()->stateReported(12, QStringLiteral("пауза, нет разрешения работы"),
+                                    BusAddress(1, 0, 0, 0));
         QStringList cut;
         for (int page = 0; page < 3; ++page) {
             ui()->lineTabWidget->setCurrentIndex(page);
@@ -952,18 +992,19 @@ private slots:
                 info().hasError = false;
                 info().weight = s.working ? 1.7 : 0;
                 if (s.error) {
-                    line().hasB358ErrorMes(
-                        8, QStringLiteral("Нет подачи продукта (в течение тайм-аута)"), 1, 0, 0, 0);
+                    emit doser()->errorReported(
+                        8, QStringLiteral("Нет подачи продукта (в течение тайм-аута)"),
+                        BusAddress(1, 0, 0, 0));
                 } else {
-                    line().hasB358StateMes(s.working ? 4 : 11,
-                                           s.working ? QStringLiteral("набор дозы")
-                                                     : QStringLiteral("работа остановлена"),
-                                           1, 0, 0, 0);
+                    emit doser()->stateReported(s.working ? 4 : 11,
+                                                s.working ? QStringLiteral("набор дозы")
+                                                          : QStringLiteral("работа остановлена"),
+                                                BusAddress(1, 0, 0, 0));
                 }
                 UserSimple::setCurrentAccessLevelForTests(AccessLevelTypes(level));
                 line().userLoggedIn(AccessLevelTypes(level));
                 ui()->accessLevel->setText(UserSimple::accessLevelName(level));
-                line().showDosersInfo(0, 1, 1);
+                line().showDoserInfo(0);
                 for (int page : {0, 2}) {
                     ui()->lineTabWidget->setCurrentIndex(page);
                     QCoreApplication::processEvents();

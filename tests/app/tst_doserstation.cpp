@@ -9,13 +9,13 @@
 #include <QTest>
 #include <QTextBrowser>
 
-#include "app/line.h"
+#include "app/mainwindow.h"
 #include "common/modalanswerer.h"
 #include "devices/velk21device.h"
 #include "storage/sqlitedatabase.h"
 #include "storage/weighthistory.h"
 #include "ui/usersimple.h"
-#include "ui_lineclass.h"
+#include "ui_mainwindow.h"
 
 namespace
 {
@@ -32,7 +32,7 @@ class DoserLineTest : public QObject
     QTemporaryDir m_home;
     QProcess m_sim;
     QString m_control;
-    std::unique_ptr<Line> m_line;
+    std::unique_ptr<MainWindow> m_line;
 
     QString sim(const QString& command)
     {
@@ -67,18 +67,16 @@ class DoserLineTest : public QObject
     }
     QStringList log()
     {
-        return query(m_line->eventLogDatabase,
-                     QStringLiteral("SELECT log_str FROM Log ORDER BY id"));
+        return query(m_line->eventLogDb(), QStringLiteral("SELECT log_str FROM Log ORDER BY id"));
     }
     double taskSum()
     {
-        return query(m_line->historyDatabase,
-                     QStringLiteral("SELECT TOTAL(uploaded_weight) FROM Task"))
+        return query(m_line->historyDb(), QStringLiteral("SELECT TOTAL(uploaded_weight) FROM Task"))
             .value(0)
             .toDouble();
     }
-    DoserInfo& info() { return m_line->doserInfo[0]; }
-    VELK21Device* doser() { return m_line->doserList.value(0); }
+    DoserInfo& info() { return m_line->station()->record(0); }
+    VELK21Device* doser() { return m_line->station()->doser(0); }
     // Waits in the event loop (the station keeps running meanwhile).
     bool waitFor(const std::function<bool()>& done, int timeoutMs)
     {
@@ -127,7 +125,7 @@ private slots:
     void stationFollowsTheController()
     {
         ModalAnswerer answerer(QMessageBox::YesRole);
-        m_line = std::make_unique<Line>();
+        m_line = std::make_unique<MainWindow>();
         m_line->show();
         m_line->initAfterShow();
         QCOMPARE(answerer.texts(), QStringList{}); // port and databases opened
@@ -143,7 +141,7 @@ private slots:
             QStringLiteral("дозатор 1: Связь установлена")));
 
         // the operator opens a period and starts the doser
-        m_line->startDoserNewBatch(QStringLiteral("26"), QStringLiteral("1"));
+        m_line->startDoserNewBatch(0);
         QCOMPARE(answerer.texts(), QStringList{"начать новый отчётный период?"});
         const quint32 begin = info().totalWeightCounter;
         QVERIFY(waitFor([this] { return info().batchId > 0; }, ConnectTimeoutMs));
@@ -157,7 +155,7 @@ private slots:
             qPrintable(
                 QStringLiteral("Task %1, counter %2").arg(taskSum()).arg(simCounter() - begin)));
         const int rowsBefore =
-            query(m_line->historyDatabase, QStringLiteral("SELECT COUNT(*) FROM Task"))
+            query(m_line->historyDb(), QStringLiteral("SELECT COUNT(*) FROM Task"))
                 .value(0)
                 .toInt();
         QVERIFY(rowsBefore >= 2);
@@ -173,7 +171,7 @@ private slots:
         const int missedFrom = simDoses();
         QVERIFY(waitFor([&] { return simDoses() >= missedFrom + 2; }, DoseTimeoutMs));
         const int rowsDuringSilence =
-            query(m_line->historyDatabase, QStringLiteral("SELECT COUNT(*) FROM Task"))
+            query(m_line->historyDb(), QStringLiteral("SELECT COUNT(*) FROM Task"))
                 .value(0)
                 .toInt();
         sim(QStringLiteral("fault none"));
@@ -194,9 +192,8 @@ private slots:
         QVERIFY2(
             waitFor([&] { return qAbs(taskSum() - (end - begin) / 10.0) < 1e-6; }, DoseTimeoutMs),
             qPrintable(QStringLiteral("Task %1, counter %2").arg(taskSum()).arg(end - begin)));
-        const QStringList rows =
-            query(m_line->historyDatabase,
-                  QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id"));
+        const QStringList rows = query(
+            m_line->historyDb(), QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id"));
         QVERIFY(rows.size() > rowsDuringSilence);
         // a row after the silence holds at least the two doses missed
         bool bigRow = false;

@@ -1,4 +1,4 @@
-// The kernel loop of the main window against the simulated controller on a
+// The station's poll loop, built by the main window, against the simulated controller on a
 // pseudo-terminal: the doser is polled from the start, the first answer
 // brings a full update, queued writes go out in order in one pass, the slow
 // list is read one entry every second pass, and a lost connection is followed
@@ -13,7 +13,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/line.h"
+#include "app/mainwindow.h"
 #include "bus/portkeeper.h"
 #include "common/modalanswerer.h"
 #include "common/simprocess.h"
@@ -21,7 +21,7 @@
 #include "devices/velk21device.h"
 #include "protocol/b358commandtable.h"
 #include "storage/sqlitedatabase.h"
-#include "ui_lineclass.h"
+#include "ui_mainwindow.h"
 
 namespace
 {
@@ -63,6 +63,9 @@ QList<int> fullUpdateKeys()
     return keys;
 }
 
+// Longest wait for one pass by hand (a full update included); never asserted as a time.
+constexpr int passTimeoutMs = 30000;
+
 const QList<int> fastKeys{commandKey(0, 0), commandKey(0, 6)};
 const QList<int> slowKeys{
     commandKey(0, 5),  commandKey(0, 8),  commandKey(32, 0), commandKey(44, 0), commandKey(54, 0),
@@ -87,14 +90,17 @@ private slots:
     void panelOnScreenPollsItselfKernelIdle();
 
 private:
-    // Line started on the simulator, kernel timer stopped: passes are run by
+    // MainWindow started on the simulator, polling stopped: passes are run by
     // hand so that their content can be checked.
     void startStation();
 
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<SimTest::Sim> m_sim;
     std::unique_ptr<ModalAnswerer> m_answerer;
-    std::unique_ptr<Line> m_line;
+    std::unique_ptr<MainWindow> m_line;
+    // One pass run by hand, to its end.
+    void runPass();
+    DoserStation* station() { return m_line->station(); }
     std::unique_ptr<RequestLog> m_log;
     B358* m_doser = nullptr;
 };
@@ -122,13 +128,22 @@ void TestKernelSim::cleanup()
     m_home.reset();
 }
 
+void TestKernelSim::runPass()
+{
+    PollLoop* poll = station()->pollLoop();
+    QTRY_VERIFY_WITH_TIMEOUT(poll->isIdle(), passTimeoutMs);
+    if (!poll->runPass())
+        return; // the panel polls the device itself: the pass stays out
+    QTRY_VERIFY_WITH_TIMEOUT(poll->isIdle(), passTimeoutMs);
+}
+
 void TestKernelSim::startStation()
 {
-    m_line = std::make_unique<Line>();
+    m_line = std::make_unique<MainWindow>();
     m_line->show();
     m_line->initAfterShow();
     QVERIFY(m_line->serialPort().isOpen());
-    m_line->kernelLoopTimer()->stop();
+    station()->stop();
     QCOMPARE(m_line->doserPanels().size(), 1);
     m_doser = m_line->doserPanels().first();
     m_log = std::make_unique<RequestLog>(m_doser);
@@ -139,14 +154,14 @@ void TestKernelSim::pollsFromStartWithFullUpdate()
     startStation();
     QCOMPARE(m_doser->getDeviceName(), QString("дозатор 1"));
     QCOMPARE(m_doser->noAnswerLimit(), 5);
-    QCOMPARE(m_line->doserRecord(0).doserId, QString("1000"));
-    QCOMPARE(m_line->doserRecord(0).address, 1);
+    QCOMPARE(station()->record(0).doserId, QString("1000"));
+    QCOMPARE(station()->record(0).address, 1);
     QVERIFY(m_doser->needsChecking());
-    // The kernel timer runs from the setup on; let it poll by itself.
-    m_line->kernelLoopTimer()->start(Line::kernelPeriodMs);
+    // Polling runs from the setup on; let it poll by itself.
+    station()->start();
     QTRY_VERIFY_WITH_TIMEOUT(!m_doser->needsChecking() && m_log->list.size() > 100, 20000);
-    m_line->kernelLoopTimer()->stop();
-    m_line->waitForLinkIdle();
+    station()->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(station()->pollLoop()->isIdle(), passTimeoutMs);
 
     // The first answer was followed by the full update: every full-update
     // command once, in table order, right after the first read.
@@ -168,24 +183,24 @@ void TestKernelSim::pollsFromStartWithFullUpdate()
     for (QDialog* d : m_line->findChildren<QDialog*>())
         QVERIFY(!d->isVisible());
     // The answers reached the doser record.
-    QCOMPARE(m_line->doserRecord(0).decimalDigits, m_doser->weightDigits());
-    QCOMPARE(m_line->doserRecord(0).weightUnit, m_doser->weightUnit());
+    QCOMPARE(station()->record(0).decimalDigits, m_doser->weightDigits());
+    QCOMPARE(station()->record(0).weightUnit, m_doser->weightUnit());
 }
 
 void TestKernelSim::writesGoOutInOrderOncePerPass()
 {
     startStation();
-    m_line->mainKernelLoop(); // first answer and full update
+    runPass(); // first answer and full update
     QVERIFY(!m_doser->needsChecking());
     const int digits = m_doser->weightDigits();
     QVERIFY(digits >= 0);
-    QList<CommandQueueEntry>& queue = m_line->writeQueue();
-    QVERIFY(m_line->enqueueCommand(queue, m_doser, 32, 0, "2.5", digits));
-    QVERIFY(m_line->enqueueCommand(queue, m_doser, 80, 0, "1.5", 2));
-    QVERIFY(m_line->enqueueCommand(queue, m_doser, 63, 0, "7", 0));
-    QVERIFY(!m_line->enqueueCommand(queue, m_doser, 32, 0, "2.5", digits)); // duplicate
+    QList<CommandQueueEntry>& queue = station()->pollLoop()->writeQueue();
+    QVERIFY(PollLoop::enqueue(queue, m_doser, 32, 0, "2.5", digits));
+    QVERIFY(PollLoop::enqueue(queue, m_doser, 80, 0, "1.5", 2));
+    QVERIFY(PollLoop::enqueue(queue, m_doser, 63, 0, "7", 0));
+    QVERIFY(!PollLoop::enqueue(queue, m_doser, 32, 0, "2.5", digits)); // duplicate
     const int from = m_log->list.size();
-    m_line->mainKernelLoop();
+    runPass();
     QVERIFY(queue.isEmpty());
     const QList<Request> pass = m_log->list.mid(from);
     QVERIFY(pass.size() >= 5);
@@ -201,23 +216,23 @@ void TestKernelSim::writesGoOutInOrderOncePerPass()
     QCOMPARE(pass[3].code, 0);
     QCOMPARE(pass[4].param, 6);
     // The controller took the dose weight: the next reads bring it back.
-    for (int i = 0; i < 30 && m_line->doserRecord(0).doseWeight != 2.5; ++i)
-        m_line->mainKernelLoop();
-    QCOMPARE(m_line->doserRecord(0).doseWeight, 2.5);
+    for (int i = 0; i < 30 && station()->record(0).doseWeight != 2.5; ++i)
+        runPass();
+    QCOMPARE(station()->record(0).doseWeight, 2.5);
 }
 
 void TestKernelSim::inactiveDeviceDrainsQueueSilently()
 {
     startStation();
-    m_line->mainKernelLoop();
+    runPass();
     m_doser->setDeviceActive(false);
-    QList<CommandQueueEntry>& queue = m_line->writeQueue();
-    m_line->enqueueCommand(queue, m_doser, 32, 0, "3", 0);
-    m_line->enqueueCommand(queue, m_doser, 33, 0, "1", 0);
-    m_line->enqueueCommand(queue, m_doser, 43, 0, "0", 0);
+    QList<CommandQueueEntry>& queue = station()->pollLoop()->writeQueue();
+    PollLoop::enqueue(queue, m_doser, 32, 0, "3", 0);
+    PollLoop::enqueue(queue, m_doser, 33, 0, "1", 0);
+    PollLoop::enqueue(queue, m_doser, 43, 0, "0", 0);
     const int from = m_log->list.size();
-    m_line->mainKernelLoop();
-    m_line->mainKernelLoop();
+    runPass();
+    runPass();
     QVERIFY(queue.isEmpty());
     QCOMPARE(m_log->list.size(), from);
 }
@@ -225,11 +240,11 @@ void TestKernelSim::inactiveDeviceDrainsQueueSilently()
 void TestKernelSim::slowListOneEntryEverySecondPass()
 {
     startStation();
-    m_line->mainKernelLoop(); // pass 1: first answer, full update
+    runPass(); // pass 1: first answer, full update
     QList<QList<int>> passes;
     for (int pass = 2; pass <= 31; ++pass) {
         const int from = m_log->list.size();
-        m_line->mainKernelLoop();
+        runPass();
         passes << m_log->keysFrom(from);
     }
     // Pass p is passes[p - 2]. Fast entries every pass, first.
@@ -254,18 +269,18 @@ void TestKernelSim::slowListOneEntryEverySecondPass()
 void TestKernelSim::lostConnectionThenFullUpdateAgain()
 {
     startStation();
-    m_line->mainKernelLoop();
+    runPass();
     QVERIFY(!m_doser->needsChecking());
-    QSignalSpy lost(m_doser, &VELK21Device::hasConnectionErrorMes);
+    QSignalSpy lost(m_doser, &VELK21Device::connectionLost);
     QVERIFY(m_sim->controlCommand("fault silence").startsWith("ok"));
     // Each pass makes two or three unanswered reads; five in a row mean loss.
     for (int i = 0; i < 4 && lost.isEmpty(); ++i)
-        m_line->mainKernelLoop();
+        runPass();
     QCOMPARE(lost.count(), 1);
     QVERIFY(m_doser->needsChecking());
     QVERIFY(m_sim->controlCommand("fault none").startsWith("ok"));
     const int from = m_log->list.size();
-    m_line->mainKernelLoop(); // the first answer starts the full update
+    runPass(); // the first answer starts the full update
     QVERIFY(!m_doser->needsChecking());
     const QList<int> keys = m_log->keysFrom(from);
     const QList<int> update = fullUpdateKeys();
@@ -289,10 +304,10 @@ void TestKernelSim::garbageOnlyIsLostConnection()
     constexpr int returnWaitMs = 30000;
     startStation();
     QTextBrowser* alarm = m_line->form()->b358TextBrowser;
-    m_line->kernelLoopTimer()->start(Line::kernelPeriodMs);
+    station()->start();
     QTRY_VERIFY_WITH_TIMEOUT(!m_doser->needsChecking(), returnWaitMs);
 
-    QSignalSpy lost(m_doser, &VELK21Device::hasConnectionErrorMes);
+    QSignalSpy lost(m_doser, &VELK21Device::connectionLost);
     QElapsedTimer clock;
     QVERIFY(m_sim->controlCommand(fault).startsWith("ok fault"));
     clock.start();
@@ -308,8 +323,8 @@ void TestKernelSim::garbageOnlyIsLostConnection()
                                  alarm->toPlainText().contains(QStringLiteral("Связь установлена")),
                              returnWaitMs);
     qInfo("%s: connection back after %lld ms", qPrintable(fault), clock.elapsed());
-    m_line->kernelLoopTimer()->stop();
-    m_line->waitForLinkIdle();
+    station()->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(station()->pollLoop()->isIdle(), passTimeoutMs);
 }
 
 void TestKernelSim::unpluggedPortComesBack()
@@ -329,8 +344,8 @@ void TestKernelSim::unpluggedPortComesBack()
     QVERIFY(keeper);
     QSignalSpy portLost(keeper, &PortKeeper::portLost);
     QSignalSpy portBack(keeper, &PortKeeper::portRestored);
-    QSignalSpy doserLost(m_doser, &VELK21Device::hasConnectionErrorMes);
-    m_line->kernelLoopTimer()->start(Line::kernelPeriodMs);
+    QSignalSpy doserLost(m_doser, &VELK21Device::connectionLost);
+    station()->start();
     QTRY_VERIFY_WITH_TIMEOUT(!m_doser->needsChecking(), returnWaitMs);
 
     QElapsedTimer clock;
@@ -352,8 +367,8 @@ void TestKernelSim::unpluggedPortComesBack()
     qInfo("port open and doser polled again after %lld ms", clock.elapsed());
     QVERIFY(m_line->serialPort().isOpen());
     QCOMPARE(portLost.count(), 1);
-    m_line->kernelLoopTimer()->stop();
-    m_line->waitForLinkIdle();
+    station()->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(station()->pollLoop()->isIdle(), passTimeoutMs);
 
     // One event-log line for each.
     SqliteDatabase* log = m_line->eventLogDb();
@@ -368,14 +383,14 @@ void TestKernelSim::unpluggedPortComesBack()
 void TestKernelSim::panelOnScreenPollsItselfKernelIdle()
 {
     startStation();
-    m_line->mainKernelLoop();
+    runPass();
     QVERIFY(!m_doser->needsChecking());
     auto* tabs = m_line->findChild<QTabWidget*>("lineTabWidget");
     QVERIFY(tabs);
     tabs->setCurrentIndex(1); // "doser_tab": the controller panel is on screen
     QVERIFY(m_doser->isVisible());
     int from = m_log->list.size();
-    m_line->mainKernelLoop();
+    runPass();
     QCOMPARE(m_log->list.size(), from); // the kernel stays out
     // The device's own fast timer reads its permanent-data list in turn.
     QTRY_VERIFY_WITH_TIMEOUT(m_log->list.size() >= from + 6, 10000);

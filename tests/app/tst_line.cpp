@@ -1,22 +1,22 @@
 // Start-up of the main window: fixed geometry, the named form parts, and
 // the behaviour when the bus port cannot be opened.
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTextBrowser>
 
-#include "app/line.h"
+#include "app/mainwindow.h"
 #include "common/modalanswerer.h"
 #include "common/simprocess.h"
 #include "storage/sqlitedatabase.h"
 #include "ui/reports.h"
 #include "ui/usersimple.h"
 #include "ui/velk21testgui.h"
-#include "ui_lineclass.h"
+#include "ui_mainwindow.h"
 #include "widgets/timelabel.h"
 
 class TestLine : public QObject
@@ -31,7 +31,7 @@ private slots:
 
     void formHasNamedPartsAndFixedSize()
     {
-        Line w;
+        MainWindow w;
         QCOMPARE(w.size(), QSize(1024, 600));
         QCOMPARE(w.minimumSize(), QSize(1024, 600));
         QCOMPARE(w.maximumSize(), QSize(1024, 600));
@@ -63,13 +63,15 @@ private slots:
 
     void missingPortShowsOneErrorAndCreatesNothing()
     {
-        qputenv("LINE_STATION_COM1", (m_home.path() + QStringLiteral("/no-such-tty")).toLocal8Bit());
+        qputenv("LINE_STATION_COM1",
+                (m_home.path() + QStringLiteral("/no-such-tty")).toLocal8Bit());
         ModalAnswerer answerer;
         {
-            Line w;
+            MainWindow w;
             w.show();
             w.initAfterShow();
-            QCOMPARE(answerer.texts(), QStringList{QStringLiteral("Ошибка инициализации COM порта")});
+            QCOMPARE(answerer.texts(),
+                     QStringList{QStringLiteral("Ошибка инициализации COM порта")});
             QVERIFY(!w.serialPort().isOpen());
             // Nothing was created: no databases in the home folder.
             QVERIFY(!QFile::exists(m_home.path() + QStringLiteral("/data/log.sqlite")));
@@ -87,7 +89,7 @@ private slots:
         QVERIFY(sim.start({QStringLiteral("--no-stdin")}));
         qputenv("LINE_STATION_COM1", sim.path.toLocal8Bit());
         ModalAnswerer answerer;
-        Line w;
+        MainWindow w;
         w.show();
         w.initAfterShow();
         QVERIFY(w.serialPort().isOpen());
@@ -124,10 +126,11 @@ private slots:
         qputenv("LINE_STATION_COM1", sim.path.toLocal8Bit());
         ModalAnswerer answerer;
         {
-            Line w;
+            MainWindow w;
             w.show();
             w.initAfterShow();
-            QVERIFY2(answerer.texts().isEmpty(), qPrintable(answerer.texts().join(QLatin1Char('|'))));
+            QVERIFY2(answerer.texts().isEmpty(),
+                     qPrintable(answerer.texts().join(QLatin1Char('|'))));
             const QString data = m_home.path() + QStringLiteral("/data/");
             for (const char* f : {"data.sqlite", "log.sqlite", "user.sqlite"})
                 QVERIFY2(QFile::exists(data + QLatin1String(f)), f);
@@ -169,7 +172,7 @@ private slots:
         const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
         QVERIFY(!sleep.isEmpty());
         TimeLabel::setSettingsCommand({sleep, {QStringLiteral("30")}});
-        Line w;
+        MainWindow w;
         auto* clock = w.findChild<TimeLabel*>(QStringLiteral("timeLabel"));
         QVERIFY(clock);
         w.userLoggedIn(AccessLevelTypes(level));

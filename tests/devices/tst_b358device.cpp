@@ -88,7 +88,7 @@ void TestB358Device::texts()
     QCOMPARE(d.stateTexts().value(15), QString("подгрузка продукта"));
     QCOMPARE(d.stateTexts().value(21), QString("разгрузка бункера"));
     // The controller's error 3 is announced with its text.
-    QSignalSpy errors(&d, &VELK21Device::hasErrorMes);
+    QSignalSpy errors(&d, &VELK21Device::errorReported);
     deliver(d, reply(0, 0, 0x80, 3));
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.at(0).at(1).toString(), QString("Нет питания в силовых цепях"));

@@ -113,7 +113,7 @@ void TestB358PanelSim::cleanupTestCase()
 
 void TestB358PanelSim::connectsAndShowsTheConfiguration()
 {
-    QSignalSpy connected(panel.get(), &VELK21Device::hasConnectionOkMes);
+    QSignalSpy connected(panel.get(), &VELK21Device::connectionRestored);
     // On screen the panel polls the doser itself.
     panel->show();
     QVERIFY(QTest::qWaitForWindowExposed(panel.get()));

@@ -59,14 +59,12 @@ struct Announcements : QObject {
     QStringList list;
     explicit Announcements(VELK21Device* d)
     {
-        connect(d, &VELK21Device::hasErrorMes, this,
-                [this](qint32 n, QString t, int, int, int, int) {
-                    list << QString("E%1:%2").arg(n).arg(t);
-                });
-        connect(d, &VELK21Device::hasStateMes, this,
-                [this](qint32 n, QString t, int, int, int, int) {
-                    list << QString("S%1:%2").arg(n).arg(t);
-                });
+        connect(d, &VELK21Device::errorReported, this, [this](qint32 n, QString t, BusAddress) {
+            list << QString("E%1:%2").arg(n).arg(t);
+        });
+        connect(d, &VELK21Device::stateReported, this, [this](qint32 n, QString t, BusAddress) {
+            list << QString("S%1:%2").arg(n).arg(t);
+        });
     }
 };
 
@@ -173,8 +171,8 @@ void TestVelk21Device::noTextsNoAnnouncements()
 void TestVelk21Device::noAnswerLimit_data()
 {
     QTest::addColumn<QString>("sequence");
-    QTest::addColumn<int>("lost");      // hasConnectionErrorMes
-    QTest::addColumn<int>("announced"); // hasErrorMes(0, "Нет связи")
+    QTest::addColumn<int>("lost");      // connectionLost
+    QTest::addColumn<int>("announced"); // errorReported(0, "Нет связи")
     QTest::addColumn<bool>("needsChecking");
     QTest::newRow("four then a reply") << "n n n n s0" << 0 << 0 << false;
     QTest::newRow("five") << "n n n n n" << 1 << 1 << true;
@@ -194,8 +192,8 @@ void TestVelk21Device::noAnswerLimit()
     d.fillTexts();
     d.setNoAnswerLimit(5);
     d.setDeviceNeedToBeChecked(false);
-    QSignalSpy lostSpy(&d, &VELK21Device::hasConnectionErrorMes);
-    QSignalSpy errors(&d, &VELK21Device::hasErrorMes);
+    QSignalSpy lostSpy(&d, &VELK21Device::connectionLost);
+    QSignalSpy errors(&d, &VELK21Device::errorReported);
     for (const QString& token : sequence.split(' '))
         deliver(d, packetFor(token));
     QCOMPARE(lostSpy.count(), lost);
@@ -212,13 +210,13 @@ void TestVelk21Device::acceptsOnlyItsOwnReplies()
 {
     TestDevice d(&m_port);
     d.fillTexts();
-    QList<QSignalSpy*> spies{new QSignalSpy(&d, &VELK21Device::hasConnectionOkMes),
-                             new QSignalSpy(&d, &VELK21Device::hasErrorResetMes),
-                             new QSignalSpy(&d, &VELK21Device::handModeMes),
-                             new QSignalSpy(&d, &VELK21Device::isWorkingMes),
-                             new QSignalSpy(&d, &VELK21Device::hasStateMes),
-                             new QSignalSpy(&d, &VELK21Device::hasGotDeviceAnswerEx),
-                             new QSignalSpy(&d, &Device::hasGotDeviceAnswer)};
+    QList<QSignalSpy*> spies{new QSignalSpy(&d, &VELK21Device::connectionRestored),
+                             new QSignalSpy(&d, &VELK21Device::errorReset),
+                             new QSignalSpy(&d, &VELK21Device::handModeChanged),
+                             new QSignalSpy(&d, &VELK21Device::workingChanged),
+                             new QSignalSpy(&d, &VELK21Device::stateReported),
+                             new QSignalSpy(&d, &VELK21Device::answerReceived),
+                             new QSignalSpy(&d, &Device::valueReceived)};
     deliver(d, reply(0, 0, 0x02, 4, 0, 2)); // ao 2: another controller
     deliver(d, noAnswer(0, 0, 2));
     for (QSignalSpy* s : spies)
@@ -233,7 +231,7 @@ void TestVelk21Device::acceptsOnlyItsOwnReplies()
 void TestVelk21Device::fullRouteNoAnswerMatchedByDestination()
 {
     TestDevice d(&m_port, 3, 1, 2, 0, true);
-    QSignalSpy answers(&d, &VELK21Device::hasGotDeviceAnswerEx);
+    QSignalSpy answers(&d, &VELK21Device::answerReceived);
     VELK21DataPacket p = reply(30, 0, 0, 0, 0, 3);
     p.zerobyte = 0x24;
     p.packetOrigin = Velk21::OriginNoAnswer;
@@ -250,9 +248,9 @@ void TestVelk21Device::fullRouteNoAnswerMatchedByDestination()
 void TestVelk21Device::statusBitsAnnouncedOnChange()
 {
     TestDevice d(&m_port);
-    QSignalSpy working(&d, &VELK21Device::isWorkingMes);
-    QSignalSpy task(&d, &VELK21Device::lastTaskFinishedMes);
-    QSignalSpy hand(&d, &VELK21Device::handModeMes);
+    QSignalSpy working(&d, &VELK21Device::workingChanged);
+    QSignalSpy task(&d, &VELK21Device::lastTaskFinishedChanged);
+    QSignalSpy hand(&d, &VELK21Device::handModeChanged);
     const quint8 statuses[] = {0x00, 0x00, 0x02, 0x03, 0x02, 0x00, 0x04};
     for (quint8 s : statuses)
         deliver(d, reply(0, 0, s));
@@ -274,9 +272,9 @@ void TestVelk21Device::statusBitsAnnouncedOnChange()
 void TestVelk21Device::noAnswerLeavesStatusBitsAlone()
 {
     TestDevice d(&m_port);
-    QSignalSpy working(&d, &VELK21Device::isWorkingMes);
-    QSignalSpy task(&d, &VELK21Device::lastTaskFinishedMes);
-    QSignalSpy hand(&d, &VELK21Device::handModeMes);
+    QSignalSpy working(&d, &VELK21Device::workingChanged);
+    QSignalSpy task(&d, &VELK21Device::lastTaskFinishedChanged);
+    QSignalSpy hand(&d, &VELK21Device::handModeChanged);
     deliver(d, reply(0, 0, 0x07));
     QCOMPARE(working.count(), 1);
     deliver(d, noAnswer(0, 0));
@@ -292,8 +290,8 @@ void TestVelk21Device::noAnswerLeavesStatusBitsAlone()
 void TestVelk21Device::unknownReplyGivesStatusOnly()
 {
     TestDevice d(&m_port);
-    QSignalSpy ok(&d, &VELK21Device::hasConnectionOkMes);
-    QSignalSpy answers(&d, &VELK21Device::hasGotDeviceAnswerEx);
+    QSignalSpy ok(&d, &VELK21Device::connectionRestored);
+    QSignalSpy answers(&d, &VELK21Device::answerReceived);
     deliver(d, reply(200, 3, 0));
     QCOMPARE(ok.count(), 1);
     QCOMPARE(answers.count(), 0);
@@ -304,8 +302,8 @@ void TestVelk21Device::unknownReplyGivesStatusOnly()
 void TestVelk21Device::answerCarriesValueTextAndAddresses()
 {
     TestDevice d(&m_port);
-    QSignalSpy ex(&d, &VELK21Device::hasGotDeviceAnswerEx);
-    QSignalSpy plain(&d, &Device::hasGotDeviceAnswer);
+    QSignalSpy ex(&d, &VELK21Device::answerReceived);
+    QSignalSpy plain(&d, &Device::valueReceived);
     VELK21DataPacket p = reply(32, 0, 0);
     Velk21::setFixedValue(p, -1.5, 1);
     deliver(d, p);
@@ -316,8 +314,8 @@ void TestVelk21Device::answerCarriesValueTextAndAddresses()
     QCOMPARE(ex.at(1).at(1).toString(), QString("4000000000"));
     QCOMPARE(ex.at(2).at(1).toString(), QString("0")); // no answer: value 0
     QCOMPARE(ex.at(2).at(0).value<VELK21DataPacket>().packetOrigin, Velk21::OriginNoAnswer);
-    const QList<QVariant> addresses = ex.at(0).mid(2);
-    QCOMPARE(addresses, (QList<QVariant>{1, 0, 0, 0}));
+    QCOMPARE(ex.at(0).at(2).value<BusAddress>(), BusAddress(1, 0, 0, 0));
+    QCOMPARE(plain.at(0).at(3).value<BusAddress>(), BusAddress(1, 0, 0, 0));
     QCOMPARE(plain.at(0).at(0).toInt(), 32);
     QCOMPARE(plain.at(0).at(2).toString(), QString("-1.5"));
     QCOMPARE(d.hooks, 3);

@@ -1,4 +1,4 @@
-#include "app/line.h"
+#include "app/mainwindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 
 #include "app/dosingresources.h"
 #include "bus/portkeeper.h"
+#include "devices/b358.h"
 #include "devices/device.h"
 #include "platform/homepaths.h"
 #include "platform/timerresolution.h"
@@ -29,13 +31,13 @@
 #include "ui/reports.h"
 #include "ui/usersimple.h"
 #include "ui/velk21testgui.h"
-#include "ui_lineclass.h"
-#include "widgets/comboboxembedded.h"
-#include "widgets/lineeditembedded.h"
-#include "widgets/tabshowbuttonembedded.h"
+#include "ui_mainwindow.h"
 #include "widgets/timelabel.h"
 
-namespace {
+Q_LOGGING_CATEGORY(lcApp, "line.app")
+
+namespace
+{
 const char* const comPortInitError = "Ошибка инициализации COM порта";
 const char* const messageTitle = "сообщение";
 
@@ -46,28 +48,29 @@ QString readOnlyNote(const SqliteDatabase* db)
 }
 } // namespace
 
-Line::Line(QWidget* parent) : QWidget(parent), m_port(QString())
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_port(QString())
 {
-    kernelTimer = new QTimer;
-    kernelBusy = false;
     TimerResolution::begin1ms();
+    m_station = new DoserStation(this);
 
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle(QString());
     initDosingResources();
-    ui = new Ui::LineClass;
+    ui = new Ui::MainWindowForm;
     ui->setupUi(this);
     setWindowTitle(QString());
     setFixedSize(1024, 600);
     ui->lineTabWidget->setCurrentIndex(0);
     ui->lineTabWidget->resize(1054, 600);
 
-    collectWidgetLists();
-
-    connect(ui->clearErrorsButton, &QPushButton::clicked, this, &Line::clearAllSystemInformation);
+    connect(ui->clearErrorsButton, &QPushButton::clicked, this,
+            &MainWindow::clearAllSystemInformation);
 
     buildWaitDialog();
     buildMessageBoxes();
+    bindDoserScreen();
+    connectOperatorCommands();
+    connectStation();
 
     // The alarm browser keeps the newest lines only.
     ui->errorTextBrowser->document()->setMaximumBlockCount(alarmBrowserMaxLines);
@@ -76,23 +79,10 @@ Line::Line(QWidget* parent) : QWidget(parent), m_port(QString())
     ui->timeLabel->setRestrictDateTimeAccess(true);
 }
 
-void Line::collectWidgetLists()
+void MainWindow::buildWaitDialog()
 {
-    checkBoxList = findChildren<QCheckBox*>();
-    groupBoxList = findChildren<QGroupBox*>();
-    labelList = findChildren<QLabel*>();
-    pushButtonList = findChildren<QPushButton*>();
-    for (LineEditEmbedded* w : findChildren<LineEditEmbedded*>())
-        lineEditList.append(w);
-    for (TabShowButtonEmbedded* w : findChildren<TabShowButtonEmbedded*>())
-        tabShowButtonList.append(w);
-    for (ComboBoxEmbedded* w : findChildren<ComboBoxEmbedded*>())
-        comboBoxList.append(w);
-}
-
-void Line::buildWaitDialog()
-{
-    waitDialog = new QDialog(this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint);
+    waitDialog =
+        new QDialog(this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint);
     waitDialog->setModal(true);
     waitDialog->setWindowTitle(QString());
     waitLayout = new QVBoxLayout(waitDialog);
@@ -110,7 +100,7 @@ void Line::buildWaitDialog()
     waitDialog->hide();
 }
 
-void Line::buildMessageBoxes()
+void MainWindow::buildMessageBoxes()
 {
     warningBox = new QMessageBox(this);
     warningBox->setTextFormat(Qt::RichText);
@@ -132,19 +122,19 @@ void Line::buildMessageBoxes()
     questionBox->addButton(QStringLiteral("отмена"), QMessageBox::NoRole);
 }
 
-void Line::showWarning(const QString& text)
+void MainWindow::showWarning(const QString& text)
 {
     warningBox->setText(text);
     warningBox->exec();
 }
 
-void Line::showWriteError(WriteSource source, const QString& text)
+void MainWindow::showWriteError(WriteSource source, const QString& text)
 {
     (source == WriteSource::History ? historyWriteError : eventLogWriteError) = text;
     updateWriteErrorBox();
 }
 
-void Line::clearWriteError(WriteSource source)
+void MainWindow::clearWriteError(WriteSource source)
 {
     QString& current = source == WriteSource::History ? historyWriteError : eventLogWriteError;
     if (current.isEmpty())
@@ -153,12 +143,12 @@ void Line::clearWriteError(WriteSource source)
     updateWriteErrorBox();
 }
 
-bool Line::writeErrorShown() const
+bool MainWindow::writeErrorShown() const
 {
     return writeErrorBox && writeErrorBox->isVisible();
 }
 
-void Line::updateWriteErrorBox()
+void MainWindow::updateWriteErrorBox()
 {
     QStringList texts;
     for (const QString* t : {&historyWriteError, &eventLogWriteError})
@@ -176,33 +166,35 @@ void Line::updateWriteErrorBox()
         writeErrorBox->show();
 }
 
-bool Line::askQuestion(const QString& text)
+bool MainWindow::askQuestion(const QString& text)
 {
     questionBox->setText(text);
     questionBox->exec();
     return questionBox->buttonRole(questionBox->clickedButton()) == QMessageBox::YesRole;
 }
 
-void Line::initAfterShow()
+void MainWindow::initAfterShow()
 {
     // 1-2: the bus port. Without it the window stays up with its static
     // content only.
     m_port.open(QString::fromLatin1(defaultPortName));
     m_port.setReadTimeout(stationReadTimeoutMs);
-    linkIdle = true;
     if (!m_port.isOpen()) {
+        qCWarning(lcApp) << "port" << defaultPortName << "did not open";
         showWarning(QString::fromUtf8(comPortInitError));
         return;
     }
     // A port whose adapter is pulled is closed and opened again when it
     // returns; both are written to the event log.
     m_portKeeper = new PortKeeper(&m_port, this);
-    connect(m_portKeeper, &PortKeeper::portLost, this,
-            [this](const QString& name) { addLogRecord(PortKeeper::portLostText(name)); });
-    connect(m_portKeeper, &PortKeeper::portRestored, this,
-            [this](const QString& name) { addLogRecord(PortKeeper::portRestoredText(name)); });
+    connect(m_portKeeper, &PortKeeper::portLost, this, [this](const QString& name) {
+        m_station->addLogRecord(PortKeeper::portLostText(name));
+    });
+    connect(m_portKeeper, &PortKeeper::portRestored, this, [this](const QString& name) {
+        m_station->addLogRecord(PortKeeper::portRestoredText(name));
+    });
 
-    // ---- 3: doser setup, poll lists and kernel timer (devices) ----
+    // ---- 3: doser setup, poll lists and polling ----
     setupDosers();
 
     // ---- 4: protocol test window ----
@@ -210,8 +202,8 @@ void Line::initAfterShow()
     QFont testFont = QApplication::font();
     testFont.setPointSize(8);
     testWindow->setFont(testFont);
-    connect(ui->notisLabel, &QPushButton::clicked, this, &Line::showVelk21TestGui);
-    connect(testWindow, &velk21testgui::closeWasClicked, this, &Line::hideVelk21TestGui);
+    connect(ui->notisLabel, &QPushButton::clicked, this, &MainWindow::showVelk21TestGui);
+    connect(testWindow, &velk21testgui::closeWasClicked, this, &MainWindow::hideVelk21TestGui);
 
     // 5-6: weight history and event log; a failure is reported and the
     // station goes on without that database
@@ -226,11 +218,11 @@ void Line::initAfterShow()
     // 8: the reports window, only with both the history and the event log
     if (historyDatabase && eventLogDatabase) {
         reportsWindow = new Reports(historyDatabase, eventLogDatabase, this);
-        connect(ui->reportsButton, &QPushButton::released, this, &Line::reportsShow);
+        connect(ui->reportsButton, &QPushButton::released, this, &MainWindow::reportsShow);
     }
 }
 
-void Line::initUserDatabase()
+void MainWindow::initUserDatabase()
 {
     UserSimple* access = ui->accessLevel;
     if (!access->database()) {
@@ -243,7 +235,7 @@ void Line::initUserDatabase()
     if (access->database() && UserSimple::initialised()) {
         access->setEnabled(true);
         UserSimple::setMasterPasswordEnabled(true);
-        connect(access, &UserSimple::userLoggedIn, this, &Line::userLoggedIn);
+        connect(access, &UserSimple::userLoggedIn, this, &MainWindow::userLoggedIn);
         userLoggedIn(UserSimple::currentAccessLevel());
     } else {
         access->setEnabled(false);
@@ -251,38 +243,40 @@ void Line::initUserDatabase()
     }
 }
 
-QString Line::getCurrentTime()
+QString MainWindow::getCurrentTime()
 {
     return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
 }
 
-QString Line::getCurrentDate()
+QString MainWindow::getCurrentDate()
 {
     return QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"));
 }
 
-void Line::showVelk21TestGui()
+void MainWindow::showVelk21TestGui()
 {
     if (!testWindow)
         return;
-    // No poll may reach the bus while packets are sent by hand.
-    for (Device* d : std::as_const(deviceList))
-        d->setDeviceActive(false);
-    if (kernelTimer->isActive())
-        kernelTimer->stop();
-    waitForLinkIdle();
+    // No poll may reach the bus while packets are sent by hand: the window
+    // opens once the request on its way (if any) is answered or timed out.
+    stopBusTraffic();
     const velk21testgui::PortSettings saved = testWindow->portSettings();
     savedPortRate = saved.rate;
     savedReadTimeout = saved.readTimeoutMs;
-    testWindow->show();
+    PollLoop* poll = m_station->pollLoop();
+    if (poll->isIdle()) {
+        testWindow->show();
+        return;
+    }
+    connect(poll, &PollLoop::passFinished, testWindow, &QWidget::show, Qt::SingleShotConnection);
 }
 
-bool Line::isKernelRunning() const
+bool MainWindow::isKernelRunning() const
 {
-    return kernelTimer->isActive();
+    return m_station->isRunning();
 }
 
-void Line::hideVelk21TestGui()
+void MainWindow::hideVelk21TestGui()
 {
     if (!testWindow)
         return;
@@ -292,29 +286,28 @@ void Line::hideVelk21TestGui()
     testWindow->restorePortSettings(saved);
     for (Device* d : std::as_const(deviceList))
         d->setDeviceActive(true);
-    if (!kernelTimer->isActive())
-        kernelTimer->start(kernelPeriodMs);
+    m_station->start();
 }
 
-void Line::reportsShow()
+void MainWindow::reportsShow()
 {
     if (reportsWindow)
         reportsWindow->show();
 }
 
-void Line::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
-    addLogRecord(EventLog::exitText());
+    m_station->addLogRecord(EventLog::exitText());
     QWidget::closeEvent(event);
 }
 
-Line::~Line()
+MainWindow::~MainWindow()
 {
     // The port stays as it is from here on.
     delete m_portKeeper;
     m_portKeeper = nullptr;
 
-    // ---- devices inactive, kernel timer stopped, wait for the link (devices) ----
+    // ---- devices inactive, polling stopped ----
     stopBusTraffic();
 
     // ---- delete devices (devices) ----
@@ -326,6 +319,7 @@ Line::~Line()
     // The reports window reads the databases: it goes before them.
     delete reportsWindow;
     reportsWindow = nullptr;
+    m_station->setDatabases(nullptr, nullptr);
     delete historyDatabase;
     historyDatabase = nullptr;
     delete eventLogDatabase;
@@ -348,8 +342,60 @@ Line::~Line()
     questionBox = nullptr;
     warningBox = nullptr;
 
-    delete kernelTimer;
     TimerResolution::end1ms();
     delete ui;
     // m_port is the first member: it is destroyed, and so closed, last.
+}
+
+bool MainWindow::initHistoryDatabase()
+{
+    bool ok = false;
+    m_station->setDatabases(nullptr, eventLogDatabase);
+    delete historyDatabase;
+    historyDatabase = WeightHistory::openDatabase(HomePaths::dataDir(), &ok);
+    m_station->setDatabases(historyDatabase, eventLogDatabase);
+    return ok;
+}
+
+bool MainWindow::initEventLogDatabase()
+{
+    bool ok = false;
+    m_station->setDatabases(historyDatabase, nullptr);
+    delete eventLogDatabase;
+    eventLogDatabase = EventLog::openDatabase(HomePaths::dataDir(), &ok);
+    m_station->setDatabases(historyDatabase, eventLogDatabase);
+    return ok;
+}
+
+void MainWindow::setupDosers()
+{
+    for (int j = 0; j < doserCount; ++j) {
+        auto* doser = new B358(&m_port, j + 1, 0, 0, 0, false, true, true, ui->doser_tab);
+        doser->setNoAnswerLimit(doserNoAnswerLimit);
+        doser->setFastPollInterval(doserPollIntervalMs);
+        doser->setCheckPollInterval(doserPollIntervalMs);
+        doser->move(10, 10);
+        doser->setDeviceName(tr("дозатор %1").arg(j + 1));
+        doserPanelList.append(doser);
+        deviceList.append(doser);
+        m_station->addDoser(doser);
+    }
+    m_station->start();
+}
+
+void MainWindow::stopBusTraffic()
+{
+    for (Device* d : std::as_const(deviceList))
+        d->setDeviceActive(false);
+    m_station->stop();
+}
+
+void MainWindow::deleteDevices()
+{
+    // Deleting a device deletes its link, which stops the link's thread.
+    m_station->removeDosers();
+    const QList<Device*> devices = deviceList;
+    deviceList.clear();
+    doserPanelList.clear();
+    qDeleteAll(devices);
 }

@@ -1,0 +1,365 @@
+// The doser widgets of the main screen: the explicit (widget, doser, role)
+// table, the refresh of a doser's widgets from its status record with the
+// enabling by work state and access level, the operator's input passed to
+// the station, and the station's announcements on screen. GUI thread only.
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBrowser>
+#include <QTextCursor>
+
+#include "app/mainwindow.h"
+#include "devices/b358.h"
+#include "station/dosertexts.h"
+#include "storage/eventlog.h"
+#include "storage/weighthistory.h"
+#include "ui/usersimple.h"
+#include "ui_mainwindow.h"
+#include "widgets/comboboxembedded.h"
+#include "widgets/lineeditembedded.h"
+#include "widgets/pushbuttonembedded.h"
+
+namespace
+{
+
+void setTextIfChanged(QWidget* w, const QString& text)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        if (edit->text() != text)
+            edit->setText(text);
+    } else if (auto* label = qobject_cast<QLabel*>(w)) {
+        if (label->text() != text)
+            label->setText(text);
+    }
+}
+
+void setComboIndex(QWidget* w, int index)
+{
+    auto* box = qobject_cast<QComboBox*>(w);
+    if (!box)
+        return;
+    if (index < 0 || index >= box->count())
+        index = -1; // no item selected
+    if (box->currentIndex() != index)
+        box->setCurrentIndex(index);
+}
+
+// Appends one line as plain text (a device text is never read as markup).
+void appendPlainLine(QTextBrowser* browser, const QString& line)
+{
+    QTextCursor cursor(browser->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!browser->document()->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(line);
+    browser->verticalScrollBar()->setValue(browser->verticalScrollBar()->maximum());
+}
+
+} // namespace
+
+void MainWindow::bindDoserScreen()
+{
+    // The form shows the first doser.
+    constexpr int d = 0;
+    doserWidgets = {
+        {ui->doserGroupBox_1, d, B358_DOSER_GROUP},
+        {ui->weightlabel_6, d, B358_WEIGHT_UNIT},
+        {ui->weightlabel_7, d, B358_WEIGHT_UNIT},
+        {ui->weightlabel_8, d, B358_WEIGHT_UNIT},
+        {ui->weightlabel_9, d, B358_WEIGHT_UNIT},
+        {ui->weightlabel_12, d, B358_WEIGHT_UNIT},
+        {ui->weightlabel_13, d, B358_WEIGHT_UNIT},
+        {ui->weightlabel_14, d, B358_WEIGHT_UNIT},
+        {ui->weightInHopper, d, B358_WEIGHT},
+        {ui->doseWeightLineEdit, d, B358_DOSE_WEIGHT},
+        {ui->doseFaultLineEdit, d, B358_DOSE_FAULT},
+        {ui->uploadedWeightInBatch, d, B358_UPLOADED_WEIGHT_IN_BATCH},
+        {ui->uploadedWeightTotal, d, B358_UPLOADED_WEIGHT_TOTAL},
+        {ui->measuredProductivity, d, B358_MEASURED_PRODUCTIVITY},
+        {ui->productivityLineEdit, d, B358_PRODUCTIVITY},
+        {ui->uploadPeriodLineEdit, d, B358_UPLOAD_PERIOD},
+        {ui->uploadDoseTimeLineEdit, d, B358_UPLOAD_TIME},
+        {ui->startBatch_1, d, B358_START_NEW_BATCH},
+        {ui->startWork_1, d, B358_START_WORK},
+        {ui->stopWork_1, d, B358_STOP_WORK},
+        {ui->showLineTab, d, B358_SHOW_LINE_TAB},
+        {ui->showDoserTab, d, B358_SHOW_DOSER_TAB},
+        {ui->work_1, d, B358_WORK_INDICATOR},
+        {ui->error_1, d, B358_ERROR_INDICATOR},
+        {ui->weightlabel_11, d, B358_STATE},
+        {ui->workAlgorithmLabel, d, B358_ALGORITHM},
+        {ui->setDoserAlgorithm, d, B358_SET_ALGORITHM},
+        {ui->doserMode, d, B358_THROUGH_WEIGHT_MODE},
+        {ui->productivityControlMode, d, B358_PRODUCTIVITY_CONTROL},
+    };
+}
+
+void MainWindow::enterDoserValue(int doser, B358Role role, const QString& text)
+{
+    using Setter = QString (DoserStation::*)(int, const QString&);
+    Setter setter = nullptr;
+    switch (role) {
+    case B358_DOSE_WEIGHT:
+        setter = &DoserStation::setDoseWeight;
+        break;
+    case B358_DOSE_FAULT:
+        setter = &DoserStation::setDoseFault;
+        break;
+    case B358_PRODUCTIVITY:
+        setter = &DoserStation::setProductivity;
+        break;
+    case B358_UPLOAD_PERIOD:
+        setter = &DoserStation::setUploadPeriod;
+        break;
+    case B358_UPLOAD_TIME:
+        setter = &DoserStation::setUploadTime;
+        break;
+    case B358_DOWNLOAD_TEMP:
+        setter = &DoserStation::setDownloadTemp;
+        break;
+    case B358_THROUGH_WEIGHT_MODE:
+        setter = &DoserStation::setThroughWeightMode;
+        break;
+    case B358_PRODUCTIVITY_CONTROL:
+        setter = &DoserStation::setProductivityControl;
+        break;
+    default:
+        return;
+    }
+    const QString refusal = (m_station->*setter)(doser, text);
+    if (!refusal.isEmpty())
+        showWarning(refusal);
+}
+
+void MainWindow::connectOperatorCommands()
+{
+    // The widgets' entry signals; the accessible texts they carry are not
+    // used (the binding says which doser and what for).
+    const auto buttonCommand = qOverload<QString, QString>(&PushButtonEmbedded::commandEntered);
+    for (const DoserWidget& b : std::as_const(doserWidgets)) {
+        const int d = b.doser;
+        const B358Role role = b.role;
+        if (auto* edit = qobject_cast<LineEditEmbedded*>(b.widget)) {
+            connect(edit, &LineEditEmbedded::textEntered, this,
+                    [this, d, role](const QString& text) { enterDoserValue(d, role, text); });
+        } else if (auto* box = qobject_cast<ComboBoxEmbedded*>(b.widget)) {
+            connect(box, &ComboBoxEmbedded::textEntered, this,
+                    [this, d, role](const QString& text) { enterDoserValue(d, role, text); });
+        } else if (auto* button = qobject_cast<PushButtonEmbedded*>(b.widget)) {
+            switch (role) {
+            case B358_START_WORK:
+                connect(button, buttonCommand, this, [this, d] { m_station->startWork(d); });
+                break;
+            case B358_STOP_WORK:
+                connect(button, buttonCommand, this, [this, d] { stopDoserWork(d); });
+                break;
+            case B358_SET_ALGORITHM:
+                connect(button, buttonCommand, this,
+                        [this, d] { m_station->setThroughWeigherAlgorithm(d); });
+                break;
+            case B358_START_NEW_BATCH:
+                connect(button, buttonCommand, this, [this, d] { startDoserNewBatch(d); });
+                break;
+            default:
+                break;
+            }
+        }
+    }
+}
+
+void MainWindow::connectStation()
+{
+    connect(m_station, &DoserStation::doserChanged, this, &MainWindow::showDoserInfo);
+    connect(m_station, &DoserStation::stateTextChanged, this,
+            [this](int doser, const QString& text) {
+                if (QLabel* state = doserStateLabel(doser))
+                    state->setText(text);
+            });
+    connect(m_station, &DoserStation::alarmLine, this,
+            [this](int, const QString& line) { showDoserAlarmLine(line); });
+    connect(m_station, &DoserStation::errorCleared, this,
+            [this](int) { ui->b358TextBrowser->clear(); });
+    connect(m_station, &DoserStation::fullUpdateStarted, this, [this](int, const QString& text) {
+        waitLabel->setText(text);
+        waitProgress->hide();
+        waitDialog->show();
+    });
+    connect(m_station, &DoserStation::fullUpdateFinished, this, [this](int) {
+        waitDialog->hide();
+        waitProgress->show();
+    });
+    connect(m_station, &DoserStation::writeFailed, this, &MainWindow::showWriteError);
+    connect(m_station, &DoserStation::writeRecovered, this, &MainWindow::clearWriteError);
+    // While the controller panel is on screen it polls its device itself.
+    connect(ui->lineTabWidget, &QTabWidget::currentChanged, this, [this] {
+        m_station->setPanelPolling(ui->lineTabWidget->currentWidget() == ui->doser_tab);
+    });
+}
+
+QLabel* MainWindow::doserStateLabel(int doser) const
+{
+    for (const DoserWidget& b : doserWidgets)
+        if (b.doser == doser && b.role == B358_STATE)
+            return qobject_cast<QLabel*>(b.widget);
+    return nullptr;
+}
+
+void MainWindow::showDoserAlarmLine(const QString& line)
+{
+    appendPlainLine(ui->errorTextBrowser, line);
+    ui->b358TextBrowser->setPlainText(line);
+}
+
+void MainWindow::clearAllSystemInformation()
+{
+    m_station->clearAlarms();
+    ui->errorTextBrowser->clear();
+    ui->b358TextBrowser->clear();
+}
+
+void MainWindow::stopDoserWork(int doser)
+{
+    if (!m_station->doser(doser))
+        return;
+    if (!askQuestion(DoserTexts::stopQuestionText()))
+        return;
+    m_station->stopWork(doser);
+}
+
+void MainWindow::startDoserNewBatch(int doser)
+{
+    if (!m_station->doser(doser))
+        return;
+    if (const QString refusal = m_station->newPeriodRefusal(doser); !refusal.isEmpty()) {
+        showWarning(refusal);
+        return;
+    }
+    if (!askQuestion(WeightHistory::newPeriodQuestionText()))
+        return;
+    // The question keeps the event loop running: the station checks again.
+    if (const QString error = m_station->startNewPeriod(doser); !error.isEmpty())
+        showWarning(error);
+}
+
+void MainWindow::showDoserInfo(int doser)
+{
+    if (doser < 0 || doser >= m_station->doserCount())
+        return;
+    const DoserInfo& r = m_station->record(doser);
+    const int dd = r.decimalDigits;
+    const bool freeToEdit = int(UserSimple::currentAccessLevel()) < 3 || !r.isWorking;
+
+    // Period and productivity by through-weigher mode.
+    const int mode = r.throughWeightMode;
+    const bool periodVisible = mode != 0;
+    bool periodEnabled = true;
+    bool productivityEnabled = true;
+    double periodShown = r.uploadPeriod;
+    double productivityShown = r.productivity;
+    if (mode == 1) {
+        periodEnabled = freeToEdit;
+        productivityEnabled = false;
+        productivityShown = DoserTexts::derivedProductivity(r.doseWeight, r.uploadPeriod, dd);
+    } else if (mode == 2) {
+        periodEnabled = false;
+        productivityEnabled = freeToEdit;
+        periodShown = DoserTexts::derivedPeriod(r.doseWeight, r.productivity);
+    }
+
+    for (const DoserWidget& b : std::as_const(doserWidgets)) {
+        if (b.doser != doser)
+            continue;
+        QWidget* w = b.widget;
+        switch (b.role) {
+        case B358_SHOW_LINE_TAB:
+            w->setEnabled(freeToEdit);
+            break;
+        case B358_START_NEW_BATCH:
+            w->setEnabled(!r.isWorking);
+            break;
+        case B358_PRODUCTIVITY_CONTROL:
+            setComboIndex(w, r.productivityControl);
+            break;
+        case B358_THROUGH_WEIGHT_MODE:
+            setComboIndex(w, r.throughWeightMode);
+            break;
+        case B358_ERROR_INDICATOR:
+            w->setEnabled(r.hasError);
+            break;
+        case B358_WORK_INDICATOR:
+            w->setEnabled(r.isWorking);
+            break;
+        case B358_WEIGHT_UNIT:
+            setTextIfChanged(w, DoserTexts::unitName(r.weightUnit));
+            break;
+        case B358_ALGORITHM:
+            setTextIfChanged(w, DoserTexts::algorithmName(r.algorithm));
+            break;
+        case B358_UPLOAD_TIME:
+            setTextIfChanged(w, DoserTexts::fixed(r.uploadTime, 2));
+            break;
+        case B358_DOWNLOAD_TEMP:
+            setTextIfChanged(w, QString::number(r.downloadTemp));
+            break;
+        case B358_UPLOADED_WEIGHT_IN_BATCH:
+            setTextIfChanged(w, r.batchId != 0 ? DoserTexts::fixed(r.batchWeight, dd)
+                                               : QStringLiteral("---"));
+            break;
+        case B358_WEIGHT:
+            setTextIfChanged(w, DoserTexts::fixed(r.weight, dd));
+            break;
+        case B358_UPLOADED_WEIGHT_TOTAL:
+            setTextIfChanged(w, DoserTexts::counterText(r.totalWeightCounter, dd));
+            break;
+        case B358_MEASURED_PRODUCTIVITY:
+            setTextIfChanged(w, DoserTexts::fixed(r.measuredProductivity, dd));
+            break;
+        case B358_DOSE_WEIGHT:
+            w->setEnabled(freeToEdit);
+            setTextIfChanged(w, DoserTexts::fixed(r.doseWeight, dd));
+            break;
+        case B358_DOSE_FAULT:
+            setTextIfChanged(w, DoserTexts::fixed(r.doseFault, dd));
+            break;
+        case B358_UPLOAD_PERIOD:
+            ui->productivityOrPeriodFrame->setVisible(periodVisible);
+            w->setVisible(periodVisible);
+            w->setEnabled(periodEnabled);
+            setTextIfChanged(w, DoserTexts::fixed(periodShown, 2));
+            break;
+        case B358_PRODUCTIVITY:
+            ui->productivityOrPeriodFrame->setVisible(periodVisible);
+            w->setVisible(periodVisible);
+            w->setEnabled(productivityEnabled);
+            setTextIfChanged(w, DoserTexts::fixed(productivityShown, dd));
+            break;
+        case B358_DOSER_GROUP:
+            if (auto* group = qobject_cast<QGroupBox*>(w)) {
+                const QString title = DoserTexts::groupTitle(r.algorithm, r.throughWeightMode);
+                if (group->title() != title)
+                    group->setTitle(title);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void MainWindow::userLoggedIn(AccessLevelTypes level)
+{
+    const int l = int(level);
+    ui->timeLabel->setAccessLevel(l);
+    ui->notisLabel->setEnabled(l < 2);
+    if (l > 2 && ui->lineTabWidget->currentIndex() == 1)
+        ui->lineTabWidget->setCurrentIndex(0);
+    for (const DoserWidget& b : std::as_const(doserWidgets))
+        if (b.role == B358_SHOW_DOSER_TAB)
+            b.widget->setEnabled(l < 3);
+    m_station->addLogRecord(EventLog::loginText(UserSimple::accessLevelName(l)));
+}

@@ -1,0 +1,176 @@
+#pragma once
+// The station's main window. It builds the screen and wires it: it creates
+// the serial port's devices and the DoserStation (the doser logic), binds
+// each doser widget to (doser index, role) once when it builds the screen,
+// shows what the station's signals say, passes the operator's input to the
+// station's methods and shows the message boxes, the wait dialog and the
+// reports and test windows.
+//
+// Thread affinity: GUI thread only. The link threads are reached only
+// through the devices; replies come back as queued signals. Ownership: owns
+// the serial port (by value), the bus devices, the station, the databases,
+// the reports and test windows and the message boxes.
+//
+// Implemented in app/mainwindow.cpp (life cycle, boxes) and
+// app/doserscreen.cpp (the doser widgets: binding, refresh, operator input).
+#include <QList>
+#include <QWidget>
+
+#include "app/doserroles.h"
+#include "bus/serialport.h"
+#include "station/doserstation.h"
+#include "storage/accesslevel.h"
+
+class B358;
+class Device;
+class PortKeeper;
+class SqliteDatabase;
+class VELK21Device;
+class QCloseEvent;
+class QDialog;
+class QLabel;
+class QMessageBox;
+class QProgressBar;
+class QVBoxLayout;
+class velk21testgui;
+class Reports;
+
+namespace Ui
+{
+class MainWindowForm;
+}
+
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Time-outs and periods of the main window, readable by tests.
+    static constexpr int kernelPeriodMs = DoserStation::kernelPeriodMs;
+    static constexpr int stationReadTimeoutMs = 50;
+    static constexpr const char* defaultPortName = "COM1";
+    // Lines kept in the main screen's alarm browser; older lines drop out
+    // (the event log keeps every one).
+    static constexpr int alarmBrowserMaxLines = 500;
+    // The line's dosers, and the settings the setup gives each of them.
+    static constexpr int doserCount = 1;
+    static constexpr int doserPollIntervalMs = 90;
+    static constexpr int doserNoAnswerLimit = 5;
+
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Runs once after the window is shown: opens the port and creates the
+    // doser, the test window, the databases and the reports window.
+    void initAfterShow();
+
+    static QString getCurrentTime();
+    static QString getCurrentDate();
+
+    SerialPort& serialPort() { return m_port; }
+    // Closes the port when its device goes away and opens it again when it
+    // returns; null until the port opened at start.
+    PortKeeper* portKeeper() const { return m_portKeeper; }
+    velk21testgui* testGui() const { return testWindow; }
+    Reports* reports() const { return reportsWindow; }
+    bool isKernelRunning() const;
+    Ui::MainWindowForm* form() const { return ui; }
+    DoserStation* station() const { return m_station; }
+
+    // Message boxes of the window. Both run modally; tests answer them by
+    // closing the active modal widget.
+    void showWarning(const QString& text);
+    bool askQuestion(const QString& text);
+    // Write failures met while polling (history rows, event-log rows): a
+    // non-modal box that polling never waits for. It lists the failing
+    // writers and goes away by itself when each has written again.
+    using WriteSource = DoserStation::WriteSource;
+    void showWriteError(WriteSource source, const QString& text);
+    void clearWriteError(WriteSource source);
+    bool writeErrorShown() const;
+
+    // Creates the dosers (panels on the doser page), hands them to the
+    // station, binds the screen and starts polling.
+    void setupDosers();
+    const QList<B358*>& doserPanels() const { return doserPanelList; }
+
+    // Open "data.sqlite" and "log.sqlite" under the data folder and create
+    // their tables; false on failure (the caller reports it).
+    bool initHistoryDatabase();
+    bool initEventLogDatabase();
+    SqliteDatabase* historyDb() const { return historyDatabase; }
+    SqliteDatabase* eventLogDb() const { return eventLogDatabase; }
+
+    // Refreshes the widgets bound to the doser from its status record, with
+    // the enabling by work state and access level.
+    void showDoserInfo(int doser);
+
+    // An operator's entry in a doser widget of this role (a parameter
+    // widget): passed to the station; a refusal is shown.
+    void enterDoserValue(int doser, B358Role role, const QString& text);
+    // The operator's commands that ask first (the station does the rest).
+    void stopDoserWork(int doser);
+    void startDoserNewBatch(int doser);
+
+public slots:
+    void showVelk21TestGui();
+    void hideVelk21TestGui();
+    void userLoggedIn(AccessLevelTypes level);
+    void reportsShow();
+    void clearAllSystemInformation();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    friend class DoserLineTest;
+
+    // One doser widget of the main screen and what it shows or sets.
+    struct DoserWidget {
+        QWidget* widget;
+        int doser;
+        B358Role role;
+    };
+    void buildWaitDialog();
+    void buildMessageBoxes();
+    void updateWriteErrorBox();
+    // The explicit (widget, doser, role) table of the main screen.
+    void bindDoserScreen();
+    // Connects the bound operator widgets to the station's commands.
+    void connectOperatorCommands();
+    void connectStation();
+    void showDoserAlarmLine(const QString& line);
+    QLabel* doserStateLabel(int doser) const;
+    // Devices inactive, polling stopped.
+    void stopBusTraffic();
+    void deleteDevices();
+    void initUserDatabase();
+
+    SerialPort m_port;
+    PortKeeper* m_portKeeper = nullptr;
+    int savedPortRate = 0;
+    int savedReadTimeout = 0;
+
+    Ui::MainWindowForm* ui = nullptr;
+    DoserStation* m_station = nullptr;
+    QList<DoserWidget> doserWidgets;
+
+    QDialog* waitDialog = nullptr;
+    QVBoxLayout* waitLayout = nullptr;
+    QLabel* waitLabel = nullptr;
+    QProgressBar* waitProgress = nullptr;
+    QMessageBox* warningBox = nullptr;
+    QMessageBox* questionBox = nullptr;
+    QMessageBox* writeErrorBox = nullptr;
+    QString historyWriteError;
+    QString eventLogWriteError;
+
+    QList<Device*> deviceList;
+    QList<B358*> doserPanelList;
+
+    SqliteDatabase* historyDatabase = nullptr;
+    SqliteDatabase* eventLogDatabase = nullptr;
+    velk21testgui* testWindow = nullptr;
+    Reports* reportsWindow = nullptr;
+    SqliteDatabase* userDatabase = nullptr;
+};

@@ -1,0 +1,491 @@
+#include "station/doserstation.h"
+
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QTime>
+
+#include "devices/velk21device.h"
+#include "station/doserreplytable.h"
+#include "station/dosertexts.h"
+#include "storage/eventlog.h"
+#include "storage/sqlitedatabase.h"
+#include "storage/weighthistory.h"
+
+Q_LOGGING_CATEGORY(lcStation, "line.station")
+
+namespace
+{
+// The doser's cyclic reads: (code, param) of the fast list (every pass) and
+// of the slow list (one entry every second pass), in reading order.
+struct PollPair {
+    int code;
+    int param;
+};
+constexpr PollPair doserFastPoll[] = {{0, 0}, {0, 6}};
+constexpr PollPair doserSlowPoll[] = {{0, 5},  {0, 8},  {32, 0}, {44, 0}, {54, 0}, {60, 0}, {64, 0},
+                                      {65, 0}, {88, 0}, {33, 0}, {61, 0}, {63, 0}, {80, 0}};
+
+// The work phases that the state label shows; the others pass unseen.
+bool phaseShownOnStateLabel(qint32 code)
+{
+    switch (code) {
+    case 0:
+    case 4:
+    case 8:
+    case 11:
+    case 12:
+    case 13:
+    case 15:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Milliseconds of a clock that never goes back (not the wall clock).
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
+BusAddress addressOf(const VELK21Device* d)
+{
+    return BusAddress(d->address0(), d->address1(), d->address2(), d->address3());
+}
+
+// The counter, its decimals and its unit were read on this connection.
+bool valuesRead(const DoserInfo& info)
+{
+    return info.counterRead && info.decimalDigitsRead && info.weightUnitRead;
+}
+
+WeightHistory::HistoryRecord historyRecordOf(const DoserInfo& info)
+{
+    WeightHistory::HistoryRecord r;
+    r.batchId = info.batchId;
+    r.doserId = info.doserId;
+    r.decimalDigits = info.decimalDigits;
+    r.weightUnit = info.weightUnit;
+    r.totalWeightCounter = info.totalWeightCounter;
+    r.counterReadMs = info.counterReadMs;
+    r.doseWeight = info.doseWeight;
+    r.valuesKnown = valuesRead(info);
+    r.track = info.counterTrack;
+    r.batchWeight = info.batchWeight;
+    r.loggedBatchWeight = info.loggedBatchWeight;
+    r.needTaskResum = info.needTaskResum;
+    return r;
+}
+
+// Only the fields the history computes go back; the others may have changed
+// meanwhile through the replies.
+void storeHistoryRecord(const WeightHistory::HistoryRecord& r, DoserInfo& info)
+{
+    info.batchId = r.batchId;
+    info.batchWeight = r.batchWeight;
+    info.loggedBatchWeight = r.loggedBatchWeight;
+    info.needTaskResum = r.needTaskResum;
+    info.counterTrack = r.track;
+}
+
+// The message for an entry that the doser's command cannot carry, judged on
+// the value as the poll loop sends it (formatted with the entry's digits);
+// empty when it fits or when the entry is not checked here (no such command,
+// not a number: those are refused elsewhere).
+QString entryRangeError(const VELK21Device* doser, int code, int param, const QString& data,
+                        int digits)
+{
+    const Command* command = doser->command(quint8(code), quint8(param));
+    const std::optional<double> value = DoserTexts::entryValue(data);
+    if (!command || !value)
+        return QString();
+    const QString sent = QStringLiteral("%1").arg(*value, 0, 'f', digits);
+    return Command::rangeError(command->dataType(), data, sent.toDouble());
+}
+} // namespace
+
+DoserStation::DoserStation(QObject* parent) : QObject(parent), m_poll(this)
+{
+    connect(&m_poll, &PollLoop::passFinished, this, &DoserStation::processDosers);
+}
+
+DoserStation::~DoserStation() = default;
+
+int DoserStation::addDoser(VELK21Device* device)
+{
+    const int i = int(m_dosers.size());
+    m_dosers.append(device);
+    m_addresses.append(addressOf(device));
+    DoserInfo info;
+    info.address = device->deviceNumber();
+    info.doserId = m_addresses.last().doserId();
+    m_records.append(info);
+
+    connect(device, &VELK21Device::connectionRestored, this, &DoserStation::onConnectionRestored);
+    connect(device, &VELK21Device::connectionLost, this, &DoserStation::onConnectionLost);
+    connect(device, &VELK21Device::answerReceived, this, &DoserStation::onAnswer);
+    connect(device, &VELK21Device::errorReported, this, &DoserStation::onError);
+    connect(device, &VELK21Device::stateReported, this, &DoserStation::onState);
+    connect(device, &VELK21Device::errorReset, this, &DoserStation::onErrorReset);
+    connect(device, &VELK21Device::workingChanged, this, &DoserStation::onWorking);
+
+    for (const PollPair& p : doserFastPoll)
+        PollLoop::enqueue(m_poll.fastPolls(), device, p.code, p.param, QString(), 0);
+    for (const PollPair& p : doserSlowPoll)
+        PollLoop::enqueue(m_poll.slowPolls(), device, p.code, p.param, QString(), 0);
+    return i;
+}
+
+void DoserStation::removeDosers()
+{
+    for (VELK21Device* d : std::as_const(m_dosers))
+        disconnect(d, nullptr, this, nullptr);
+    m_poll.clear();
+    m_dosers.clear();
+    m_addresses.clear();
+    m_records.clear();
+}
+
+QString DoserStation::doserName(int i) const
+{
+    return m_dosers.at(i)->getDeviceName();
+}
+
+int DoserStation::findDoser(const BusAddress& address) const
+{
+    return int(m_addresses.indexOf(address));
+}
+
+void DoserStation::setDatabases(SqliteDatabase* history, SqliteDatabase* eventLog)
+{
+    m_history = history;
+    m_eventLog = eventLog;
+}
+
+// ---- device announcements
+
+void DoserStation::onAnswer(VELK21DataPacket packet, QString value, BusAddress address)
+{
+    const int i = findDoser(address);
+    if (packet.packetOrigin != Velk21::OriginNoAnswer && i >= 0)
+        DoserReplyTable::apply(m_records[i], packet.code, packet.index, value, monotonicMs());
+    // Ends the poll loop's wait for the current request, whatever came.
+    m_poll.answerArrived();
+}
+
+void DoserStation::onConnectionRestored(QString text, BusAddress address)
+{
+    const int i = findDoser(address);
+    if (i < 0)
+        return;
+    VELK21Device* doser = m_dosers.at(i);
+    // Acted on only while the connection is not confirmed yet.
+    if (!doser->needsChecking())
+        return;
+    m_records[i].needTaskResum = true;
+    qCInfo(lcStation) << doser->getDeviceName() << "answers again, full update";
+    runFullUpdate(i);
+    emitAlarmLine(i, text);
+    emit connectionRestored(i, text, address);
+}
+
+void DoserStation::runFullUpdate(int i)
+{
+    VELK21Device* doser = m_dosers.at(i);
+    emit fullUpdateStarted(i, DoserTexts::pollingText(doser->getDeviceName()));
+    // The update talks to the device itself: no pass goes on meanwhile.
+    m_poll.hold();
+    const bool complete = doser->updateAllInformation(false);
+    m_poll.release();
+    if (!complete)
+        qCWarning(lcStation) << doser->getDeviceName() << "full update incomplete";
+    emit fullUpdateFinished(i);
+}
+
+void DoserStation::onConnectionLost(QString text, BusAddress address)
+{
+    const int i = findDoser(address);
+    if (i < 0)
+        return;
+    qCDebug(lcStation) << m_dosers.at(i)->getDeviceName() << "connection lost";
+    emit connectionLost(i, text, address);
+}
+
+void DoserStation::onError(qint32 code, QString text, BusAddress address)
+{
+    const int i = findDoser(address);
+    if (i < 0)
+        return;
+    DoserInfo& info = m_records[i];
+    info.lastErrorCode = code;
+    info.hasError = true;
+    emit stateTextChanged(i, DoserTexts::errorStateText());
+    addLogRecord(EventLog::errorText(m_dosers.at(i)->getDeviceName(), text, code));
+    emit errorReported(i, code, text);
+    emitAlarmLine(i, text);
+}
+
+void DoserStation::onState(qint32 code, QString text, BusAddress address)
+{
+    if (!phaseShownOnStateLabel(code))
+        return;
+    const int i = findDoser(address);
+    if (i < 0)
+        return;
+    emit stateTextChanged(i, text);
+}
+
+void DoserStation::onErrorReset(QString /*text*/, BusAddress address)
+{
+    const int i = findDoser(address);
+    if (i < 0)
+        return;
+    DoserInfo& info = m_records[i];
+    if (!info.hasError)
+        return;
+    info.hasError = false;
+    emit errorCleared(i);
+    addLogRecord(EventLog::errorResetText(m_dosers.at(i)->getDeviceName(), info.lastErrorCode));
+}
+
+void DoserStation::onWorking(bool working, BusAddress address)
+{
+    const int i = findDoser(address);
+    if (i < 0)
+        return;
+    m_records[i].isWorking = working;
+    addLogRecord(EventLog::workText(m_dosers.at(i)->getDeviceName(), working));
+    emit workingChanged(i, working);
+}
+
+void DoserStation::emitAlarmLine(int i, const QString& text)
+{
+    const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    emit alarmLine(i, DoserTexts::browserLine(time, m_dosers.at(i)->getDeviceName(), text));
+}
+
+void DoserStation::clearAlarms()
+{
+    addLogRecord(EventLog::clearInformationText());
+    for (VELK21Device* d : std::as_const(m_dosers)) {
+        d->setAllErrorMarks(true);
+        d->setLastUnknownError(0);
+        d->setAllStateMarks(true);
+    }
+}
+
+// ---- event log and history
+
+void DoserStation::reportWriteError(WriteSource source, const QString& text)
+{
+    (source == WriteSource::History ? m_historyFailing : m_eventLogFailing) = true;
+    qCWarning(lcStation) << text;
+    emit writeFailed(source, text);
+}
+
+void DoserStation::reportWriteOk(WriteSource source)
+{
+    bool& failing = source == WriteSource::History ? m_historyFailing : m_eventLogFailing;
+    if (!failing)
+        return;
+    failing = false;
+    emit writeRecovered(source);
+}
+
+void DoserStation::addLogRecord(const QString& text)
+{
+    const QString warning = EventLog::appendRecord(m_eventLog, text);
+    if (!warning.isEmpty())
+        reportWriteError(WriteSource::EventLog, warning);
+    else
+        reportWriteOk(WriteSource::EventLog);
+}
+
+void DoserStation::processDosers()
+{
+    for (int i = 0; i < m_dosers.size(); ++i) {
+        historyStep(i);
+        emit doserChanged(i);
+    }
+}
+
+void DoserStation::historyStep(int i)
+{
+    if (!validIndex(i))
+        return;
+    VELK21Device* doser = m_dosers.at(i);
+    DoserInfo& info = m_records[i];
+    if (doser->needsChecking()) {
+        // values read before the connection was lost may no longer hold
+        // (another controller, changed decimals): they are read again first
+        info.counterRead = false;
+        info.decimalDigitsRead = false;
+        info.weightUnitRead = false;
+    }
+    WeightHistory::HistoryRecord r = historyRecordOf(info);
+    const WeightHistory::StepResult s =
+        WeightHistory::historyStep(r, !doser->needsChecking(), doser->getDeviceName(), m_history);
+    storeHistoryRecord(r, info);
+    if (!s.logText.isEmpty())
+        addLogRecord(s.logText);
+    if (!s.warning.isEmpty())
+        reportWriteError(WriteSource::History, s.warning);
+    else if (s.wroteTask)
+        reportWriteOk(WriteSource::History);
+}
+
+QString DoserStation::newPeriodRefusal(int i) const
+{
+    if (!validIndex(i))
+        return QString();
+    if (m_dosers.at(i)->needsChecking() || !valuesRead(m_records.at(i)))
+        return WeightHistory::noConnectionText();
+    return QString();
+}
+
+QString DoserStation::startNewPeriod(int i)
+{
+    if (!validIndex(i))
+        return QString();
+    // The question before keeps the event loop running, so the connection
+    // may have gone and the counter moved meanwhile. The old period is
+    // closed at the counter of the last history step, after that step has
+    // written the increase up to it: the old period's rows then add up to
+    // its weight, and no weight is counted in both periods.
+    const QString refusal = newPeriodRefusal(i);
+    if (!refusal.isEmpty())
+        return refusal;
+    historyStep(i);
+    DoserInfo& info = m_records[i];
+    // weight that could not be written yet would be lost with the old period
+    if (WeightHistory::isIncrease(info.batchWeight - info.loggedBatchWeight, info.decimalDigits))
+        return WeightHistory::taskWriteErrorText() +
+               (m_history ? m_history->lastError() : QString());
+    WeightHistory::HistoryRecord r = historyRecordOf(info);
+    const QString name = m_dosers.at(i)->getDeviceName();
+    const QString error =
+        WeightHistory::startNewPeriod(r, info.totalWeightCounter, name, m_history);
+    storeHistoryRecord(r, info);
+    if (!error.isEmpty())
+        return error;
+    addLogRecord(WeightHistory::newPeriodLogText(name));
+    return QString();
+}
+
+// ---- operator commands
+
+void DoserStation::queueWrite(int i, int code, const QString& value, int digits)
+{
+    const int sentDigits = digits == 0 ? m_records.at(i).decimalDigits : digits;
+    PollLoop::enqueue(m_poll.writeQueue(), m_dosers.at(i), code, 0, value, sentDigits);
+}
+
+QString DoserStation::queueParameterWithLog(int i, int code, const QString& value, int digits,
+                                            const QString& logText)
+{
+    // an entry that is no number would reach the controller as 0: nothing is
+    // sent and nothing is logged for it
+    if (!DoserTexts::entryValue(value).has_value() || !validIndex(i))
+        return QString();
+    // a value beyond what the command carries: refused with a message, nothing
+    // queued and nothing logged
+    const int sentDigits = digits == 0 ? m_records.at(i).decimalDigits : digits;
+    const QString rangeError = entryRangeError(m_dosers.at(i), code, 0, value, sentDigits);
+    if (!rangeError.isEmpty())
+        return rangeError;
+    queueWrite(i, code, value, digits);
+    addLogRecord(logText);
+    return QString();
+}
+
+QString DoserStation::setDoseWeight(int i, const QString& value)
+{
+    if (!validIndex(i))
+        return QString();
+    return queueParameterWithLog(
+        i, 32, value, 0,
+        DoserTexts::doseWeightText(doserName(i), value, m_records.at(i).weightUnit));
+}
+
+QString DoserStation::setDoseFault(int i, const QString& value)
+{
+    if (!validIndex(i))
+        return QString();
+    return queueParameterWithLog(
+        i, 33, value, 0,
+        DoserTexts::doseFaultText(doserName(i), value, m_records.at(i).weightUnit));
+}
+
+QString DoserStation::setProductivity(int i, const QString& value)
+{
+    if (!validIndex(i))
+        return QString();
+    return queueParameterWithLog(
+        i, 44, value, 0,
+        DoserTexts::productivityText(doserName(i), value, m_records.at(i).weightUnit));
+}
+
+QString DoserStation::setUploadPeriod(int i, const QString& value)
+{
+    if (!validIndex(i))
+        return QString();
+    return queueParameterWithLog(i, 88, value, 2,
+                                 DoserTexts::uploadPeriodText(doserName(i), value));
+}
+
+QString DoserStation::setUploadTime(int i, const QString& value)
+{
+    if (!validIndex(i))
+        return QString();
+    return queueParameterWithLog(i, 80, value, 2, DoserTexts::uploadTimeText(doserName(i), value));
+}
+
+QString DoserStation::setDownloadTemp(int i, const QString& value)
+{
+    if (!validIndex(i))
+        return QString();
+    return queueParameterWithLog(i, 63, value, 0,
+                                 DoserTexts::downloadTempText(doserName(i), value));
+}
+
+QString DoserStation::setThroughWeightMode(int i, const QString& itemIndex)
+{
+    if (!validIndex(i))
+        return QString();
+    return queueParameterWithLog(i, 60, itemIndex, 0,
+                                 DoserTexts::modeText(doserName(i), itemIndex));
+}
+
+QString DoserStation::setProductivityControl(int i, const QString& itemIndex)
+{
+    if (!validIndex(i))
+        return QString();
+    return queueParameterWithLog(i, 61, itemIndex, 0,
+                                 DoserTexts::controlText(doserName(i), itemIndex));
+}
+
+void DoserStation::startWork(int i)
+{
+    if (validIndex(i))
+        queueWrite(i, 45, QString(), 0);
+}
+
+void DoserStation::stopWork(int i)
+{
+    if (!validIndex(i))
+        return;
+    // the error is reset before the stop is sent
+    queueWrite(i, 17, QString(), 0);
+    queueWrite(i, 43, QString(), 0);
+}
+
+void DoserStation::setThroughWeigherAlgorithm(int i)
+{
+    if (!validIndex(i))
+        return;
+    queueWrite(i, 54, QStringLiteral("3"), 0);
+    addLogRecord(DoserTexts::algorithmText(m_dosers.at(i)->getDeviceName()));
+}

@@ -1,0 +1,149 @@
+#pragma once
+// DoserStation: the line's doser logic without any widget. Keeps one status
+// record per doser (filled from the replies through DoserReplyTable), polls
+// the dosers through its PollLoop, queues the operator's writes, turns the
+// devices' announcements into event-log rows and typed signals, runs the
+// weight-history step after every pass, and runs the full update after a
+// restored connection. The window only shows what the signals say and
+// passes the operator's input to the methods below (each takes the doser's
+// index); questions and warnings are the window's.
+//
+// Thread affinity: GUI thread (the thread of the devices); never blocks,
+// except inside the device's full update. Ownership: owns the status records,
+// the poll loop (and with it the write queue and the poll lists); the
+// devices and the two databases are not owned and must outlive their use
+// (removeDosers() / setDatabases(nullptr, nullptr) before they go).
+#include <QList>
+#include <QObject>
+
+#include "protocol/busaddress.h"
+#include "protocol/velk21packet.h"
+#include "station/doserinfo.h"
+#include "station/pollloop.h"
+
+class SqliteDatabase;
+class VELK21Device;
+
+class DoserStation : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kernelPeriodMs = PollLoop::kernelPeriodMs;
+
+    // Where a write met while polling failed.
+    enum class WriteSource { History, EventLog };
+    Q_ENUM(WriteSource)
+
+    explicit DoserStation(QObject* parent = nullptr);
+    ~DoserStation() override;
+
+    // ---- dosers and databases
+    // Takes the device as the next doser: its record, its poll entries and
+    // its signals. Returns its index.
+    int addDoser(VELK21Device* device);
+    // Forgets every doser and drops the queue and poll lists.
+    void removeDosers();
+    int doserCount() const { return int(m_dosers.size()); }
+    VELK21Device* doser(int i) const { return m_dosers.value(i, nullptr); }
+    const QList<VELK21Device*>& dosers() const { return m_dosers; }
+    // Index of the doser at this bus address, or -1.
+    int findDoser(const BusAddress& address) const;
+    const DoserInfo& record(int i) const { return m_records.at(i); }
+    // The record itself, for the window's tests that set up a screen state.
+    DoserInfo& record(int i) { return m_records[i]; }
+    void setDatabases(SqliteDatabase* history, SqliteDatabase* eventLog);
+    SqliteDatabase* historyDb() const { return m_history; }
+    SqliteDatabase* eventLogDb() const { return m_eventLog; }
+
+    // ---- polling
+    PollLoop* pollLoop() { return &m_poll; }
+    void start() { m_poll.start(); }
+    void stop() { m_poll.stop(); }
+    bool isRunning() const { return m_poll.isRunning(); }
+
+    // ---- event log
+    // One row; a failure is announced with writeFailed (EventLog).
+    void addLogRecord(const QString& text);
+
+    // ---- operator commands (index of the doser; an unknown index does
+    // nothing). The parameter commands return the message to show when the
+    // value cannot be carried by the command (nothing is then queued or
+    // logged), otherwise an empty text.
+    QString setDoseWeight(int doser, const QString& value);
+    QString setDoseFault(int doser, const QString& value);
+    QString setProductivity(int doser, const QString& value);
+    QString setUploadPeriod(int doser, const QString& value);
+    QString setUploadTime(int doser, const QString& value);
+    QString setDownloadTemp(int doser, const QString& value);
+    QString setThroughWeightMode(int doser, const QString& itemIndex);
+    QString setProductivityControl(int doser, const QString& itemIndex);
+    void startWork(int doser);
+    // The error reset, then the stop (the window asks first).
+    void stopWork(int doser);
+    void setThroughWeigherAlgorithm(int doser);
+    // Why a new reporting period cannot begin now (no connection, values not
+    // read), or an empty text.
+    QString newPeriodRefusal(int doser) const;
+    // Closes the open period and opens a new one at the counter of the last
+    // history step (run first). Returns the message to show, or an empty
+    // text on success (the event log then has its row).
+    QString startNewPeriod(int doser);
+    // Logs the clearing and re-arms every error and state announcement.
+    void clearAlarms();
+
+    // The history step of every doser, then doserChanged for each; run after
+    // every pass.
+    void processDosers();
+
+public slots:
+    // The controller panel polls its device itself while it is on screen.
+    void setPanelPolling(bool on) { m_poll.setPanelPolling(on); }
+
+signals:
+    // The record changed (weights, counters, parameters): refresh it.
+    void doserChanged(int doser);
+    void stateTextChanged(int doser, const QString& text);
+    void errorReported(int doser, qint32 code, const QString& text);
+    // An active error went away.
+    void errorCleared(int doser);
+    void workingChanged(int doser, bool working);
+    void connectionLost(int doser, const QString& text, BusAddress address);
+    void connectionRestored(int doser, const QString& text, BusAddress address);
+    // The full update after a restored connection starts / has ended.
+    void fullUpdateStarted(int doser, const QString& text);
+    void fullUpdateFinished(int doser);
+    // One line for the alarm browser (" (hh:mm:ss) doser: text").
+    void alarmLine(int doser, const QString& line);
+    void writeFailed(DoserStation::WriteSource source, const QString& text);
+    void writeRecovered(DoserStation::WriteSource source);
+
+private:
+    void onAnswer(VELK21DataPacket packet, QString value, BusAddress address);
+    void onConnectionRestored(QString text, BusAddress address);
+    void onConnectionLost(QString text, BusAddress address);
+    void onError(qint32 code, QString text, BusAddress address);
+    void onState(qint32 code, QString text, BusAddress address);
+    void onErrorReset(QString text, BusAddress address);
+    void onWorking(bool working, BusAddress address);
+    // Reads every parameter of the doser once (the device's full update).
+    void runFullUpdate(int doser);
+    void emitAlarmLine(int doser, const QString& text);
+    void reportWriteError(WriteSource source, const QString& text);
+    void reportWriteOk(WriteSource source);
+    void historyStep(int doser);
+    bool validIndex(int doser) const { return doser >= 0 && doser < m_dosers.size(); }
+    QString doserName(int doser) const;
+    // Queues (code, 0, value) with digits (0: the doser's decimals).
+    void queueWrite(int doser, int code, const QString& value, int digits);
+    QString queueParameterWithLog(int doser, int code, const QString& value, int digits,
+                                  const QString& logText);
+
+    PollLoop m_poll;
+    QList<VELK21Device*> m_dosers;
+    QList<BusAddress> m_addresses;
+    QList<DoserInfo> m_records;
+    SqliteDatabase* m_history = nullptr;
+    SqliteDatabase* m_eventLog = nullptr;
+    bool m_historyFailing = false;
+    bool m_eventLogFailing = false;
+};

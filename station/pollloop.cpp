@@ -1,0 +1,181 @@
+#include "station/pollloop.h"
+
+#include <QLoggingCategory>
+
+#include "bus/serialschedule.h"
+#include "devices/velk21device.h"
+#include "station/dosertexts.h"
+
+Q_LOGGING_CATEGORY(lcPoll, "line.station.poll")
+
+int PollLoop::replyWaitTimeout()
+{
+    const int ms = SerialSchedule::replyWaitTimeout();
+    return ms > 0 ? ms : defaultReplyWaitTimeoutMs;
+}
+
+PollLoop::PollLoop(QObject* parent) : QObject(parent)
+{
+    m_timer.setInterval(kernelPeriodMs);
+    m_answerTimer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &PollLoop::onTick);
+    connect(&m_answerTimer, &QTimer::timeout, this, &PollLoop::onAnswerTimeout);
+}
+
+bool PollLoop::enqueue(QList<CommandQueueEntry>& list, VELK21Device* device, int code, int param,
+                       const QString& data, int digits)
+{
+    if (!device)
+        return false;
+    CommandQueueEntry entry;
+    entry.m_pDevice = device;
+    entry.code = code;
+    entry.param = param;
+    entry.data = data;
+    entry.digits = digits;
+    return addCommandQueueEntry(list, entry);
+}
+
+void PollLoop::clear()
+{
+    m_writeQueue.clear();
+    m_fastPolls.clear();
+    m_slowPolls.clear();
+    // The pass's own copies name the same devices.
+    m_next = int(m_steps.size());
+}
+
+void PollLoop::start()
+{
+    if (!m_timer.isActive())
+        m_timer.start();
+}
+
+void PollLoop::stop()
+{
+    m_timer.stop();
+}
+
+void PollLoop::onTick()
+{
+    runPass();
+}
+
+bool PollLoop::runPass()
+{
+    if (m_state != State::Idle || m_panelPolling || m_held)
+        return false;
+    m_steps.clear();
+    for (const CommandQueueEntry& entry : std::as_const(m_writeQueue))
+        m_steps.append({entry, true});
+    for (const CommandQueueEntry& entry : std::as_const(m_fastPolls))
+        m_steps.append({entry, false});
+    m_slowToggle = !m_slowToggle;
+    if (!m_slowToggle) { // turned from true to false: one slow read on this pass
+        if (m_slowIndex < m_slowPolls.size())
+            m_steps.append({m_slowPolls.at(m_slowIndex++), false});
+        else
+            m_slowIndex = 0;
+    }
+    m_next = 0;
+    m_state = State::Running;
+    advance();
+    return true;
+}
+
+void PollLoop::advance()
+{
+    while (m_next < m_steps.size()) {
+        const Step step = m_steps.at(m_next++);
+        if (send(step)) {
+            m_state = State::Awaiting;
+            ++m_requestNumber;
+            if (!m_held)
+                m_answerTimer.start(replyWaitTimeout());
+            return;
+        }
+    }
+    m_steps.clear();
+    m_next = 0;
+    m_state = State::Idle;
+    emit passFinished();
+}
+
+bool PollLoop::send(const Step& step)
+{
+    const CommandQueueEntry& entry = step.entry;
+    VELK21Device* device = entry.m_pDevice;
+    if (step.write) {
+        // Taken from the queue when it is sent; an entry that is still no
+        // number is not sent (it would reach the controller as 0).
+        const int at = int(m_writeQueue.indexOf(entry));
+        if (at < 0)
+            return false;
+        m_writeQueue.removeAt(at);
+        const std::optional<double> value = DoserTexts::entryValue(entry.data);
+        if (!value)
+            return false;
+        if (!device || !device->isActive())
+            return false;
+        const VELK21Command key = VELK21Command::keyOnly(quint8(entry.code), quint8(entry.param));
+        const QString text = QStringLiteral("%1").arg(*value, 0, 'f', entry.digits);
+        // The device refuses a value its command cannot carry (the data type
+        // may have changed since the entry was queued); no answer would come.
+        if (const Command* command = device->command(quint8(entry.code), quint8(entry.param)))
+            if (!Command::rangeError(command->dataType(), text, text.toDouble()).isEmpty()) {
+                qCWarning(lcPoll) << "write" << entry.code << entry.param << text
+                                  << "dropped: out of range";
+                return false;
+            }
+        device->setDeviceData(&key, text, 0, 0);
+        return true;
+    }
+    if (!device || !device->isActive())
+        return false;
+    device->getDeviceData(quint8(entry.code), quint8(entry.param), 0, 0);
+    return true;
+}
+
+void PollLoop::answerArrived()
+{
+    if (m_state != State::Awaiting || m_held)
+        return;
+    m_answerTimer.stop();
+    m_state = State::Running;
+    advance();
+}
+
+void PollLoop::onAnswerTimeout()
+{
+    if (m_state != State::Awaiting || m_held)
+        return;
+    ++m_timeouts;
+    m_state = State::Running;
+    advance();
+}
+
+void PollLoop::hold()
+{
+    m_held = true;
+    m_answerTimer.stop();
+}
+
+void PollLoop::release()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    if (m_state != State::Awaiting)
+        return;
+    // The request's own answer may still come right after the update (the
+    // device announces the restored connection before the answer); it moves
+    // the pass on then. Otherwise the update's answers stand for it.
+    const quint64 request = m_requestNumber;
+    QTimer::singleShot(0, this, [this, request] {
+        if (m_state == State::Awaiting && !m_held && m_requestNumber == request) {
+            m_answerTimer.stop();
+            m_state = State::Running;
+            advance();
+        }
+    });
+}

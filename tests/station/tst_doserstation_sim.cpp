@@ -1,0 +1,198 @@
+// The station core without a window against the simulated controller
+// (b358-sim) on a real pseudo-terminal: polling from the start, the full
+// update on the first answer, a reporting period and a started dose cycle
+// whose doses land in table Task, an outage with its "Нет связи" event and
+// the return with a second full update.
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "bus/serialport.h"
+#include "common/simprocess.h"
+#include "devices/b358.h"
+#include "station/doserstation.h"
+#include "storage/eventlog.h"
+#include "storage/sqlitedatabase.h"
+#include "storage/weighthistory.h"
+
+namespace
+{
+// Generous limits for a loaded machine; the waits end as soon as the state
+// is reached (never asserted as times).
+constexpr int ConnectTimeoutMs = 20000;
+constexpr int DoseTimeoutMs = 30000;
+// The station's settings of the doser (as the window sets them).
+constexpr int NoAnswerLimit = 5;
+constexpr int PollIntervalMs = 90;
+constexpr int ReadTimeoutMs = 50;
+} // namespace
+
+class TestDoserStationSim : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void pollsDosesAndSurvivesAnOutage();
+
+private:
+    QString sim(const QString& command) { return m_sim.controlCommand(command); }
+    quint32 simCounter() { return sim(QStringLiteral("get 0 6")).section(' ', 4).toUInt(); }
+    int simDoses()
+    {
+        for (const QString& p : sim(QStringLiteral("status")).split(' '))
+            if (p.startsWith(QLatin1String("total_doses=")))
+                return p.mid(12).toInt();
+        return -1;
+    }
+    QStringList query(SqliteDatabase* db, const QString& sql)
+    {
+        if (!db || db->query(sql) != 0)
+            return {QStringLiteral("<failed>")};
+        return db->values();
+    }
+    QStringList log()
+    {
+        return query(m_eventLog.get(), QStringLiteral("SELECT log_str FROM Log ORDER BY id"));
+    }
+    double taskSum()
+    {
+        return query(m_history.get(), QStringLiteral("SELECT TOTAL(uploaded_weight) FROM Task"))
+            .value(0)
+            .toDouble();
+    }
+    int taskRows()
+    {
+        return query(m_history.get(), QStringLiteral("SELECT COUNT(*) FROM Task")).value(0).toInt();
+    }
+    const DoserInfo& info() { return m_station->record(0); }
+
+    QTemporaryDir m_home;
+    SimTest::Sim m_sim;
+    SerialPort m_port{QString()};
+    std::unique_ptr<SqliteDatabase> m_history;
+    std::unique_ptr<SqliteDatabase> m_eventLog;
+    std::unique_ptr<DoserStation> m_station;
+    std::unique_ptr<B358> m_doser;
+};
+
+void TestDoserStationSim::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    qputenv("LINE_STATION_HOME", m_home.path().toLocal8Bit());
+    QVERIFY2(m_sim.startWithControl(m_home.path()),
+             "the simulator (LINE_STATION_SIM) did not start");
+    // small doses, quick filling, a through weigher with a short period
+    for (const char* c : {"set 32 0 1.5", "set 63 0 16", "set 54 0 3", "set 60 0 1", "set 88 0 1",
+                          "set 80 0 0.2", "set 61 0 0"})
+        QVERIFY2(sim(QString::fromLatin1(c)).startsWith(QLatin1String("ok")), c);
+
+    bool ok = false;
+    m_history.reset(WeightHistory::openDatabase(m_home.path() + "/data/", &ok));
+    QVERIFY(ok);
+    m_eventLog.reset(EventLog::openDatabase(m_home.path() + "/data/", &ok));
+    QVERIFY(ok);
+    QVERIFY(m_port.open(m_sim.path));
+    m_port.setReadTimeout(ReadTimeoutMs);
+}
+
+void TestDoserStationSim::cleanupTestCase()
+{
+    if (m_station) {
+        m_station->stop();
+        m_station->removeDosers();
+    }
+    m_doser.reset();
+    m_station.reset();
+}
+
+void TestDoserStationSim::pollsDosesAndSurvivesAnOutage()
+{
+    m_station = std::make_unique<DoserStation>();
+    m_station->setDatabases(m_history.get(), m_eventLog.get());
+    m_doser = std::make_unique<B358>(&m_port, 1, 0, 0, 0, false, true, true);
+    m_doser->setNoAnswerLimit(NoAnswerLimit);
+    m_doser->setFastPollInterval(PollIntervalMs);
+    m_doser->setCheckPollInterval(PollIntervalMs);
+    m_doser->setDeviceName(QStringLiteral("дозатор 1"));
+    QCOMPARE(m_station->addDoser(m_doser.get()), 0);
+    QSignalSpy updates(m_station.get(), &DoserStation::fullUpdateFinished);
+    QSignalSpy restored(m_station.get(), &DoserStation::connectionRestored);
+    QSignalSpy lost(m_station.get(), &DoserStation::connectionLost);
+    QSignalSpy alarms(m_station.get(), &DoserStation::alarmLine);
+    QSignalSpy changed(m_station.get(), &DoserStation::doserChanged);
+    QSignalSpy failures(m_station.get(), &DoserStation::writeFailed);
+    QSignalSpy requests(m_doser.get(), &VELK21Device::requestSignal);
+
+    // Polling from the start; the first answer brings the full update.
+    m_station->start();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_doser->needsChecking() && info().decimalDigits == 1 &&
+                                 info().weightUnit == 1,
+                             ConnectTimeoutMs);
+    QCOMPARE(updates.count(), 1);
+    QCOMPARE(restored.count(), 1);
+    QCOMPARE(restored.at(0).at(2).value<BusAddress>(), BusAddress(1, 0, 0, 0));
+    QVERIFY(
+        alarms.last().at(1).toString().endsWith(QStringLiteral("дозатор 1: Связь установлена")));
+    QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty() && info().counterRead, ConnectTimeoutMs);
+    QCOMPARE(info().doseWeight, 1.5);
+    QCOMPARE(info().throughWeightMode, 1);
+
+    // A reporting period, then the operator starts the doser.
+    QCOMPARE(m_station->newPeriodRefusal(0), QString());
+    QCOMPARE(m_station->startNewPeriod(0), QString());
+    const quint32 begin = info().totalWeightCounter;
+    QTRY_VERIFY_WITH_TIMEOUT(info().batchId > 0, ConnectTimeoutMs);
+    m_station->startWork(0);
+    QTRY_VERIFY_WITH_TIMEOUT(info().isWorking, DoseTimeoutMs);
+    const int doses0 = simDoses();
+    QTRY_VERIFY_WITH_TIMEOUT(simDoses() >= doses0 + 3, DoseTimeoutMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        qAbs(taskSum() - (simCounter() - begin) / 10.0) < 1e-6,
+        qPrintable(QStringLiteral("Task %1, counter %2").arg(taskSum()).arg(simCounter() - begin)),
+        DoseTimeoutMs);
+    QVERIFY(taskRows() >= 2);
+
+    // The controller falls silent while it goes on dosing, then returns.
+    QVERIFY(sim(QStringLiteral("fault silence")).startsWith(QLatin1String("ok")));
+    QTRY_VERIFY_WITH_TIMEOUT(!lost.isEmpty(), ConnectTimeoutMs);
+    QVERIFY(m_doser->needsChecking());
+    QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("дозатор 1: Нет связи (код = 0x0)")),
+                             ConnectTimeoutMs);
+    const int missedFrom = simDoses();
+    QTRY_VERIFY_WITH_TIMEOUT(simDoses() >= missedFrom + 2, DoseTimeoutMs);
+    const int rowsDuringSilence = taskRows();
+    const int requestsDuringSilence = int(requests.count());
+    QVERIFY(sim(QStringLiteral("fault none")).startsWith(QLatin1String("ok")));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_doser->needsChecking(), ConnectTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        log().contains(QStringLiteral("дозатор 1: сброс кода ошибки (код = 0x0)")),
+        ConnectTimeoutMs);
+    QVERIFY(requests.count() > requestsDuringSilence);
+    QCOMPARE(updates.count(), 2);
+    QCOMPARE(restored.count(), 2);
+
+    // The controller is stopped; every dose uploaded, also while cut off,
+    // is in table Task.
+    QVERIFY(sim(QStringLiteral("set 43 0 0")).startsWith(QLatin1String("ok")));
+    QTRY_VERIFY_WITH_TIMEOUT(!info().isWorking, DoseTimeoutMs);
+    const quint32 end = simCounter();
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        qAbs(taskSum() - (end - begin) / 10.0) < 1e-6,
+        qPrintable(QStringLiteral("Task %1, counter %2").arg(taskSum()).arg(end - begin)),
+        DoseTimeoutMs);
+    QVERIFY(taskRows() > rowsDuringSilence);
+    const QStringList all = log();
+    QVERIFY(all.contains(QStringLiteral("дозатор 1: работа")));
+    QVERIFY(all.contains(QStringLiteral("дозатор 1: останов")));
+    QVERIFY(all.contains(QStringLiteral("дозатор 1: начат новый отчётный период")));
+    QCOMPARE(failures.count(), 0);
+    // The passes' waits ended by answers almost always; a time-out per
+    // unanswered request of the silence is expected.
+    qInfo("requests %lld, wait time-outs %d", qlonglong(requests.count()),
+          m_station->pollLoop()->timeouts());
+}
+
+QTEST_MAIN(TestDoserStationSim)
+#include "tst_doserstation_sim.moc"
