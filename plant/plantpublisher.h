@@ -59,7 +59,7 @@ public:
     Q_ENUM(Connection)
 
     static constexpr int kStateMaxPerSecond = 5;
-    static constexpr int kMaxInFlightPerStream = 128;
+    static constexpr int kMaxInFlightPerStream = 256;
 
     struct Paths {
         QString settingsDir; // plant.ini and the acknowledged numbers

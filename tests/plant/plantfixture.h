@@ -176,6 +176,11 @@ public:
         mosquitto_loop_stop(m_mosq, true);
         mosquitto_destroy(m_mosq);
     }
+    size_t count()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_messages.size();
+    }
     std::vector<Message> messages()
     {
         std::lock_guard lock(m_mutex);

@@ -284,7 +284,9 @@ private slots:
                 QTest::qWaitFor([&] { return sub.messages().size() >= 500; }, kDeliveryTimeoutMs));
         } // stopped in the middle of the backlog
         stored = PlantSeqStore::load(home.settingsDir() + PlantSeqStore::kFileName).value("doses");
-        QVERIFY2(stored >= 500 && stored < doses, qPrintable(QString::number(stored)));
+        // More than a restart from the beginning could repeat unnoticed.
+        QVERIFY2(stored > 2 * PlantPublisher::kMaxInFlightPerStream && stored < doses,
+                 qPrintable(QString::number(stored)));
         QVERIFY(home.addDoses(100, 1, "1000"));
 
         PlantPublisher second({home.settingsDir(), home.dataDir()});
