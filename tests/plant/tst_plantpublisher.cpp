@@ -227,6 +227,13 @@ private slots:
         addSome(50);
         QVERIFY(QTest::qWaitFor([&] { return sub.on("/dose").size() >= 20; }, kDeliveryTimeoutMs));
         addSome(50);
+        // A backlog, so that the broker goes while messages are in flight.
+        const int backlogFrom = doses;
+        QVERIFY(home.addDoses(3000, int(period), "1000"));
+        doses += 3000;
+        p.poke();
+        QVERIFY(QTest::qWaitFor([&] { return sub.on("/dose").size() >= size_t(backlogFrom + 300); },
+                                kDeliveryTimeoutMs));
         broker.stop();
         QVERIFY(QTest::qWaitFor(
             [&] { return p.connection() == PlantPublisher::Connection::NotConnected; },
