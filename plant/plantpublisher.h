@@ -39,7 +39,9 @@
 // in the station); its slots only copy values and return. It owns a worker
 // thread, started by start(), which owns the MQTT client, the database
 // connections and the stored numbers; the destructor stops it (publishing
-// "offline" when connected). Signals are emitted in the object's thread.
+// "offline" when connected) and waits for it: up to about a second, longer
+// only while the worker resolves the broker's host name. Signals are emitted
+// in the object's thread.
 #include "plant/plantconfig.h"
 #include "plant/plantstate.h"
 
