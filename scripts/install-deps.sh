@@ -6,7 +6,8 @@ PKGS=(cmake ninja-build g++ make pkg-config ccache python3
       qt6-base-dev qt6-5compat-dev libsqlite3-dev sqlite3 libsodium-dev
       fonts-dejavu-core xvfb xauth imagemagick
       g++-mingw-w64-x86-64 clang libclang-rt-14-dev
-      dpkg-dev lintian shellcheck file)
+      dpkg-dev lintian shellcheck file
+      mosquitto mosquitto-clients libmosquitto-dev openssl)
 missing=()
 for p in "${PKGS[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

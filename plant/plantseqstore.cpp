@@ -1,0 +1,53 @@
+#include "plant/plantseqstore.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace PlantSeqStore
+{
+
+QMap<QString, qint64> load(const QString& path, QString* error)
+{
+    QMap<QString, qint64> seqs;
+    QFile file(path);
+    if (!file.exists())
+        return seqs;
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return seqs;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (!doc.isObject()) {
+        if (error)
+            *error = parseError.errorString();
+        return seqs;
+    }
+    const QJsonObject o = doc.object();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const double v = it.value().toDouble(-1);
+        if (v >= 0 && v == qint64(v))
+            seqs.insert(it.key(), qint64(v));
+    }
+    return seqs;
+}
+
+bool save(const QString& path, const QMap<QString, qint64>& seqs, QString* error)
+{
+    QJsonObject o;
+    for (auto it = seqs.begin(); it != seqs.end(); ++it)
+        o.insert(it.key(), double(it.value()));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QJsonDocument(o).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace PlantSeqStore

@@ -1,0 +1,478 @@
+// The plant publisher against a real mosquitto broker: status and last
+// will, every dose, event and period of a database delivered with its seq,
+// a broker outage and a restart of the publisher without a loss, the
+// doser state retained and coalesced, TLS with a throw-away CA.
+#include "plant/plantpublisher.h"
+#include "plant/plantseqstore.h"
+#include "plantfixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <csignal>
+
+using namespace PlantFixture;
+
+namespace
+{
+// Longest wait for messages that should arrive.
+constexpr int kDeliveryTimeoutMs = 60000;
+// Longest wait for a connection to be made.
+constexpr int kConnectTimeoutMs = 20000;
+// How long the broker stays away in the outage test.
+constexpr int kOutageMs = 4000;
+// How long a test waits to see that nothing more arrives.
+constexpr int kQuietMs = 1500;
+// Longest wait for openssl.
+constexpr int kOpensslTimeoutMs = 30000;
+} // namespace
+
+class TestPlantPublisher : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString path(const QString& name) const { return m_dir->path() + "/" + name; }
+
+    static bool waitConnected(PlantPublisher& p)
+    {
+        return QTest::qWaitFor(
+            [&p] { return p.connection() == PlantPublisher::Connection::Connected; },
+            kConnectTimeoutMs);
+    }
+
+private slots:
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+
+    void statusOnlineRetainedAndOfflineOnKill()
+    {
+        Home home(path("home"));
+        Broker broker(path("broker"), freePort());
+        QVERIFY(broker.start());
+        home.writeBrokerIni(broker.port());
+
+        QProcess station;
+        station.setProcessChannelMode(QProcess::ForwardedChannels);
+        station.start(QCoreApplication::applicationFilePath(),
+                      {"--publisher", home.settingsDir(), home.dataDir()});
+        QVERIFY(station.waitForStarted());
+        {
+            Subscriber probe("probe", broker.port(), "line-station/line1/status");
+            QVERIFY(QTest::qWaitFor([&] { return !probe.messages().empty(); }, kDeliveryTimeoutMs));
+        }
+        // A late subscriber gets "online" as the retained value.
+        Subscriber sub("status-sub", broker.port(), "line-station/#");
+        QVERIFY(QTest::qWaitFor([&] { return !sub.on("/status").empty(); }, kDeliveryTimeoutMs));
+        QCOMPARE(sub.on("/status").back().payload, QByteArray("\"online\""));
+        QVERIFY(sub.on("/status").back().retained);
+        QCOMPARE(sub.on("/status").back().topic, QByteArray("line-station/line1/status"));
+
+        // Killed without a word: the broker gives the last will.
+        ::kill(pid_t(station.processId()), SIGKILL);
+        QVERIFY(station.waitForFinished());
+        QVERIFY(QTest::qWaitFor([&] { return sub.on("/status").size() >= 2; }, kDeliveryTimeoutMs));
+        QCOMPARE(sub.on("/status").back().payload, QByteArray("\"offline\""));
+    }
+
+    void cleanStopSetsOffline()
+    {
+        Home home(path("home"));
+        Broker broker(path("broker"), freePort());
+        QVERIFY(broker.start());
+        home.writeBrokerIni(broker.port());
+        Subscriber sub("stop-sub", broker.port(), "line-station/+/status");
+        {
+            PlantPublisher p({home.settingsDir(), home.dataDir()});
+            QSignalSpy lines(&p, &PlantPublisher::eventLogLine);
+            QVERIFY(p.start());
+            QCOMPARE(p.connection(), PlantPublisher::Connection::NotConnected);
+            QVERIFY(waitConnected(p));
+            QCOMPARE(lines.count(), 1);
+            QCOMPARE(lines.at(0).at(0).toString(), PlantPublisher::connectionMadeLine());
+            QVERIFY(QTest::qWaitFor([&] { return !sub.messages().empty(); }, kDeliveryTimeoutMs));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return sub.messages().size() >= 2; }, kDeliveryTimeoutMs));
+        QCOMPARE(sub.messages().back().payload, QByteArray("\"offline\""));
+        // Retained: a new subscriber sees "offline" too.
+        Subscriber late("stop-late", broker.port(), "line-station/+/status");
+        QVERIFY(QTest::qWaitFor([&] { return !late.messages().empty(); }, kDeliveryTimeoutMs));
+        QCOMPARE(late.messages().back().payload, QByteArray("\"offline\""));
+    }
+
+    void everyRowDeliveredOnceWithItsSeq()
+    {
+        Home home(path("home"));
+        const qint64 p1 = home.openPeriod("1000", "4294967295");
+        const qint64 p2 = home.openPeriod("2000", "100");
+        QVERIFY(home.closePeriod(p1, "150", "1.51"));
+        const int doses = 300, events = 120;
+        for (int i = 0; i < doses; ++i)
+            QCOMPARE(home.addDose(i % 2 ? p2 : p1, i % 2 ? "2000" : "1000", "0.25"), qint64(i + 1));
+        for (int i = 0; i < events; ++i)
+            QCOMPARE(home.addEvent(QString("событие %1 \"; DROP TABLE Log; --").arg(i)),
+                     qint64(i + 1));
+        Broker broker(path("broker"), freePort());
+        QVERIFY(broker.start());
+        home.writeBrokerIni(broker.port());
+        Subscriber sub("rows-sub", broker.port(), "line-station/#");
+
+        PlantPublisher p({home.settingsDir(), home.dataDir()});
+        QVERIFY(p.start());
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return sub.on("/dose").size() >= size_t(doses) &&
+                       sub.on("/event").size() >= size_t(events) && sub.on("/period").size() >= 3;
+            },
+            kDeliveryTimeoutMs));
+        QTest::qWait(kQuietMs);
+
+        std::vector<qint64> expected(doses);
+        for (int i = 0; i < doses; ++i)
+            expected[size_t(i)] = i + 1;
+        const auto doseMessages = sub.on("/dose");
+        std::vector<qint64> odd, even;
+        for (const Message& m : doseMessages)
+            (m.topic.endsWith("/doser/1000/dose") ? even : odd)
+                .push_back(qint64(m.json().value("seq").toDouble()));
+        QCOMPARE(int(doseMessages.size()), doses); // once each
+        QCOMPARE(int(even.size()), doses / 2);
+        QVERIFY(std::is_sorted(even.begin(), even.end()));
+        QVERIFY(std::is_sorted(odd.begin(), odd.end()));
+        QCOMPARE(seqs(doseMessages), expected);
+
+        const QJsonObject d = doseMessages.front().json();
+        QCOMPARE(doseMessages.front().topic, QByteArray("line-station/line1/doser/1000/dose"));
+        QVERIFY(d.value("weight_kg").isDouble());
+        QCOMPARE(d.value("weight_kg").toDouble(), 0.25);
+        QCOMPARE(d.value("period").toDouble(), double(p1));
+        QCOMPARE(d.value("date").toString(), QString("2026.12.13"));
+        QCOMPARE(d.value("time").toString(), QString("10:00:00"));
+
+        const auto eventMessages = sub.on("/event");
+        QCOMPARE(int(eventMessages.size()), events);
+        for (int i = 0; i < events; ++i) {
+            QCOMPARE(eventMessages[size_t(i)].json().value("seq").toDouble(), double(i + 1));
+            QCOMPARE(eventMessages[size_t(i)].json().value("text").toString(),
+                     QString("событие %1 \"; DROP TABLE Log; --").arg(i));
+        }
+
+        // Period 1: open then close; period 2: open only.
+        const auto periods = sub.on("/period");
+        QCOMPARE(int(periods.size()), 3);
+        QStringList kinds;
+        for (const Message& m : periods)
+            kinds << QString("%1:%2")
+                         .arg(m.json().value("seq").toDouble())
+                         .arg(m.json().value("kind").toString());
+        QCOMPARE(kinds.indexOf("1:open") < kinds.indexOf("1:close"), true);
+        QVERIFY(kinds.contains("2:open"));
+        for (const Message& m : periods) {
+            const QJsonObject o = m.json();
+            if (o.value("kind").toString() == "close") {
+                QCOMPARE(o.value("batch_weight").toDouble(), 1.51);
+                QCOMPARE(o.value("uploaded_weight_total_end").toDouble(), 150.0);
+            }
+            if (o.value("seq").toDouble() == double(p1))
+                QCOMPARE(o.value("uploaded_weight_total_begin").toDouble(), 4294967295.0);
+        }
+
+        // The acknowledged numbers reach the ends of the streams.
+        const QString store = home.settingsDir() + PlantSeqStore::kFileName;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const auto s = PlantSeqStore::load(store);
+                return s.value("doses") == doses && s.value("events") == events &&
+                       s.value("periods_open") == 2 && s.value("periods_close") == p1;
+            },
+            kDeliveryTimeoutMs));
+
+        // A period that closes later is published then, after its open.
+        QVERIFY(home.closePeriod(p2, "300", "2"));
+        p.poke();
+        QVERIFY(QTest::qWaitFor([&] { return sub.on("/period").size() >= 4; }, kDeliveryTimeoutMs));
+        const QJsonObject close2 = sub.on("/period").back().json();
+        QCOMPARE(close2.value("seq").toDouble(), double(p2));
+        QCOMPARE(close2.value("kind").toString(), QString("close"));
+        QCOMPARE(sub.on("/period").back().topic,
+                 QByteArray("line-station/line1/doser/2000/period"));
+    }
+
+    void brokerOutageLosesNothing()
+    {
+        Home home(path("home"));
+        const qint64 period = home.openPeriod("1000", "0");
+        Broker broker(path("broker"), freePort());
+        QVERIFY(broker.start());
+        home.writeBrokerIni(broker.port());
+        Subscriber sub("outage-sub", broker.port(), "line-station/#");
+        PlantPublisher p({home.settingsDir(), home.dataDir()});
+        QSignalSpy lines(&p, &PlantPublisher::eventLogLine);
+        QVERIFY(p.start());
+        QVERIFY(waitConnected(p));
+
+        int doses = 0, events = 0;
+        auto addSome = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                QCOMPARE(home.addDose(int(period), "1000", "0.5"), qint64(++doses));
+                ++events;
+                QCOMPARE(home.addEvent(QString("e%1").arg(events)), qint64(events));
+            }
+            p.poke();
+        };
+        addSome(50);
+        QVERIFY(QTest::qWaitFor([&] { return sub.on("/dose").size() >= 20; }, kDeliveryTimeoutMs));
+        addSome(50);
+        // A backlog, so that the broker goes while messages are in flight.
+        const int backlogFrom = doses;
+        QVERIFY(home.addDoses(3000, int(period), "1000"));
+        doses += 3000;
+        p.poke();
+        QVERIFY(QTest::qWaitFor([&] { return sub.on("/dose").size() >= size_t(backlogFrom + 300); },
+                                kDeliveryTimeoutMs));
+        broker.stop();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return p.connection() == PlantPublisher::Connection::NotConnected; },
+            kConnectTimeoutMs));
+        // Rows keep coming while the broker is away.
+        QElapsedTimer away;
+        away.start();
+        while (away.elapsed() < kOutageMs) {
+            addSome(10);
+            QTest::qWait(200);
+        }
+        QVERIFY(broker.start());
+        QVERIFY(waitConnected(p));
+        addSome(50);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return sub.on("/dose").size() >= size_t(doses) &&
+                       sub.on("/event").size() >= size_t(events);
+            },
+            kDeliveryTimeoutMs));
+        QString why;
+        QVERIFY2(completeInOrder(seqs(sub.on("/dose")), doses, &why), qPrintable(why));
+        QVERIFY2(completeInOrder(seqs(sub.on("/event")), events, &why), qPrintable(why));
+        // A repeat is the same message.
+        std::map<qint64, QByteArray> first;
+        for (const Message& m : sub.on("/event")) {
+            const qint64 s = qint64(m.json().value("seq").toDouble());
+            if (first.count(s))
+                QCOMPARE(m.payload, first[s]);
+            first[s] = m.payload;
+        }
+        // One line when the connection went, one when it came back.
+        QStringList texts;
+        for (const auto& l : lines)
+            texts << l.at(0).toString();
+        QCOMPARE(texts, (QStringList{PlantPublisher::connectionMadeLine(),
+                                     PlantPublisher::connectionLostLine(),
+                                     PlantPublisher::connectionRestoredLine()}));
+    }
+
+    void restartContinuesFromTheStoredSeq()
+    {
+        Home home(path("home"));
+        const int doses = 3000;
+        QVERIFY(home.addDoses(doses, 1, "1000"));
+        Broker broker(path("broker"), freePort());
+        QVERIFY(broker.start());
+        home.writeBrokerIni(broker.port());
+        Subscriber sub("restart-sub", broker.port(), "line-station/+/doser/+/dose");
+        qint64 stored = 0;
+        {
+            PlantPublisher first({home.settingsDir(), home.dataDir()});
+            QVERIFY(first.start());
+            QVERIFY(
+                QTest::qWaitFor([&] { return sub.messages().size() >= 500; }, kDeliveryTimeoutMs));
+        } // stopped in the middle of the backlog
+        stored = PlantSeqStore::load(home.settingsDir() + PlantSeqStore::kFileName).value("doses");
+        // More than a restart from the beginning could repeat unnoticed.
+        QVERIFY2(stored > 2 * PlantPublisher::kMaxInFlightPerStream && stored < doses,
+                 qPrintable(QString::number(stored)));
+        QVERIFY(home.addDoses(100, 1, "1000"));
+
+        PlantPublisher second({home.settingsDir(), home.dataDir()});
+        QVERIFY(second.start());
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const auto s = seqs(sub.messages());
+                return !s.empty() && std::count(s.begin(), s.end(), qint64(doses + 100)) > 0;
+            },
+            kDeliveryTimeoutMs));
+        QTest::qWait(kQuietMs);
+        const auto got = seqs(sub.messages());
+        QString why;
+        QVERIFY2(completeInOrder(got, doses + 100, &why), qPrintable(why));
+        // Only what was in flight at the stop is sent again, not the history.
+        const auto repeats = qint64(got.size()) - (doses + 100);
+        QVERIFY2(repeats <= 2 * PlantPublisher::kMaxInFlightPerStream,
+                 qPrintable(QString::number(repeats)));
+    }
+
+    void stateRetainedOnChangeAndCoalesced()
+    {
+        Home home(path("home"));
+        Broker broker(path("broker"), freePort());
+        QVERIFY(broker.start());
+        home.writeBrokerIni(broker.port());
+        Subscriber sub("state-sub", broker.port(), "line-station/+/doser/+/state");
+        PlantPublisher p({home.settingsDir(), home.dataDir()});
+        QVERIFY(p.start());
+        QVERIFY(waitConnected(p));
+
+        PlantDoserState s;
+        s.totalKg = 1234.5;
+        s.perMinuteKg = 12.25;
+        s.working = true;
+        s.errorCode = 3;
+        s.errorText = "перегруз";
+        s.stateText = "дозирование";
+        s.connectionOk = true;
+        s.ts = QDateTime(QDate(2026, 12, 13), QTime(10, 0, 0), Qt::OffsetFromUTC, 3 * 3600);
+        QElapsedTimer burst;
+        burst.start();
+        const int updates = 60;
+        for (int i = 1; i <= updates; ++i) {
+            s.weightKg = i;
+            p.publishDoserState("1000", s);
+            QTest::qWait(5);
+        }
+        const double seconds = burst.elapsed() / 1000.0;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const auto m = sub.messages();
+                return !m.empty() && m.back().json().value("weight_kg").toDouble() == updates;
+            },
+            kDeliveryTimeoutMs));
+        QTest::qWait(kQuietMs);
+        const auto got = sub.messages();
+        // The latest value is the last one; never more than the rate allows.
+        QCOMPARE(got.back().json().value("weight_kg").toDouble(), double(updates));
+        const int allowed =
+            int(std::ceil((seconds + kQuietMs / 1000.0) * PlantPublisher::kStateMaxPerSecond)) + 1;
+        QVERIFY2(int(got.size()) <= allowed,
+                 qPrintable(QString("%1 > %2").arg(got.size()).arg(allowed)));
+        QVERIFY(got.size() < size_t(updates));
+        double previous = 0;
+        for (const Message& m : got) { // never a stale value after a newer one
+            QVERIFY(m.json().value("weight_kg").toDouble() > previous);
+            previous = m.json().value("weight_kg").toDouble();
+        }
+        const QJsonObject o = got.back().json();
+        QCOMPARE(got.back().topic, QByteArray("line-station/line1/doser/1000/state"));
+        QCOMPARE(o.value("total_kg").toDouble(), 1234.5);
+        QCOMPARE(o.value("per_minute_kg").toDouble(), 12.25);
+        QCOMPARE(o.value("working").toBool(), true);
+        QCOMPARE(o.value("error_code").toInt(), 3);
+        QCOMPARE(o.value("error_text").toString(), QString("перегруз"));
+        QCOMPARE(o.value("state_text").toString(), QString("дозирование"));
+        QCOMPARE(o.value("connection").toString(), QString("ok"));
+        QCOMPARE(o.value("ts").toString(), QString("2026-12-13T10:00:00.000+03:00"));
+
+        // The same values with a new time stamp are not a change.
+        const size_t before = sub.messages().size();
+        s.ts = s.ts.addSecs(5);
+        p.publishDoserState("1000", s);
+        QTest::qWait(kQuietMs);
+        QCOMPARE(sub.messages().size(), before);
+
+        // Retained: a subscriber that comes later gets the latest value.
+        Subscriber late("state-late", broker.port(), "line-station/+/doser/+/state");
+        QVERIFY(QTest::qWaitFor([&] { return !late.messages().empty(); }, kDeliveryTimeoutMs));
+        QVERIFY(late.messages().front().retained);
+        QCOMPARE(late.messages().front().json().value("weight_kg").toDouble(), double(updates));
+
+        // A doser id cannot add topic levels.
+        s.connectionOk = false;
+        p.publishDoserState("a/+/#", s);
+        QVERIFY(
+            QTest::qWaitFor([&] { return sub.messages().size() > before; }, kDeliveryTimeoutMs));
+        QCOMPARE(sub.messages().back().topic,
+                 QByteArray("line-station/line1/doser/a%2F%2B%2F%23/state"));
+        QCOMPARE(sub.messages().back().json().value("connection").toString(), QString("lost"));
+    }
+
+    void tlsWithCertificateCheck()
+    {
+        if (QStandardPaths::findExecutable("openssl").isEmpty())
+            QFAIL("openssl is not installed (scripts/install-deps.sh installs it)");
+        const QString tls = path("tls");
+        QDir().mkpath(tls);
+        auto openssl = [&](const QStringList& args) {
+            QProcess p;
+            p.setWorkingDirectory(tls);
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start("openssl", args);
+            const bool ok = p.waitForFinished(kOpensslTimeoutMs) && p.exitCode() == 0;
+            if (!ok)
+                qWarning() << p.readAll();
+            return ok;
+        };
+        QFile ext(tls + "/san.ext");
+        QVERIFY(ext.open(QIODevice::WriteOnly));
+        ext.write("subjectAltName=IP:127.0.0.1\n");
+        ext.close();
+        for (const char* ca : {"ca", "otherca"})
+            QVERIFY(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                             QString("/CN=throw-away %1").arg(ca), "-keyout", QString(ca) + ".key",
+                             "-out", QString(ca) + ".pem"}));
+        QVERIFY(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
+                         "-keyout", "server.key", "-out", "server.csr"}));
+        QVERIFY(openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                         "-CAcreateserial", "-days", "2", "-extfile", "san.ext", "-out",
+                         "server.pem"}));
+
+        Home home(path("home"));
+        QCOMPARE(home.addDose(1, "1000", "2.5"), qint64(1));
+        Broker broker(
+            path("broker"), freePort(),
+            QString("cafile %1/ca.pem\ncertfile %1/server.pem\nkeyfile %1/server.key\n").arg(tls));
+        QVERIFY(broker.start());
+
+        // A certificate of another CA: no connection, nothing sent.
+        home.writeBrokerIni(broker.port(),
+                            "tls=true\ncafile=" + (tls + "/otherca.pem").toUtf8() + "\n");
+        {
+            PlantPublisher p({home.settingsDir(), home.dataDir()});
+            QSignalSpy lines(&p, &PlantPublisher::eventLogLine);
+            QVERIFY(p.start());
+            QVERIFY(QTest::qWaitFor([&] { return lines.count() > 0; }, kConnectTimeoutMs));
+            QCOMPARE(lines.at(0).at(0).toString(), PlantPublisher::noConnectionLine());
+            QTest::qWait(kQuietMs);
+            QCOMPARE(p.connection(), PlantPublisher::Connection::NotConnected);
+            QCOMPARE(lines.count(), 1); // not one per retry
+        }
+        QCOMPARE(PlantSeqStore::load(home.settingsDir() + PlantSeqStore::kFileName).value("doses"),
+                 0);
+
+        home.writeBrokerIni(broker.port(), "tls=true\ncafile=" + (tls + "/ca.pem").toUtf8() + "\n");
+        Subscriber sub("tls-sub", broker.port(), "line-station/#", tls + "/ca.pem");
+        PlantPublisher p({home.settingsDir(), home.dataDir()});
+        QVERIFY(p.start());
+        QVERIFY(waitConnected(p));
+        QVERIFY(QTest::qWaitFor([&] { return !sub.on("/dose").empty(); }, kDeliveryTimeoutMs));
+        QCOMPARE(sub.on("/dose").front().json().value("weight_kg").toDouble(), 2.5);
+    }
+};
+
+// "--publisher <settings> <data>": run a publisher until killed (the last
+// will test kills this process).
+int main(int argc, char** argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--publisher") == 0) {
+        QCoreApplication app(argc, argv);
+        PlantPublisher p({QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])});
+        if (!p.start())
+            return 1;
+        return app.exec();
+    }
+    QCoreApplication app(argc, argv);
+    TestPlantPublisher test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_plantpublisher.moc"
