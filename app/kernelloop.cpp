@@ -8,7 +8,7 @@
 
 #include <QTimer>
 
-#include "bus/serialschedule.h"
+#include "bus/busworker.h"
 #include "devices/velk21device.h"
 #include "station/dosertexts.h"
 #include "ui_lineclass.h"
@@ -37,7 +37,9 @@ void Line::setLinkIdle()
 
 bool Line::waitForLinkIdle()
 {
-    linkIdleWait.wait(linkIdle, replyWaitTimeout());
+    // The port's worker knows the wait that matches the port's read time-out.
+    const int portWaitMs = BusWorker::replyWaitTimeoutOf(&m_port);
+    linkIdleWait.wait(linkIdle, portWaitMs > 0 ? portWaitMs : replyWaitTimeout());
     if (linkIdle)
         return true;
     // No answer handled in time: the link is taken as idle anyway.
@@ -129,8 +131,8 @@ void Line::readCommand(VELK21Device* device, int code, int param)
 
 int Line::replyWaitTimeout()
 {
-    const int ms = SerialSchedule::replyWaitTimeout();
-    return ms > 0 ? ms : defaultReplyWaitTimeoutMs;
+    // Without a port at hand: the station's value (2 x its read time-out).
+    return defaultReplyWaitTimeoutMs;
 }
 
 void Line::stopBusTraffic()

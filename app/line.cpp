@@ -26,9 +26,9 @@
 #include "storage/eventlog.h"
 #include "storage/sqlitedatabase.h"
 #include "storage/weighthistory.h"
+#include "ui/protocoltestwindow.h"
 #include "ui/reports.h"
 #include "ui/usersimple.h"
-#include "ui/velk21testgui.h"
 #include "ui_lineclass.h"
 #include "widgets/comboboxembedded.h"
 #include "widgets/lineeditembedded.h"
@@ -206,12 +206,12 @@ void Line::initAfterShow()
     setupDosers();
 
     // ---- 4: protocol test window ----
-    testWindow = new velk21testgui(&m_port);
+    testWindow = new ProtocolTestWindow(&m_port);
     QFont testFont = QApplication::font();
     testFont.setPointSize(8);
     testWindow->setFont(testFont);
     connect(ui->notisLabel, &QPushButton::clicked, this, &Line::showVelk21TestGui);
-    connect(testWindow, &velk21testgui::closeWasClicked, this, &Line::hideVelk21TestGui);
+    connect(testWindow, &ProtocolTestWindow::closeWasClicked, this, &Line::hideVelk21TestGui);
 
     // 5-6: weight history and event log; a failure is reported and the
     // station goes on without that database
@@ -271,7 +271,7 @@ void Line::showVelk21TestGui()
     if (kernelTimer->isActive())
         kernelTimer->stop();
     waitForLinkIdle();
-    const velk21testgui::PortSettings saved = testWindow->portSettings();
+    const ProtocolTestWindow::PortSettings saved = testWindow->portSettings();
     savedPortRate = saved.rate;
     savedReadTimeout = saved.readTimeoutMs;
     testWindow->show();
@@ -286,7 +286,7 @@ void Line::hideVelk21TestGui()
 {
     if (!testWindow)
         return;
-    velk21testgui::PortSettings saved;
+    ProtocolTestWindow::PortSettings saved;
     saved.rate = savedPortRate;
     saved.readTimeoutMs = savedReadTimeout;
     testWindow->restorePortSettings(saved);

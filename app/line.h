@@ -37,7 +37,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
-class velk21testgui;
+class ProtocolTestWindow;
 class Reports;
 class VELK21Device;
 
@@ -72,7 +72,7 @@ public:
     // Closes the port when its device goes away and opens it again when it
     // returns; null until the port opened at start.
     PortKeeper* portKeeper() const { return m_portKeeper; }
-    velk21testgui* testGui() const { return testWindow; }
+    ProtocolTestWindow* testGui() const { return testWindow; }
     Reports* reports() const { return reportsWindow; }
     bool isKernelRunning() const;
     Ui::LineClass* form() const { return ui; }
@@ -273,7 +273,7 @@ private:
     SqliteDatabase* eventLogDatabase = nullptr;
 
     // ---- reports and test window ----
-    velk21testgui* testWindow = nullptr;
+    ProtocolTestWindow* testWindow = nullptr;
     Reports* reportsWindow = nullptr;
     SqliteDatabase* userDatabase = nullptr;
     void initUserDatabase();

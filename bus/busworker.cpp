@@ -125,7 +125,8 @@ bool BusWorker::waitForOwner(const SerialSchedule* owner, QMutexLocker<QMutex>& 
     while (m_current == owner) {
         if (!m_done.wait(lock.mutex(), deadline) && !traced && m_current == owner) {
             qCWarning(lcBus).noquote()
-                << QStringLiteral("\n SerialSchedule: link thread still busy after %1 ms, waiting")
+                << QStringLiteral(
+                       "bus worker: a link's transaction still runs after %1 ms, waiting")
                        .arg(linkStopTimeout());
             traced = true;
             deadline = QDeadlineTimer(QDeadlineTimer::Forever);

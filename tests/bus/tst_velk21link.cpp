@@ -104,6 +104,16 @@ bool stampedAs(const QString& message, const QString& text)
     return stamp.match(message).hasMatch() && message.mid(26) == text + QLatin1Char('\n');
 }
 
+// The command code of a request on the wire, -1 when it does not decode.
+int codeOf(const QByteArray& request)
+{
+    VELK21DataPacket req;
+    if (Velk21::decodeRequest(reinterpret_cast<const quint8*>(request.constData()),
+                              int(request.size()), req) != Velk21::RequestSize)
+        return -1;
+    return req.code;
+}
+
 QList<PeerStep> answer(QByteArray bytes, int delayMs = 0)
 {
     return {PeerStep{delayMs, std::move(bytes)}};
@@ -568,28 +578,29 @@ void TestVelk21Link::twoLinksOneWorkerNoOverlap()
     QCOMPARE(order, posted);
     const QList<QByteArray> onWire = peer.requests();
     QCOMPARE(onWire.size(), posted.size());
-    for (int i = 0; i < onWire.size(); ++i) {
-        VELK21DataPacket r;
-        QCOMPARE(Velk21::decodeRequest(reinterpret_cast<const quint8*>(onWire[i].constData()),
-                                       int(onWire[i].size()), r),
-                 18);
-        QCOMPARE(int(r.code), posted[i]);
-    }
+    for (int i = 0; i < onWire.size(); ++i)
+        QCOMPARE(codeOf(onWire[i]), posted[i]);
     QCOMPARE(peer.received().size(), 18 * posted.size()); // nothing else was written
 }
 
 void TestVelk21Link::postingDoesNotWaitForTheWire()
 {
-    // The first request keeps the wire while the peer trickles its reply out.
-    ScriptedPeer peer([](const QByteArray& req) {
+    // The first request keeps the wire: the peer sends the first byte of its
+    // reply and the rest only when the test lets it.
+    constexpr int SlowReadTimeoutMs = 500;
+    std::atomic<bool> release{false};
+    ScriptedPeer peer([&release](const QByteArray& req) {
         const QByteArray r = replyTo(req, 4);
-        QList<PeerStep> steps;
-        for (int i = 0; i < r.size(); i += 2)
-            steps << PeerStep{15, r.mid(i, 2)};
+        if (codeOf(req) != 1)
+            return answer(r);
+        QList<PeerStep> steps{{0, r.left(1)}};
+        for (int waited = 0; !release.load() && waited < SlowReadTimeoutMs / 2; waited += 5)
+            QThread::msleep(5);
+        steps << PeerStep{0, r.mid(1)};
         return steps;
     });
     SerialPort port(peer.path());
-    QVERIFY(port.setReadTimeout(RoomyReadTimeoutMs));
+    QVERIFY(port.setReadTimeout(SlowReadTimeoutMs));
     VELK21Link first(&port);
     VELK21Link second(&port);
     QSignalSpy firstSpy(&first, &VELK21Link::replyPacketReceived);
@@ -604,6 +615,8 @@ void TestVelk21Link::postingDoesNotWaitForTheWire()
     QCOMPARE(first.pendingRequests(), 1);
     QCOMPARE(second.pendingRequests(), 1);
     QCOMPARE(firstSpy.count(), 0);
+    QCOMPARE(peer.requests().size(), 1);
+    release = true;
 
     QVERIFY(waitLinkIdle(first));
     QCOMPARE(firstSpy.count(), 1);
@@ -655,7 +668,9 @@ void TestVelk21Link::destroyedWithRequestsQueued()
 {
     // The first request of the doomed link is on the wire (noise keeps it
     // there), two more of it wait, and another link's request waits behind.
-    ScriptedPeer peer([](const QByteArray&) { return noiseFor(250); });
+    ScriptedPeer peer([](const QByteArray& req) {
+        return codeOf(req) == 1 ? noiseFor(400) : answer(replyTo(req, 6));
+    });
     SerialPort port(peer.path());
     QVERIFY(port.setReadTimeout(RoomyReadTimeoutMs));
     VELK21Link other(&port);
@@ -676,17 +691,14 @@ void TestVelk21Link::destroyedWithRequestsQueued()
     QCOMPARE(replies(doomedSpy)[0].number, 0u);
     QCOMPARE(int(replies(doomedSpy)[0].packet.code), 1);
 
-    QTest::qWait(350); // let the peer finish its noise
-    peer.setResponder([](const QByteArray& req) { return answer(replyTo(req, 6)); });
+    // The other link's request is next on the wire and gets its answer.
     QVERIFY(waitLinkIdle(other));
     QCOMPARE(doomedSpy.count(), 1);
     QCOMPARE(otherSpy.count(), 1);
+    QCOMPARE(replies(otherSpy)[0].number, 1u);
+    QCOMPARE(int(replies(otherSpy)[0].packet.code), 4);
     QCOMPARE(peer.requests().size(), 2); // requests 2 and 3 never went out
-    VELK21DataPacket second;
-    QCOMPARE(Velk21::decodeRequest(reinterpret_cast<const quint8*>(peer.requests()[1].constData()),
-                                   18, second),
-             18);
-    QCOMPARE(int(second.code), 4);
+    QCOMPARE(codeOf(peer.requests()[1]), 4);
 }
 
 void TestVelk21Link::fullQueueIsRefused()
