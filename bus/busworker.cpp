@@ -4,13 +4,11 @@
 #include "bus/serialport.h"
 #include "bus/serialschedule.h"
 
-#include <QDeadlineTimer>
 #include <QHash>
-#include <QMutexLocker>
 #include <QThread>
 
 #include <algorithm>
-#include <cstring>
+#include <chrono>
 
 Q_LOGGING_CATEGORY(lcBus, "line.bus")
 
@@ -22,9 +20,12 @@ quint16 clampMs(qint64 ms)
     return quint16(std::clamp<qint64>(ms, 0, 0xFFFF));
 }
 
+using Lock = std::unique_lock<std::mutex>;
+using Clock = std::chrono::steady_clock;
+
 // The workers by port, so that every link of a port finds the same one.
 struct Registry {
-    QMutex mutex;
+    std::mutex mutex;
     QHash<const SerialPort*, std::weak_ptr<BusWorker>> workers;
 };
 
@@ -39,7 +40,7 @@ Registry& registry()
 std::shared_ptr<BusWorker> BusWorker::forPort(SerialPort* port)
 {
     Registry& r = registry();
-    QMutexLocker lock(&r.mutex);
+    const std::lock_guard<std::mutex> lock(r.mutex);
     if (std::shared_ptr<BusWorker> existing = r.workers.value(port).lock())
         return existing;
     std::shared_ptr<BusWorker> worker(new BusWorker(port));
@@ -50,7 +51,7 @@ std::shared_ptr<BusWorker> BusWorker::forPort(SerialPort* port)
 int BusWorker::replyWaitTimeoutOf(const SerialPort* port)
 {
     Registry& r = registry();
-    QMutexLocker lock(&r.mutex);
+    const std::lock_guard<std::mutex> lock(r.mutex);
     const std::shared_ptr<BusWorker> worker = r.workers.value(port).lock();
     return worker ? worker->replyWaitTimeout() : 0;
 }
@@ -67,17 +68,17 @@ BusWorker::BusWorker(SerialPort* port) : m_port(port)
 BusWorker::~BusWorker()
 {
     {
-        QMutexLocker lock(&m_mutex);
+        Lock lock(m_mutex);
         m_stopping = true;
         m_cut = true;
         if (!m_queue.empty())
             qCWarning(lcBus) << "bus worker ends with" << m_queue.size() << "requests unserved";
     }
-    m_wake.wakeAll();
+    m_wake.notify_all();
     m_thread->wait();
     delete m_thread;
     Registry& r = registry();
-    QMutexLocker lock(&r.mutex);
+    const std::lock_guard<std::mutex> lock(r.mutex);
     // A worker made for the same port after this one's last user let go
     // stays registered.
     if (r.workers.value(m_port).expired())
@@ -105,41 +106,35 @@ bool BusWorker::post(SerialSchedule* owner, const quint8* request, int length, i
     item.replySize = replySize;
     item.replyCount = replyCount;
     {
-        QMutexLocker lock(&m_mutex);
+        Lock lock(m_mutex);
         if (m_queuedRequests >= maxQueuedRequests)
             return false;
         item.postedAt = m_clock.elapsed();
         m_queue.push_back(std::move(item));
         ++m_queuedRequests;
     }
-    m_wake.wakeOne();
+    m_wake.notify_one();
     return true;
 }
 
-bool BusWorker::waitForOwner(const SerialSchedule* owner, QMutexLocker<QMutex>& lock)
+void BusWorker::waitForOwner(const SerialSchedule* owner, Lock& lock)
 {
     // Every step of a transaction is bounded by the port's time-outs, so it
     // does end; handing the owner back earlier would not be safe.
-    QDeadlineTimer deadline(linkStopTimeout());
-    bool traced = false;
-    while (m_current == owner) {
-        if (!m_done.wait(lock.mutex(), deadline) && !traced && m_current == owner) {
-            qCWarning(lcBus).noquote()
-                << QStringLiteral(
-                       "bus worker: a link's transaction still runs after %1 ms, waiting")
-                       .arg(linkStopTimeout());
-            traced = true;
-            deadline = QDeadlineTimer(QDeadlineTimer::Forever);
-        }
+    if (!m_done.wait_for(lock, std::chrono::milliseconds(linkStopTimeout()),
+                         [&] { return m_current != owner; })) {
+        qCWarning(lcBus).noquote()
+            << QStringLiteral("bus worker: a link's transaction still runs after %1 ms, waiting")
+                   .arg(linkStopTimeout());
+        m_done.wait(lock, [&] { return m_current != owner; });
     }
-    return !traced;
 }
 
 void BusWorker::cutShort(SerialSchedule* owner)
 {
     if (!owner || QThread::currentThread() == m_thread)
         return;
-    QMutexLocker lock(&m_mutex);
+    Lock lock(m_mutex);
     if (m_current != owner)
         return;
     m_cut = true;
@@ -150,7 +145,7 @@ void BusWorker::detach(SerialSchedule* owner)
 {
     if (!owner || QThread::currentThread() == m_thread)
         return;
-    QMutexLocker lock(&m_mutex);
+    Lock lock(m_mutex);
     const auto before = m_queue.size();
     m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(),
                                  [owner](const Item& i) { return i.owner == owner; }),
@@ -164,7 +159,7 @@ void BusWorker::detach(SerialSchedule* owner)
 
 bool BusWorker::holdPort(int waitMs)
 {
-    QMutexLocker lock(&m_mutex);
+    Lock lock(m_mutex);
     if (m_queue.empty() && !m_current && !m_held) {
         m_held = true;
         return true;
@@ -173,16 +168,14 @@ bool BusWorker::holdPort(int waitMs)
     hold.holdId = m_nextHoldId++;
     const quint64 id = hold.holdId;
     m_queue.push_back(std::move(hold));
-    m_wake.wakeOne();
-    QDeadlineTimer deadline(waitMs);
-    while (m_grantedHold != id) {
-        if (!m_done.wait(&m_mutex, deadline) && m_grantedHold != id) {
-            // Withdrawn; the worker has not reached it (it would be granted).
-            m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(),
-                                         [id](const Item& i) { return i.holdId == id; }),
-                          m_queue.end());
-            return false;
-        }
+    m_wake.notify_one();
+    if (!m_done.wait_until(lock, Clock::now() + std::chrono::milliseconds(std::max(0, waitMs)),
+                           [&] { return m_grantedHold == id; })) {
+        // Withdrawn; the worker has not reached it (it would be granted).
+        m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(),
+                                     [id](const Item& i) { return i.holdId == id; }),
+                      m_queue.end());
+        return false;
     }
     m_grantedHold = 0;
     return true;
@@ -190,7 +183,7 @@ bool BusWorker::holdPort(int waitMs)
 
 bool BusWorker::tryHoldIdlePort()
 {
-    QMutexLocker lock(&m_mutex);
+    Lock lock(m_mutex);
     if (!m_queue.empty() || m_current || m_held)
         return false;
     m_held = true;
@@ -200,27 +193,27 @@ bool BusWorker::tryHoldIdlePort()
 void BusWorker::releasePort()
 {
     {
-        QMutexLocker lock(&m_mutex);
+        Lock lock(m_mutex);
         m_held = false;
     }
-    m_wake.wakeAll();
+    m_wake.notify_all();
 }
 
 bool BusWorker::isIdle() const
 {
-    QMutexLocker lock(&m_mutex);
+    Lock lock(m_mutex);
     return m_queue.empty() && !m_current && !m_held;
 }
 
 bool BusWorker::isTransacting() const
 {
-    QMutexLocker lock(&m_mutex);
+    Lock lock(m_mutex);
     return m_current != nullptr;
 }
 
 int BusWorker::pendingOf(const SerialSchedule* owner) const
 {
-    QMutexLocker lock(&m_mutex);
+    Lock lock(m_mutex);
     int n = m_current == owner ? 1 : 0;
     for (const Item& i : m_queue)
         n += i.owner == owner ? 1 : 0;
@@ -237,10 +230,9 @@ void BusWorker::markLate(qint64 started, qint64 ended)
 
 void BusWorker::run()
 {
-    QMutexLocker lock(&m_mutex);
+    Lock lock(m_mutex);
     for (;;) {
-        while (!m_stopping && (m_queue.empty() || m_held))
-            m_wake.wait(&m_mutex);
+        m_wake.wait(lock, [this] { return m_stopping || (!m_queue.empty() && !m_held); });
         if (m_stopping)
             return;
         Item item = std::move(m_queue.front());
@@ -249,7 +241,7 @@ void BusWorker::run()
             // A hold: the port is the holder's until it releases it.
             m_held = true;
             m_grantedHold = item.holdId;
-            m_done.wakeAll();
+            m_done.notify_all();
             continue;
         }
         --m_queuedRequests;
@@ -263,11 +255,11 @@ void BusWorker::run()
         else
             item.owner->serve(item.request, item.replySize, quint32(item.replyCount), m_cut);
 
-        lock.relock();
+        lock.lock();
         if (!item.late)
             markLate(started, m_clock.elapsed());
         m_current = nullptr;
         m_cut = false;
-        m_done.wakeAll();
+        m_done.notify_all();
     }
 }

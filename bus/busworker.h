@@ -24,13 +24,14 @@
 // waits for the wire; holdPort() waits for the requests posted before it.
 // Ownership: owns its thread and the queue (request bytes by value). The
 // port and the links are not owned; a link detaches before it goes.
+#include <QByteArray>
 #include <QElapsedTimer>
-#include <QMutex>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
 
 class QThread;
 class SerialPort;
@@ -104,7 +105,7 @@ private:
     explicit BusWorker(SerialPort* port);
     void run();
     void markLate(qint64 started, qint64 ended);
-    bool waitForOwner(const SerialSchedule* owner, QMutexLocker<QMutex>& lock);
+    void waitForOwner(const SerialSchedule* owner, std::unique_lock<std::mutex>& lock);
 
     SerialPort* const m_port;
     QThread* m_thread = nullptr;
@@ -112,9 +113,10 @@ private:
     std::atomic<quint16> m_replyWaitTimeout;
     std::atomic<quint16> m_linkStopTimeout;
 
-    mutable QMutex m_mutex;
-    QWaitCondition m_wake; // work for the worker, or a hold released
-    QWaitCondition m_done; // a transaction ended, or a hold granted
+    // Standard primitives rather than Qt's: thread checkers see every wait.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake; // work for the worker, or a hold released
+    std::condition_variable m_done; // a transaction ended, or a hold granted
     std::deque<Item> m_queue;
     int m_queuedRequests = 0;
     SerialSchedule* m_current = nullptr; // owner of the transaction on the wire
