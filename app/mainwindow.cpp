@@ -28,9 +28,10 @@
 #include "storage/eventlog.h"
 #include "storage/sqlitedatabase.h"
 #include "storage/weighthistory.h"
+#include "ui/protocoltestwindow.h"
 #include "ui/reports.h"
 #include "ui/usersimple.h"
-#include "ui/velk21testgui.h"
+
 #include "ui_mainwindow.h"
 #include "widgets/timelabel.h"
 
@@ -198,12 +199,12 @@ void MainWindow::initAfterShow()
     setupDosers();
 
     // ---- 4: protocol test window ----
-    testWindow = new velk21testgui(&m_port);
+    testWindow = new ProtocolTestWindow(&m_port);
     QFont testFont = QApplication::font();
     testFont.setPointSize(8);
     testWindow->setFont(testFont);
     connect(ui->notisLabel, &QPushButton::clicked, this, &MainWindow::showVelk21TestGui);
-    connect(testWindow, &velk21testgui::closeWasClicked, this, &MainWindow::hideVelk21TestGui);
+    connect(testWindow, &ProtocolTestWindow::closeWasClicked, this, &MainWindow::hideVelk21TestGui);
 
     // 5-6: weight history and event log; a failure is reported and the
     // station goes on without that database
@@ -260,7 +261,7 @@ void MainWindow::showVelk21TestGui()
     // No poll may reach the bus while packets are sent by hand: the window
     // opens once the request on its way (if any) is answered or timed out.
     stopBusTraffic();
-    const velk21testgui::PortSettings saved = testWindow->portSettings();
+    const ProtocolTestWindow::PortSettings saved = testWindow->portSettings();
     savedPortRate = saved.rate;
     savedReadTimeout = saved.readTimeoutMs;
     PollLoop* poll = m_station->pollLoop();
@@ -280,7 +281,7 @@ void MainWindow::hideVelk21TestGui()
 {
     if (!testWindow)
         return;
-    velk21testgui::PortSettings saved;
+    ProtocolTestWindow::PortSettings saved;
     saved.rate = savedPortRate;
     saved.readTimeoutMs = savedReadTimeout;
     testWindow->restorePortSettings(saved);

@@ -32,7 +32,7 @@ class QLabel;
 class QMessageBox;
 class QProgressBar;
 class QVBoxLayout;
-class velk21testgui;
+class ProtocolTestWindow;
 class Reports;
 
 namespace Ui
@@ -71,7 +71,7 @@ public:
     // Closes the port when its device goes away and opens it again when it
     // returns; null until the port opened at start.
     PortKeeper* portKeeper() const { return m_portKeeper; }
-    velk21testgui* testGui() const { return testWindow; }
+    ProtocolTestWindow* testGui() const { return testWindow; }
     Reports* reports() const { return reportsWindow; }
     bool isKernelRunning() const;
     Ui::MainWindowForm* form() const { return ui; }
@@ -170,7 +170,7 @@ private:
 
     SqliteDatabase* historyDatabase = nullptr;
     SqliteDatabase* eventLogDatabase = nullptr;
-    velk21testgui* testWindow = nullptr;
+    ProtocolTestWindow* testWindow = nullptr;
     Reports* reportsWindow = nullptr;
     SqliteDatabase* userDatabase = nullptr;
 };

@@ -4,12 +4,13 @@
 
 #include <algorithm>
 
+#include "bus/busworker.h"
 #include "bus/serialport.h"
-#include "bus/serialschedule.h"
 
 Q_LOGGING_CATEGORY(lcPort, "line.link.port")
 
-PortKeeper::PortKeeper(SerialPort* port, QObject* parent) : QObject(parent), m_port(port)
+PortKeeper::PortKeeper(SerialPort* port, QObject* parent)
+    : QObject(parent), m_port(port), m_worker(port ? BusWorker::forPort(port) : nullptr)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &PortKeeper::step);
@@ -24,16 +25,6 @@ QString PortKeeper::portLostText(const QString& name)
 QString PortKeeper::portRestoredText(const QString& name)
 {
     return QStringLiteral("%1: связь с COM портом восстановлена").arg(name);
-}
-
-bool PortKeeper::takeHandshake()
-{
-    return SerialSchedule::portHandshake().tryAcquire(SerialSchedule::handshakePermits, 0);
-}
-
-void PortKeeper::giveHandshake()
-{
-    SerialSchedule::portHandshake().release(SerialSchedule::handshakePermits);
 }
 
 void PortKeeper::step()
@@ -53,12 +44,12 @@ void PortKeeper::watch()
 {
     if (!m_port->isOpen() || m_port->goneCount() < goneLimit)
         return;
-    if (!takeHandshake())
-        return; // a transaction runs; next tick
+    if (!m_worker->tryHoldIdlePort())
+        return; // the port is in use; next tick
     const QString name = m_port->portName();
     // The device is gone: closing only gives the handle back.
     const bool closed = m_port->close();
-    giveHandshake();
+    m_worker->releasePort();
     if (!closed) {
         qCWarning(lcPort) << "port" << name << "lost, but it could not be closed";
         return;
@@ -82,10 +73,10 @@ void PortKeeper::reopen()
         qCInfo(lcPort) << "port" << m_name << "taken over by another user";
         return;
     }
-    if (!takeHandshake())
+    if (!m_worker->tryHoldIdlePort())
         return;
     const bool opened = m_port->open(m_name);
-    giveHandshake();
+    m_worker->releasePort();
     if (!opened) {
         m_delayMs = std::min(2 * m_delayMs, reopenMaxDelayMs);
         qCDebug(lcPort) << "port" << m_name << "still missing; next attempt in" << m_delayMs

@@ -8,17 +8,22 @@
 // and logged in the category "line.link.port"; the links simply find the
 // port open again and polling goes on by itself.
 //
-// The port is closed and opened only while this object holds every permit
-// of the links' handshake (SerialSchedule::portHandshake()), so never under
-// a transaction; when a transaction runs, the step waits for the next tick.
+// The keeper is a client of the port's worker (bus/busworker.h): the port is
+// closed and opened only while the keeper holds it, which it takes only when
+// no request waits or is on the wire, so never under a transaction; when the
+// port is in use, the step waits for the next tick.
 //
 // Threads: GUI thread only (the port's open and close belong there); the
-// gone count it watches is written by the link threads. Ownership: the port
-// is not owned; the timer is a child.
+// gone count it watches is written by the port's worker thread. Ownership:
+// the timer is a child; holds a share of the port's worker; the port is not
+// owned.
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
+#include <memory>
+
+class BusWorker;
 class SerialPort;
 
 class PortKeeper : public QObject
@@ -56,12 +61,8 @@ private:
     void step();
     void watch();
     void reopen();
-    // Takes every permit of the handshake without waiting; false while a
-    // transaction runs.
-    static bool takeHandshake();
-    static void giveHandshake();
-
     SerialPort* m_port;
+    std::shared_ptr<BusWorker> m_worker;
     QTimer m_timer;
     QString m_name; // of the lost port
     bool m_lost = false;

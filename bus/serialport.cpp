@@ -1,5 +1,6 @@
 #include "bus/serialport.h"
 
+#include "bus/buslog.h"
 #include "platform/serialbackend.h"
 
 #include <QAbstractEventDispatcher>
@@ -7,8 +8,6 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
-
-#include <cstdio>
 
 namespace
 {
@@ -29,12 +28,6 @@ void waitProcessingEvents(int ms)
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-void trace(const char* text)
-{
-    std::fputs(text, stderr);
-    std::fflush(stderr);
-}
-
 } // namespace
 
 SerialPort::SerialPort(const QString& name) : m_backend(createSerialBackend())
@@ -45,9 +38,9 @@ SerialPort::SerialPort(const QString& name) : m_backend(createSerialBackend())
 
 SerialPort::~SerialPort()
 {
-    trace("\n ~SerialPort() begin");
+    qCDebug(lcBus).noquote() << "\n ~SerialPort() begin";
     close();
-    trace("\n ~SerialPort() end");
+    qCDebug(lcBus).noquote() << "\n ~SerialPort() end";
 }
 
 bool SerialPort::open(const QString& name)
@@ -84,10 +77,10 @@ bool SerialPort::close()
         return true;
     m_backend->restoreAndPurge();
     waitProcessingEvents(SettleMs);
-    trace("\n comport close before CloseHandle");
+    qCDebug(lcBus).noquote() << "\n comport close before CloseHandle";
     if (!m_backend->closeHandle())
         return false;
-    trace("\n comport close after CloseHandle");
+    qCDebug(lcBus).noquote() << "\n comport close after CloseHandle";
     m_open = false;
     m_name.clear();
     m_goneCount.store(0);

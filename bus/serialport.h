@@ -9,9 +9,9 @@
 // environment variable LINE_STATION_COMn when set, else /dev/ttyS(n-1).
 //
 // Threads: not internally locked. open, close and the setters run on the GUI
-// thread; read, write and clearBuffers on a link thread while that thread
-// owns the port through the link handshake (bus/serialschedule.h). Nobody
-// may reconfigure the port while a link thread is in a transaction.
+// thread while it holds the port (BusWorker::holdPort); read, write and
+// clearBuffers on the port's worker thread (bus/busworker.h). Nobody may
+// reconfigure the port while a transaction is on the wire.
 // Ownership: the main window holds one by value; links and the test window
 // use it through a pointer and never own it. Not a QObject, not copyable.
 #include <QString>

@@ -1,21 +1,10 @@
 #include "bus/velk21link.h"
 
+#include "bus/buslog.h"
 #include "bus/serialport.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-
-namespace
-{
-
-void trace(const QString& text)
-{
-    std::fputs(text.toUtf8().constData(), stderr);
-    std::fflush(stderr);
-}
-
-} // namespace
 
 VELK21Link::VELK21Link(SerialPort* port, QObject* parent) : SerialSchedule(port, parent)
 {
@@ -24,10 +13,11 @@ VELK21Link::VELK21Link(SerialPort* port, QObject* parent) : SerialSchedule(port,
 
 VELK21Link::~VELK21Link()
 {
-    trace(QStringLiteral("\n ~VELK21Link() begin"));
-    // The worker calls this class's overrides: it must end before they go.
+    qCDebug(lcBus).noquote() << "\n ~VELK21Link() begin";
+    // The port's worker calls this class's overrides: this link must leave
+    // it before they go.
     shutDown();
-    trace(QStringLiteral("\n ~VELK21Link() end"));
+    qCDebug(lcBus).noquote() << "\n ~VELK21Link() end";
 }
 
 qint8 VELK21Link::sendCommandPacket(VELK21DataPacket dataPacket)
@@ -100,11 +90,12 @@ void VELK21Link::processReplies(const quint8* buffer, int replySize, quint32 rec
         m_decoding = VELK21DataPacket();
         const int result = Velk21::decodeReply(m_packetBytes, replySize, m_decoding);
         if (result < 0) {
-            trace(QStringLiteral("VELK21Link Ошибка %1 дешифрования пакета, номер пакета %2\n")
-                      .arg(result)
-                      .arg(i));
+            qCWarning(lcBus).noquote()
+                << QStringLiteral("VELK21Link Ошибка %1 дешифрования пакета, номер пакета %2")
+                       .arg(result)
+                       .arg(i);
             sysMes(Velk21::decodeErrorText(result));
-            trace(Velk21::decodeErrorTrace(result));
+            qCWarning(lcBus).noquote() << Velk21::decodeErrorTrace(result).trimmed();
             continue;
         }
         m_decoding.destination = m_lastRequest.destination;

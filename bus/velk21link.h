@@ -7,10 +7,12 @@
 // replies that fail to decode and replies of another sender alike.
 //
 // Threads: lives on the GUI thread; sendCommandPacket runs there (devices
-// call it directly). readNextByte and processReplies run on the link's
-// worker thread, so replyPacketReceived and hasSysMes reach GUI-thread
-// receivers queued, the packet by value.
-// Ownership: owned by its device (or the test window); the port is not owned.
+// call it directly) and only posts the request to the port's worker.
+// readNextByte and processReplies run on that worker's thread, so
+// replyPacketReceived and hasSysMes reach GUI-thread receivers queued, the
+// packet by value.
+// Ownership: owned by its device (or the test window); owns its encoding and
+// decoding buffers; the port and its worker are not owned (shared).
 #include "bus/serialschedule.h"
 #include "protocol/velk21packet.h"
 
@@ -52,7 +54,7 @@ protected:
     void readNextByte(quint32& complete, quint32& missing) override;
 
 private:
-    quint8 m_requestBytes[Velk21::RequestSize] = {}; // GUI thread: encoding
+    quint8 m_requestBytes[Velk21::RequestSize] = {}; // GUI thread: encoding (copied on post)
     quint8 m_packetBytes[Velk21::ReplySize] = {};    // worker: one reply
     VELK21DataPacket m_lastRequest;                  // worker: request just sent
     VELK21DataPacket m_decoding;                     // worker: reply being decoded

@@ -74,8 +74,8 @@ void VELK21Device::connectToBus()
         m_link = nullptr;
     }
     m_link = new VELK21Link(m_port);
-    // The request goes out on the calling (GUI) thread; the reply comes back
-    // queued from the link's thread.
+    // The request is posted on the calling (GUI) thread; the reply comes back
+    // queued from the port's bus worker thread.
     connect(this, &VELK21Device::requestSignal, m_link, &VELK21Link::sendCommandPacket,
             Qt::DirectConnection);
     connect(m_link, &VELK21Link::replyPacketReceived, this, &VELK21Device::replyPacketReceived,

@@ -2,7 +2,7 @@
 
 #include <QLoggingCategory>
 
-#include "bus/serialschedule.h"
+#include "bus/busworker.h"
 #include "devices/velk21device.h"
 #include "station/dosertexts.h"
 
@@ -10,7 +10,13 @@ Q_LOGGING_CATEGORY(lcPoll, "line.station.poll")
 
 int PollLoop::replyWaitTimeout()
 {
-    const int ms = SerialSchedule::replyWaitTimeout();
+    return defaultReplyWaitTimeoutMs;
+}
+
+int PollLoop::replyWaitTimeout(const VELK21Device* device)
+{
+    // The port's worker knows the wait that matches the port's read time-out.
+    const int ms = device ? BusWorker::replyWaitTimeoutOf(device->port()) : 0;
     return ms > 0 ? ms : defaultReplyWaitTimeoutMs;
 }
 
@@ -91,7 +97,7 @@ void PollLoop::advance()
             m_state = State::Awaiting;
             ++m_requestNumber;
             if (!m_held)
-                m_answerTimer.start(replyWaitTimeout());
+                m_answerTimer.start(replyWaitTimeout(step.entry.m_pDevice));
             return;
         }
     }

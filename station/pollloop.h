@@ -27,11 +27,14 @@ class PollLoop : public QObject
 public:
     // Period of the pass timer.
     static constexpr int kernelPeriodMs = 50;
-    // Wait for one answer when no link has set the process-wide value yet
-    // (2 x the station's read time-out of 50 ms, as the link computes it).
+    // Wait for one answer when the port has no worker yet (2 x the
+    // station's read time-out of 50 ms, as the port's worker computes it).
     static constexpr int defaultReplyWaitTimeoutMs = 2 * 50;
-    // Longest wait for one answer: the link's reply wait time-out.
+    // Longest wait for one answer without a port at hand.
     static int replyWaitTimeout();
+    // Longest wait for an answer of the device: its port worker's reply
+    // wait time-out.
+    static int replyWaitTimeout(const VELK21Device* device);
 
     explicit PollLoop(QObject* parent = nullptr);
 

@@ -20,7 +20,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/line.h"
+#include "app/mainwindow.h"
 #include "common/modalanswerer.h"
 #include "devices/b358.h"
 
@@ -118,7 +118,7 @@ int main(int argc, char** argv)
     auto* answerer = new ModalAnswerer;
     int result = 0;
     {
-        Line line;
+        MainWindow line;
         line.show();
         line.initAfterShow();
         auto* field = line.findChild<QLineEdit*>(QLatin1String(weightFieldName));

@@ -13,9 +13,10 @@
 #include "common/modalanswerer.h"
 #include "common/simprocess.h"
 #include "storage/sqlitedatabase.h"
+#include "ui/protocoltestwindow.h"
 #include "ui/reports.h"
 #include "ui/usersimple.h"
-#include "ui/velk21testgui.h"
+
 #include "ui_mainwindow.h"
 #include "widgets/timelabel.h"
 
@@ -95,7 +96,7 @@ private slots:
         QVERIFY(w.serialPort().isOpen());
         QCOMPARE(w.serialPort().readTimeout(), 50);
         const int rate = w.serialPort().rate();
-        velk21testgui* gui = w.testGui();
+        ProtocolTestWindow* gui = w.testGui();
         QVERIFY(gui);
         QCOMPARE(gui->font().pointSize(), 8);
 

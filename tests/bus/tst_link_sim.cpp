@@ -1,6 +1,7 @@
 // The link against the simulated controller b358-sim on a pseudo-terminal:
 // replies, written values, the no-answer packet, late, noisy and damaged
 // answers, destination flags 0x10 and 0x20, two links taking turns.
+#include "bus/busworker.h"
 #include "bus/serialport.h"
 #include "bus/velk21link.h"
 #include "common/simprocess.h"
@@ -43,11 +44,11 @@ struct Reply {
     quint32 expected = 0;
 };
 
-bool waitLinkIdle()
+// Until the link's port worker has nothing left; then its queued signals.
+bool waitLinkIdle(const SerialSchedule& link)
 {
     QDeadlineTimer deadline(5000);
-    while (SerialSchedule::portHandshake().available() != SerialSchedule::handshakePermits ||
-           SerialSchedule::linkBusy()) {
+    while (!link.worker()->isIdle()) {
         if (deadline.hasExpired())
             return false;
         QTest::qWait(2);
@@ -62,7 +63,7 @@ QList<Reply> transact(VELK21Link& link, const VELK21DataPacket& req, QStringList
     QSignalSpy spy(&link, &VELK21Link::replyPacketReceived);
     QSignalSpy sys(&link, &SerialSchedule::hasSysMes);
     QList<Reply> out;
-    if (link.sendCommandPacket(req) != 1 || !waitLinkIdle())
+    if (link.sendCommandPacket(req) != 1 || !waitLinkIdle(link))
         return out;
     for (const QList<QVariant>& a : spy)
         out << Reply{a.at(0).value<VELK21DataPacket>(), a.at(1).toUInt(), a.at(2).toUInt()};
@@ -250,7 +251,7 @@ void TestLinkSim::twoLinksTakeTurns()
     const QList<int> sequence{0, 63, 32, 33, 34, 44, 64, 65, 66, 67};
     for (int i = 0; i < sequence.size(); ++i)
         QCOMPARE(int((i % 2 ? other : *m_link).sendCommandPacket(request(quint8(sequence[i])))), 1);
-    QVERIFY(waitLinkIdle());
+    QVERIFY(waitLinkIdle(other));
     QCOMPARE(codes, sequence);
     QCOMPARE(numbers, QList<quint32>(sequence.size(), 1u));
 }

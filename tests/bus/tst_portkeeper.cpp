@@ -3,6 +3,7 @@
 // port is closed, requests meanwhile end unanswered, attempts to open it
 // back off, and a new peer behind the same link (the adapter plugged in
 // again) is opened and polled without anyone's help.
+#include "bus/busworker.h"
 #include "bus/portkeeper.h"
 #include "bus/serialport.h"
 #include "bus/velk21link.h"
@@ -90,7 +91,7 @@ void TestPortKeeper::lostPortOpensAgainWhenBack()
     // Polls like the station: a request whenever the link is idle.
     QTimer poll;
     connect(&poll, &QTimer::timeout, &link, [&] {
-        if (SerialSchedule::portHandshake().available() == SerialSchedule::handshakePermits)
+        if (link.worker()->isIdle())
             link.sendCommandPacket(
                 VELK21DataPacket{{Velk21::DestDevice, {1, 0, 0, 0}}, 0, Velk21::StationAddress});
     });

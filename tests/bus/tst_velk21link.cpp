@@ -1,16 +1,19 @@
 // The link against a peer on a pseudo-terminal: replies, framing, the
 // no-answer packet, damaged replies, several replies per request, two links
 // on one port, statuses and messages of the setters, stopping mid-reception.
+#include "bus/busworker.h"
 #include "bus/serialport.h"
 #include "bus/velk21link.h"
 #include "scriptedpeer.h"
 
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
+#include <termios.h>
 
 namespace
 {
@@ -79,13 +82,12 @@ QStringList messages(const QSignalSpy& spy)
     return out;
 }
 
-// Waits until no transaction is left (handshake idle), then delivers the
-// signals the link thread queued before it let go of the handshake.
-bool waitLinkIdle(int timeoutMs = 5000)
+// Waits until the link's port worker has nothing left (no request waiting or
+// on the wire), then delivers the signals it queued before.
+bool waitLinkIdle(const SerialSchedule& link, int timeoutMs = 5000)
 {
     QDeadlineTimer deadline(timeoutMs);
-    while (SerialSchedule::portHandshake().available() != SerialSchedule::handshakePermits ||
-           SerialSchedule::linkBusy()) {
+    while (!link.worker()->isIdle()) {
         if (deadline.hasExpired())
             return false;
         QTest::qWait(2);
@@ -100,6 +102,16 @@ bool stampedAs(const QString& message, const QString& text)
     static const QRegularExpression stamp(
         QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\(\\d\\d:\\d\\d:\\d\\d:\\d{3}\\) "));
     return stamp.match(message).hasMatch() && message.mid(26) == text + QLatin1Char('\n');
+}
+
+// The command code of a request on the wire, -1 when it does not decode.
+int codeOf(const QByteArray& request)
+{
+    VELK21DataPacket req;
+    if (Velk21::decodeRequest(reinterpret_cast<const quint8*>(request.constData()),
+                              int(request.size()), req) != Velk21::RequestSize)
+        return -1;
+    return req.code;
 }
 
 QList<PeerStep> answer(QByteArray bytes, int delayMs = 0)
@@ -123,7 +135,6 @@ class TestVelk21Link : public QObject
 {
     Q_OBJECT
 private slots:
-    void init();
     void timeoutsFollowThePort();
     void reply();
     void framing_data();
@@ -137,6 +148,11 @@ private slots:
     void fullRouteNoAnswer();
     void twoLinksNeverWriteAtOnce();
     void requestsServedInOrder();
+    void twoLinksOneWorkerNoOverlap();
+    void postingDoesNotWaitForTheWire();
+    void setterAppliesBetweenRequests();
+    void destroyedWithRequestsQueued();
+    void fullQueueIsRefused();
     void refusedSends();
     void setters_data();
     void setters();
@@ -147,49 +163,48 @@ private slots:
     void garbageNeverHangs();
 };
 
-void TestVelk21Link::init()
-{
-    QVERIFY(waitLinkIdle());
-}
-
 void TestVelk21Link::timeoutsFollowThePort()
 {
     ScriptedPeer peer;
     SerialPort port(peer.path());
     QVERIFY(port.setReadTimeout(50));
     VELK21Link link(&port);
-    QCOMPARE(int(SerialSchedule::replyWaitTimeout()), 100);
-    QCOMPARE(int(SerialSchedule::linkStopTimeout()), 200);
+    QCOMPARE(int(link.replyWaitTimeout()), 100);
+    QCOMPARE(int(link.linkStopTimeout()), 200);
     QCOMPARE(SerialSchedule::receiveWindow, 1000);
     QCOMPARE(link.setReadTimeout(70), 1);
-    QCOMPARE(int(SerialSchedule::replyWaitTimeout()), 140);
-    QCOMPARE(int(SerialSchedule::linkStopTimeout()), 200); // only set on construction
+    QCOMPARE(int(link.replyWaitTimeout()), 140);
+    QCOMPARE(int(link.linkStopTimeout()), 200); // only set on construction
 }
 
 void TestVelk21Link::reply()
 {
-    // While the peer holds its answer back, the transaction is in state 2
-    // (request written, reception running) with the busy flag set.
-    std::atomic<int> permitsDuringReception{-1};
+    // While the peer holds its answer back, the request is on the wire
+    // (written, reception running) and nothing else waits.
+    std::atomic<const SerialSchedule*> linkSeen{nullptr};
+    std::atomic<int> pendingDuringReception{-1};
     std::atomic<bool> busyDuringReception{false};
     ScriptedPeer peer([&](const QByteArray& req) {
         QThread::msleep(30);
-        permitsDuringReception = SerialSchedule::portHandshake().available();
-        busyDuringReception = SerialSchedule::linkBusy();
+        if (const SerialSchedule* l = linkSeen.load()) {
+            pendingDuringReception = l->pendingRequests();
+            busyDuringReception = l->worker()->isTransacting();
+        }
         return answer(replyTo(req, 123456));
     });
     SerialPort port(peer.path());
     QVERIFY(port.setReadTimeout(RoomyReadTimeoutMs));
     VELK21Link link(&port);
+    linkSeen = &link;
     QSignalSpy spy(&link, &VELK21Link::replyPacketReceived);
 
     VELK21DataPacket req = request(44, 0);
     QCOMPARE(int(link.sendCommandPacket(req)), 1);
-    const int permitsAfterSend = SerialSchedule::portHandshake().available();
-    QVERIFY2(permitsAfterSend == 1 || permitsAfterSend == 2, "posted or written");
-    QVERIFY(waitLinkIdle());
-    QCOMPARE(permitsDuringReception.load(), 2);
+    QVERIFY2(link.pendingRequests() == 1, "posted or written");
+    QVERIFY(waitLinkIdle(link));
+    QCOMPARE(pendingDuringReception.load(), 1);
     QVERIFY(busyDuringReception.load());
+    QCOMPARE(link.pendingRequests(), 0);
     const QList<Reply> got = replies(spy);
     QCOMPARE(got.size(), 1);
     QCOMPARE(got[0].number, 1u);
@@ -249,7 +264,7 @@ void TestVelk21Link::framing()
     QSignalSpy mes(&link, &SerialSchedule::hasSysMes);
 
     QCOMPARE(int(link.sendCommandPacket(request(7, 3))), 1);
-    QVERIFY(waitLinkIdle());
+    QVERIFY(waitLinkIdle(link));
     const QList<Reply> got = replies(spy);
     QCOMPARE(got.size(), 1);
     QCOMPARE(got[0].number, 1u);
@@ -268,7 +283,7 @@ void TestVelk21Link::silenceGivesNoAnswerPacket()
     QSignalSpy spy(&link, &VELK21Link::replyPacketReceived);
 
     QCOMPARE(int(link.sendCommandPacket(request(131, 5))), 1);
-    QVERIFY(waitLinkIdle());
+    QVERIFY(waitLinkIdle(link));
     const QList<Reply> got = replies(spy);
     QCOMPARE(got.size(), 1);
     QCOMPARE(got[0].number, 0u);
@@ -294,7 +309,7 @@ void TestVelk21Link::replyLaterThanReadTimeout()
     QSignalSpy spy(&link, &VELK21Link::replyPacketReceived);
 
     QCOMPARE(int(link.sendCommandPacket(request(10))), 1);
-    QVERIFY(waitLinkIdle());
+    QVERIFY(waitLinkIdle(link));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(replies(spy)[0].number, 0u); // no answer in time
 
@@ -305,7 +320,7 @@ void TestVelk21Link::replyLaterThanReadTimeout()
     peer.setResponder([](const QByteArray& req) { return answer(replyTo(req, 2)); });
     QVERIFY(port.setReadTimeout(RoomyReadTimeoutMs));
     QCOMPARE(int(link.sendCommandPacket(request(11))), 1);
-    QVERIFY(waitLinkIdle());
+    QVERIFY(waitLinkIdle(link));
     const QList<Reply> got = replies(spy);
     QCOMPARE(got.size(), 1);
     QCOMPARE(int(got[0].packet.code), 11);
@@ -350,7 +365,7 @@ void TestVelk21Link::unacceptedReplyIsNoAnswer()
 
     const VELK21DataPacket req = request(2, 3);
     QCOMPARE(int(link.sendCommandPacket(req)), 1);
-    QVERIFY(waitLinkIdle());
+    QVERIFY(waitLinkIdle(link));
     const QList<Reply> got = replies(spy);
     QCOMPARE(got.size(), numbers.size());
     for (int i = 0; i < got.size(); ++i) {
@@ -408,7 +423,7 @@ void TestVelk21Link::twoReplies()
     QSignalSpy mes(&link, &SerialSchedule::hasSysMes);
 
     QCOMPARE(int(link.sendCommandPacket(request(20, 1, quint8(flags)))), 1);
-    QVERIFY(waitLinkIdle());
+    QVERIFY(waitLinkIdle(link));
     const QList<Reply> got = replies(spy);
     QCOMPARE(got.size(), numbers.size());
     for (int i = 0; i < got.size(); ++i) {
@@ -434,7 +449,7 @@ void TestVelk21Link::fullRouteNoAnswer()
     req.destination.address[1] = 2;
     req.destination.address[2] = 1;
     QCOMPARE(int(link.sendCommandPacket(req)), 1);
-    QVERIFY(waitLinkIdle());
+    QVERIFY(waitLinkIdle(link));
     const QList<Reply> got = replies(spy);
     QCOMPARE(got.size(), 1);
     QCOMPARE(got[0].number, 0u);
@@ -461,27 +476,31 @@ void TestVelk21Link::twoLinksNeverWriteAtOnce()
     QSignalSpy firstSpy(&first, &VELK21Link::replyPacketReceived);
     QSignalSpy secondMes(&second, &SerialSchedule::hasSysMes);
 
+    QSignalSpy secondEarly(&second, &VELK21Link::replyPacketReceived);
     QCOMPARE(int(first.sendCommandPacket(request(1))), 1);
     QTRY_COMPARE(peer.requests().size(), 1);
-    QCOMPARE(int(second.sendCommandPacket(request(2))), -8);
+    // Posted behind a transaction that keeps the wire longer than
+    // replyWaitTimeout: it never goes out and its link reports -8.
+    QCOMPARE(int(second.sendCommandPacket(request(2))), 1);
+
+    // A line that never falls silent still ends at the receive window.
+    QVERIFY(waitLinkIdle(first));
+    QCOMPARE(firstSpy.count(), 1);
+    QCOMPARE(replies(firstSpy)[0].number, 0u);
     QCOMPARE(second.status(), -8);
     QCOMPARE(peer.received().size(), 18); // only the first request went out
     QCOMPARE(secondMes.count(), 1);
     QVERIFY(stampedAs(
         messages(secondMes)[0],
         QStringLiteral("Ошибка: таймаут записи в порт %1 мс").arg(2 * RoomyReadTimeoutMs)));
-
-    // A line that never falls silent still ends at the receive window.
-    QVERIFY(waitLinkIdle());
-    QCOMPARE(firstSpy.count(), 1);
-    QCOMPARE(replies(firstSpy)[0].number, 0u);
+    QCOMPARE(secondEarly.count(), 0); // a refused request emits nothing
 
     // Once the first transaction is over, the second link gets the port.
     QTest::qWait(500); // let the peer finish its noise
     peer.setResponder([](const QByteArray& req) { return answer(replyTo(req, 7)); });
     QSignalSpy secondSpy(&second, &VELK21Link::replyPacketReceived);
     QCOMPARE(int(second.sendCommandPacket(request(2))), 1);
-    QVERIFY(waitLinkIdle());
+    QVERIFY(waitLinkIdle(first));
     QCOMPARE(peer.requests().size(), 2);
     QCOMPARE(secondSpy.count(), 1);
     QCOMPARE(int(replies(secondSpy)[0].packet.code), 2);
@@ -499,16 +518,16 @@ void TestVelk21Link::requestsServedInOrder()
     connect(&a, &VELK21Link::replyPacketReceived, this, record);
     connect(&b, &VELK21Link::replyPacketReceived, this, record);
 
-    // Each send takes the handshake, so it waits for the previous transaction.
+    // The worker serves the requests of both links in the order posted.
     for (int code = 1; code <= 8; ++code)
         QCOMPARE(int((code % 2 ? a : b).sendCommandPacket(request(quint8(code)))), 1);
-    QVERIFY(waitLinkIdle());
+    QVERIFY(waitLinkIdle(a));
     QCOMPARE(order, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     QCOMPARE(peer.requests().size(), 8);
 
     // Back to back on one link with an immediate answer: each request is
-    // posted while the link thread is just finishing the one before. None
-    // may be left unserved (the handshake would stay taken for good).
+    // posted while the worker is busy with the ones before. None may be left
+    // unserved or reordered.
     peer.setResponder([](const QByteArray& req) { return answer(replyTo(req, 0)); });
     order.clear();
     QList<int> expected;
@@ -516,8 +535,201 @@ void TestVelk21Link::requestsServedInOrder()
         expected << i % 128;
         QCOMPARE(int(a.sendCommandPacket(request(quint8(i % 128)))), 1);
     }
-    QVERIFY(waitLinkIdle());
+    QVERIFY(waitLinkIdle(a));
     QCOMPARE(order, expected);
+}
+
+void TestVelk21Link::twoLinksOneWorkerNoOverlap()
+{
+    // Each request must reach the peer only after every earlier transaction
+    // handed its replies over: the peer counts the replies handed over so far
+    // (counted on the worker thread, as they are emitted).
+    std::atomic<int> handedOver{0};
+    std::atomic<int> seen{0};
+    std::atomic<int> overlaps{0};
+    ScriptedPeer peer([&](const QByteArray& req) {
+        if (handedOver.load() != seen.fetch_add(1))
+            ++overlaps;
+        return QList<PeerStep>{{5, replyTo(req, 0).left(6)}, {5, replyTo(req, 0).mid(6)}};
+    });
+    SerialPort port(peer.path());
+    QVERIFY(port.setReadTimeout(RoomyReadTimeoutMs));
+    VELK21Link a(&port);
+    VELK21Link b(&port);
+    QCOMPARE(a.worker(), b.worker()); // one worker per port
+    QList<int> order;
+    for (VELK21Link* l : {&a, &b}) {
+        connect(
+            l, &VELK21Link::replyPacketReceived, this,
+            [&handedOver](const VELK21DataPacket&, quint32, quint32) { ++handedOver; },
+            Qt::DirectConnection);
+        connect(l, &VELK21Link::replyPacketReceived, this,
+                [&order](const VELK21DataPacket& p, quint32, quint32) { order << p.code; });
+    }
+
+    QList<int> posted;
+    for (int i = 0; i < 12; ++i) {
+        const quint8 code = quint8(10 + (i * 7) % 13);
+        posted << code;
+        QCOMPARE(int((i % 3 ? b : a).sendCommandPacket(request(code))), 1);
+    }
+    QVERIFY(waitLinkIdle(a));
+    QCOMPARE(overlaps.load(), 0);
+    QCOMPARE(order, posted);
+    const QList<QByteArray> onWire = peer.requests();
+    QCOMPARE(onWire.size(), posted.size());
+    for (int i = 0; i < onWire.size(); ++i)
+        QCOMPARE(codeOf(onWire[i]), posted[i]);
+    QCOMPARE(peer.received().size(), 18 * posted.size()); // nothing else was written
+}
+
+void TestVelk21Link::postingDoesNotWaitForTheWire()
+{
+    // The first request keeps the wire: the peer sends the first byte of its
+    // reply and the rest only when the test lets it.
+    constexpr int SlowReadTimeoutMs = 500;
+    std::atomic<bool> release{false};
+    ScriptedPeer peer([&release](const QByteArray& req) {
+        const QByteArray r = replyTo(req, 4);
+        if (codeOf(req) != 1)
+            return answer(r);
+        QList<PeerStep> steps{{0, r.left(1)}};
+        for (int waited = 0; !release.load() && waited < SlowReadTimeoutMs / 2; waited += 5)
+            QThread::msleep(5);
+        steps << PeerStep{0, r.mid(1)};
+        return steps;
+    });
+    SerialPort port(peer.path());
+    QVERIFY(port.setReadTimeout(SlowReadTimeoutMs));
+    VELK21Link first(&port);
+    VELK21Link second(&port);
+    QSignalSpy firstSpy(&first, &VELK21Link::replyPacketReceived);
+    QSignalSpy secondSpy(&second, &VELK21Link::replyPacketReceived);
+
+    QCOMPARE(int(first.sendCommandPacket(request(1))), 1);
+    QTRY_COMPARE(peer.requests().size(), 1);
+    QVERIFY(first.worker()->isTransacting());
+    // Posting behind it returns while the first transaction is still on the
+    // wire, its reply not yet handed over.
+    QCOMPARE(int(second.sendCommandPacket(request(2))), 1);
+    QCOMPARE(first.pendingRequests(), 1);
+    QCOMPARE(second.pendingRequests(), 1);
+    QCOMPARE(firstSpy.count(), 0);
+    QCOMPARE(peer.requests().size(), 1);
+    release = true;
+
+    QVERIFY(waitLinkIdle(first));
+    QCOMPARE(firstSpy.count(), 1);
+    QCOMPARE(replies(firstSpy)[0].number, 1u);
+    QCOMPARE(secondSpy.count(), 1);
+    QCOMPARE(replies(secondSpy)[0].number, 1u);
+    QCOMPARE(int(replies(secondSpy)[0].packet.code), 2);
+    QCOMPARE(second.status(), 1);
+}
+
+void TestVelk21Link::setterAppliesBetweenRequests()
+{
+    // The peer notes the line speed each request was written at.
+    QList<speed_t> speeds;
+    QMutex speedsMutex;
+    std::atomic<int> slaveFd{-1};
+    ScriptedPeer peer([&](const QByteArray& req) {
+        termios t;
+        if (::tcgetattr(slaveFd.load(), &t) == 0) {
+            QMutexLocker lock(&speedsMutex);
+            speeds << ::cfgetospeed(&t);
+        }
+        return answer(replyTo(req, 1), 20);
+    });
+    slaveFd = peer.slaveFd();
+    SerialPort port(peer.path());
+    QVERIFY(port.setReadTimeout(RoomyReadTimeoutMs));
+    QCOMPARE(port.rate(), 115200);
+    VELK21Link poller(&port);
+    VELK21Link tester(&port);
+    QSignalSpy spy(&poller, &VELK21Link::replyPacketReceived);
+
+    QCOMPARE(int(poller.sendCommandPacket(request(1))), 1);
+    QCOMPARE(int(poller.sendCommandPacket(request(2))), 1);
+    // Taken in queue order: after both requests, before the next one.
+    QCOMPARE(tester.setRate(57600), 1);
+    QCOMPARE(spy.count(), 2); // both handed over before the port changed
+    QCOMPARE(peer.requests().size(), 2);
+    QCOMPARE(int(poller.sendCommandPacket(request(3))), 1);
+    QVERIFY(waitLinkIdle(poller));
+    QCOMPARE(spy.count(), 3);
+    for (const Reply& r : replies(spy))
+        QCOMPARE(r.number, 1u);
+    QMutexLocker lock(&speedsMutex);
+    QCOMPARE(speeds, (QList<speed_t>{B115200, B115200, B57600}));
+}
+
+void TestVelk21Link::destroyedWithRequestsQueued()
+{
+    // The first request of the doomed link is on the wire (noise keeps it
+    // there), two more of it wait, and another link's request waits behind.
+    ScriptedPeer peer([](const QByteArray& req) {
+        return codeOf(req) == 1 ? noiseFor(400) : answer(replyTo(req, 6));
+    });
+    SerialPort port(peer.path());
+    QVERIFY(port.setReadTimeout(RoomyReadTimeoutMs));
+    VELK21Link other(&port);
+    auto doomed = std::make_unique<VELK21Link>(&port);
+    QSignalSpy doomedSpy(doomed.get(), &VELK21Link::replyPacketReceived);
+    QSignalSpy otherSpy(&other, &VELK21Link::replyPacketReceived);
+    QCOMPARE(int(doomed->sendCommandPacket(request(1))), 1);
+    QTRY_COMPARE(peer.requests().size(), 1);
+    QCOMPARE(int(doomed->sendCommandPacket(request(2))), 1);
+    QCOMPARE(int(doomed->sendCommandPacket(request(3))), 1);
+    QCOMPARE(int(other.sendCommandPacket(request(4))), 1);
+    QCOMPARE(doomed->pendingRequests(), 3);
+
+    doomed.reset();
+    // The reception on the wire ended and handed over its no-answer packet;
+    // the waiting requests went with their link, emitting nothing.
+    QCOMPARE(doomedSpy.count(), 1);
+    QCOMPARE(replies(doomedSpy)[0].number, 0u);
+    QCOMPARE(int(replies(doomedSpy)[0].packet.code), 1);
+
+    // The other link's request is next on the wire and gets its answer.
+    QVERIFY(waitLinkIdle(other));
+    QCOMPARE(doomedSpy.count(), 1);
+    QCOMPARE(otherSpy.count(), 1);
+    QCOMPARE(replies(otherSpy)[0].number, 1u);
+    QCOMPARE(int(replies(otherSpy)[0].packet.code), 4);
+    QCOMPARE(peer.requests().size(), 2); // requests 2 and 3 never went out
+    QCOMPARE(codeOf(peer.requests()[1]), 4);
+}
+
+void TestVelk21Link::fullQueueIsRefused()
+{
+    ScriptedPeer peer([](const QByteArray& req) { return answer(replyTo(req, 0)); });
+    SerialPort port(peer.path());
+    QVERIFY(port.setReadTimeout(RoomyReadTimeoutMs));
+    auto link = std::make_unique<VELK21Link>(&port);
+    const std::shared_ptr<BusWorker> worker = BusWorker::forPort(&port);
+    QSignalSpy mes(link.get(), &SerialSchedule::hasSysMes);
+    QSignalSpy spy(link.get(), &VELK21Link::replyPacketReceived);
+
+    QVERIFY(worker->holdPort(0)); // the port is idle: held at once, nothing is served
+    for (int i = 0; i < BusWorker::maxQueuedRequests; ++i)
+        QCOMPARE(int(link->sendCommandPacket(request(quint8(i % 128)))), 1);
+    QCOMPARE(mes.count(), 0);
+    QCOMPARE(int(link->sendCommandPacket(request(1))), -8);
+    QCOMPARE(link->status(), -8);
+    QCOMPARE(mes.count(), 1);
+    QVERIFY(stampedAs(
+        messages(mes)[0],
+        QStringLiteral("Ошибка: таймаут записи в порт %1 мс").arg(2 * RoomyReadTimeoutMs)));
+    QCOMPARE(link->pendingRequests(), BusWorker::maxQueuedRequests);
+
+    link.reset(); // its waiting requests go with it
+    QVERIFY(!worker->isTransacting());
+    worker->releasePort();
+    QVERIFY(worker->isIdle());
+    QTest::qWait(50);
+    QCOMPARE(peer.requests().size(), 0);
+    QCOMPARE(spy.count(), 0);
 }
 
 void TestVelk21Link::refusedSends()
@@ -547,7 +759,7 @@ void TestVelk21Link::refusedSends()
     QTest::qWait(20);
     QCoreApplication::processEvents();
     QCOMPARE(spy.count(), 0); // refused sends emit nothing
-    QCOMPARE(SerialSchedule::portHandshake().available(), 4);
+    QVERIFY(link.worker()->isIdle());
 }
 
 void TestVelk21Link::setters_data()
@@ -600,7 +812,7 @@ void TestVelk21Link::setters()
     QCOMPARE(mes.count(), 1);
     QVERIFY2(stampedAs(messages(mes)[0], message), qPrintable(messages(mes)[0]));
     if (setter == "read" && status == 1)
-        QCOMPARE(int(SerialSchedule::replyWaitTimeout()), 2 * value);
+        QCOMPARE(int(link.replyWaitTimeout()), 2 * value);
 }
 
 void TestVelk21Link::openPort()
@@ -621,7 +833,7 @@ void TestVelk21Link::openPort()
     QVERIFY(port.setReadTimeout(RoomyReadTimeoutMs));
     QSignalSpy spy(&link, &VELK21Link::replyPacketReceived);
     QCOMPARE(int(link.sendCommandPacket(request(9))), 1);
-    QVERIFY(waitLinkIdle());
+    QVERIFY(waitLinkIdle(link));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(replies(spy)[0].number, 1u);
 }
@@ -639,7 +851,7 @@ void TestVelk21Link::setterDuringReception()
     // The reception is cut short, the port changes with no transaction on it.
     QCOMPARE(link.setRate(57600), 1);
     QCOMPARE(port.rate(), 57600);
-    QVERIFY(waitLinkIdle());
+    QVERIFY(waitLinkIdle(link));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(replies(spy)[0].number, 0u);
 
@@ -647,7 +859,7 @@ void TestVelk21Link::setterDuringReception()
     peer.setResponder([](const QByteArray& req) { return answer(replyTo(req, 8)); });
     spy.clear();
     QCOMPARE(int(link.sendCommandPacket(request(2))), 1);
-    QVERIFY(waitLinkIdle());
+    QVERIFY(waitLinkIdle(link));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(replies(spy)[0].number, 1u);
 }
@@ -665,11 +877,11 @@ void TestVelk21Link::setterWaitsForOtherLink()
 
     QCOMPARE(int(busy.sendCommandPacket(request(1))), 1);
     QTRY_COMPARE(peer.requests().size(), 1);
-    QVERIFY(SerialSchedule::linkBusy());
+    QVERIFY(busy.worker()->isTransacting());
     QCOMPARE(tester.setRate(38400), 1);
-    QVERIFY(!SerialSchedule::linkBusy()); // the other transaction ended first
+    QVERIFY(!busy.worker()->isTransacting()); // the other transaction ended first
     QCOMPARE(port.rate(), 38400);
-    QVERIFY(waitLinkIdle());
+    QVERIFY(waitLinkIdle(busy));
     QCOMPARE(busySpy.count(), 1); // ended by its receive window, not cut short
     QCOMPARE(replies(busySpy)[0].number, 0u);
     QTest::qWait(500); // let the peer finish its noise
@@ -680,19 +892,20 @@ void TestVelk21Link::destroyedWhileReceiving()
     ScriptedPeer peer([](const QByteArray&) { return noiseFor(600); });
     SerialPort port(peer.path());
     QVERIFY(port.setReadTimeout(RoomyReadTimeoutMs));
+    const std::shared_ptr<BusWorker> worker = BusWorker::forPort(&port);
     auto doomed = std::make_unique<VELK21Link>(&port);
     QCOMPARE(int(doomed->sendCommandPacket(request(1))), 1);
     QTRY_COMPARE(peer.requests().size(), 1);
-    doomed.reset(); // stops its thread; the port is given back
-    QCOMPARE(SerialSchedule::portHandshake().available(), 4);
-    QVERIFY(!SerialSchedule::linkBusy());
+    doomed.reset(); // ends its reception; the port is given back
+    QVERIFY(worker->isIdle());
+    QVERIFY(!worker->isTransacting());
 
     QTest::qWait(700);
     peer.setResponder([](const QByteArray& req) { return answer(replyTo(req, 8)); });
     VELK21Link next(&port);
     QSignalSpy spy(&next, &VELK21Link::replyPacketReceived);
     QCOMPARE(int(next.sendCommandPacket(request(2))), 1);
-    QVERIFY(waitLinkIdle());
+    QVERIFY(waitLinkIdle(next));
     QCOMPARE(spy.count(), 1);
 }
 
@@ -721,7 +934,7 @@ void TestVelk21Link::garbageNeverHangs()
     for (int i = 0; i < 40; ++i) {
         VELK21DataPacket req = request(quint8(i), 0, quint8(i % 3 == 0 ? 0x38 : 0x08));
         QCOMPARE(int(link.sendCommandPacket(req)), 1);
-        QVERIFY(waitLinkIdle());
+        QVERIFY(waitLinkIdle(link));
     }
     for (const Reply& r : replies(spy)) {
         QVERIFY(r.number <= r.expected);

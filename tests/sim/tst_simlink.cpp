@@ -1,5 +1,6 @@
 // The station's serial port and link against the simulated controller on a
 // pseudo-terminal: the two peers fit, including every fault mode.
+#include "bus/busworker.h"
 #include "bus/serialport.h"
 #include "bus/serialschedule.h"
 #include "bus/velk21link.h"
@@ -36,11 +37,11 @@ QList<Reply> replies(const QSignalSpy& spy)
     return out;
 }
 
-bool waitLinkIdle(int timeoutMs = 5000)
+// Until the link's port worker has nothing left; then its queued signals.
+bool waitLinkIdle(const SerialSchedule& link, int timeoutMs = 5000)
 {
     QDeadlineTimer deadline(timeoutMs);
-    while (SerialSchedule::portHandshake().available() != SerialSchedule::handshakePermits ||
-           SerialSchedule::linkBusy()) {
+    while (!link.worker()->isIdle()) {
         if (deadline.hasExpired())
             return false;
         QTest::qWait(2);
@@ -74,18 +75,12 @@ class TestSimLink : public QObject
 {
     Q_OBJECT
 private slots:
-    void init();
     void writeAndReadBack();
     void faults_data();
     void faults();
     void destinationFlags_data();
     void destinationFlags();
 };
-
-void TestSimLink::init()
-{
-    QVERIFY(waitLinkIdle());
-}
 
 void TestSimLink::writeAndReadBack()
 {
@@ -98,11 +93,11 @@ void TestSimLink::writeAndReadBack()
     QSignalSpy spy(&link, &VELK21Link::replyPacketReceived);
 
     QCOMPARE(int(link.sendCommandPacket(write(32, 7.5, 1))), 1);
-    QVERIFY(waitLinkIdle());
+    QVERIFY(waitLinkIdle(link));
     QCOMPARE(int(link.sendCommandPacket(request(32, 0))), 1);
-    QVERIFY(waitLinkIdle());
+    QVERIFY(waitLinkIdle(link));
     QCOMPARE(int(link.sendCommandPacket(request(0, 6))), 1);
-    QVERIFY(waitLinkIdle());
+    QVERIFY(waitLinkIdle(link));
     const QList<Reply> got = replies(spy);
     QCOMPARE(got.size(), 3);
     for (const Reply& r : got) {
@@ -125,7 +120,7 @@ void TestSimLink::writeAndReadBack()
     QVERIFY(port.setReadTimeout(kReadTimeoutMs));
     spy.clear();
     QCOMPARE(int(link.sendCommandPacket(request(32, 0))), 1);
-    QVERIFY(waitLinkIdle());
+    QVERIFY(waitLinkIdle(link));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(Velk21::fixedValue(replies(spy)[0].packet), 7.5);
 }
@@ -168,7 +163,7 @@ void TestSimLink::faults()
     QSignalSpy spy(&link, &VELK21Link::replyPacketReceived);
 
     QCOMPARE(int(link.sendCommandPacket(request(0, 0))), 1);
-    QVERIFY(waitLinkIdle());
+    QVERIFY(waitLinkIdle(link));
     const QList<Reply> got = replies(spy);
     QCOMPARE(int(got.size()), packets);
     if (packets == 2) {
@@ -193,7 +188,7 @@ void TestSimLink::faults()
         QTest::qWait(kLateReplyMs + 200); // the late reply has landed and is stale
     spy.clear();
     QCOMPARE(int(link.sendCommandPacket(request(32, 0))), 1);
-    QVERIFY(waitLinkIdle());
+    QVERIFY(waitLinkIdle(link));
     const QList<Reply> after = replies(spy);
     QCOMPARE(after.size(), 1);
     QCOMPARE(int(after[0].packet.packetOrigin), 0);
@@ -222,7 +217,7 @@ void TestSimLink::destinationFlags()
     VELK21Link link(&port);
     QSignalSpy spy(&link, &VELK21Link::replyPacketReceived);
     QCOMPARE(int(link.sendCommandPacket(request(0, 0, quint8(flags)))), 1);
-    QVERIFY(waitLinkIdle());
+    QVERIFY(waitLinkIdle(link));
     const QList<Reply> got = ::replies(spy);
     QCOMPARE(int(got.size()), replies);
     for (int i = 0; i < replies; ++i) {

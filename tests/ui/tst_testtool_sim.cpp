@@ -3,9 +3,9 @@
 // packet the link received.
 #include "bus/serialport.h"
 #include "bus/velk21link.h"
+#include "ui/protocoltestwindow.h"
 #include "ui/testtoolconvert.h"
-#include "ui/velk21testgui.h"
-#include "ui_velk21testgui.h"
+#include "ui_protocoltestwindow.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -56,7 +56,7 @@ private slots:
         QFETCH(QString, index);
         SerialPort port(m_pty);
         QVERIFY(port.isOpen());
-        velk21testgui w(&port);
+        ProtocolTestWindow w(&port);
         w.show();
         auto* ui = w.form();
         QVERIFY(ui->sendCommandButton->isEnabled());
@@ -67,7 +67,7 @@ private slots:
         ui->index->setText(index);
         ui->sendCommandButton->click();
         QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, 3000);
-        // The spy sees the signal on the link thread; the window gets it queued.
+        // The spy sees the signal on the port's worker thread; the window gets it queued.
         QTRY_VERIFY_WITH_TIMEOUT(!ui->goodSignalLabel->isHidden(), 3000);
         const auto packet = replies.first().at(0).value<VELK21DataPacket>();
         QCOMPARE(replies.first().at(1).toUInt(), 1u); // a real reply, not the no-answer packet
@@ -103,7 +103,7 @@ private slots:
     {
         SerialPort port(m_pty);
         QVERIFY(port.isOpen());
-        velk21testgui w(&port);
+        ProtocolTestWindow w(&port);
         w.show();
         QSignalSpy replies(w.link(), &VELK21Link::replyPacketReceived);
         w.form()->addresLineEdit_1->setText("5");

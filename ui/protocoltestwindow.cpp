@@ -1,10 +1,11 @@
-#include "ui/velk21testgui.h"
+#include "ui/protocoltestwindow.h"
 
+#include "bus/busworker.h"
 #include "bus/serialport.h"
 #include "bus/velk21link.h"
 #include "platform/serviceprograms.h"
 #include "ui/testtoolconvert.h"
-#include "ui_velk21testgui.h"
+#include "ui_protocoltestwindow.h"
 #include "widgets/lineeditembedded.h"
 
 #include <QCloseEvent>
@@ -21,7 +22,7 @@
 using TestToolConvert::hexByte;
 using TestToolConvert::hexText;
 
-bool velk21testgui::s_ready = true;
+bool ProtocolTestWindow::s_ready = true;
 
 namespace
 {
@@ -31,7 +32,7 @@ namespace
 constexpr std::array<quint8, 6> flagBits = {0x04, 0x20, 0x02, 0x10, 0x08, 0x01};
 const char* const flagNames[6] = {"cs", "subLData", "ic", "sd", "lg", "wts"};
 const char* const fieldNames[5] = {"ao", "ntxt", "code", "index", "status"};
-const char* const boxNames[velk21testgui::ReplyBoxes] = {
+const char* const boxNames[ProtocolTestWindow::ReplyBoxes] = {
     "receivedData1groupBox", "receivedData2groupBox", "receivedData2groupBox_2",
     "receivedData2groupBox_3", "receivedData2groupBox_4"};
 
@@ -46,8 +47,8 @@ static void initTestToolResources()
     Q_INIT_RESOURCE(testtool);
 }
 
-velk21testgui::velk21testgui(SerialPort* port, QWidget* parent)
-    : QDialog(parent), m_ui(std::make_unique<Ui::velk21testguiClass>()), m_port(port)
+ProtocolTestWindow::ProtocolTestWindow(SerialPort* port, QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::ProtocolTestWindowClass>()), m_port(port)
 {
     initTestToolResources();
     Velk21::registerMetaTypes();
@@ -101,44 +102,48 @@ velk21testgui::velk21testgui(SerialPort* port, QWidget* parent)
         connect(field, &QLineEdit::textEdited, field, &QLineEdit::setText);
 
     m_ui->errorTextEdit->document()->setMaximumBlockCount(MessageLinesMax);
-    connect(this, &velk21testgui::hasSysMes, this, &velk21testgui::appendMessage);
-    connect(m_link, &SerialSchedule::hasSysMes, this, &velk21testgui::appendMessage);
+    connect(this, &ProtocolTestWindow::hasSysMes, this, &ProtocolTestWindow::appendMessage);
+    connect(m_link, &SerialSchedule::hasSysMes, this, &ProtocolTestWindow::appendMessage);
     m_ui->intervalSpinBox->setMinimum(MinRepeatIntervalMs);
-    connect(m_ui->closePushButton, &QPushButton::clicked, this, &velk21testgui::closeVelk21Test);
-    connect(m_ui->chkdsk, &QPushButton::clicked, this, &velk21testgui::showChkdsk);
-    connect(m_ui->scrKbrd, &QPushButton::clicked, this, &velk21testgui::showScreenKbrd);
-    connect(m_ui->taskMgr, &QPushButton::clicked, this, &velk21testgui::showTaskMgr);
-    connect(m_ui->screenCalibr, &QPushButton::clicked, this, &velk21testgui::screenCalibrStart);
+    connect(m_ui->closePushButton, &QPushButton::clicked, this,
+            &ProtocolTestWindow::closeVelk21Test);
+    connect(m_ui->chkdsk, &QPushButton::clicked, this, &ProtocolTestWindow::showChkdsk);
+    connect(m_ui->scrKbrd, &QPushButton::clicked, this, &ProtocolTestWindow::showScreenKbrd);
+    connect(m_ui->taskMgr, &QPushButton::clicked, this, &ProtocolTestWindow::showTaskMgr);
+    connect(m_ui->screenCalibr, &QPushButton::clicked, this,
+            &ProtocolTestWindow::screenCalibrStart);
     connect(m_ui->comPortRatecomboBox, &QComboBox::currentTextChanged, this,
-            &velk21testgui::setCOMPortRate);
+            &ProtocolTestWindow::setCOMPortRate);
     connect(m_ui->comPortWaitSpinBox, &QSpinBox::valueChanged, this,
-            &velk21testgui::setCOMPortReadTimeout);
-    connect(m_link, &VELK21Link::replyPacketReceived, this, &velk21testgui::replyPacketReceived);
-    connect(m_ui->sendCommandButton, &QPushButton::clicked, this, &velk21testgui::sendCommand);
+            &ProtocolTestWindow::setCOMPortReadTimeout);
+    connect(m_link, &VELK21Link::replyPacketReceived, this,
+            &ProtocolTestWindow::replyPacketReceived);
+    connect(m_ui->sendCommandButton, &QPushButton::clicked, this, &ProtocolTestWindow::sendCommand);
     connect(m_ui->sendCommandButton, &QPushButton::clicked, this,
-            &velk21testgui::startSendCommandTimer);
+            &ProtocolTestWindow::startSendCommandTimer);
     connect(m_ui->stopPushButton, &QPushButton::clicked, this,
-            &velk21testgui::stopSendCommandTimer);
+            &ProtocolTestWindow::stopSendCommandTimer);
     connect(m_ui->repeatSendGroupBox, &QGroupBox::clicked, this,
-            &velk21testgui::stopSendCommandTimer);
+            &ProtocolTestWindow::stopSendCommandTimer);
     connect(m_ui->repeatSendGroupBox, &QGroupBox::toggled, this, [this](bool on) {
         m_ui->stopPushButton->setEnabled(on && m_ui->sendCommandButton->isEnabled());
     });
-    connect(&m_repeatTimer, &QTimer::timeout, this, &velk21testgui::sendTimerCommand);
-    connect(m_ui->subLAddress, &QCheckBox::stateChanged, this, &velk21testgui::showHideAddresses);
-    connect(m_ui->md, &QCheckBox::stateChanged, this, &velk21testgui::showHideExpandMdMode);
+    connect(&m_repeatTimer, &QTimer::timeout, this, &ProtocolTestWindow::sendTimerCommand);
+    connect(m_ui->subLAddress, &QCheckBox::stateChanged, this,
+            &ProtocolTestWindow::showHideAddresses);
+    connect(m_ui->md, &QCheckBox::stateChanged, this, &ProtocolTestWindow::showHideExpandMdMode);
     connect(m_ui->expandCheckBox, &QCheckBox::stateChanged, this,
-            &velk21testgui::showHideExpandMode);
-    connect(m_ui->dataSum, &QLineEdit::textEdited, this, &velk21testgui::convertData);
+            &ProtocolTestWindow::showHideExpandMode);
+    connect(m_ui->dataSum, &QLineEdit::textEdited, this, &ProtocolTestWindow::convertData);
     connect(m_ui->floatDigitsSpinBox, &QSpinBox::valueChanged, this,
-            &velk21testgui::setFloatDigits);
+            &ProtocolTestWindow::setFloatDigits);
     connect(m_ui->floatDigitsEnable, &QCheckBox::toggled, m_ui->floatDigitsSpinBox,
             &QWidget::setEnabled);
     for (QLineEdit* d : {m_ui->data0, m_ui->data1, m_ui->data2, m_ui->data3}) {
         // Bytes typed by hand are what is sent, whatever the number entry holds.
         connect(d, &QLineEdit::textEdited, this, [this] { m_dataEntryValid = true; });
-        connect(d, &QLineEdit::textEdited, this, &velk21testgui::convertDataOnFly);
-        connect(d, &QLineEdit::textChanged, this, &velk21testgui::convertDataOnFly);
+        connect(d, &QLineEdit::textEdited, this, &ProtocolTestWindow::convertDataOnFly);
+        connect(d, &QLineEdit::textChanged, this, &ProtocolTestWindow::convertDataOnFly);
     }
 
     // The window works on the port the main window opened. Its own rate and
@@ -147,23 +152,23 @@ velk21testgui::velk21testgui(SerialPort* port, QWidget* parent)
     setControlsEnabled(m_port && m_port->isOpen());
 }
 
-velk21testgui::~velk21testgui()
+ProtocolTestWindow::~ProtocolTestWindow()
 {
-    qDebug().noquote() << "\n ~velk21testgui begin";
+    qDebug().noquote() << "\n ~ProtocolTestWindow begin";
     m_repeatTimer.stop();
     delete m_link;
     m_link = nullptr;
-    qDebug().noquote() << "\n ~velk21testgui end";
+    qDebug().noquote() << "\n ~ProtocolTestWindow end";
 }
 
-void velk21testgui::log(const QString& text)
+void ProtocolTestWindow::log(const QString& text)
 {
     emit hasSysMes(
         QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy (hh:mm:ss:zzz) ")) + text +
         QLatin1Char('\n'));
 }
 
-void velk21testgui::appendMessage(const QString& text)
+void ProtocolTestWindow::appendMessage(const QString& text)
 {
     QTextEdit* box = m_ui->errorTextEdit;
     QTextCursor cursor(box->document());
@@ -174,7 +179,7 @@ void velk21testgui::appendMessage(const QString& text)
     box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
 }
 
-void velk21testgui::setControlsEnabled(bool on)
+void ProtocolTestWindow::setControlsEnabled(bool on)
 {
     m_ui->sendCommandButton->setEnabled(on);
     m_ui->repeatSendGroupBox->setEnabled(on);
@@ -183,7 +188,7 @@ void velk21testgui::setControlsEnabled(bool on)
     m_ui->stopPushButton->setEnabled(on && m_ui->repeatSendGroupBox->isChecked());
 }
 
-void velk21testgui::openCOMPort(QString name)
+void ProtocolTestWindow::openCOMPort(QString name)
 {
     if (name.isEmpty()) {
         log(QStringLiteral(
@@ -202,7 +207,7 @@ void velk21testgui::openCOMPort(QString name)
     }
 }
 
-void velk21testgui::setCOMPortRate(QString text)
+void ProtocolTestWindow::setCOMPortRate(QString text)
 {
     const int status = m_link->setRate(text.toInt());
     if (status == 1)
@@ -211,7 +216,7 @@ void velk21testgui::setCOMPortRate(QString text)
         setControlsEnabled(false);
 }
 
-void velk21testgui::setCOMPortReadTimeout(int ms)
+void ProtocolTestWindow::setCOMPortReadTimeout(int ms)
 {
     const int status = m_link->setReadTimeout(ms);
     if (status == 1)
@@ -220,7 +225,7 @@ void velk21testgui::setCOMPortReadTimeout(int ms)
         setControlsEnabled(false);
 }
 
-velk21testgui::PortSettings velk21testgui::portSettings() const
+ProtocolTestWindow::PortSettings ProtocolTestWindow::portSettings() const
 {
     PortSettings s;
     if (m_port) {
@@ -230,7 +235,7 @@ velk21testgui::PortSettings velk21testgui::portSettings() const
     return s;
 }
 
-bool velk21testgui::restorePortSettings(const PortSettings& saved)
+bool ProtocolTestWindow::restorePortSettings(const PortSettings& saved)
 {
     if (!m_port || !m_port->isOpen())
         return false;
@@ -239,7 +244,7 @@ bool velk21testgui::restorePortSettings(const PortSettings& saved)
     return rateOk && timeoutOk;
 }
 
-void velk21testgui::setAddressFieldsVisible(bool visible)
+void ProtocolTestWindow::setAddressFieldsVisible(bool visible)
 {
     const std::initializer_list<QWidget*> widgets = {m_ui->addresLineEdit_2, m_ui->addresLineEdit_3,
                                                      m_ui->addresLineEdit_4, m_ui->addresLabel_2,
@@ -248,7 +253,7 @@ void velk21testgui::setAddressFieldsVisible(bool visible)
         w->setVisible(visible);
 }
 
-void velk21testgui::showHideAddresses(int state)
+void ProtocolTestWindow::showHideAddresses(int state)
 {
     if (state == Qt::Checked)
         setAddressFieldsVisible(true);
@@ -256,7 +261,7 @@ void velk21testgui::showHideAddresses(int state)
         setAddressFieldsVisible(false);
 }
 
-void velk21testgui::showHideExpandMode(int state)
+void ProtocolTestWindow::showHideExpandMode(int state)
 {
     if (state == Qt::Checked) {
         setAddressFieldsVisible(true);
@@ -269,7 +274,7 @@ void velk21testgui::showHideExpandMode(int state)
         setFixedSize(NormalWidth, WindowHeight);
 }
 
-void velk21testgui::showHideExpandMdMode(int state)
+void ProtocolTestWindow::showHideExpandMdMode(int state)
 {
     if (state == Qt::Checked)
         setFixedSize(ExpandedWidth, WindowHeight);
@@ -277,7 +282,7 @@ void velk21testgui::showHideExpandMdMode(int state)
         setFixedSize(NormalWidth, WindowHeight);
 }
 
-void velk21testgui::sendCommand()
+void ProtocolTestWindow::sendCommand()
 {
     // Nothing is sent while the number entry holds what the data block cannot
     // carry; the repeat stops with it.
@@ -327,19 +332,19 @@ void velk21testgui::sendCommand()
     s_ready = true;
 }
 
-void velk21testgui::sendTimerCommand()
+void ProtocolTestWindow::sendTimerCommand()
 {
-    // Busy while a request is being handed over or the previous transaction
-    // is still on the bus: a tick then never blocks the window.
-    if (s_ready &&
-        SerialSchedule::portHandshake().available() == SerialSchedule::handshakePermits) {
+    // Busy while a request is being handed over, or the port's worker still
+    // has a request waiting or on the bus (or the port is being changed): a
+    // tick then never piles requests up.
+    if (s_ready && m_link->worker()->isIdle()) {
         sendCommand();
         return;
     }
     log(QStringLiteral("Предупреждение: невозможно отослать команду, ресурс занят."));
 }
 
-void velk21testgui::startSendCommandTimer()
+void ProtocolTestWindow::startSendCommandTimer()
 {
     if (!m_ui->repeatSendGroupBox->isChecked())
         return;
@@ -349,12 +354,12 @@ void velk21testgui::startSendCommandTimer()
     m_repeatTimer.start(std::max(m_ui->intervalSpinBox->value(), MinRepeatIntervalMs));
 }
 
-void velk21testgui::stopSendCommandTimer()
+void ProtocolTestWindow::stopSendCommandTimer()
 {
     m_repeatTimer.stop();
 }
 
-void velk21testgui::convertData(QString arg_str)
+void ProtocolTestWindow::convertData(QString arg_str)
 {
     const bool fixedPoint = m_ui->floatDigitsEnable->isChecked();
     const int digits = m_ui->floatDigitsSpinBox->value();
@@ -376,7 +381,7 @@ void velk21testgui::convertData(QString arg_str)
     m_ui->data3->setText(hexText(bytes[3]));
 }
 
-void velk21testgui::convertDataOnFly()
+void ProtocolTestWindow::convertDataOnFly()
 {
     const TestToolConvert::DataBytes bytes = {
         hexByte(m_ui->data0->text()), hexByte(m_ui->data1->text()), hexByte(m_ui->data2->text()),
@@ -385,13 +390,13 @@ void velk21testgui::convertDataOnFly()
     m_ui->data4_12->setText(TestToolConvert::fixedText(bytes));
 }
 
-void velk21testgui::setFloatDigits(int digits)
+void ProtocolTestWindow::setFloatDigits(int digits)
 {
     m_ui->dataSum->setText(TestToolConvert::withDecimals(m_ui->dataSum->text(), digits));
     convertData(m_ui->dataSum->text());
 }
 
-void velk21testgui::writeReply(int box, const VELK21DataPacket& packet)
+void ProtocolTestWindow::writeReply(int box, const VELK21DataPacket& packet)
 {
     if (box < 1 || box > ReplyBoxes)
         return;
@@ -412,13 +417,13 @@ void velk21testgui::writeReply(int box, const VELK21DataPacket& packet)
     r.fixedField->setText(TestToolConvert::fixedText(bytes));
 }
 
-void velk21testgui::showIndicator(bool good)
+void ProtocolTestWindow::showIndicator(bool good)
 {
     m_ui->goodSignalLabel->setVisible(good);
     m_ui->badSignalLabel->setVisible(!good);
 }
 
-void velk21testgui::replyPacketReceived(VELK21DataPacket packet, quint32 number, quint32 count)
+void ProtocolTestWindow::replyPacketReceived(VELK21DataPacket packet, quint32 number, quint32 count)
 {
     if (count >= 1 && count < quint32(ReplyBoxes))
         for (int b = int(count) + 1; b <= ReplyBoxes; ++b)
@@ -434,7 +439,7 @@ void velk21testgui::replyPacketReceived(VELK21DataPacket packet, quint32 number,
     }
 }
 
-void velk21testgui::endSession()
+void ProtocolTestWindow::endSession()
 {
     if (m_sessionEnded)
         return;
@@ -444,7 +449,7 @@ void velk21testgui::endSession()
     emit closeWasClicked();
 }
 
-void velk21testgui::closeVelk21Test()
+void ProtocolTestWindow::closeVelk21Test()
 {
     endSession();
     close();
@@ -452,19 +457,19 @@ void velk21testgui::closeVelk21Test()
 
 // Every way of closing the window (its button, Escape, the title bar) ends the
 // session once, so the main window always gets its port back and resumes.
-void velk21testgui::reject()
+void ProtocolTestWindow::reject()
 {
     endSession();
     QDialog::reject();
 }
 
-void velk21testgui::closeEvent(QCloseEvent* event)
+void ProtocolTestWindow::closeEvent(QCloseEvent* event)
 {
     endSession();
     QDialog::closeEvent(event);
 }
 
-void velk21testgui::showEvent(QShowEvent* event)
+void ProtocolTestWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (event->spontaneous())
@@ -473,7 +478,7 @@ void velk21testgui::showEvent(QShowEvent* event)
     openCOMPort(QStringLiteral("COM1"));
 }
 
-void velk21testgui::startProgram(int which)
+void ProtocolTestWindow::startProgram(int which)
 {
     const auto program = ServicePrograms::Program(which);
     const QString name = ServicePrograms::displayName(program);
@@ -510,19 +515,19 @@ void velk21testgui::startProgram(int which)
     log(QStringLiteral("Запущена программа %1 (%2)").arg(name, command.program));
 }
 
-void velk21testgui::showScreenKbrd()
+void ProtocolTestWindow::showScreenKbrd()
 {
     startProgram(int(ServicePrograms::Program::ScreenKeyboard));
 }
-void velk21testgui::showTaskMgr()
+void ProtocolTestWindow::showTaskMgr()
 {
     startProgram(int(ServicePrograms::Program::TaskManager));
 }
-void velk21testgui::showChkdsk()
+void ProtocolTestWindow::showChkdsk()
 {
     startProgram(int(ServicePrograms::Program::DiskCheck));
 }
-void velk21testgui::screenCalibrStart()
+void ProtocolTestWindow::screenCalibrStart()
 {
     startProgram(int(ServicePrograms::Program::TouchCalibration));
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes ui/velk21testgui.ui (the protocol test window's layout).
+"""Writes ui/protocoltestwindow.ui (the protocol test window's layout).
 
 The form has five reply boxes with the same fields; generating it keeps them
-identical. Run from the repository root: python3 scripts/forms/gen_velk21testgui.py
+identical. Run from the repository root: python3 scripts/forms/gen_protocoltestwindow.py
 """
 from xml.sax.saxutils import escape
 
@@ -226,8 +226,8 @@ CUSTOM = "" if EDIT == "QLineEdit" else (
     "<header>widgets/lineeditembedded.h</header></customwidget>\n </customwidgets>\n")
 ui = f'''<?xml version="1.0" encoding="UTF-8"?>
 <ui version="4.0">
- <class>velk21testguiClass</class>
- <widget class="QDialog" name="velk21testguiClass">
+ <class>ProtocolTestWindowClass</class>
+ <widget class="QDialog" name="ProtocolTestWindowClass">
   {rect(0, 0, 335, 575)}
   <property name="font"><font><pointsize>8</pointsize></font></property>
   <property name="contextMenuPolicy"><enum>Qt::NoContextMenu</enum></property>
@@ -239,4 +239,4 @@ ui = f'''<?xml version="1.0" encoding="UTF-8"?>
  <connections/>
 </ui>
 '''
-open("ui/velk21testgui.ui", "w").write(ui)
+open("ui/protocoltestwindow.ui", "w").write(ui)

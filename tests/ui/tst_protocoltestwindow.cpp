@@ -5,8 +5,8 @@
 #include "bus/serialport.h"
 #include "bus/serialschedule.h"
 #include "bus/velk21link.h"
-#include "ui/velk21testgui.h"
-#include "ui_velk21testgui.h"
+#include "ui/protocoltestwindow.h"
+#include "ui_protocoltestwindow.h"
 #include "widgets/lineeditembedded.h"
 
 #include <QSignalSpy>
@@ -34,14 +34,14 @@ VELK21DataPacket replyPacket(quint8 code, quint8 flags = 0)
 
 } // namespace
 
-class TstVelk21TestGui : public QObject
+class TstProtocolTestWindow : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<PtyPeer> m_peer;
     std::unique_ptr<SerialPort> m_port;
 
-    QLineEdit* boxField(velk21testgui& w, const char* name, int box)
+    QLineEdit* boxField(ProtocolTestWindow& w, const char* name, int box)
     {
         return w.findChild<QLineEdit*>(
             QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(box + 1));
@@ -64,11 +64,11 @@ private slots:
 
     void startValues()
     {
-        velk21testgui w(m_port.get());
+        ProtocolTestWindow w(m_port.get());
         auto* ui = w.form();
         QCOMPARE(w.windowTitle(), QStringLiteral("velk21testgui"));
-        QCOMPARE(w.width(), velk21testgui::NormalWidth);
-        QCOMPARE(w.height(), velk21testgui::WindowHeight);
+        QCOMPARE(w.width(), ProtocolTestWindow::NormalWidth);
+        QCOMPARE(w.height(), ProtocolTestWindow::WindowHeight);
         QCOMPARE(ui->comPortRatecomboBox->currentText(), QStringLiteral("115200"));
         QCOMPARE(ui->comPortRatecomboBox->count(), 6);
         QCOMPARE(ui->comPortWaitSpinBox->value(), 70);
@@ -110,7 +110,7 @@ private slots:
         QFETCH(bool, expand);
         QFETCH(QList<int>, levels);
         QFETCH(int, flags);
-        velk21testgui w(m_port.get());
+        ProtocolTestWindow w(m_port.get());
         auto* ui = w.form();
         ui->addresLineEdit_1->setText("1");
         ui->addresLineEdit_2->setText("2");
@@ -123,7 +123,7 @@ private slots:
         ui->wts->setChecked(true);
         ui->data0->setText("1ff"); // low 8 bits
         w.sendCommand();
-        QVERIFY(velk21testgui::ready());
+        QVERIFY(ProtocolTestWindow::ready());
         const QByteArray bytes = m_peer->receive(18, 1000);
         QCOMPARE(bytes.size(), 18);
         VELK21DataPacket p;
@@ -141,17 +141,17 @@ private slots:
 
     void layoutSwitches()
     {
-        velk21testgui w(m_port.get());
+        ProtocolTestWindow w(m_port.get());
         auto* ui = w.form();
         ui->md->setChecked(true);
-        QCOMPARE(w.width(), velk21testgui::ExpandedWidth);
+        QCOMPARE(w.width(), ProtocolTestWindow::ExpandedWidth);
         ui->expandCheckBox->setChecked(true);
         ui->md->setChecked(false); // expand mode keeps it wide
-        QCOMPARE(w.width(), velk21testgui::ExpandedWidth);
+        QCOMPARE(w.width(), ProtocolTestWindow::ExpandedWidth);
         QVERIFY(!ui->addresLineEdit_3->isHidden());
         ui->subLAddress->setChecked(true);
         ui->expandCheckBox->setChecked(false); // SubL keeps the addresses
-        QCOMPARE(w.width(), velk21testgui::NormalWidth);
+        QCOMPARE(w.width(), ProtocolTestWindow::NormalWidth);
         QVERIFY(!ui->addresLineEdit_3->isHidden());
         ui->subLAddress->setChecked(false);
         QVERIFY(ui->addresLineEdit_3->isHidden());
@@ -159,7 +159,7 @@ private slots:
 
     void dataBlockEntry()
     {
-        velk21testgui w(m_port.get());
+        ProtocolTestWindow w(m_port.get());
         auto* ui = w.form();
         ui->floatDigitsSpinBox->setValue(1);
         ui->dataSum->clear();
@@ -209,7 +209,7 @@ private slots:
         QFETCH(bool, fixedPoint);
         QFETCH(int, digits);
         QFETCH(QString, entry);
-        velk21testgui w(m_port.get());
+        ProtocolTestWindow w(m_port.get());
         auto* ui = w.form();
         ui->addresLineEdit_1->setText("1");
         ui->floatDigitsEnable->setChecked(fixedPoint);
@@ -242,40 +242,40 @@ private slots:
     // lines.
     void messageBoxPlainAndBounded()
     {
-        velk21testgui w(m_port.get());
+        ProtocolTestWindow w(m_port.get());
         QTextEdit* box = w.form()->errorTextEdit;
         box->clear();
         emit w.link()->hasSysMes(QStringLiteral("<b>reply</b> a<b & c"));
         QCOMPARE(box->toPlainText(), QStringLiteral("<b>reply</b> a<b & c"));
-        const int total = velk21testgui::MessageLinesMax + 10;
+        const int total = ProtocolTestWindow::MessageLinesMax + 10;
         for (int i = 0; i < total; ++i)
             emit w.link()->hasSysMes(QStringLiteral("line %1").arg(i));
-        QCOMPARE(box->document()->blockCount(), velk21testgui::MessageLinesMax);
+        QCOMPARE(box->document()->blockCount(), ProtocolTestWindow::MessageLinesMax);
         QCOMPARE(box->document()->lastBlock().text(), QStringLiteral("line %1").arg(total - 1));
         QCOMPARE(box->document()->firstBlock().text(),
-                 QStringLiteral("line %1").arg(total - velk21testgui::MessageLinesMax));
+                 QStringLiteral("line %1").arg(total - ProtocolTestWindow::MessageLinesMax));
     }
 
     // The repeat interval never goes below its minimum.
     void repeatIntervalHasMinimum()
     {
-        velk21testgui w(m_port.get());
+        ProtocolTestWindow w(m_port.get());
         auto* ui = w.form();
         ui->intervalSpinBox->setValue(0);
-        QCOMPARE(ui->intervalSpinBox->value(), velk21testgui::MinRepeatIntervalMs);
-        QVERIFY(velk21testgui::MinRepeatIntervalMs > 0);
+        QCOMPARE(ui->intervalSpinBox->value(), ProtocolTestWindow::MinRepeatIntervalMs);
+        QVERIFY(ProtocolTestWindow::MinRepeatIntervalMs > 0);
         ui->addresLineEdit_1->setText("1");
         ui->repeatSendGroupBox->setChecked(true);
         ui->sendCommandButton->click();
         QVERIFY(w.repeatTimerActive());
-        QCOMPARE(w.repeatTimerInterval(), velk21testgui::MinRepeatIntervalMs);
+        QCOMPARE(w.repeatTimerInterval(), ProtocolTestWindow::MinRepeatIntervalMs);
         ui->stopPushButton->click();
     }
 
     // Entries confirmed on the on-screen keyboard land in the fields.
     void keyboardEntries()
     {
-        velk21testgui w(m_port.get());
+        ProtocolTestWindow w(m_port.get());
         auto* ui = w.form();
         QCOMPARE(ui->data0->keyboardType(), Keyboard::FullsizeKeyboard);
         QCOMPARE(ui->dataSum->keyboardType(), Keyboard::NumericKeyboard);
@@ -326,7 +326,7 @@ private slots:
         QFETCH(int, origin);
         QFETCH(QString, boxes);
         QFETCH(int, indicator);
-        velk21testgui w(m_port.get());
+        ProtocolTestWindow w(m_port.get());
         // Fill every box with a marker packet first.
         VELK21DataPacket marker = replyPacket(0x55);
         for (int b = 1; b <= 5; ++b)
@@ -350,7 +350,7 @@ private slots:
     // Field by field, with only the set flags shown.
     void replyFields()
     {
-        velk21testgui w(m_port.get());
+        ProtocolTestWindow w(m_port.get());
         VELK21DataPacket p = replyPacket(0x82, 0x20 | 0x01);
         p.data[0] = 0xf1;
         p.data[1] = 0xff;
@@ -376,9 +376,9 @@ private slots:
 
     void closeEmitsOnceAndStopsRepeating()
     {
-        velk21testgui w(m_port.get());
+        ProtocolTestWindow w(m_port.get());
         w.show();
-        QSignalSpy closed(&w, &velk21testgui::closeWasClicked);
+        QSignalSpy closed(&w, &ProtocolTestWindow::closeWasClicked);
         w.form()->repeatSendGroupBox->setChecked(true);
         QVERIFY(w.form()->stopPushButton->isEnabled());
         w.form()->sendCommandButton->click();
@@ -397,7 +397,7 @@ private slots:
 
     void repeatSendingAndBusyTicks()
     {
-        velk21testgui w(m_port.get());
+        ProtocolTestWindow w(m_port.get());
         w.show();
         QSignalSpy replies(w.link(), &VELK21Link::replyPacketReceived);
         w.form()->addresLineEdit_1->setText("1");
@@ -419,8 +419,8 @@ private slots:
     // The main window's part: save before showing, restore after closing.
     void portSettingsRestoredAfterClosing()
     {
-        velk21testgui w(m_port.get());
-        const velk21testgui::PortSettings saved = w.portSettings();
+        ProtocolTestWindow w(m_port.get());
+        const ProtocolTestWindow::PortSettings saved = w.portSettings();
         QCOMPARE(saved.readTimeoutMs, 50);
         QCOMPARE(saved.rate, 115200);
         w.show(); // applies the window's own 115200 / 70 ms
@@ -429,19 +429,19 @@ private slots:
         w.form()->comPortWaitSpinBox->setValue(200);
         QCOMPARE(m_port->rate(), 9600);
         QCOMPARE(m_port->readTimeout(), 200);
-        QCOMPARE(int(SerialSchedule::replyWaitTimeout()), 400);
+        QCOMPARE(int(w.link()->replyWaitTimeout()), 400);
         QVERIFY(w.form()->errorTextEdit->toPlainText().contains("Установлена скорость 9600 бит/с"));
         w.form()->closePushButton->click();
         QVERIFY(w.restorePortSettings(saved));
         QCOMPARE(m_port->rate(), 115200);
         QCOMPARE(m_port->readTimeout(), 50);
-        QCOMPARE(int(SerialSchedule::replyWaitTimeout()), 100);
+        QCOMPARE(int(w.link()->replyWaitTimeout()), 100);
     }
 
     void closedPortSwitchesControlsOff()
     {
         SerialPort closedPort;
-        velk21testgui w(&closedPort);
+        ProtocolTestWindow w(&closedPort);
         w.show();
         QVERIFY(!w.form()->sendCommandButton->isEnabled());
         QVERIFY(!w.form()->dataGroupBox->isEnabled());
@@ -452,7 +452,7 @@ private slots:
 
     void missingServiceProgramIsLogged()
     {
-        velk21testgui w(m_port.get());
+        ProtocolTestWindow w(m_port.get());
         w.form()->screenCalibr->click();
         const QString log = w.form()->errorTextEdit->toPlainText();
         QVERIFY2(log.contains("Ошибка: программа") || log.contains("Запущена программа"),
@@ -460,5 +460,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstVelk21TestGui)
-#include "tst_velk21testgui.moc"
+QTEST_MAIN(TstProtocolTestWindow)
+#include "tst_protocoltestwindow.moc"

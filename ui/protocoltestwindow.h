@@ -11,8 +11,8 @@
 // time-out, and restores them when closeWasClicked() arrives. The window
 // applies its own rate and time-out each time it is shown.
 //
-// Thread affinity: GUI thread. Packets cross to and from the window's link
-// thread only through the link's send operation and its queued
+// Thread affinity: GUI thread. Packets cross to and from the port's bus
+// worker thread only through the link's send operation and its queued
 // replyPacketReceived signal. Ownership: owns its link, its form, the repeat
 // timer and the process object; the serial port belongs to the main window.
 #include "protocol/velk21packet.h"
@@ -32,10 +32,10 @@ class VELK21Link;
 
 namespace Ui
 {
-class velk21testguiClass;
+class ProtocolTestWindowClass;
 }
 
-class velk21testgui : public QDialog
+class ProtocolTestWindow : public QDialog
 {
     Q_OBJECT
 public:
@@ -53,8 +53,8 @@ public:
     // must fit in it.
     static constexpr int MinRepeatIntervalMs = 20;
 
-    explicit velk21testgui(SerialPort* port, QWidget* parent = nullptr);
-    ~velk21testgui() override;
+    explicit ProtocolTestWindow(SerialPort* port, QWidget* parent = nullptr);
+    ~ProtocolTestWindow() override;
 
     // The port settings the main window saves before showing the window and
     // restores after closeWasClicked().
@@ -64,16 +64,16 @@ public:
     };
     // The port's current rate and read time-out.
     PortSettings portSettings() const;
-    // Puts saved settings back through the window's link, which stops its
-    // thread around the change and also brings the link time-outs derived from
-    // the read time-out back (a plain port setter would leave them as the
-    // window set them). True when both were applied.
+    // Puts saved settings back through the window's link, which changes the
+    // port between two transactions and also brings the time-outs the port's
+    // worker derives from the read time-out back (a plain port setter would
+    // leave them as the window set them). True when both were applied.
     bool restorePortSettings(const PortSettings& saved);
 
     // True while no request is being handed to the link (class-wide).
     static bool ready() { return s_ready; }
 
-    Ui::velk21testguiClass* form() const { return m_ui.get(); }
+    Ui::ProtocolTestWindowClass* form() const { return m_ui.get(); }
     VELK21Link* link() const { return m_link; }
     // The last request built by sendCommand().
     const VELK21DataPacket& lastRequest() const { return m_request; }
@@ -133,7 +133,7 @@ private:
     void startProgram(int program);
     void endSession();
 
-    std::unique_ptr<Ui::velk21testguiClass> m_ui;
+    std::unique_ptr<Ui::ProtocolTestWindowClass> m_ui;
     SerialPort* m_port = nullptr;
     VELK21Link* m_link = nullptr;
     QProcess* m_process = nullptr;

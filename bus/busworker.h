@@ -1,0 +1,128 @@
+#pragma once
+// The worker of one serial port: the only thread that writes requests to the
+// port and reads its replies. Every link of the port posts its requests into
+// the worker's queue; the worker serves them strictly in the order posted,
+// one transaction on the wire at a time, calling the posting link's framing
+// and decoding (SerialSchedule::serve) on its thread, so the replies reach
+// the links' receivers as queued signals.
+//
+// Reconfiguring the port (rate, time-outs, reopening it, closing a lost one)
+// happens only while the port is held: a hold is queued like a request, so it
+// takes effect between the requests posted before it and those posted after
+// it, and no request is on the wire while it lasts.
+//
+// A request whose wait for the wire ran into one transaction longer than the
+// port's replyWaitTimeout is not written: its link reports -8, as a sender
+// that could not get the port in time. At most maxQueuedRequests wait.
+//
+// There is one worker per port, shared by its links (forPort()); it ends when
+// the last link (or port keeper) lets it go.
+//
+// Threads: created, used and destroyed on the GUI thread (every public call
+// is also safe from other threads: the queue and the state are under one
+// mutex); the worker's own QThread runs the transactions. Posting never
+// waits for the wire; holdPort() waits for the requests posted before it.
+// Ownership: owns its thread and the queue (request bytes by value). The
+// port and the links are not owned; a link detaches before it goes.
+#include <QByteArray>
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+class QThread;
+class SerialPort;
+class SerialSchedule;
+
+class BusWorker
+{
+public:
+    // Requests waiting in the queue at most; a further one is refused (-8).
+    static constexpr int maxQueuedRequests = 1000;
+
+    // The worker of the port, created when the port has none.
+    static std::shared_ptr<BusWorker> forPort(SerialPort* port);
+    // The replyWaitTimeout of the port's worker, or 0 when it has none.
+    static int replyWaitTimeoutOf(const SerialPort* port);
+
+    ~BusWorker();
+    BusWorker(const BusWorker&) = delete;
+    BusWorker& operator=(const BusWorker&) = delete;
+
+    SerialPort* port() const { return m_port; }
+
+    // Appends a request of `owner`; false (nothing queued) when the queue is
+    // full. Never waits.
+    bool post(SerialSchedule* owner, const quint8* request, int length, int replySize,
+              int replyCount);
+    // Ends the owner's transaction on the wire at the next byte boundary and
+    // waits until its replies are handed over; nothing when it has none there.
+    void cutShort(SerialSchedule* owner);
+    // Drops the owner's waiting requests (nothing is emitted for them), then
+    // cuts its transaction on the wire short. After this the worker no longer
+    // touches the owner.
+    void detach(SerialSchedule* owner);
+
+    // Exclusive use of the port for the calling thread, in queue order: waits
+    // at most waitMs for the requests posted before. True when held; then
+    // releasePort() must follow. False: the hold is withdrawn, nothing held.
+    bool holdPort(int waitMs);
+    // The hold only when nothing waits or is on the wire; never waits.
+    bool tryHoldIdlePort();
+    void releasePort();
+
+    // Nothing waiting, on the wire or holding the port.
+    bool isIdle() const;
+    // A transaction is on the wire (written, reception running).
+    bool isTransacting() const;
+    // Requests of the owner waiting or on the wire.
+    int pendingOf(const SerialSchedule* owner) const;
+
+    // Longest wait of a request for the wire (and of the main window for an
+    // answer): 2 x the port's read time-out. Longest expected wait for a
+    // transaction to end when cut short: 4 x the read time-out.
+    quint16 replyWaitTimeout() const { return m_replyWaitTimeout.load(); }
+    quint16 linkStopTimeout() const { return m_linkStopTimeout.load(); }
+    // Both from the port's current read time-out (a link joining the port).
+    void takeTimeoutsFromPort();
+    // replyWaitTimeout after the read time-out was set to `readTimeoutMs`.
+    void readTimeoutChanged(int readTimeoutMs);
+
+private:
+    struct Item {
+        SerialSchedule* owner = nullptr; // null: a hold
+        QByteArray request;
+        int replySize = 0;
+        int replyCount = 0;
+        qint64 postedAt = 0;
+        bool late = false; // a transaction held the wire too long meanwhile
+        quint64 holdId = 0;
+    };
+
+    explicit BusWorker(SerialPort* port);
+    void run();
+    void markLate(qint64 started, qint64 ended);
+    void waitForOwner(const SerialSchedule* owner, std::unique_lock<std::mutex>& lock);
+
+    SerialPort* const m_port;
+    QThread* m_thread = nullptr;
+    QElapsedTimer m_clock;
+    std::atomic<quint16> m_replyWaitTimeout;
+    std::atomic<quint16> m_linkStopTimeout;
+
+    // Standard primitives rather than Qt's: thread checkers see every wait.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake; // work for the worker, or a hold released
+    std::condition_variable m_done; // a transaction ended, or a hold granted
+    std::deque<Item> m_queue;
+    int m_queuedRequests = 0;
+    SerialSchedule* m_current = nullptr; // owner of the transaction on the wire
+    std::atomic<bool> m_cut{false};      // end the transaction on the wire
+    bool m_held = false;
+    quint64 m_grantedHold = 0;
+    quint64 m_nextHoldId = 1;
+    bool m_stopping = false;
+};
