@@ -11,9 +11,9 @@
 #include "app/doserroles.h"
 #include "devices/velk21device.h"
 #include "station/dosertexts.h"
-#include "widgets/comboboxembedded.h"
-#include "widgets/lineeditembedded.h"
-#include "widgets/pushbuttonembedded.h"
+#include "widgets/commandcombobox.h"
+#include "widgets/commandlineedit.h"
+#include "widgets/commandpushbutton.h"
 
 namespace
 {
@@ -36,16 +36,16 @@ QString entryRangeError(const VELK21Device* doser, uint code, uint param, const 
 void Line::connectOperatorCommands()
 {
     for (QWidget* w : std::as_const(comboBoxList)) {
-        auto* box = qobject_cast<ComboBoxEmbedded*>(w);
+        auto* box = qobject_cast<CommandComboBox*>(w);
         if (!box)
             continue;
         switch (DoserRoles::roleOf(box)) {
         case B358_PRODUCTIVITY_CONTROL:
-            connect(box, &ComboBoxEmbedded::textEntered, this, &Line::setDoserProductivityControl,
+            connect(box, &CommandComboBox::textEntered, this, &Line::setDoserProductivityControl,
                     Qt::UniqueConnection);
             break;
         case B358_THROUGH_WEIGHT_MODE:
-            connect(box, &ComboBoxEmbedded::textEntered, this, &Line::setDoserMode,
+            connect(box, &CommandComboBox::textEntered, this, &Line::setDoserMode,
                     Qt::UniqueConnection);
             break;
         default:
@@ -53,7 +53,7 @@ void Line::connectOperatorCommands()
         }
     }
     for (QWidget* w : std::as_const(lineEditList)) {
-        auto* edit = qobject_cast<LineEditEmbedded*>(w);
+        auto* edit = qobject_cast<CommandLineEdit*>(w);
         if (!edit)
             continue;
         void (Line::*slot)(QString, QString, QString) = nullptr;
@@ -80,10 +80,10 @@ void Line::connectOperatorCommands()
             break;
         }
         if (slot)
-            connect(edit, &LineEditEmbedded::textEntered, this, slot, Qt::UniqueConnection);
+            connect(edit, &CommandLineEdit::textEntered, this, slot, Qt::UniqueConnection);
     }
     for (QPushButton* w : std::as_const(pushButtonList)) {
-        auto* button = qobject_cast<PushButtonEmbedded*>(w);
+        auto* button = qobject_cast<CommandPushButton*>(w);
         if (!button)
             continue;
         void (Line::*slot)(QString, QString) = nullptr;
@@ -104,7 +104,7 @@ void Line::connectOperatorCommands()
             break;
         }
         if (slot)
-            connect(button, qOverload<QString, QString>(&PushButtonEmbedded::commandEntered), this,
+            connect(button, qOverload<QString, QString>(&CommandPushButton::commandEntered), this,
                     slot, Qt::UniqueConnection);
     }
 }

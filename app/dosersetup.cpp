@@ -10,6 +10,7 @@
 
 #include "devices/b358.h"
 #include "devices/velk21device.h"
+#include "ui/controllerpanel.h"
 #include "ui_lineclass.h"
 
 namespace
@@ -48,11 +49,14 @@ double clampedDouble(const QString& text)
 void Line::setupDosers()
 {
     for (int j = 0; j < doserCount; ++j) {
-        auto* doser = new B358(&m_port, j + 1, 0, 0, 0, false, true, true, ui->doser_tab);
+        auto* doser = new B358(&m_port, j + 1, 0, 0, 0, false, true, true, this);
         doser->setNoAnswerLimit(doserNoAnswerLimit);
         doser->setFastPollInterval(doserPollIntervalMs);
         doser->setCheckPollInterval(doserPollIntervalMs);
-        doser->move(10, 10);
+        // The controller's panel sits on the doser tab.
+        auto* panel = new ControllerPanel(doser, ui->doser_tab);
+        panel->move(10, 10);
+        controllerPanelList.append(panel);
         doser->setDeviceName(tr("дозатор %1").arg(j + 1));
 
         doserPanelList.append(doser);
@@ -170,22 +174,32 @@ void Line::hasB358ConnectionOkMes(QString text, int address0, int address1, int 
     if (i < 0 || i >= doserCount)
         return;
     VELK21Device* doser = doserList.at(i);
-    // Acted on only while the connection is not confirmed yet.
-    if (!doser->needsChecking())
+    // Acted on only while the connection is not confirmed yet (and not by
+    // the replies of the full update itself).
+    if (!doser->needsChecking() || doser->fullUpdateRunning())
         return;
     doserInfo[i].needTaskResum = true;
 
+    // The full update runs on the device's replies; the kernel passes stay
+    // out until it has finished, and the restored connection is shown then.
+    connect(
+        doser, &VELK21Device::fullUpdateFinished, this,
+        [this, i, text](bool) {
+            --fullUpdatesRunning;
+            noFullUpdateRunning = fullUpdatesRunning <= 0;
+            fullUpdateWait.wakeAll();
+            waitDialog->hide();
+            waitProgress->show();
+            showConnectionRestored(i, text);
+        },
+        Qt::SingleShotConnection);
+    if (!doser->startFullUpdate(false)) {
+        disconnect(doser, &VELK21Device::fullUpdateFinished, this, nullptr);
+        return;
+    }
+    ++fullUpdatesRunning;
+    noFullUpdateRunning = false;
     waitLabel->setText(tr("опрос параметров: %1").arg(doser->getDeviceName()));
     waitProgress->hide();
     waitDialog->show();
-    // The full update runs nested event loops; the kernel pass is kept out
-    // for its whole length, also when this reply came outside a pass.
-    const bool wasBusy = kernelBusy;
-    kernelBusy = true;
-    doser->updateAllInformation(false);
-    kernelBusy = wasBusy;
-    waitDialog->hide();
-    waitProgress->show();
-
-    showConnectionRestored(i, text);
 }

@@ -11,6 +11,7 @@
 #include "bus/serialschedule.h"
 #include "devices/velk21device.h"
 #include "station/dosertexts.h"
+#include "ui/controllerpanel.h"
 #include "ui_lineclass.h"
 
 bool Line::enqueueCommand(QList<CommandQueueEntry>& list, VELK21Device* device, int code, int param,
@@ -52,7 +53,8 @@ void Line::mainKernelLoop()
     // itself; the kernel stays out of its way.
     if (ui->doser_tab->isVisible())
         return;
-    if (kernelBusy)
+    // A doser's full update owns the bus until it has finished.
+    if (kernelBusy || fullUpdatesRunning > 0)
         return;
     kernelBusy = true;
     processUserWriteCommands();
@@ -104,6 +106,7 @@ void Line::processSystemReadCommands()
 
 void Line::writeCommand(VELK21Device* device, int code, int param, double value, int digits)
 {
+    waitForFullUpdates();
     if (!device || !device->isActive())
         return;
     const VELK21Command key = VELK21Command::keyOnly(quint8(code), quint8(param));
@@ -118,8 +121,15 @@ void Line::writeCommand(VELK21Device* device, int code, int param, double value,
     waitForLinkIdle();
 }
 
+void Line::waitForFullUpdates()
+{
+    if (fullUpdatesRunning > 0)
+        fullUpdateWait.wait(noFullUpdateRunning, fullUpdateWaitLimitMs);
+}
+
 void Line::readCommand(VELK21Device* device, int code, int param)
 {
+    waitForFullUpdates();
     if (!device || !device->isActive())
         return;
     linkIdle = false;
@@ -147,11 +157,17 @@ void Line::deleteDevices()
 {
     // Deleting a device deletes its link, which stops the link's thread.
     const QList<Device*> devices = deviceList;
+    const QList<ControllerPanel*> panels = controllerPanelList;
     deviceList.clear();
     doserPanelList.clear();
+    controllerPanelList.clear();
+    fullUpdatesRunning = 0;
+    noFullUpdateRunning = true;
+    fullUpdateWait.wakeAll();
     doserList.clear();
     fastPollList.clear();
     slowPollList.clear();
     userWriteQueue.clear();
+    qDeleteAll(panels);
     qDeleteAll(devices);
 }

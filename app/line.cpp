@@ -30,12 +30,13 @@
 #include "ui/usersimple.h"
 #include "ui/velk21testgui.h"
 #include "ui_lineclass.h"
-#include "widgets/comboboxembedded.h"
-#include "widgets/lineeditembedded.h"
-#include "widgets/tabshowbuttonembedded.h"
+#include "widgets/commandcombobox.h"
+#include "widgets/commandlineedit.h"
+#include "widgets/commandtabbutton.h"
 #include "widgets/timelabel.h"
 
-namespace {
+namespace
+{
 const char* const comPortInitError = "Ошибка инициализации COM порта";
 const char* const messageTitle = "сообщение";
 
@@ -82,17 +83,18 @@ void Line::collectWidgetLists()
     groupBoxList = findChildren<QGroupBox*>();
     labelList = findChildren<QLabel*>();
     pushButtonList = findChildren<QPushButton*>();
-    for (LineEditEmbedded* w : findChildren<LineEditEmbedded*>())
+    for (CommandLineEdit* w : findChildren<CommandLineEdit*>())
         lineEditList.append(w);
-    for (TabShowButtonEmbedded* w : findChildren<TabShowButtonEmbedded*>())
+    for (CommandTabButton* w : findChildren<CommandTabButton*>())
         tabShowButtonList.append(w);
-    for (ComboBoxEmbedded* w : findChildren<ComboBoxEmbedded*>())
+    for (CommandComboBox* w : findChildren<CommandComboBox*>())
         comboBoxList.append(w);
 }
 
 void Line::buildWaitDialog()
 {
-    waitDialog = new QDialog(this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint);
+    waitDialog =
+        new QDialog(this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint);
     waitDialog->setModal(true);
     waitDialog->setWindowTitle(QString());
     waitLayout = new QVBoxLayout(waitDialog);

@@ -14,14 +14,15 @@
 #include <QWidget>
 #include <functional>
 
+#include "app/flagwait.h"
 #include "bus/serialport.h"
-#include "devices/flagwait.h"
 #include "protocol/velk21packet.h"
 #include "station/commandqueueentry.h"
 #include "station/doserinfo.h"
 #include "storage/accesslevel.h"
 
 class B358;
+class ControllerPanel;
 class Device;
 class PortKeeper;
 class QCheckBox;
@@ -41,7 +42,8 @@ class velk21testgui;
 class Reports;
 class VELK21Device;
 
-namespace Ui {
+namespace Ui
+{
 class LineClass;
 }
 
@@ -169,6 +171,8 @@ public:
     const QList<CommandQueueEntry>& slowPolls() const { return slowPollList; }
     const QList<VELK21Device*>& dosers() const { return doserList; }
     const QList<B358*>& doserPanels() const { return doserPanelList; }
+    // The controller panels on the doser tab, one per doser.
+    const QList<ControllerPanel*>& controllerPanels() const { return controllerPanelList; }
     const DoserInfo& doserRecord(int i) const { return doserInfo[i]; }
     QTimer* kernelLoopTimer() const { return kernelTimer; }
     bool isLinkIdle() const { return linkIdle; }
@@ -204,6 +208,14 @@ private:
     QList<CommandQueueEntry> slowPollList;
     QList<Device*> deviceList;
     QList<B358*> doserPanelList;
+    QList<ControllerPanel*> controllerPanelList;
+    // Full updates of dosers under way: a kernel pass waits for them before
+    // its next request, at most fullUpdateWaitLimitMs.
+    static constexpr int fullUpdateWaitLimitMs = 120000;
+    int fullUpdatesRunning = 0;
+    bool noFullUpdateRunning = true;
+    FlagWait fullUpdateWait;
+    void waitForFullUpdates();
     QList<VELK21Device*> doserList;
     DoserInfo doserInfo[doserCount];
     // Waits blocked on linkIdle, innermost last.
@@ -230,8 +242,7 @@ public slots:
                          int address3);
     void hasB358StateMes(qint32 code, QString text, int address0, int address1, int address2,
                          int address3);
-    void hasB358ErrorResetMes(QString text, int address0, int address1, int address2,
-                              int address3);
+    void hasB358ErrorResetMes(QString text, int address0, int address1, int address2, int address3);
     void b358IsWorking(bool working, int address0, int address1, int address2, int address3);
 
     void processDosers();

@@ -24,6 +24,7 @@
 #include "devices/velk21device.h"
 #include "storage/sqlitedatabase.h"
 #include "storage/weighthistory.h"
+#include "ui/controllerpanel.h"
 #include "ui/usersimple.h"
 #include "ui_lineclass.h"
 
@@ -849,7 +850,7 @@ private slots:
             if (w->window() != &line())
                 return false;
             for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-                if (qobject_cast<B358*>(p))
+                if (qobject_cast<ControllerPanel*>(p))
                     return false;
             return true;
         };

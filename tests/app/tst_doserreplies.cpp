@@ -7,6 +7,7 @@
 #include "common/modalanswerer.h"
 #include "devices/b358.h"
 #include "devices/velk21fixture.h"
+#include "ui/controllerpanel.h"
 
 using namespace fixture;
 
@@ -180,8 +181,10 @@ void TestDoserReplies::setupRegistersPollLists()
     QCOMPARE(w.kernelLoopTimer()->interval(), Line::kernelPeriodMs);
     w.kernelLoopTimer()->stop();
     B358* doser = w.doserPanels().first();
-    QCOMPARE(doser->parentWidget()->objectName(), QString("doser_tab"));
-    QCOMPARE(doser->pos(), QPoint(10, 10));
+    ControllerPanel* panel = w.controllerPanels().first();
+    QCOMPARE(panel->device(), doser);
+    QCOMPARE(panel->parentWidget()->objectName(), QString("doser_tab"));
+    QCOMPARE(panel->pos(), QPoint(10, 10));
     QCOMPARE(doser->fastPollInterval(), 90);
     QCOMPARE(doser->checkPollInterval(), 90);
     QVERIFY(doser->needsChecking());
@@ -207,7 +210,13 @@ void TestDoserReplies::waitsEndWhenTheApplicationQuits()
     QVERIFY(w.isLinkIdle());
     w.readCommand(doser, 0, 6);
     QVERIFY(w.isLinkIdle());
-    QVERIFY(!doser->updateAllInformation(true));
+    // The full update runs on replies and its time-out, without an event
+    // loop of its own: it ends as well.
+    QSignalSpy finished(doser, &VELK21Device::fullUpdateFinished);
+    QVERIFY(doser->startFullUpdate(true));
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1,
+                             int(doser->commands().size() + 2) * VELK21Device::deviceReplyTimeout);
+    QVERIFY(!finished.at(0).at(0).toBool());
     QVERIFY(doser->needsChecking());
 }
 

@@ -373,7 +373,7 @@ void TestKernelSim::panelOnScreenPollsItselfKernelIdle()
     auto* tabs = m_line->findChild<QTabWidget*>("lineTabWidget");
     QVERIFY(tabs);
     tabs->setCurrentIndex(1); // "doser_tab": the controller panel is on screen
-    QVERIFY(m_doser->isVisible());
+    QVERIFY(m_doser->panelShown());
     int from = m_log->list.size();
     m_line->mainKernelLoop();
     QCOMPARE(m_log->list.size(), from); // the kernel stays out
@@ -385,7 +385,7 @@ void TestKernelSim::panelOnScreenPollsItselfKernelIdle()
         QCOMPARE(keys[i], own[(own.indexOf(keys[0]) + i) % 3]);
     // Back on the main page the device stops polling itself.
     tabs->setCurrentIndex(0);
-    QVERIFY(!m_doser->isVisible());
+    QVERIFY(!m_doser->panelShown());
     QTest::qWait(300); // an answer still on its way may come in
     from = m_log->list.size();
     QTest::qWait(500);

@@ -7,7 +7,7 @@
 #include "bus/velk21link.h"
 #include "ui/velk21testgui.h"
 #include "ui_velk21testgui.h"
-#include "widgets/lineeditembedded.h"
+#include "widgets/commandlineedit.h"
 
 #include <QSignalSpy>
 #include <QTextBlock>

@@ -1,4 +1,4 @@
-#include "devices/flagwait.h"
+#include "app/flagwait.h"
 
 #include <QDeadlineTimer>
 #include <QTimer>

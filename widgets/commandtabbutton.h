@@ -5,8 +5,8 @@
 // application, and cached once found; a name that matches nothing is looked up
 // again on the next release.
 //
-// Promotable in forms: header "widgets/tabshowbuttonembedded.h", constructor
-// TabShowButtonEmbedded(QWidget* parent). Properties: tabWidgetObjectName,
+// Promotable in forms: header "widgets/commandtabbutton.h", constructor
+// CommandTabButton(QWidget* parent). Properties: tabWidgetObjectName,
 // tabNumber.
 //
 // Thread affinity: GUI thread only. Ownership: owned by its form; the tab
@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-class TabShowButtonEmbedded : public QPushButton
+class CommandTabButton : public QPushButton
 {
     Q_OBJECT
     Q_PROPERTY(QString tabWidgetObjectName READ tabWidgetObjectName WRITE setTabWidgetObjectName
@@ -23,7 +23,7 @@ class TabShowButtonEmbedded : public QPushButton
     Q_PROPERTY(uint tabNumber READ tabNumber WRITE setTabNumber
                    DESIGNABLE true SCRIPTABLE true STORED true)
 public:
-    explicit TabShowButtonEmbedded(QWidget* parent = nullptr);
+    explicit CommandTabButton(QWidget* parent = nullptr);
 
     QString tabWidgetObjectName() const { return objectNameText; }
     // Stores the name and looks the tab widget up at once.
