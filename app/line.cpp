@@ -85,8 +85,12 @@ void Line::collectWidgetLists()
     pushButtonList = findChildren<QPushButton*>();
     for (CommandLineEdit* w : findChildren<CommandLineEdit*>())
         lineEditList.append(w);
-    for (CommandTabButton* w : findChildren<CommandTabButton*>())
+    for (CommandTabButton* w : findChildren<CommandTabButton*>()) {
+        // The main window's page buttons get their tab widget handed over.
+        if (w->tabWidgetObjectName() == ui->lineTabWidget->objectName())
+            w->setTabWidget(ui->lineTabWidget);
         tabShowButtonList.append(w);
+    }
     for (CommandComboBox* w : findChildren<CommandComboBox*>())
         comboBoxList.append(w);
 }

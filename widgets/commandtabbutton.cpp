@@ -14,6 +14,13 @@ void CommandTabButton::setTabWidgetObjectName(const QString& name)
     tabs = findTabWidget();
 }
 
+void CommandTabButton::setTabWidget(QTabWidget* tabWidget)
+{
+    tabs = tabWidget;
+    if (tabWidget)
+        objectNameText = tabWidget->objectName();
+}
+
 // The search does not run the event loop while it walks the widgets, so no
 // widget can be deleted under it.
 QTabWidget* CommandTabButton::findTabWidget() const

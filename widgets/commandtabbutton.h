@@ -1,9 +1,10 @@
 #pragma once
-// Button that shows one page (tabNumber) of a tab widget named by its object
-// name (tabWidgetObjectName) when released. The tab widget is looked up by
-// name, first in the button's own window and then among all widgets of the
-// application, and cached once found; a name that matches nothing is looked up
-// again on the next release.
+// Button that shows one page (tabNumber) of a tab widget when released. The
+// owner of the form hands the tab widget over with setTabWidget(); a form
+// that only names it (tabWidgetObjectName) gets it looked up by name, first
+// in the button's own window and then among all widgets of the application,
+// and cached once found; a name that matches nothing is looked up again on
+// the next release.
 //
 // Promotable in forms: header "widgets/commandtabbutton.h", constructor
 // CommandTabButton(QWidget* parent). Properties: tabWidgetObjectName,
@@ -31,6 +32,8 @@ public:
     uint tabNumber() const { return number; }
     void setTabNumber(uint n) { number = n; }
     QTabWidget* tabWidget() const { return tabs; }
+    // Binds the button to this tab widget (no lookup by name any more).
+    void setTabWidget(QTabWidget* tabWidget);
 
 public slots:
     void TabShow();

@@ -595,6 +595,22 @@ void TestCommandWidgets::tabShowButton()
     QCOMPARE(other->tabWidget(), nullptr);
     QTest::mouseClick(other, Qt::LeftButton);
     QCOMPARE(other->tabWidget(), ownTabs);
+
+    // A tab widget handed over explicitly is used, whatever else bears its
+    // name elsewhere.
+    QWidget window4;
+    auto* handed = new QTabWidget(&window4);
+    handed->setObjectName(QStringLiteral("laterTabs"));
+    handed->addTab(new QWidget, QStringLiteral("a"));
+    handed->addTab(new QWidget, QStringLiteral("b"));
+    auto* bound = new CommandTabButton(&window3);
+    bound->setTabNumber(1);
+    bound->setTabWidget(handed);
+    QCOMPARE(bound->tabWidgetObjectName(), QStringLiteral("laterTabs"));
+    ownTabs->setCurrentIndex(0);
+    QTest::mouseClick(bound, Qt::LeftButton);
+    QCOMPARE(handed->currentIndex(), 1);
+    QCOMPARE(ownTabs->currentIndex(), 0);
 }
 
 QTEST_MAIN(TestCommandWidgets)
