@@ -113,6 +113,7 @@ private slots:
     void fullUpdateAbortsOnLostConnection();
     void fullUpdateAbortsOnSilence();
     void fullUpdateOnlyWhenNeeded();
+    void deviceDeletedDuringFullUpdate();
 
 private:
     SerialPort m_port; // never opened: the link refuses to send, tests watch requestSignal
@@ -491,6 +492,30 @@ void TestVelk21Device::fullUpdateOnlyWhenNeeded()
     d.setDeviceActive(false);
     QVERIFY(!d.startFullUpdate(false)); // inactive
     QCOMPARE(requests.count(), 0);
+}
+
+// The update lives in the device's state, not on a caller's stack: deleting
+// the device mid-update ends it without any further request or signal.
+void TestVelk21Device::deviceDeletedDuringFullUpdate()
+{
+    auto* d = new TestDevice(&m_port);
+    int finished = 0;
+    connect(d, &VELK21Device::fullUpdateFinished, this, [&finished] { ++finished; });
+    int answered = 0;
+    Responder r(d, [&answered](const VELK21DataPacket& q, VELK21DataPacket& a) {
+        if (answered == 1)
+            return false; // the second request waits for its answer
+        ++answered;
+        a = reply(q.code, q.index, 0);
+        return true;
+    });
+    QVERIFY(d->startFullUpdate(false));
+    QTRY_COMPARE(r.requests.size(), 2);
+    delete d;
+    const qsizetype sent = r.requests.size();
+    QTest::qWait(2 * VELK21Device::deviceReplyTimeout);
+    QCOMPARE(r.requests.size(), sent);
+    QCOMPARE(finished, 0);
 }
 
 QTEST_MAIN(TestVelk21Device)
