@@ -20,9 +20,9 @@
 #include "storage/weighthistory.h"
 #include "ui/usersimple.h"
 #include "ui_mainwindow.h"
-#include "widgets/comboboxembedded.h"
-#include "widgets/lineeditembedded.h"
-#include "widgets/pushbuttonembedded.h"
+#include "widgets/commandcombobox.h"
+#include "widgets/commandlineedit.h"
+#include "widgets/commandpushbutton.h"
 
 namespace
 {
@@ -140,17 +140,17 @@ void MainWindow::connectOperatorCommands()
 {
     // The widgets' entry signals; the accessible texts they carry are not
     // used (the binding says which doser and what for).
-    const auto buttonCommand = qOverload<QString, QString>(&PushButtonEmbedded::commandEntered);
+    const auto buttonCommand = qOverload<QString, QString>(&CommandPushButton::commandEntered);
     for (const DoserWidget& b : std::as_const(doserWidgets)) {
         const int d = b.doser;
         const B358Role role = b.role;
-        if (auto* edit = qobject_cast<LineEditEmbedded*>(b.widget)) {
-            connect(edit, &LineEditEmbedded::textEntered, this,
+        if (auto* edit = qobject_cast<CommandLineEdit*>(b.widget)) {
+            connect(edit, &CommandLineEdit::textEntered, this,
                     [this, d, role](const QString& text) { enterDoserValue(d, role, text); });
-        } else if (auto* box = qobject_cast<ComboBoxEmbedded*>(b.widget)) {
-            connect(box, &ComboBoxEmbedded::textEntered, this,
+        } else if (auto* box = qobject_cast<CommandComboBox*>(b.widget)) {
+            connect(box, &CommandComboBox::textEntered, this,
                     [this, d, role](const QString& text) { enterDoserValue(d, role, text); });
-        } else if (auto* button = qobject_cast<PushButtonEmbedded*>(b.widget)) {
+        } else if (auto* button = qobject_cast<CommandPushButton*>(b.widget)) {
             switch (role) {
             case B358_START_WORK:
                 connect(button, buttonCommand, this, [this, d] { m_station->startWork(d); });

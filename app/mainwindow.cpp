@@ -28,6 +28,7 @@
 #include "storage/eventlog.h"
 #include "storage/sqlitedatabase.h"
 #include "storage/weighthistory.h"
+#include "ui/controllerpanel.h"
 #include "ui/protocoltestwindow.h"
 #include "ui/reports.h"
 #include "ui/usersimple.h"
@@ -371,13 +372,16 @@ bool MainWindow::initEventLogDatabase()
 void MainWindow::setupDosers()
 {
     for (int j = 0; j < doserCount; ++j) {
-        auto* doser = new B358(&m_port, j + 1, 0, 0, 0, false, true, true, ui->doser_tab);
+        auto* doser = new B358(&m_port, j + 1, 0, 0, 0, false, true, true, this);
         doser->setNoAnswerLimit(doserNoAnswerLimit);
         doser->setFastPollInterval(doserPollIntervalMs);
         doser->setCheckPollInterval(doserPollIntervalMs);
-        doser->move(10, 10);
+        // The controller's panel sits on the doser tab.
+        auto* panel = new ControllerPanel(doser, ui->doser_tab);
+        panel->move(10, 10);
+        controllerPanelList.append(panel);
         doser->setDeviceName(tr("дозатор %1").arg(j + 1));
-        doserPanelList.append(doser);
+        doserDeviceList.append(doser);
         deviceList.append(doser);
         m_station->addDoser(doser);
     }
@@ -396,7 +400,10 @@ void MainWindow::deleteDevices()
     // Deleting a device deletes its link, which stops the link's thread.
     m_station->removeDosers();
     const QList<Device*> devices = deviceList;
+    const QList<ControllerPanel*> panels = controllerPanelList;
     deviceList.clear();
-    doserPanelList.clear();
+    doserDeviceList.clear();
+    controllerPanelList.clear();
+    qDeleteAll(panels);
     qDeleteAll(devices);
 }

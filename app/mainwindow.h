@@ -22,6 +22,7 @@
 #include "storage/accesslevel.h"
 
 class B358;
+class ControllerPanel;
 class Device;
 class PortKeeper;
 class SqliteDatabase;
@@ -92,7 +93,9 @@ public:
     // Creates the dosers (panels on the doser page), hands them to the
     // station, binds the screen and starts polling.
     void setupDosers();
-    const QList<B358*>& doserPanels() const { return doserPanelList; }
+    const QList<B358*>& doserDevices() const { return doserDeviceList; }
+    // The controller panels on the doser tab, one per doser.
+    const QList<ControllerPanel*>& controllerPanels() const { return controllerPanelList; }
 
     // Open "data.sqlite" and "log.sqlite" under the data folder and create
     // their tables; false on failure (the caller reports it).
@@ -166,7 +169,8 @@ private:
     QString eventLogWriteError;
 
     QList<Device*> deviceList;
-    QList<B358*> doserPanelList;
+    QList<B358*> doserDeviceList;
+    QList<ControllerPanel*> controllerPanelList;
 
     SqliteDatabase* historyDatabase = nullptr;
     SqliteDatabase* eventLogDatabase = nullptr;

@@ -1,24 +1,25 @@
 #include "devices/b358.h"
 
 #include <QCoreApplication>
-#include <QEvent>
-#include <QLabel>
 
-#include <cstdio>
-
+#include "devices/deviceslog.h"
 #include "protocol/b358commandtable.h"
 
+namespace
+{
+// Status bits of a reply that a panel shows.
+constexpr quint8 statusWorking = 0x02;
+constexpr quint8 statusHopperEmpty = 0x10;
+} // namespace
+
 B358::B358(SerialPort* port, int address0, int address1, int address2, int address3,
-           bool routedAddressing, bool active, bool needsChecking, QWidget* parent)
+           bool routedAddressing, bool active, bool needsChecking, QObject* parent)
     : VELK21Device(port, address0, address1, address2, address3, routedAddressing, active,
                    needsChecking, parent)
 {
-    setupPanel();
     setDeviceName(tr("Дозатор"));
     createCommands();
-    collectChildWidgets();
     fillErrorAndStateTexts();
-    finishPanel();
 }
 
 B358::~B358() = default;
@@ -113,10 +114,29 @@ void B358::fillErrorAndStateTexts()
 
 void B358::replyHook(const VELK21DataPacket& packet, quint32 replyNumber, quint32 repliesExpected)
 {
-    panelReplyHook(packet, replyNumber, repliesExpected);
+    Q_UNUSED(replyNumber)
+    Q_UNUSED(repliesExpected)
+    const bool noAnswer = packet.packetOrigin == Velk21::OriginNoAnswer;
+    emit statusReceived((packet.status & statusWorking) != 0,
+                        (packet.status & statusHopperEmpty) != 0);
+    if (packet.index == 0) {
+        switch (packet.code) {
+        case codeTriac1:
+        case codeTriac3:
+        case codeTriac4:
+        case codeTriac5:
+        case codeAlgorithm:
+            // The no-answer packet carries no value: 0 is announced.
+            emit configurationReceived(packet.code,
+                                       noAnswer ? 0 : int(Velk21::integerValue(packet)));
+            break;
+        default:
+            break;
+        }
+    }
 
     // The digit and unit rules take only real replies.
-    if (packet.packetOrigin == Velk21::OriginNoAnswer)
+    if (noAnswer)
         return;
     const int v = int(Velk21::integerValue(packet));
     if (packet.code == B358CommandTable::CODE_DECIMAL_DIGITS) {
@@ -125,13 +145,14 @@ void B358::replyHook(const VELK21DataPacket& packet, quint32 replyNumber, quint3
         } else if (packet.index == 0 && v != m_weightDigits) {
             m_weightDigits = v;
             retypeWeightCommands(v);
+            emit weightDigitsChanged(v);
         }
     } else if (packet.code == B358CommandTable::CODE_WEIGHT_UNIT) {
         if (packet.index == 1) {
             m_totalsUnit = v;
         } else if (packet.index == 0 && v != m_weightUnit) {
             m_weightUnit = v;
-            showWeightUnit(v);
+            emit weightUnitChanged(v);
         }
     }
 }
@@ -142,9 +163,8 @@ void B358::retypeWeightCommands(int digits)
     for (Command* entry : commands()) {
         auto* c = dynamic_cast<VELK21Command*>(entry);
         if (!c) {
-            std::fputs("ADC::replyPacketReceived dynamic_cast<const VELK21Command *> "
-                       "VELK21command ERROR\n",
-                       stderr);
+            qCWarning(lcDevices, "ADC::replyPacketReceived dynamic_cast<const VELK21Command *> "
+                                 "VELK21command ERROR");
             continue;
         }
         if (c->dataType() == Command_Types::UNSIGNED_INT32)
@@ -154,24 +174,4 @@ void B358::retypeWeightCommands(int digits)
             continue;
         c->setDataType(type);
     }
-}
-
-void B358::showWeightUnit(int unit)
-{
-    const QString text = weightUnitText(unit);
-    if (text.isEmpty())
-        return;
-    const QList<QLabel*> labels = findChildren<QLabel*>();
-    for (QLabel* label : labels)
-        if (label->accessibleName() == QLatin1String(weightUnitLabelName))
-            label->setText(text);
-}
-
-void B358::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::LanguageChange) {
-        retranslatePanel();
-        fillErrorAndStateTexts();
-    }
-    VELK21Device::changeEvent(event);
 }

@@ -1,39 +1,28 @@
 #include "devices/device.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QEventLoop>
-#include <sqlite3.h>
 
-#include <cstdio>
-
-#include "platform/homepaths.h"
+#include "storage/deviceparameterstore.h"
 
 Device::Device(SerialPort* port, int address0, int address1, int address2, int address3,
-               bool active, bool needsChecking, QWidget* parent)
-    : QWidget(parent), m_port(port), m_address{address0, address1, address2, address3},
+               bool active, bool needsChecking, QObject* parent)
+    : QObject(parent), m_port(port), m_address{address0, address1, address2, address3},
       m_active(active), m_needsChecking(needsChecking)
 {
     connect(&m_fastTimer, &QTimer::timeout, this, &Device::getPermanentDataFromDeviceOrCheckDevice);
     connect(&m_checkTimer, &QTimer::timeout, this,
             &Device::getPermanentDataFromDeviceOrCheckDevice);
+    m_switchTimer.setSingleShot(true);
+    connect(&m_switchTimer, &QTimer::timeout, this, &Device::finishTimerSwitch);
     // The fast timer runs from construction whatever the needs-checking flag
     // says; the flag acts on the timers at the next setDeviceNeedToBeChecked.
-    // No wait here: an event loop run inside a constructor could deliver
-    // events to a half-built object.
     m_fastTimer.start(m_fastPollInterval);
 }
 
 Device::~Device()
 {
-    m_fastTimer.stop();
-    m_checkTimer.stop();
+    stopPollTimers();
     clearCommands();
-}
-
-void Device::collectChildWidgets()
-{
-    m_childWidgets = findChildren<QWidget*>();
 }
 
 Command* Device::insertCommand(Command* command)
@@ -82,44 +71,64 @@ bool Device::addToCheckList(int key)
     return addToList(m_checkList, key);
 }
 
-void Device::waitWithEvents(int ms)
-{
-    if (ms <= 0)
-        return;
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 void Device::setDeviceNeedToBeChecked(bool needsChecking)
 {
     m_needsChecking = needsChecking;
     const int fast = m_fastPollInterval;
     const int check = m_checkPollInterval;
-    // After each wait the flag is looked at again: a nested call during the
-    // wait may have switched the other way, and then this one must not start
-    // its timer as well.
-    if (needsChecking) {
-        if (m_fastTimer.isActive()) {
-            m_fastTimer.stop();
-            waitWithEvents(fast);
-        }
-        if (!m_checkTimer.isActive() && m_needsChecking) {
-            waitWithEvents(check);
-            if (!m_checkTimer.isActive() && m_needsChecking && !m_fastTimer.isActive())
-                m_checkTimer.start(check);
-        }
-    } else {
-        if (m_checkTimer.isActive()) {
-            m_checkTimer.stop();
-            waitWithEvents(check);
-        }
-        if (!m_fastTimer.isActive() && !m_needsChecking) {
-            waitWithEvents(fast);
-            if (!m_fastTimer.isActive() && !m_needsChecking && !m_checkTimer.isActive())
-                m_fastTimer.start(fast);
-        }
+    // The timer switched off stops at once and its period is waited out
+    // before the other one starts, so that a request still under way is
+    // answered first. The wait runs on m_switchTimer: nothing blocks here.
+    QTimer* stopping = needsChecking ? &m_fastTimer : &m_checkTimer;
+    QTimer* starting = needsChecking ? &m_checkTimer : &m_fastTimer;
+    int delay = 0;
+    if (stopping->isActive()) {
+        stopping->stop();
+        delay += needsChecking ? fast : check;
     }
+    if (starting->isActive()) {
+        // Already running: a switch still pending the other way is void.
+        m_switchTimer.stop();
+        m_pendingTimer = nullptr;
+        return;
+    }
+    const int period = needsChecking ? check : fast;
+    scheduleTimerStart(starting, period, delay + period);
+}
+
+void Device::scheduleTimerStart(QTimer* target, int period, int delay)
+{
+    m_pendingTimer = target;
+    m_pendingPeriod = period;
+    if (delay <= 0) {
+        m_switchTimer.stop();
+        finishTimerSwitch();
+        return;
+    }
+    m_switchTimer.start(delay);
+}
+
+void Device::finishTimerSwitch()
+{
+    QTimer* target = m_pendingTimer;
+    m_pendingTimer = nullptr;
+    if (!target)
+        return;
+    // The flag may have been switched back during the wait.
+    const bool wantsCheck = target == &m_checkTimer;
+    if (wantsCheck != m_needsChecking)
+        return;
+    QTimer* other = wantsCheck ? &m_fastTimer : &m_checkTimer;
+    if (!target->isActive() && !other->isActive())
+        target->start(m_pendingPeriod);
+}
+
+void Device::stopPollTimers()
+{
+    m_switchTimer.stop();
+    m_pendingTimer = nullptr;
+    m_fastTimer.stop();
+    m_checkTimer.stop();
 }
 
 void Device::setDeviceActive(bool active)
@@ -137,7 +146,7 @@ void Device::getPermanentDataFromDeviceOrCheckDevice()
 {
     // A device polls itself only while its panel is on screen; otherwise the
     // main window's kernel loop polls it.
-    if (!isVisible())
+    if (!m_panelShown)
         return;
     if (!m_active)
         return;
@@ -171,21 +180,11 @@ void Device::pollList(const QList<Command*>& list)
 
 namespace
 {
-sqlite3* g_parameterDb = nullptr;
-
-void closeParameterDatabase()
-{
-    if (g_parameterDb) {
-        sqlite3_close(g_parameterDb);
-        g_parameterDb = nullptr;
-    }
-}
-
 // Opened as soon as the application object exists (the program folder is
 // known from then on), before the main window is built.
 void openParameterDatabaseAtStart()
 {
-    Device::openParameterDatabase();
+    DeviceParameterStore::open();
 }
 } // namespace
 
@@ -193,38 +192,15 @@ Q_COREAPP_STARTUP_FUNCTION(openParameterDatabaseAtStart)
 
 QString Device::settingsFolder()
 {
-#ifdef Q_OS_WIN
-    const QString fixed = QStringLiteral("D:/settings/");
-    if (QDir().mkpath(fixed) && QDir(fixed).exists())
-        return fixed;
-#endif
-    return HomePaths::settingsDir();
+    return DeviceParameterStore::settingsFolder();
 }
 
 bool Device::openParameterDatabase()
 {
-    if (g_parameterDb)
-        return true;
-    const QString folder = settingsFolder();
-    HomePaths::ensureDir(folder);
-    const QByteArray path =
-        QDir::toNativeSeparators(folder + QStringLiteral("devices.db")).toUtf8();
-    sqlite3* db = nullptr;
-    const int rc =
-        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        std::fprintf(stderr, "\nCan't open database:\n%s",
-                     db ? sqlite3_errmsg(db) : "out of memory");
-        std::fflush(stderr);
-        sqlite3_close(db);
-        return false;
-    }
-    g_parameterDb = db;
-    qAddPostRoutine(closeParameterDatabase);
-    return true;
+    return DeviceParameterStore::open();
 }
 
 bool Device::parameterDatabaseOpen()
 {
-    return g_parameterDb != nullptr;
+    return DeviceParameterStore::isOpen();
 }

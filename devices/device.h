@@ -1,29 +1,30 @@
 #pragma once
 // Device: the base of every bus device. Knows the device's four address
 // levels, its name and state flags, owns its command table and its two poll
-// lists, and polls the device on its own timers while the device widget is on
-// screen. The bus protocol is left to the subclass (VELK21Device) through
-// setDeviceData/getDeviceData.
+// lists, and polls the device on its own timers while the device's panel is
+// on screen (the panel says so through setPanelShown). The bus protocol is
+// left to the subclass (VELK21Device) through setDeviceData/getDeviceData.
 //
-// The device object is at the same time the controller's panel widget, so it
-// derives from QWidget. Thread affinity: GUI thread only. Ownership: owns its
-// commands (deleted when the table is cleared or the device destroyed) and
-// its timers; the serial port is not owned.
+// Thread affinity: GUI thread only. Ownership: owns its commands (deleted
+// when the table is cleared or the device destroyed) and its timers; the
+// serial port is not owned. No widget: a panel (ui/) binds to the signals.
 //
-// The waits of the poll-timer switch block in a local QEventLoop bounded by a
-// QTimer, so queued replies and timers keep running during them.
+// The poll-timer switch never blocks: the timer that is switched off stops at
+// once, the other one starts after the settling wait (the old period of the
+// stopped timer plus its own period) on a single-shot timer; a later switch
+// replaces a pending one.
 #include <QList>
 #include <QMap>
+#include <QObject>
 #include <QString>
 #include <QTimer>
-#include <QWidget>
 
 #include "protocol/busaddress.h"
 #include "protocol/command.h"
 
 class SerialPort;
 
-class Device : public QWidget
+class Device : public QObject
 {
     Q_OBJECT
 public:
@@ -33,7 +34,7 @@ public:
     static constexpr int defaultNoAnswerLimit = 2;
 
     Device(SerialPort* port, int address0, int address1, int address2, int address3, bool active,
-           bool needsChecking, QWidget* parent = nullptr);
+           bool needsChecking, QObject* parent = nullptr);
     ~Device() override;
 
     // The number by which the line knows the device.
@@ -42,8 +43,6 @@ public:
     virtual void connectToBus() = 0;
     // Fills the command table and the poll lists.
     virtual void createCommands() = 0;
-    // Fills the child widget list with all descendant widgets.
-    virtual void collectChildWidgets();
 
     SerialPort* port() const { return m_port; }
     int address0() const { return m_address[0]; }
@@ -66,6 +65,13 @@ public:
     int noAnswerCount() const { return m_noAnswerCount; }
     const QTimer& fastTimer() const { return m_fastTimer; }
     const QTimer& checkTimer() const { return m_checkTimer; }
+    // True while a timer switch waits to start its timer.
+    bool timerSwitchPending() const { return m_switchTimer.isActive(); }
+
+    // The device polls itself only while its panel is on screen; the panel
+    // reports it (a device without a panel never polls itself).
+    void setPanelShown(bool shown) { m_panelShown = shown; }
+    bool panelShown() const { return m_panelShown; }
 
     // ---- command table ----
     // Takes ownership; an entry with the same key is replaced and deleted.
@@ -86,10 +92,7 @@ public:
     const QList<Command*>& checkList() const { return m_checkList; }
     int pollIndex() const { return m_pollIndex; }
 
-    const QList<QWidget*>& childWidgets() const { return m_childWidgets; }
-
-    // The folder of "devices.db": "D:/settings/" on Windows when it can be
-    // made there, otherwise the home folder's "settings/".
+    // The folder of "devices.db" (see DeviceParameterStore).
     static QString settingsFolder();
     // Opens (creating folder and file) the device parameter database. Called
     // once at start; true when open. Closed at program exit.
@@ -98,7 +101,7 @@ public:
 
 signals:
     void deviceNameHasChanged(QString name);
-    void valueReceived(int code, int param, QString value, BusAddress address);
+    void deviceAnswered(int code, int param, QString value, BusAddress address);
 
 public slots:
     void setDeviceNeedToBeChecked(bool needsChecking);
@@ -125,9 +128,12 @@ public slots:
 private slots:
     void getPermanentDataFromDeviceOrCheckDevice();
 
+private slots:
+    void finishTimerSwitch();
+
 protected:
-    // Lets the event loop run for ms milliseconds (QEventLoop + QTimer).
-    static void waitWithEvents(int ms);
+    // Stops both poll timers and drops a pending timer switch.
+    void stopPollTimers();
     void pollList(const QList<Command*>& list);
     bool addToList(QList<Command*>& list, int key);
 
@@ -148,5 +154,13 @@ protected:
     int m_noAnswerLimit = defaultNoAnswerLimit;
     int m_noAnswerCount = 0;
     bool m_working = false;
-    QList<QWidget*> m_childWidgets;
+    bool m_panelShown = false;
+
+private:
+    // Starts target with period after delay ms (at once for 0), unless the
+    // needs-checking flag or the other timer says otherwise by then.
+    void scheduleTimerStart(QTimer* target, int period, int delay);
+    QTimer m_switchTimer;
+    QTimer* m_pendingTimer = nullptr;
+    int m_pendingPeriod = 0;
 };

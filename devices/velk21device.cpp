@@ -1,21 +1,17 @@
 #include "devices/velk21device.h"
 
-#include <QCoreApplication>
 #include <QTimer>
 
-#include <cstdio>
-
 #include "bus/velk21link.h"
-#include "widgets/comboboxembedded.h"
-#include "widgets/lineeditembedded.h"
+#include "devices/deviceslog.h"
+
+Q_LOGGING_CATEGORY(lcDevices, "line.devices")
 
 namespace
 {
-void writeStderr(const QString& text)
+void logWarning(const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
+    qCWarning(lcDevices).noquote() << text;
 }
 
 CommandData dataOf(const VELK21DataPacket& packet)
@@ -29,19 +25,19 @@ constexpr quint8 sublevelLinkErrorCode = 30;
 } // namespace
 
 VELK21Device::VELK21Device(SerialPort* port, int address0, int address1, int address2, int address3,
-                           bool routedAddressing, bool active, bool needsChecking, QWidget* parent)
+                           bool routedAddressing, bool active, bool needsChecking, QObject* parent)
     : Device(port, address0, address1, address2, address3, active, needsChecking, parent),
       m_routedAddressing(routedAddressing)
 {
     m_ownAddress = stationOwnAddress;
+    m_updateTimer.setSingleShot(true);
+    connect(&m_updateTimer, &QTimer::timeout, this, &VELK21Device::updateTimerExpired);
     Velk21::registerMetaTypes();
     connectToBus();
 }
 
 VELK21Device::~VELK21Device()
 {
-    // Wake any wait that is still blocked on this device.
-    m_answerWait.wakeAll();
     delete m_link; // stops the link's thread
     m_link = nullptr;
 }
@@ -154,21 +150,19 @@ void VELK21Device::setDeviceData(const Command* cmd, QString data, quint8 codeEr
 {
     const auto* velk = dynamic_cast<const VELK21Command*>(cmd);
     if (!velk) {
-        writeStderr(QStringLiteral("\n") + m_name +
-                    QStringLiteral(" setDeviceData: команда НЕ VELK21 протокола\n"));
+        logWarning(m_name + QStringLiteral(" setDeviceData: команда НЕ VELK21 протокола"));
         return;
     }
     const Command* entry = command(velk->key());
     if (!entry) {
-        writeStderr(QStringLiteral("\n") + m_name + QStringLiteral(" setDeviceData: команда ") +
-                    QString::number(velk->code()) + QStringLiteral(" не поддерживается\n"));
+        logWarning(m_name + QStringLiteral(" setDeviceData: команда ") +
+                   QString::number(velk->code()) + QStringLiteral(" не поддерживается"));
         return;
     }
     const auto* tableCommand = dynamic_cast<const VELK21Command*>(entry);
     if (!tableCommand) {
-        writeStderr(QStringLiteral("\n") + m_name +
-                    QStringLiteral(
-                        " setDeviceData: в списке команд, данная команда НЕ VELK21 протокола\n"));
+        logWarning(m_name + QStringLiteral(" setDeviceData: в списке команд, данная команда НЕ "
+                                           "VELK21 протокола"));
         return;
     }
     // An entry typed with a decimal comma is read with a decimal point; an
@@ -176,16 +170,14 @@ void VELK21Device::setDeviceData(const Command* cmd, QString data, quint8 codeEr
     // as 0).
     const std::optional<double> number = Command::entryToNumber(data);
     if (!number) {
-        writeStderr(QStringLiteral("\n") + m_name +
-                    QStringLiteral(" setDeviceData: значение не является числом\n"));
+        logWarning(m_name + QStringLiteral(" setDeviceData: значение не является числом"));
         return;
     }
     // A value beyond what the command's data type carries would wrap in the
     // data block: it is not sent.
     const QString rangeError = Command::rangeError(tableCommand->dataType(), data, *number);
     if (!rangeError.isEmpty()) {
-        writeStderr(QStringLiteral("\n") + m_name + QStringLiteral(" setDeviceData: ") +
-                    rangeError + QStringLiteral("\n"));
+        logWarning(m_name + QStringLiteral(" setDeviceData: ") + rangeError);
         return;
     }
     if (!data.trimmed().isEmpty())
@@ -194,8 +186,7 @@ void VELK21Device::setDeviceData(const Command* cmd, QString data, quint8 codeEr
     // supplies the key.
     CommandData bytes{};
     if (!tableCommand->encode(data, bytes)) {
-        writeStderr(QStringLiteral("\n") + m_name +
-                    QStringLiteral(" setDeviceData: неподдерживаемый тип команды\n"));
+        logWarning(m_name + QStringLiteral(" setDeviceData: неподдерживаемый тип команды"));
         return;
     }
     prepareRequest();
@@ -235,8 +226,8 @@ void VELK21Device::replyPacketReceived(VELK21DataPacket packet, quint32 replyNum
     }
     const auto* velk = dynamic_cast<const VELK21Command*>(entry);
     if (!velk) {
-        writeStderr(QStringLiteral("VELK21Device::replyPacketReceived dynamic_cast<const "
-                                   "VELK21Command *> VELK21command ERROR\n"));
+        logWarning(QStringLiteral("VELK21Device::replyPacketReceived dynamic_cast<const "
+                                  "VELK21Command *> VELK21command ERROR"));
         setAnswerHandled();
         return;
     }
@@ -244,27 +235,12 @@ void VELK21Device::replyPacketReceived(VELK21DataPacket packet, quint32 replyNum
     const QString text = velk->format(bytes);
     const quint32 intValue =
         velk->dataType() == Command_Types::UNSIGNED_INT32 ? Command::readUInt32(bytes) : 0;
-    showValueInWidgets(packet.code, packet.index, text, intValue);
+    emit valueReceived(packet.code, packet.index, text, intValue);
     replyHook(packet, replyNumber, repliesExpected);
     const BusAddress address(m_address[0], m_address[1], m_address[2], m_address[3]);
-    emit valueReceived(packet.code, packet.index, text, address);
+    emit deviceAnswered(packet.code, packet.index, text, address);
     emit answerReceived(packet, text, address);
     setAnswerHandled();
-}
-
-void VELK21Device::showValueInWidgets(quint8 code, quint8 param, const QString& text,
-                                      quint32 intValue)
-{
-    for (QWidget* w : std::as_const(m_childWidgets)) {
-        if (auto* edit = qobject_cast<LineEditEmbedded*>(w)) {
-            if (edit->commandCode() == code && edit->commandCodeParam() == param &&
-                edit->protocol() != Command_Types::NONE_PROTOCOL)
-                edit->setText(text);
-        } else if (auto* box = qobject_cast<ComboBoxEmbedded*>(w)) {
-            if (box->commandCode() == code && box->commandCodeParam() == param)
-                box->setCurrentIndex(int(intValue));
-        }
-    }
 }
 
 void VELK21Device::processStatus(const VELK21DataPacket& packet)
@@ -365,71 +341,91 @@ void VELK21Device::processStatus(const VELK21DataPacket& packet)
 void VELK21Device::setAnswerHandled()
 {
     m_answerHandled = true;
-    m_answerWait.wakeAll();
+    if (m_updateStage != UpdateAwaitingAnswer)
+        return;
+    m_updateTimer.stop();
+    m_updateStage = UpdateAnswered;
+    // The next request goes out from the event loop, not from inside the
+    // reply's handling.
+    QMetaObject::invokeMethod(this, &VELK21Device::continueFullUpdate, Qt::QueuedConnection);
 }
 
-bool VELK21Device::waitForAnswer(int timeoutMs)
-{
-    return m_answerWait.wait(m_answerHandled, timeoutMs, QEventLoop::ExcludeUserInputEvents);
-}
-
-bool VELK21Device::updateAllInformation(bool force)
+bool VELK21Device::startFullUpdate(bool force)
 {
     if (!force && (!m_active || !m_needsChecking))
         return false;
-    if (m_updateRunning)
-        return false; // one full update at a time; a nested request is dropped
-    m_updateRunning = true;
-
-    setDeviceNeedToBeChecked(false);
-    // Keep the fast timer from polling during the update.
-    if (m_fastTimer.isActive()) {
-        m_fastTimer.stop();
-        waitWithEvents(m_fastPollInterval);
-    }
-
+    if (fullUpdateRunning())
+        return false; // one full update at a time
+    // Before the first request the poll timers are switched off and their
+    // periods waited out (the check timer's when it ran, then the fast
+    // timer's start and stop), so that a request still under way is answered
+    // before the update begins.
+    const int settle = (m_checkTimer.isActive() ? m_checkPollInterval : 0) +
+                       (m_fastTimer.isActive() ? 0 : m_fastPollInterval) + m_fastPollInterval;
+    stopPollTimers();
+    // The device still needs checking until the update has succeeded.
     m_answerHandled = true;
     m_updateFailed = false;
+    m_updateKeys = m_commands.keys();
+    m_updateIndex = 0;
+    m_updateStage = UpdateSettling;
+    m_updateTimer.start(settle);
+    return true;
+}
 
-    bool complete = true;
-    const QList<int> keys = m_commands.keys();
-    for (int key : keys) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (!waitForAnswer(deviceReplyTimeout) || m_updateFailed) {
-            complete = false;
-            break;
-        }
+void VELK21Device::updateTimerExpired()
+{
+    if (m_updateStage == UpdateSettling)
+        continueFullUpdate();
+    else if (m_updateStage == UpdateAwaitingAnswer)
+        finishFullUpdate(false); // no answer within deviceReplyTimeout
+}
+
+void VELK21Device::continueFullUpdate()
+{
+    if (m_updateStage != UpdateSettling && m_updateStage != UpdateAnswered)
+        return;
+    // The last answer reported the connection lost.
+    if (m_updateFailed) {
+        finishFullUpdate(false);
+        return;
+    }
+    while (m_updateIndex < m_updateKeys.size()) {
         // An inactive device sends nothing, a full update included.
         if (!m_active) {
-            complete = false;
-            break;
+            finishFullUpdate(false);
+            return;
         }
-        const Command* entry = m_commands.value(key, nullptr);
-        const auto* velk = dynamic_cast<const VELK21Command*>(entry);
+        const int key = m_updateKeys.at(m_updateIndex++);
+        const auto* velk = dynamic_cast<const VELK21Command*>(m_commands.value(key, nullptr));
         if (!velk) {
-            writeStderr(QStringLiteral("VELK21Device::updateAllInformation dynamic_cast<const "
-                                       "VELK21Command *> VELK21command ERROR\n"));
+            logWarning(QStringLiteral("VELK21Device::updateAllInformation dynamic_cast<const "
+                                      "VELK21Command *> VELK21command ERROR"));
             continue;
         }
         if (!velk->fullUpdate())
             continue;
         m_answerHandled = false;
         m_updateFailed = true;
+        m_updateStage = UpdateAwaitingAnswer;
+        m_updateTimer.start(deviceReplyTimeout);
         getDeviceData(velk->code(), velk->param(), 0, 0);
+        return;
     }
-    if (complete) {
-        // The answer to the last request still has to come in.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (!waitForAnswer(deviceReplyTimeout) || m_updateFailed)
-            complete = false;
-    }
-    m_updateRunning = false;
-    if (!complete) {
+    finishFullUpdate(true);
+}
+
+void VELK21Device::finishFullUpdate(bool ok)
+{
+    m_updateTimer.stop();
+    m_updateStage = UpdateIdle;
+    m_updateKeys.clear();
+    if (ok) {
+        // Back to normal polling: check timer off, fast timer on.
+        m_checkTimer.stop();
+        setDeviceNeedToBeChecked(false);
+    } else {
         setDeviceNeedToBeChecked(true);
-        return false;
     }
-    // Back to normal polling: check timer off, fast timer on (with waits).
-    m_checkTimer.stop();
-    setDeviceNeedToBeChecked(false);
-    return true;
+    emit fullUpdateFinished(ok);
 }

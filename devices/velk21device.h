@@ -1,25 +1,24 @@
 #pragma once
 // VELK21Device: a Device that speaks the controllers' bus protocol. It turns
 // a command and a value into a request packet for its own link, accepts the
-// replies addressed to it, shows their values in the widgets bound to the
-// same command, keeps track of the connection, the status bits, errors and
-// work states, and announces all of this through signals whose last
-// argument is the device's bus address (one receiver can serve several
-// devices).
+// replies addressed to it, announces each reply's value (valueReceived, for
+// the widgets a panel binds to the command), keeps track of the connection,
+// the status bits, errors and work states, and announces all of this through
+// signals whose last argument is the device's bus address (one receiver
+// can serve several devices).
+//
+// The full update (startFullUpdate) is a state machine driven by the replies
+// and a single-shot timer (the settling wait, then deviceReplyTimeout per
+// answer); it ends with fullUpdateFinished(ok). Nothing here blocks or runs a
+// nested event loop.
 //
 // Thread affinity: GUI thread only; the link's replies arrive as queued
 // signals. Ownership: owns its link (deleted with the device, which stops the
-// link's thread) and, through Device, its command table.
-//
-// updateAllInformation() and the timer switches run nested event loops
-// (QEventLoop bounded by a QTimer); replies, timers and the kernel loop keep
-// running during them.
-#include <QEventLoop>
+// link's thread), the update timer and, through Device, its command table.
 #include <QHash>
 #include <QList>
 
 #include "devices/device.h"
-#include "devices/flagwait.h"
 #include "protocol/busaddress.h"
 #include "protocol/velk21packet.h"
 
@@ -35,7 +34,7 @@ public:
     static constexpr int stationOwnAddress = 31;
 
     VELK21Device(SerialPort* port, int address0, int address1, int address2, int address3,
-                 bool routedAddressing, bool active, bool needsChecking, QWidget* parent = nullptr);
+                 bool routedAddressing, bool active, bool needsChecking, QObject* parent = nullptr);
     ~VELK21Device() override;
 
     int deviceNumber() const override;
@@ -47,9 +46,15 @@ public:
                                       VELK21Command::CommandType commandType,
                                       const QString& description);
 
-    // Reads every full-update command of the table once (see the .cpp).
-    // Returns true when every answer came in time.
-    bool updateAllInformation(bool force);
+    // Starts reading every full-update command of the table once, one
+    // request per answer, each answer awaited at most deviceReplyTimeout.
+    // Only when forced or when the device is active and needs checking, and
+    // one update at a time. Returns true when the update started; it then
+    // ends with fullUpdateFinished(true) when every answer came in time, or
+    // fullUpdateFinished(false). The device needs checking until the update
+    // has succeeded; its poll timers stay off while the update runs.
+    bool startFullUpdate(bool force);
+    bool fullUpdateRunning() const { return m_updateStage != UpdateIdle; }
 
     // Error and work-state texts; each call also arms the number's mark.
     void setErrorText(int number, const QString& text);
@@ -77,6 +82,13 @@ public:
 
 signals:
     void requestSignal(VELK21DataPacket packet);
+    // A reply of a known command (no-answer packets included) carried this
+    // value: text as formatted by the command, intValue the number for
+    // commands of data type 4 (0 otherwise). Emitted before the answer
+    // signals.
+    void valueReceived(quint8 code, quint8 param, QString text, quint32 intValue);
+    // End of a started full update.
+    void fullUpdateFinished(bool ok);
     void connectionRestored(QString text, BusAddress address);
     void connectionLost(QString text, BusAddress address);
     void errorReported(qint32 number, QString text, BusAddress address);
@@ -108,24 +120,27 @@ protected:
     virtual void replyHook(const VELK21DataPacket& packet, quint32 replyNumber,
                            quint32 repliesExpected) = 0;
 
-    // Shows a value text in the child widgets bound to (code, param).
-    void showValueInWidgets(quint8 code, quint8 param, const QString& text, quint32 intValue);
-
 private:
     bool belongsToDevice(const VELK21DataPacket& packet) const;
     void prepareRequest();
     void processStatus(const VELK21DataPacket& packet);
     void setAnswerHandled();
-    // Blocks in an event loop (no user input) until an answer has been
-    // handled or timeoutMs passed; true when the answer came.
-    bool waitForAnswer(int timeoutMs);
+    // Full update steps: the next request (or the end), the end.
+    void continueFullUpdate();
+    void updateTimerExpired();
+    void finishFullUpdate(bool ok);
+
+    enum UpdateStage { UpdateIdle, UpdateSettling, UpdateAwaitingAnswer, UpdateAnswered };
 
     VELK21Link* m_link = nullptr;
     VELK21DataPacket m_request;
     bool m_routedAddressing;
     bool m_answerHandled = true;
     bool m_updateFailed = false;
-    bool m_updateRunning = false;
+    UpdateStage m_updateStage = UpdateIdle;
+    QList<int> m_updateKeys;
+    int m_updateIndex = 0;
+    QTimer m_updateTimer;
     QHash<int, QString> m_errorTexts;
     QHash<int, QString> m_stateTexts;
     QHash<int, bool> m_errorMarks;
@@ -135,5 +150,4 @@ private:
     int m_previousNotTaskBit = 0;
     int m_previousWorkingBit = 0;
     int m_previousNotWorkingBit = 0;
-    FlagWait m_answerWait;
 };

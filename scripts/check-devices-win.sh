@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks that the device base, whose settings folder differs on Windows
-# ("D:/settings/" when it can be made), compiles for Windows (syntax only,
-# against the Qt and SQLite headers). Exit status non-zero on failure.
+# Checks that the device base and the device parameter store, whose settings
+# folder differs on Windows ("D:/settings/" when it can be made), compile for
+# Windows (syntax only, against the Qt and SQLite headers). Exit status
+# non-zero on failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 CXX=${MINGW_CXX:-x86_64-w64-mingw32-g++}
@@ -16,5 +17,5 @@ trap 'rm -rf "$SQLITE_INC"' EXIT
 ln -s /usr/include/sqlite3.h "$SQLITE_INC/sqlite3.h"
 "$CXX" -std=c++20 -Wall -Wextra -Werror -fsyntax-only -I. -isystem "$SQLITE_INC" \
     -isystem "$QT_INC" -isystem "$QT_INC/QtCore" -isystem "$QT_INC/QtGui" \
-    -isystem "$QT_INC/QtWidgets" devices/device.cpp
-echo "check-devices-win: devices/device.cpp compiles for Windows"
+    -isystem "$QT_INC/QtWidgets" devices/device.cpp storage/deviceparameterstore.cpp
+echo "check-devices-win: devices/device.cpp and storage/deviceparameterstore.cpp compile for Windows"

@@ -182,27 +182,36 @@ void DoserStation::onConnectionRestored(QString text, BusAddress address)
     if (i < 0)
         return;
     VELK21Device* doser = m_dosers.at(i);
-    // Acted on only while the connection is not confirmed yet.
-    if (!doser->needsChecking())
+    // Acted on only while the connection is not confirmed yet (and not by
+    // the replies of the full update itself).
+    if (!doser->needsChecking() || doser->fullUpdateRunning())
         return;
     m_records[i].needTaskResum = true;
     qCInfo(lcStation) << doser->getDeviceName() << "answers again, full update";
-    runFullUpdate(i);
-    emitAlarmLine(i, text);
-    emit connectionRestored(i, text, address);
+    runFullUpdate(i, text, address);
 }
 
-void DoserStation::runFullUpdate(int i)
+void DoserStation::runFullUpdate(int i, const QString& text, BusAddress address)
 {
     VELK21Device* doser = m_dosers.at(i);
     emit fullUpdateStarted(i, DoserTexts::pollingText(doser->getDeviceName()));
-    // The update talks to the device itself: no pass goes on meanwhile.
+    // The update talks to the device itself: no pass goes on meanwhile. The
+    // restored connection is announced once the update has ended.
     m_poll.hold();
-    const bool complete = doser->updateAllInformation(false);
-    m_poll.release();
-    if (!complete)
-        qCWarning(lcStation) << doser->getDeviceName() << "full update incomplete";
-    emit fullUpdateFinished(i);
+    const auto finished = [this, i, text, address](bool complete) {
+        m_poll.release();
+        if (!complete && i < m_dosers.size())
+            qCWarning(lcStation) << m_dosers.at(i)->getDeviceName() << "full update incomplete";
+        emit fullUpdateFinished(i);
+        emitAlarmLine(i, text);
+        emit connectionRestored(i, text, address);
+    };
+    connect(doser, &VELK21Device::fullUpdateFinished, this, finished, Qt::SingleShotConnection);
+    if (!doser->startFullUpdate(false)) {
+        // nothing to read (an inactive device): the connection is shown at once
+        disconnect(doser, &VELK21Device::fullUpdateFinished, this, nullptr);
+        finished(false);
+    }
 }
 
 void DoserStation::onConnectionLost(QString text, BusAddress address)

@@ -125,8 +125,9 @@ private:
     void onState(qint32 code, QString text, BusAddress address);
     void onErrorReset(QString text, BusAddress address);
     void onWorking(bool working, BusAddress address);
-    // Reads every parameter of the doser once (the device's full update).
-    void runFullUpdate(int doser);
+    // Reads every parameter of the doser once (the device's full update);
+    // announces the restored connection when it has ended.
+    void runFullUpdate(int doser, const QString& text, BusAddress address);
     void emitAlarmLine(int doser, const QString& text);
     void reportWriteError(WriteSource source, const QString& text);
     void reportWriteOk(WriteSource source);

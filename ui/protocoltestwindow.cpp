@@ -6,7 +6,7 @@
 #include "platform/serviceprograms.h"
 #include "ui/testtoolconvert.h"
 #include "ui_protocoltestwindow.h"
-#include "widgets/lineeditembedded.h"
+#include "widgets/commandlineedit.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -98,7 +98,7 @@ ProtocolTestWindow::ProtocolTestWindow(SerialPort* port, QWidget* parent)
     // A touch field reports the keyboard's confirmed text and leaves its own
     // text alone; here the field is the value, so it takes the text first,
     // before the conversions connected below read it.
-    for (LineEditEmbedded* field : findChildren<LineEditEmbedded*>())
+    for (CommandLineEdit* field : findChildren<CommandLineEdit*>())
         connect(field, &QLineEdit::textEdited, field, &QLineEdit::setText);
 
     m_ui->errorTextEdit->document()->setMaximumBlockCount(MessageLinesMax);

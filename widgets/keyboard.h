@@ -5,7 +5,7 @@
 // keys. Two layouts exist: a numeric keypad with a caption view
 // (NumericKeyboard) and a full keyboard with an English and a Russian layer
 // (FullsizeKeyboard). A client (EmbeddedEditInterface, normally a
-// LineEditEmbedded) opens it with openFor(); confirming hands the entry line's
+// CommandLineEdit) opens it with openFor(); confirming hands the entry line's
 // text to that client, cancelling calls nobody.
 //
 // Thread affinity: GUI thread only.

@@ -88,11 +88,11 @@ int main(int argc, char** argv)
         MainWindow line;
         line.show();
         line.initAfterShow();
-        if (line.doserPanels().isEmpty()) {
+        if (line.doserDevices().isEmpty()) {
             std::fprintf(stderr, "bench_kernel: no doser (port %s)\n", slave.constData());
             return 1;
         }
-        B358* doser = line.doserPanels().first();
+        B358* doser = line.doserDevices().first();
         long long requests = 0, weightReads = 0;
         QObject::connect(doser, &VELK21Device::requestSignal, [&](VELK21DataPacket p) {
             ++requests;

@@ -122,12 +122,12 @@ int main(int argc, char** argv)
         line.show();
         line.initAfterShow();
         auto* field = line.findChild<QLineEdit*>(QLatin1String(weightFieldName));
-        if (line.doserPanels().isEmpty() || !field) {
+        if (line.doserDevices().isEmpty() || !field) {
             std::fprintf(stderr, "bench_latency: no doser or no weight field (port %s)\n",
                          slave.constData());
             return 1;
         }
-        B358* doser = line.doserPanels().first();
+        B358* doser = line.doserDevices().first();
         QElapsedTimer startTimer;
         startTimer.start();
         while (doser->needsChecking() && startTimer.elapsed() < startTimeoutMs)

@@ -1,21 +1,21 @@
 #!/usr/bin/env python3
-"""Generates devices/b358uiclass.ui, the Designer form of the B358 controller panel.
+"""Generates ui/controllerpanel.ui, the Designer form of the B358 controller panel.
 
 The form is written from the tables below (one row per widget) so that object
 names, commands, captions, keyboard captions, option lists and help texts stay
 in one readable place. The committed .ui file is what the build uses; run this
 script again after changing a table:
 
-    python3 scripts/forms/gen_b358uiclass.py > devices/b358uiclass.ui
+    python3 scripts/forms/gen_b358uiclass.py > ui/controllerpanel.ui
 """
 import sys
 from xml.sax.saxutils import escape
 
 # Headers of the promoted touch widgets.
 CUSTOM_WIDGETS = [
-    ("LineEditEmbedded", "QLineEdit", "widgets/lineeditembedded.h"),
-    ("ComboBoxEmbedded", "QComboBox", "widgets/comboboxembedded.h"),
-    ("PushButtonEmbedded", "QPushButton", "widgets/pushbuttonembedded.h"),
+    ("CommandLineEdit", "QLineEdit", "widgets/commandlineedit.h"),
+    ("CommandComboBox", "QComboBox", "widgets/commandcombobox.h"),
+    ("CommandPushButton", "QPushButton", "widgets/commandpushbutton.h"),
     ("HelpButton", "QPushButton", "widgets/helpbutton.h"),
 ]
 
@@ -125,15 +125,15 @@ def edit(name, rect, code, param, description, readonly=False):
     if readonly:
         props += [prop("KeyboardType", "<enum>Keyboard::None</enum>"),
                   prop("ReadOnlyMode", "<bool>true</bool>")]
-    return W("LineEditEmbedded", name, rect, props)
+    return W("CommandLineEdit", name, rect, props)
 
 
 def combo(name, rect, code, param, options):
-    return W("ComboBoxEmbedded", name, rect, command_props(code, param) + [NOFOCUS], items=options)
+    return W("CommandComboBox", name, rect, command_props(code, param) + [NOFOCUS], items=options)
 
 
 def cmdbutton(name, rect, code, param, t):
-    return W("PushButtonEmbedded", name, rect, command_props(code, param) + [text(t), NOFOCUS])
+    return W("CommandPushButton", name, rect, command_props(code, param) + [text(t), NOFOCUS])
 
 
 def button(name, rect, t):

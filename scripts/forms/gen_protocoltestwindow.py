@@ -7,7 +7,7 @@ identical. Run from the repository root: python3 scripts/forms/gen_protocoltestw
 from xml.sax.saxutils import escape
 
 import sys
-EDIT = sys.argv[1] if len(sys.argv) > 1 else "LineEditEmbedded"  # request fields: full-size keyboard
+EDIT = sys.argv[1] if len(sys.argv) > 1 else "CommandLineEdit"  # request fields: full-size keyboard
 
 
 def rect(x, y, w, h):
@@ -222,8 +222,8 @@ body.append(button("taskMgr", "Диспетчер задач", (491, 492, 151, 3
 body.append(button("screenCalibr", "Калибровка экрана", (337, 534, 151, 38)))
 body.append(button("chkdsk", "Проверка диска D:", (491, 534, 151, 38)))
 CUSTOM = "" if EDIT == "QLineEdit" else (
-    " <customwidgets>\n  <customwidget><class>LineEditEmbedded</class><extends>QLineEdit</extends>"
-    "<header>widgets/lineeditembedded.h</header></customwidget>\n </customwidgets>\n")
+    " <customwidgets>\n  <customwidget><class>CommandLineEdit</class><extends>QLineEdit</extends>"
+    "<header>widgets/commandlineedit.h</header></customwidget>\n </customwidgets>\n")
 ui = f'''<?xml version="1.0" encoding="UTF-8"?>
 <ui version="4.0">
  <class>ProtocolTestWindowClass</class>

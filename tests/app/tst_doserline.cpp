@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "app/mainwindow.h"
+#include "ui/controllerpanel.h"
 #include "common/modalanswerer.h"
 #include "devices/b358.h"
 #include "devices/velk21device.h"
@@ -141,10 +142,12 @@ private slots:
         QVERIFY(station().isRunning());
         QCOMPARE(station().pollLoop()->timer()->interval(), MainWindow::kernelPeriodMs);
         station().stop();
-        B358* doser = m_line->doserPanels().first();
+        B358* doser = m_line->doserDevices().first();
         QCOMPARE(station().doser(0), doser);
-        QCOMPARE(doser->parentWidget()->objectName(), QString("doser_tab"));
-        QCOMPARE(doser->pos(), QPoint(10, 10));
+        ControllerPanel* panel = m_line->controllerPanels().first();
+        QCOMPARE(panel->device(), doser);
+        QCOMPARE(panel->parentWidget()->objectName(), QString("doser_tab"));
+        QCOMPARE(panel->pos(), QPoint(10, 10));
         QCOMPARE(doser->fastPollInterval(), 90);
         QCOMPARE(doser->checkPollInterval(), 90);
         QCOMPARE(doser->noAnswerLimit(), 5);
@@ -259,7 +262,7 @@ private slots:
 
     void clearingReArmsTheAnnouncements()
     {
-        auto* panel = m_line->doserPanels().at(0);
+        auto* panel = m_line->doserDevices().at(0);
         emit doser()->errorReported(3, QStringLiteral("Нет питания в силовых цепях"),
                                     BusAddress(1, 0, 0, 0));
         panel->setAllErrorMarks(false);
@@ -888,7 +891,7 @@ private slots:
             if (w->window() != &line())
                 return false;
             for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-                if (qobject_cast<B358*>(p))
+                if (qobject_cast<ControllerPanel*>(p))
                     return false;
             return true;
         };

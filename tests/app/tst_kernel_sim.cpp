@@ -144,8 +144,8 @@ void TestKernelSim::startStation()
     m_line->initAfterShow();
     QVERIFY(m_line->serialPort().isOpen());
     station()->stop();
-    QCOMPARE(m_line->doserPanels().size(), 1);
-    m_doser = m_line->doserPanels().first();
+    QCOMPARE(m_line->doserDevices().size(), 1);
+    m_doser = m_line->doserDevices().first();
     m_log = std::make_unique<RequestLog>(m_doser);
 }
 
@@ -388,7 +388,7 @@ void TestKernelSim::panelOnScreenPollsItselfKernelIdle()
     auto* tabs = m_line->findChild<QTabWidget*>("lineTabWidget");
     QVERIFY(tabs);
     tabs->setCurrentIndex(1); // "doser_tab": the controller panel is on screen
-    QVERIFY(m_doser->isVisible());
+    QVERIFY(m_doser->panelShown());
     int from = m_log->list.size();
     runPass();
     QCOMPARE(m_log->list.size(), from); // the kernel stays out
@@ -400,7 +400,7 @@ void TestKernelSim::panelOnScreenPollsItselfKernelIdle()
         QCOMPARE(keys[i], own[(own.indexOf(keys[0]) + i) % 3]);
     // Back on the main page the device stops polling itself.
     tabs->setCurrentIndex(0);
-    QVERIFY(!m_doser->isVisible());
+    QVERIFY(!m_doser->panelShown());
     QTest::qWait(300); // an answer still on its way may come in
     from = m_log->list.size();
     QTest::qWait(500);

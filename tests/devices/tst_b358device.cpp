@@ -3,7 +3,6 @@
 // reported decimals (command 64) and the weight-unit bookkeeping (65).
 #include "devices/b358.h"
 
-#include <QLabel>
 #include <QtTest>
 
 #include "bus/serialport.h"
@@ -159,26 +158,26 @@ void TestB358Device::digitsIgnoreNoAnswerAndTotals()
 
 void TestB358Device::unitLabels()
 {
+    // The panel's unit labels follow weightUnitChanged; the device announces
+    // a weight unit only when it differs from the last one reported.
     B358 d(&m_port, 1, 0, 0, 0, false, true, true);
-    auto* unit1 = new QLabel("?", &d);
-    unit1->setAccessibleName("weight_label");
-    auto* unit2 = new QLabel("?", &d);
-    unit2->setAccessibleName("weight_label");
-    auto* other = new QLabel("?", &d);
+    QSignalSpy units(&d, &B358::weightUnitChanged);
     deliver(d, reply(65, 0, 0, 0, 1));
-    QCOMPARE(unit1->text(), QString("кг"));
-    QCOMPARE(unit2->text(), QString("кг"));
-    QCOMPARE(other->text(), QString("?"));
-    unit1->setText("x");
+    QCOMPARE(units.count(), 1);
+    QCOMPARE(units.at(0).at(0).toInt(), 1);
+    QCOMPARE(B358::weightUnitText(1), QString("кг"));
     deliver(d, reply(65, 0, 0, 0, 1)); // the same unit again changes nothing
-    QCOMPARE(unit1->text(), QString("x"));
+    QCOMPARE(units.count(), 1);
     deliver(d, reply(65, 0, 0, 0, 2));
-    QCOMPARE(unit1->text(), QString("т"));
-    deliver(d, reply(65, 0, 0, 0, 7)); // unknown unit: stored, labels kept
+    QCOMPARE(units.count(), 2);
+    QCOMPARE(B358::weightUnitText(units.at(1).at(0).toInt()), QString("т"));
+    deliver(d, reply(65, 0, 0, 0, 7)); // unknown unit: stored, no text for labels
     QCOMPARE(d.weightUnit(), 7);
-    QCOMPARE(unit1->text(), QString("т"));
+    QCOMPARE(units.count(), 3);
+    QVERIFY(B358::weightUnitText(7).isEmpty());
     deliver(d, noAnswer(65, 0));
     QCOMPARE(d.weightUnit(), 7);
+    QCOMPARE(units.count(), 3);
 }
 
 QTEST_MAIN(TestB358Device)

@@ -1,4 +1,4 @@
-// Device base: poll lists, the poll step with its visibility and activity
+// Device base: poll lists, the poll step with its panel-shown and activity
 // rules, the timer switch, the command table's ownership.
 #include "devices/device.h"
 
@@ -38,6 +38,7 @@ private slots:
     void addToListSkipsUnknownAndDuplicates();
     void replacingACommandDropsItFromTheLists();
     void timerSwitch();
+    void switchBackDuringTheWaitWins();
     void nameSignal();
     void parameterDatabaseIsOpenedInSettings();
 };
@@ -45,7 +46,7 @@ private slots:
 void TestDevice::emptyListAsksCodeZero()
 {
     RecordingDevice d(nullptr, 1, 0, 0, 0, true, false);
-    d.show();
+    d.setPanelShown(true);
     d.tick();
     d.tick();
     QCOMPARE(d.reads, (Reads{{0, 0}, {0, 0}}));
@@ -60,13 +61,13 @@ void TestDevice::pollsRoundRobinOnlyWhileVisible()
     d.addToPermanentList(commandKey(0, 0));
     d.addToPermanentList(commandKey(0, 8));
     d.addToPermanentList(commandKey(71, 0));
-    d.show();
+    d.setPanelShown(true);
     d.tick();
     d.tick();
-    d.hide();
+    d.setPanelShown(false);
     d.tick(); // hidden: nothing, the index is kept
     d.tick();
-    d.show();
+    d.setPanelShown(true);
     d.tick();
     d.tick();
     QCOMPARE(d.reads, (Reads{{0, 0}, {0, 8}, {71, 0}, {0, 0}}));
@@ -75,7 +76,7 @@ void TestDevice::pollsRoundRobinOnlyWhileVisible()
 void TestDevice::inactiveSendsNothing()
 {
     RecordingDevice d(nullptr, 1, 0, 0, 0, false, false);
-    d.show();
+    d.setPanelShown(true);
     d.tick();
     d.checkDeviceState();
     QVERIFY(d.reads.isEmpty());
@@ -93,7 +94,7 @@ void TestDevice::listChoiceFollowsNeedsChecking()
     d.addToPermanentList(commandKey(71, 0));
     d.addToCheckList(commandKey(0, 0));
     d.addToCheckList(commandKey(65, 0));
-    d.show();
+    d.setPanelShown(true);
     d.tick(); // needs checking: check list, index 0
     d.tick(); // index 1
     d.setDeviceNeedToBeChecked(false);
@@ -138,7 +139,9 @@ void TestDevice::timerSwitch()
     QVERIFY(!d.checkTimer().isActive());
     d.setDeviceNeedToBeChecked(true);
     QVERIFY(!d.fastTimer().isActive());
-    QVERIFY(d.checkTimer().isActive());
+    // The check timer starts after the settling wait.
+    QVERIFY(d.timerSwitchPending());
+    QTRY_VERIFY(d.checkTimer().isActive());
     QCOMPARE(d.checkTimer().interval(), 15);
     // A second call does not restart the check timer.
     const int id = d.checkTimer().timerId();
@@ -148,9 +151,24 @@ void TestDevice::timerSwitch()
     // The new period applies from the next switch.
     d.setFastPollInterval(12);
     d.setDeviceNeedToBeChecked(false);
-    QVERIFY(d.fastTimer().isActive());
+    QTRY_VERIFY(d.fastTimer().isActive());
     QCOMPARE(d.fastTimer().interval(), 12);
     QVERIFY(!d.checkTimer().isActive());
+}
+
+void TestDevice::switchBackDuringTheWaitWins()
+{
+    RecordingDevice d(nullptr, 1, 0, 0, 0, true, false);
+    d.setFastPollInterval(10);
+    d.setCheckPollInterval(15);
+    d.setDeviceNeedToBeChecked(true);  // fast timer stops, check timer pending
+    d.setDeviceNeedToBeChecked(false); // back before the check timer started
+    QTRY_VERIFY(d.fastTimer().isActive());
+    QTRY_VERIFY(!d.timerSwitchPending());
+    // The first switch's start never comes: only one timer runs.
+    QTest::qWait(3 * (10 + 15));
+    QVERIFY(!d.checkTimer().isActive());
+    QVERIFY(d.fastTimer().isActive());
 }
 
 void TestDevice::nameSignal()

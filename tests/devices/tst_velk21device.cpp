@@ -6,8 +6,6 @@
 
 #include "bus/serialport.h"
 #include "velk21fixture.h"
-#include "widgets/comboboxembedded.h"
-#include "widgets/lineeditembedded.h"
 
 Q_DECLARE_METATYPE(CommandData)
 
@@ -101,7 +99,7 @@ private slots:
     void noAnswerLeavesStatusBitsAlone();
     void unknownReplyGivesStatusOnly();
     void answerCarriesValueTextAndAddresses();
-    void valuesShownInBoundWidgets();
+    void valuesAnnouncedForBoundWidgets();
     void readRequest();
     void unknownCommandSendsNothing();
     void writeCodesByTableDataType_data();
@@ -113,6 +111,7 @@ private slots:
     void fullUpdateAbortsOnLostConnection();
     void fullUpdateAbortsOnSilence();
     void fullUpdateOnlyWhenNeeded();
+    void deviceDeletedDuringFullUpdate();
 
 private:
     SerialPort m_port; // never opened: the link refuses to send, tests watch requestSignal
@@ -216,7 +215,7 @@ void TestVelk21Device::acceptsOnlyItsOwnReplies()
                              new QSignalSpy(&d, &VELK21Device::workingChanged),
                              new QSignalSpy(&d, &VELK21Device::stateReported),
                              new QSignalSpy(&d, &VELK21Device::answerReceived),
-                             new QSignalSpy(&d, &Device::valueReceived)};
+                             new QSignalSpy(&d, &Device::deviceAnswered)};
     deliver(d, reply(0, 0, 0x02, 4, 0, 2)); // ao 2: another controller
     deliver(d, noAnswer(0, 0, 2));
     for (QSignalSpy* s : spies)
@@ -303,7 +302,7 @@ void TestVelk21Device::answerCarriesValueTextAndAddresses()
 {
     TestDevice d(&m_port);
     QSignalSpy ex(&d, &VELK21Device::answerReceived);
-    QSignalSpy plain(&d, &Device::valueReceived);
+    QSignalSpy plain(&d, &Device::deviceAnswered);
     VELK21DataPacket p = reply(32, 0, 0);
     Velk21::setFixedValue(p, -1.5, 1);
     deliver(d, p);
@@ -321,30 +320,22 @@ void TestVelk21Device::answerCarriesValueTextAndAddresses()
     QCOMPARE(d.hooks, 3);
 }
 
-void TestVelk21Device::valuesShownInBoundWidgets()
+void TestVelk21Device::valuesAnnouncedForBoundWidgets()
 {
     TestDevice d(&m_port);
-    auto* dose = new LineEditEmbedded(&d);
-    dose->setCommandCode(32);
-    auto* off = new LineEditEmbedded(&d);
-    off->setCommandCode(32);
-    off->setProtocol(Command_Types::NONE_PROTOCOL);
-    off->setText("kept");
-    auto* other = new LineEditEmbedded(&d);
-    other->setCommandCode(32);
-    other->setCommandCodeParam(1);
-    auto* unit = new ComboBoxEmbedded(&d);
-    unit->addItems({"г", "кг", "т"});
-    unit->setCommandCode(65);
-    d.collectChildWidgets();
+    QSignalSpy values(&d, &VELK21Device::valueReceived);
     VELK21DataPacket p = reply(32, 0, 0);
     Velk21::setFixedValue(p, 12.25, 2);
     deliver(d, p);
     deliver(d, reply(65, 0, 0, 0, 2));
-    QCOMPARE(dose->text(), QString("12.25"));
-    QCOMPARE(off->text(), QString("kept"));
-    QCOMPARE(other->text(), QString());
-    QCOMPARE(unit->currentIndex(), 2);
+    QCOMPARE(values.count(), 2);
+    // A value for (32, 0) only; the panel shows it in the widgets of that key.
+    QCOMPARE(values.at(0).at(0).value<quint8>(), quint8(32));
+    QCOMPARE(values.at(0).at(1).value<quint8>(), quint8(0));
+    QCOMPARE(values.at(0).at(2).toString(), QString("12.25"));
+    // Option boxes take the number of a data type 4 command.
+    QCOMPARE(values.at(1).at(0).value<quint8>(), quint8(65));
+    QCOMPARE(values.at(1).at(3).value<quint32>(), 2u);
 }
 
 void TestVelk21Device::readRequest()
@@ -446,7 +437,7 @@ void TestVelk21Device::fullUpdateReadsEachCommandOnce()
         return true;
     });
     QVERIFY(d.needsChecking());
-    QVERIFY(d.updateAllInformation(false));
+    QVERIFY(runFullUpdate(d, false));
     QList<int> keys;
     for (const auto& q : r.requests)
         keys << commandKey(q.code, q.index);
@@ -454,7 +445,7 @@ void TestVelk21Device::fullUpdateReadsEachCommandOnce()
     QCOMPARE(keys, (QList<int>{commandKey(0, 0), commandKey(0, 6), commandKey(32, 0),
                                commandKey(64, 0), commandKey(65, 0)}));
     QVERIFY(!d.needsChecking());
-    QVERIFY(d.fastTimer().isActive());
+    QTRY_VERIFY(d.fastTimer().isActive());
     QVERIFY(!d.checkTimer().isActive());
 }
 
@@ -466,11 +457,11 @@ void TestVelk21Device::fullUpdateAbortsOnLostConnection()
         a = noAnswer(q.code, q.index);
         return true;
     });
-    QVERIFY(!d.updateAllInformation(false));
+    QVERIFY(!runFullUpdate(d, false));
     // Goes on past the first unanswered request, stops at the limit.
     QCOMPARE(r.requests.size(), 2);
     QVERIFY(d.needsChecking());
-    QVERIFY(d.checkTimer().isActive());
+    QTRY_VERIFY(d.checkTimer().isActive());
 }
 
 void TestVelk21Device::fullUpdateAbortsOnSilence()
@@ -484,7 +475,7 @@ void TestVelk21Device::fullUpdateAbortsOnSilence()
         a = reply(q.code, q.index, 0);
         return true;
     });
-    QVERIFY(!d.updateAllInformation(false));
+    QVERIFY(!runFullUpdate(d, false));
     QCOMPARE(r.requests.size(), 3);
     QVERIFY(d.needsChecking());
 }
@@ -494,11 +485,35 @@ void TestVelk21Device::fullUpdateOnlyWhenNeeded()
     TestDevice d(&m_port);
     QSignalSpy requests(&d, &VELK21Device::requestSignal);
     d.setDeviceNeedToBeChecked(false);
-    QVERIFY(!d.updateAllInformation(false)); // checked already
+    QVERIFY(!d.startFullUpdate(false)); // checked already
     d.setDeviceNeedToBeChecked(true);
     d.setDeviceActive(false);
-    QVERIFY(!d.updateAllInformation(false)); // inactive
+    QVERIFY(!d.startFullUpdate(false)); // inactive
     QCOMPARE(requests.count(), 0);
+}
+
+// The update lives in the device's state, not on a caller's stack: deleting
+// the device mid-update ends it without any further request or signal.
+void TestVelk21Device::deviceDeletedDuringFullUpdate()
+{
+    auto* d = new TestDevice(&m_port);
+    int finished = 0;
+    connect(d, &VELK21Device::fullUpdateFinished, this, [&finished] { ++finished; });
+    int answered = 0;
+    Responder r(d, [&answered](const VELK21DataPacket& q, VELK21DataPacket& a) {
+        if (answered == 1)
+            return false; // the second request waits for its answer
+        ++answered;
+        a = reply(q.code, q.index, 0);
+        return true;
+    });
+    QVERIFY(d->startFullUpdate(false));
+    QTRY_COMPARE(r.requests.size(), 2);
+    delete d;
+    const qsizetype sent = r.requests.size();
+    QTest::qWait(2 * VELK21Device::deviceReplyTimeout);
+    QCOMPARE(r.requests.size(), sent);
+    QCOMPARE(finished, 0);
 }
 
 QTEST_MAIN(TestVelk21Device)

@@ -2,6 +2,7 @@
 // Test helpers for bus devices: reply packets as a controller would send
 // them, and a responder that answers every request queued, as the link does.
 #include <QObject>
+#include <QSignalSpy>
 #include <QTimer>
 #include <functional>
 
@@ -33,6 +34,20 @@ inline VELK21DataPacket noAnswer(quint8 code, quint8 index, quint8 ao = 1)
     p.zerobyte = Velk21::DataReply;
     p.packetOrigin = Velk21::OriginNoAnswer;
     return p;
+}
+
+// Runs a full update to its end: true when it started and every answer came
+// in time. The wait is bounded by one reply time-out per command and the
+// settling wait.
+inline bool runFullUpdate(VELK21Device& d, bool force)
+{
+    QSignalSpy finished(&d, &VELK21Device::fullUpdateFinished);
+    if (!d.startFullUpdate(force))
+        return false;
+    const int limit = (d.commands().size() + 2) * VELK21Device::deviceReplyTimeout;
+    if (!finished.wait(limit))
+        return false;
+    return finished.at(0).at(0).toBool();
 }
 
 inline void deliver(VELK21Device& d, const VELK21DataPacket& p)

@@ -303,7 +303,13 @@ void TestDoserReplies::waitsEndWhenTheApplicationQuits()
     QTimer::singleShot(10, qApp, [] { QCoreApplication::exit(0); });
     QVERIFY(poll->runPass());
     QTRY_VERIFY_WITH_TIMEOUT(poll->isIdle(), PassTimeoutMs);
-    QVERIFY(!d->updateAllInformation(true));
+    // The full update runs on replies and its time-out, without an event
+    // loop of its own: it ends as well.
+    QSignalSpy finished(d, &VELK21Device::fullUpdateFinished);
+    QVERIFY(d->startFullUpdate(true));
+    QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1,
+                             int(d->commands().size() + 2) * VELK21Device::deviceReplyTimeout);
+    QVERIFY(!finished.at(0).at(0).toBool());
     QVERIFY(d->needsChecking());
 }
 

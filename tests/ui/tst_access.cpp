@@ -7,8 +7,8 @@
 #include "ui/loginusersimple.h"
 #include "ui/manageusersimple.h"
 #include "ui/usersimple.h"
+#include "widgets/commandlineedit.h"
 #include "widgets/keyboard.h"
-#include "widgets/lineeditembedded.h"
 
 #include "ui_editusersimple.h"
 #include "ui_loginusersimple.h"
@@ -386,12 +386,11 @@ private slots:
         button.click();
         Ui::LoginUserSimpleUI* ui = button.loginDialog()->form();
         ui->usersList->setCurrentIndex(indexOfLevel(ui->usersList, 2));
-        LineEditEmbedded* field = ui->password;
+        CommandLineEdit* field = ui->password;
         QCOMPARE(field->keyboardType(), Keyboard::FullsizeKeyboard);
         QCOMPARE(field->protocol(), Command_Types::NONE_PROTOCOL);
         QCOMPARE(field->echoMode(), QLineEdit::Password);
-        QSignalSpy commands(field,
-                            qOverload<const Command*, QString>(&LineEditEmbedded::commandEntered));
+        QSignalSpy commands(field, qOverload<int, int, QString>(&CommandLineEdit::commandEntered));
         QTest::mouseClick(field, Qt::LeftButton);
         Keyboard* keyboard = field->keyboard();
         QVERIFY(keyboard && keyboard->isVisible());

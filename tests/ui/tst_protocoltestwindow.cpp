@@ -7,7 +7,7 @@
 #include "bus/velk21link.h"
 #include "ui/protocoltestwindow.h"
 #include "ui_protocoltestwindow.h"
-#include "widgets/lineeditembedded.h"
+#include "widgets/commandlineedit.h"
 
 #include <QSignalSpy>
 #include <QTextBlock>

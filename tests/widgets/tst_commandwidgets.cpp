@@ -1,11 +1,11 @@
 // Command-bound touch widgets: signal order and contents, the command binding,
 // properties by name, confirmation, read-only mode, shared keyboards, tab
 // buttons.
-#include "widgets/comboboxembedded.h"
+#include "widgets/commandcombobox.h"
+#include "widgets/commandlineedit.h"
+#include "widgets/commandpushbutton.h"
+#include "widgets/commandtabbutton.h"
 #include "widgets/keyboard.h"
-#include "widgets/lineeditembedded.h"
-#include "widgets/pushbuttonembedded.h"
-#include "widgets/tabshowbuttonembedded.h"
 
 #include <QApplication>
 #include <QMetaProperty>
@@ -21,63 +21,60 @@ class Recorder : public QObject
 public:
     QStringList log;
 
-    static QString commandText(const Command* c)
+    // The data type comes from the widget: the signals carry code, param and
+    // the entry only.
+    static QString commandText(int code, int param, int dataType)
     {
-        return c ? QStringLiteral("%1/%2/t%3").arg(c->code()).arg(c->param()).arg(c->dataType())
-                 : QStringLiteral("null");
+        return QStringLiteral("%1/%2/t%3").arg(code).arg(param).arg(dataType);
     }
-    void onCommand(const Command* c, const QString& d)
+    void onCommand(int code, int param, int dataType, const QString& d)
     {
-        log << QStringLiteral("command %1 [%2]").arg(commandText(c), d);
+        log << QStringLiteral("command %1 [%2]").arg(commandText(code, param, dataType), d);
     }
-    void onCommand6(const Command* c, const QString& d, uint a0, uint a1, uint a2, uint a3)
+    void onCommand6(int code, int param, int dataType, const QString& d, uint a0, uint a1, uint a2,
+                    uint a3)
     {
         log << QStringLiteral("command6 %1 [%2] %3.%4.%5.%6")
-                   .arg(commandText(c), d)
+                   .arg(commandText(code, param, dataType), d)
                    .arg(a0)
                    .arg(a1)
                    .arg(a2)
                    .arg(a3);
+    }
+    template <class W> void attachCommands(W* w)
+    {
+        connect(w, qOverload<int, int, QString>(&W::commandEntered), this,
+                [this, w](int code, int param, const QString& d) {
+                    onCommand(code, param, w->dataType(), d);
+                });
+        connect(w, qOverload<int, int, QString, uint, uint, uint, uint>(&W::commandEntered), this,
+                [this, w](int code, int param, const QString& d, uint a0, uint a1, uint a2,
+                          uint a3) { onCommand6(code, param, w->dataType(), d, a0, a1, a2, a3); });
     }
     void onText(const QString& t, const QString& n, const QString& d)
     {
         log << QStringLiteral("text [%1] %2 %3").arg(t, n, d);
     }
 
-    void attach(LineEditEmbedded* w)
+    void attach(CommandLineEdit* w)
     {
-        connect(w, qOverload<const Command*, QString>(&LineEditEmbedded::commandEntered), this,
-                &Recorder::onCommand);
-        connect(w,
-                qOverload<const Command*, QString, uint, uint, uint, uint>(
-                    &LineEditEmbedded::commandEntered),
-                this, &Recorder::onCommand6);
+        attachCommands(w);
         connect(w, &QLineEdit::textEdited, this,
                 [this](const QString& t) { log << QStringLiteral("edited [%1]").arg(t); });
-        connect(w, &LineEditEmbedded::textEntered, this, &Recorder::onText);
+        connect(w, &CommandLineEdit::textEntered, this, &Recorder::onText);
     }
-    void attach(ComboBoxEmbedded* w)
+    void attach(CommandComboBox* w)
     {
-        connect(w, qOverload<const Command*, QString>(&ComboBoxEmbedded::commandEntered), this,
-                &Recorder::onCommand);
-        connect(w,
-                qOverload<const Command*, QString, uint, uint, uint, uint>(
-                    &ComboBoxEmbedded::commandEntered),
-                this, &Recorder::onCommand6);
-        connect(w, &ComboBoxEmbedded::textEntered, this, &Recorder::onText);
+        attachCommands(w);
+        connect(w, &CommandComboBox::textEntered, this, &Recorder::onText);
     }
-    void attach(PushButtonEmbedded* w)
+    void attach(CommandPushButton* w)
     {
-        connect(w, qOverload<const Command*, QString>(&PushButtonEmbedded::commandEntered), this,
-                &Recorder::onCommand);
-        connect(w,
-                qOverload<const Command*, QString, uint, uint, uint, uint>(
-                    &PushButtonEmbedded::commandEntered),
-                this, &Recorder::onCommand6);
-        connect(w, &PushButtonEmbedded::clicked, this, [this](uint a0, uint a1, uint a2, uint a3) {
+        attachCommands(w);
+        connect(w, &CommandPushButton::clicked, this, [this](uint a0, uint a1, uint a2, uint a3) {
             log << QStringLiteral("clicked %1.%2.%3.%4").arg(a0).arg(a1).arg(a2).arg(a3);
         });
-        connect(w, qOverload<QString, QString>(&PushButtonEmbedded::commandEntered), this,
+        connect(w, qOverload<QString, QString>(&CommandPushButton::commandEntered), this,
                 [this](const QString& n, const QString& d) {
                     log << QStringLiteral("names %1 %2").arg(n, d);
                 });
@@ -86,7 +83,7 @@ public:
 
 // Touches the field, replaces the keyboard's text and confirms with the enter
 // key, as an operator would.
-void enterOnKeyboard(LineEditEmbedded* edit, const QString& text)
+void enterOnKeyboard(CommandLineEdit* edit, const QString& text)
 {
     QTest::mouseClick(edit, Qt::LeftButton);
     Keyboard* kb = edit->keyboard();
@@ -149,7 +146,7 @@ private slots:
 void TestCommandWidgets::defaults()
 {
     QWidget form;
-    LineEditEmbedded edit(&form);
+    CommandLineEdit edit(&form);
     QCOMPARE(edit.protocol(), Command_Types::VELK_2_PROTOCOL);
     QCOMPARE(edit.keyboardType(), Keyboard::NumericKeyboard);
     QCOMPARE(edit.focusPolicy(), Qt::NoFocus);
@@ -158,12 +155,12 @@ void TestCommandWidgets::defaults()
     QCOMPARE(edit.command()->code(), quint8(0));
     QCOMPARE(edit.command()->dataType(), 4);
     QCOMPARE(edit.command()->commandType(), VELK21Command::UNCNOWNCOMANDTYPE);
-    PushButtonEmbedded button(&form);
+    CommandPushButton button(&form);
     QCOMPARE(button.datatype(), Command_Types::UNSIGNED_INT32);
     QVERIFY(!button.confirmEnable());
     QCOMPARE(button.confirmationBox()->icon(), QMessageBox::Warning);
     QCOMPARE(button.confirmationBox()->parent(), nullptr);
-    TabShowButtonEmbedded tab(&form);
+    CommandTabButton tab(&form);
     QCOMPARE(tab.focusPolicy(), Qt::NoFocus);
 }
 
@@ -195,7 +192,7 @@ void TestCommandWidgets::lineEditSignals()
     QFETCH(QString, entry);
     QFETCH(QStringList, expected);
     QWidget form;
-    auto* edit = new LineEditEmbedded(&form);
+    auto* edit = new CommandLineEdit(&form);
     edit->setProperty("Protocol", protocol);
     edit->setProperty("CommandCode", 44);
     edit->setProperty("CommandCodeParam", 3);
@@ -212,7 +209,7 @@ void TestCommandWidgets::lineEditSignals()
 void TestCommandWidgets::lineEditKeepsItsText()
 {
     QWidget form;
-    auto* edit = new LineEditEmbedded(&form);
+    auto* edit = new CommandLineEdit(&form);
     edit->setText(QStringLiteral("10"));
     Recorder rec;
     rec.attach(edit);
@@ -237,9 +234,9 @@ void TestCommandWidgets::codeAndParamKeepLowEightBits()
 {
     QFETCH(uint, written);
     QFETCH(uint, stored);
-    LineEditEmbedded edit;
-    ComboBoxEmbedded combo;
-    PushButtonEmbedded button;
+    CommandLineEdit edit;
+    CommandComboBox combo;
+    CommandPushButton button;
     for (QObject* w : {static_cast<QObject*>(&edit), static_cast<QObject*>(&combo),
                        static_cast<QObject*>(&button)}) {
         QVERIFY(w->setProperty("CommandCode", written));
@@ -259,9 +256,9 @@ void TestCommandWidgets::codeAndParamKeepLowEightBits()
 void TestCommandWidgets::addressesAreIndependent()
 {
     QWidget form;
-    auto* edit = new LineEditEmbedded(&form);
-    auto* button = new PushButtonEmbedded(&form);
-    auto* combo = new ComboBoxEmbedded(&form);
+    auto* edit = new CommandLineEdit(&form);
+    auto* button = new CommandPushButton(&form);
+    auto* combo = new CommandComboBox(&form);
     Recorder rec;
     rec.attach(edit);
     rec.attach(button);
@@ -285,7 +282,7 @@ void TestCommandWidgets::addressesAreIndependent()
 
 void TestCommandWidgets::protocolWriteMakesNewCommand()
 {
-    PushButtonEmbedded button;
+    CommandPushButton button;
     button.setProperty("CommandCode", 44);
     button.setProperty("CommandCodeParam", 2);
     button.setProperty("Datatype", 2);
@@ -304,13 +301,18 @@ void TestCommandWidgets::protocolWriteMakesNewCommand()
     QCOMPARE(button.protocol(), Command_Types::B358_PROTOCOL);
 
     // The command handed out in a signal is the current one.
-    const Command* seen = nullptr;
-    connect(&button, qOverload<const Command*, QString>(&PushButtonEmbedded::commandEntered), this,
-            [&seen](const Command* c, const QString&) { seen = c; });
+    int seenCode = -1;
+    int seenParam = -1;
+    connect(&button, qOverload<int, int, QString>(&CommandPushButton::commandEntered), this,
+            [&](int code, int param, const QString&) {
+                seenCode = code;
+                seenParam = param;
+            });
     button.clickedSlot();
-    QCOMPARE(seen, static_cast<const Command*>(third));
+    QCOMPARE(seenCode, int(third->code()));
+    QCOMPARE(seenParam, int(third->param()));
 
-    LineEditEmbedded edit;
+    CommandLineEdit edit;
     const VELK21Command* before = edit.command();
     edit.setProperty("Protocol", int(Command_Types::VELK_2_PROTOCOL));
     QVERIFY(edit.command() != before);
@@ -324,7 +326,7 @@ void TestCommandWidgets::propertiesByName_data()
     QTest::addColumn<QVariant>("value");
 
     const QVariant none = QVariant::fromValue(Command_Types::NONE_PROTOCOL);
-    for (const char* w : {"LineEditEmbedded", "ComboBoxEmbedded", "PushButtonEmbedded"}) {
+    for (const char* w : {"CommandLineEdit", "CommandComboBox", "CommandPushButton"}) {
         const QString cls = QString::fromLatin1(w);
         QTest::newRow(qPrintable(cls + ".Protocol")) << cls << "Protocol" << none;
         QTest::newRow(qPrintable(cls + ".CommandCode")) << cls << "CommandCode" << QVariant(12u);
@@ -335,33 +337,33 @@ void TestCommandWidgets::propertiesByName_data()
             QTest::newRow(qPrintable(cls + "." + name)) << cls << name << QVariant(uint(20 + i));
         }
     }
-    QTest::newRow("LineEditEmbedded.KeyboardType")
-        << "LineEditEmbedded"
+    QTest::newRow("CommandLineEdit.KeyboardType")
+        << "CommandLineEdit"
         << "KeyboardType" << QVariant::fromValue(Keyboard::FullsizeKeyboard);
-    QTest::newRow("LineEditEmbedded.ReadOnlyMode") << "LineEditEmbedded"
-                                                   << "ReadOnlyMode" << QVariant(true);
-    QTest::newRow("LineEditEmbedded.Description")
-        << "LineEditEmbedded"
+    QTest::newRow("CommandLineEdit.ReadOnlyMode") << "CommandLineEdit"
+                                                  << "ReadOnlyMode" << QVariant(true);
+    QTest::newRow("CommandLineEdit.Description")
+        << "CommandLineEdit"
         << "Description" << QVariant(QStringLiteral("Доза, кг"));
-    QTest::newRow("ComboBoxEmbedded.Description")
-        << "ComboBoxEmbedded"
+    QTest::newRow("CommandComboBox.Description")
+        << "CommandComboBox"
         << "Description" << QVariant(QStringLiteral("режим"));
-    QTest::newRow("PushButtonEmbedded.Datatype")
-        << "PushButtonEmbedded"
+    QTest::newRow("CommandPushButton.Datatype")
+        << "CommandPushButton"
         << "Datatype" << QVariant::fromValue(Command_Types::FIXED_POINT_3);
-    QTest::newRow("PushButtonEmbedded.CommandData")
-        << "PushButtonEmbedded"
+    QTest::newRow("CommandPushButton.CommandData")
+        << "CommandPushButton"
         << "CommandData" << QVariant(QStringLiteral("1"));
-    QTest::newRow("PushButtonEmbedded.confirmEnable") << "PushButtonEmbedded"
-                                                      << "confirmEnable" << QVariant(true);
-    QTest::newRow("PushButtonEmbedded.confirmMessage")
-        << "PushButtonEmbedded"
+    QTest::newRow("CommandPushButton.confirmEnable") << "CommandPushButton"
+                                                     << "confirmEnable" << QVariant(true);
+    QTest::newRow("CommandPushButton.confirmMessage")
+        << "CommandPushButton"
         << "confirmMessage" << QVariant(QStringLiteral("Сбросить?"));
-    QTest::newRow("TabShowButtonEmbedded.tabWidgetObjectName")
-        << "TabShowButtonEmbedded"
+    QTest::newRow("CommandTabButton.tabWidgetObjectName")
+        << "CommandTabButton"
         << "tabWidgetObjectName" << QVariant(QStringLiteral("tabs"));
-    QTest::newRow("TabShowButtonEmbedded.tabNumber") << "TabShowButtonEmbedded"
-                                                     << "tabNumber" << QVariant(3u);
+    QTest::newRow("CommandTabButton.tabNumber") << "CommandTabButton"
+                                                << "tabNumber" << QVariant(3u);
 }
 
 void TestCommandWidgets::propertiesByName()
@@ -370,14 +372,14 @@ void TestCommandWidgets::propertiesByName()
     QFETCH(QString, property);
     QFETCH(QVariant, value);
     std::unique_ptr<QObject> w;
-    if (widget == QLatin1String("LineEditEmbedded"))
-        w.reset(new LineEditEmbedded);
-    else if (widget == QLatin1String("ComboBoxEmbedded"))
-        w.reset(new ComboBoxEmbedded);
-    else if (widget == QLatin1String("PushButtonEmbedded"))
-        w.reset(new PushButtonEmbedded);
+    if (widget == QLatin1String("CommandLineEdit"))
+        w.reset(new CommandLineEdit);
+    else if (widget == QLatin1String("CommandComboBox"))
+        w.reset(new CommandComboBox);
+    else if (widget == QLatin1String("CommandPushButton"))
+        w.reset(new CommandPushButton);
     else
-        w.reset(new TabShowButtonEmbedded);
+        w.reset(new CommandTabButton);
     const QMetaObject* mo = w->metaObject();
     const int index = mo->indexOfProperty(qPrintable(property));
     QVERIFY2(index >= mo->superClass()->propertyCount(), "declared by the class itself");
@@ -408,7 +410,7 @@ void TestCommandWidgets::comboBoxReportsIndex()
 {
     QFETCH(int, protocol);
     QWidget form;
-    auto* combo = new ComboBoxEmbedded(&form);
+    auto* combo = new CommandComboBox(&form);
     combo->addItems(
         {QStringLiteral("ручной"), QStringLiteral("автомат"), QStringLiteral("наладка")});
     combo->setProperty("Protocol", protocol);
@@ -449,7 +451,7 @@ void TestCommandWidgets::pushButton()
     QFETCH(int, protocol);
     QFETCH(QStringList, expected);
     QWidget form;
-    auto* button = new PushButtonEmbedded(&form);
+    auto* button = new CommandPushButton(&form);
     button->setProperty("Protocol", protocol);
     button->setProperty("CommandCode", 33);
     button->setProperty("CommandCodeParam", 1);
@@ -475,7 +477,7 @@ void TestCommandWidgets::pushButton()
 void TestCommandWidgets::readOnlyMode()
 {
     QWidget form;
-    auto* edit = new LineEditEmbedded(&form);
+    auto* edit = new CommandLineEdit(&form);
     const QPalette constructed = edit->palette();
     edit->setProperty("ReadOnlyMode", true);
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
@@ -501,11 +503,11 @@ void TestCommandWidgets::readOnlyMode()
 void TestCommandWidgets::keyboardsAreShared()
 {
     QWidget form;
-    auto* a = new LineEditEmbedded(&form);
-    auto* b = new LineEditEmbedded(&form);
-    auto* c = new LineEditEmbedded(&form);
+    auto* a = new CommandLineEdit(&form);
+    auto* b = new CommandLineEdit(&form);
+    auto* c = new CommandLineEdit(&form);
     c->setProperty("KeyboardType", QVariant::fromValue(Keyboard::FullsizeKeyboard));
-    auto* d = new LineEditEmbedded(&form);
+    auto* d = new CommandLineEdit(&form);
     d->setKeyboardType(Keyboard::None);
     QVERIFY(a->keyboard());
     QCOMPARE(a->keyboard(), b->keyboard());
@@ -534,9 +536,9 @@ void TestCommandWidgets::keyboardsAreShared()
 void TestCommandWidgets::echoModeFollowsEachField()
 {
     QWidget form;
-    auto* password = new LineEditEmbedded(&form);
+    auto* password = new CommandLineEdit(&form);
     password->setEchoMode(QLineEdit::Password);
-    auto* plain = new LineEditEmbedded(&form);
+    auto* plain = new CommandLineEdit(&form);
     QTest::mouseClick(password, Qt::LeftButton);
     QCOMPARE(password->keyboard()->entryLine()->echoMode(), QLineEdit::Password);
     password->keyboard()->reject();
@@ -552,7 +554,7 @@ void TestCommandWidgets::tabShowButton()
     tabs->setObjectName(QStringLiteral("mainTabs"));
     for (int i = 0; i < 3; ++i)
         tabs->addTab(new QWidget, QStringLiteral("page %1").arg(i));
-    auto* button = new TabShowButtonEmbedded(&window);
+    auto* button = new CommandTabButton(&window);
     button->setProperty("tabNumber", 2u);
     button->setProperty("tabWidgetObjectName", QStringLiteral("mainTabs"));
     QCOMPARE(button->tabWidget(), tabs);
@@ -560,7 +562,7 @@ void TestCommandWidgets::tabShowButton()
     QCOMPARE(tabs->currentIndex(), 2);
 
     // A tab widget in another window, named before it exists: found on release.
-    auto* other = new TabShowButtonEmbedded(&window);
+    auto* other = new CommandTabButton(&window);
     other->setTabWidgetObjectName(QStringLiteral("laterTabs"));
     QCOMPARE(other->tabWidget(), nullptr);
     other->setTabNumber(1);
@@ -580,19 +582,35 @@ void TestCommandWidgets::tabShowButton()
     ownTabs->setObjectName(QStringLiteral("laterTabs"));
     ownTabs->addTab(new QWidget, QStringLiteral("a"));
     ownTabs->addTab(new QWidget, QStringLiteral("b"));
-    auto* own = new TabShowButtonEmbedded(&window3);
+    auto* own = new CommandTabButton(&window3);
     own->setTabNumber(1);
     own->setTabWidgetObjectName(QStringLiteral("laterTabs"));
     QCOMPARE(own->tabWidget(), ownTabs);
 
     // An empty name finds nothing; a deleted tab widget is looked up anew.
-    auto* empty = new TabShowButtonEmbedded(&window);
+    auto* empty = new CommandTabButton(&window);
     empty->setTabWidgetObjectName(QString());
     QCOMPARE(empty->tabWidget(), nullptr);
     delete later;
     QCOMPARE(other->tabWidget(), nullptr);
     QTest::mouseClick(other, Qt::LeftButton);
     QCOMPARE(other->tabWidget(), ownTabs);
+
+    // A tab widget handed over explicitly is used, whatever else bears its
+    // name elsewhere.
+    QWidget window4;
+    auto* handed = new QTabWidget(&window4);
+    handed->setObjectName(QStringLiteral("laterTabs"));
+    handed->addTab(new QWidget, QStringLiteral("a"));
+    handed->addTab(new QWidget, QStringLiteral("b"));
+    auto* bound = new CommandTabButton(&window3);
+    bound->setTabNumber(1);
+    bound->setTabWidget(handed);
+    QCOMPARE(bound->tabWidgetObjectName(), QStringLiteral("laterTabs"));
+    ownTabs->setCurrentIndex(0);
+    QTest::mouseClick(bound, Qt::LeftButton);
+    QCOMPARE(handed->currentIndex(), 1);
+    QCOMPARE(ownTabs->currentIndex(), 0);
 }
 
 QTEST_MAIN(TestCommandWidgets)

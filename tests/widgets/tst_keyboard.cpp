@@ -1,8 +1,8 @@
 // On-screen keyboard: mode rules, layouts, editing keys, confirm and cancel,
 // relabelling on a language change.
+#include "widgets/commandlineedit.h"
 #include "widgets/embeddededitinterface.h"
 #include "widgets/keyboard.h"
-#include "widgets/lineeditembedded.h"
 
 #include <QFontMetrics>
 #include <QSignalSpy>
@@ -540,8 +540,8 @@ void TestKeyboard::destroyedClientIsNotCalled()
 {
     auto kb = makeKeyboard(Keyboard::NumericKeyboard);
     QSignalSpy entered(kb.get(), &Keyboard::textEntered);
-    auto* edit = new LineEditEmbedded;
-    QSignalSpy editEntered(edit, &LineEditEmbedded::textEntered);
+    auto* edit = new CommandLineEdit;
+    QSignalSpy editEntered(edit, &CommandLineEdit::textEntered);
     kb->openFor(edit, QString(), QStringLiteral("3"));
     delete edit;
     tap(kb->enterButton());

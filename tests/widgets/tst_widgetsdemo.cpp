@@ -102,31 +102,30 @@ void TestWidgetsDemo::initTestCase()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
 
-    for (LineEditEmbedded* e : {ui.doseWeightLineEdit, ui.nameLineEdit, ui.passwordLineEdit}) {
-        connect(e, qOverload<const Command*, QString>(&LineEditEmbedded::commandEntered), this,
-                [this, e](const Command* c, const QString& d) {
+    for (CommandLineEdit* e : {ui.doseWeightLineEdit, ui.nameLineEdit, ui.passwordLineEdit}) {
+        connect(e, qOverload<int, int, QString>(&CommandLineEdit::commandEntered), this,
+                [this, e](int code, int param, const QString& d) {
                     log << QStringLiteral("%1 command %2/%3 [%4]")
                                .arg(e->objectName())
-                               .arg(c->code())
-                               .arg(c->param())
+                               .arg(code)
+                               .arg(param)
                                .arg(d);
                 });
-        connect(e, &LineEditEmbedded::textEntered, this,
+        connect(e, &CommandLineEdit::textEntered, this,
                 [this, e](const QString& t, const QString& n, const QString& d) {
                     log << QStringLiteral("%1 text [%2] %3 %4").arg(e->objectName(), t, n, d);
                 });
     }
     connect(ui.modeComboBox,
-            qOverload<const Command*, QString, uint, uint, uint, uint>(
-                &ComboBoxEmbedded::commandEntered),
-            this, [this](const Command* c, const QString& d, uint, uint, uint a2, uint) {
-                log << QStringLiteral("combo command %1 [%2] %3").arg(c->code()).arg(d).arg(a2);
+            qOverload<int, int, QString, uint, uint, uint, uint>(&CommandComboBox::commandEntered),
+            this, [this](int code, int, const QString& d, uint, uint, uint a2, uint) {
+                log << QStringLiteral("combo command %1 [%2] %3").arg(code).arg(d).arg(a2);
             });
-    connect(ui.startButton, qOverload<const Command*, QString>(&PushButtonEmbedded::commandEntered),
-            this, [this](const Command* c, const QString& d) {
+    connect(ui.startButton, qOverload<int, int, QString>(&CommandPushButton::commandEntered), this,
+            [this](int code, int, const QString& d) {
                 log << QStringLiteral("start command %1/t%2 [%3]")
-                           .arg(c->code())
-                           .arg(c->dataType())
+                           .arg(code)
+                           .arg(ui.startButton->dataType())
                            .arg(d);
             });
     shot(QStringLiteral("demo-form"), form);
@@ -234,7 +233,7 @@ void TestWidgetsDemo::comboBoxChoice()
     QAbstractItemView* list = ui.modeComboBox->view();
     QTRY_VERIFY(list->isVisible());
     QVERIFY(list->visualRect(list->model()->index(1, 0)).height() >=
-            ComboBoxEmbedded::TouchRowHeight);
+            CommandComboBox::TouchRowHeight);
     shot(QStringLiteral("combo-popup"), form);
     ui.modeComboBox->hidePopup();
     emit ui.modeComboBox->activated(2);

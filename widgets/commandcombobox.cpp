@@ -1,4 +1,4 @@
-#include "widgets/comboboxembedded.h"
+#include "widgets/commandcombobox.h"
 
 #include <QStyledItemDelegate>
 
@@ -13,23 +13,23 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(qMax(size.height(), ComboBoxEmbedded::TouchRowHeight));
+        size.setHeight(qMax(size.height(), CommandComboBox::TouchRowHeight));
         return size;
     }
 };
 
 } // namespace
 
-ComboBoxEmbedded::ComboBoxEmbedded(QWidget* parent) : QComboBox(parent)
+CommandComboBox::CommandComboBox(QWidget* parent) : QComboBox(parent)
 {
     setItemDelegate(new TouchItemDelegate(this));
-    connect(this, &QComboBox::activated, this, &ComboBoxEmbedded::comboBoxActivated);
+    connect(this, &QComboBox::activated, this, &CommandComboBox::comboBoxActivated);
 }
 
-void ComboBoxEmbedded::comboBoxActivated(int index)
+void CommandComboBox::comboBoxActivated(int index)
 {
     const QString s = QStringLiteral("%1").arg(index);
-    emit commandEntered(command(), s);
-    emit commandEntered(command(), s, addr0, addr1, addr2, addr3);
+    emit commandEntered(int(code), int(param), s);
+    emit commandEntered(int(code), int(param), s, addr0, addr1, addr2, addr3);
     emit textEntered(s, accessibleName(), accessibleDescription());
 }

@@ -1,12 +1,13 @@
 #pragma once
-// Button that shows one page (tabNumber) of a tab widget named by its object
-// name (tabWidgetObjectName) when released. The tab widget is looked up by
-// name, first in the button's own window and then among all widgets of the
-// application, and cached once found; a name that matches nothing is looked up
-// again on the next release.
+// Button that shows one page (tabNumber) of a tab widget when released. The
+// owner of the form hands the tab widget over with setTabWidget(); a form
+// that only names it (tabWidgetObjectName) gets it looked up by name, first
+// in the button's own window and then among all widgets of the application,
+// and cached once found; a name that matches nothing is looked up again on
+// the next release.
 //
-// Promotable in forms: header "widgets/tabshowbuttonembedded.h", constructor
-// TabShowButtonEmbedded(QWidget* parent). Properties: tabWidgetObjectName,
+// Promotable in forms: header "widgets/commandtabbutton.h", constructor
+// CommandTabButton(QWidget* parent). Properties: tabWidgetObjectName,
 // tabNumber.
 //
 // Thread affinity: GUI thread only. Ownership: owned by its form; the tab
@@ -15,7 +16,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-class TabShowButtonEmbedded : public QPushButton
+class CommandTabButton : public QPushButton
 {
     Q_OBJECT
     Q_PROPERTY(QString tabWidgetObjectName READ tabWidgetObjectName WRITE setTabWidgetObjectName
@@ -23,7 +24,7 @@ class TabShowButtonEmbedded : public QPushButton
     Q_PROPERTY(uint tabNumber READ tabNumber WRITE setTabNumber
                    DESIGNABLE true SCRIPTABLE true STORED true)
 public:
-    explicit TabShowButtonEmbedded(QWidget* parent = nullptr);
+    explicit CommandTabButton(QWidget* parent = nullptr);
 
     QString tabWidgetObjectName() const { return objectNameText; }
     // Stores the name and looks the tab widget up at once.
@@ -31,6 +32,8 @@ public:
     uint tabNumber() const { return number; }
     void setTabNumber(uint n) { number = n; }
     QTabWidget* tabWidget() const { return tabs; }
+    // Binds the button to this tab widget (no lookup by name any more).
+    void setTabWidget(QTabWidget* tabWidget);
 
 public slots:
     void TabShow();

@@ -2,14 +2,14 @@
 // Touch push button bound to one controller command with a fixed value text
 // (CommandData). On release it optionally asks for confirmation
 // ("продолжить" / "отмена"); a confirmed release reports, in this order:
-//   commandEntered(command, CommandData)                (not with NONE_PROTOCOL)
-//   commandEntered(command, CommandData, a0, a1, a2, a3) (not with NONE_PROTOCOL)
+//   commandEntered(code, param, CommandData)         (not with NONE_PROTOCOL)
+//   commandEntered(code, param, CommandData, a0, a1, a2, a3) (not with NONE_PROTOCOL)
 //   clicked(a0, a1, a2, a3)
 //   commandEntered(accessibleName(), accessibleDescription())
 // A cancelled (or closed) confirmation reports nothing.
 //
-// Promotable in forms: header "widgets/pushbuttonembedded.h", constructor
-// PushButtonEmbedded(QWidget* parent). Properties settable from a .ui file:
+// Promotable in forms: header "widgets/commandpushbutton.h", constructor
+// CommandPushButton(QWidget* parent). Properties settable from a .ui file:
 // Protocol, Datatype (Command_Types::DataType or a number), CommandCode,
 // CommandCodeParam, CommandData, Address0 ... Address3, confirmEnable,
 // confirmMessage.
@@ -21,7 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-class PushButtonEmbedded : public QPushButton, public EmbeddedCommandInterface
+class CommandPushButton : public QPushButton, public EmbeddedCommandInterface
 {
     Q_OBJECT
     Q_PROPERTY(Command_Types::ProtocolType Protocol READ protocol WRITE setProtocol
@@ -47,7 +47,7 @@ class PushButtonEmbedded : public QPushButton, public EmbeddedCommandInterface
     Q_PROPERTY(QString confirmMessage READ confirmMessage WRITE setConfirmMessage
                    DESIGNABLE true SCRIPTABLE true STORED true)
 public:
-    explicit PushButtonEmbedded(QWidget* parent = nullptr);
+    explicit CommandPushButton(QWidget* parent = nullptr);
 
     Command_Types::DataType datatype() const { return Command_Types::DataType(dataType()); }
     void setDatatype(int type) { setDataType(type); }
@@ -72,8 +72,8 @@ public:
     QAbstractButton* cancelButton() const { return cancelBtn; }
 
 signals:
-    void commandEntered(const Command* command, QString data);
-    void commandEntered(const Command* command, QString data, uint address0, uint address1,
+    void commandEntered(int code, int param, QString data);
+    void commandEntered(int code, int param, QString data, uint address0, uint address1,
                         uint address2, uint address3);
     void clicked(uint address0, uint address1, uint address2, uint address3);
     void commandEntered(QString accessable_name, QString accessable_description);

@@ -21,9 +21,10 @@
 #include "common/modalanswerer.h"
 #include "devices/b358.h"
 #include "protocol/velk21packet.h"
-#include "widgets/comboboxembedded.h"
-#include "widgets/lineeditembedded.h"
-#include "widgets/pushbuttonembedded.h"
+#include "ui/controllerpanel.h"
+#include "widgets/commandcombobox.h"
+#include "widgets/commandlineedit.h"
+#include "widgets/commandpushbutton.h"
 
 namespace
 {
@@ -111,7 +112,7 @@ bool insideOptionBox(const QWidget* widget)
 Q_DECLARE_METATYPE(Reply)
 Q_DECLARE_METATYPE(Expect)
 
-class TestB358Panel : public QObject
+class TestControllerPanel : public QObject
 {
     Q_OBJECT
 
@@ -133,6 +134,7 @@ private slots:
     void outOfRangeEntryIsRefused_data();
     void outOfRangeEntryIsRefused();
     void everyBoundWidgetWritesItsCommand();
+    void everyBoundWidgetShowsItsReply();
     void displayOnlyFieldsWriteNothing();
     void handModeButtons_data();
     void handModeButtons();
@@ -146,7 +148,7 @@ private slots:
     void pagesFitThePanel();
 
 private:
-    std::unique_ptr<B358> makePanel(bool needsChecking = false);
+    std::unique_ptr<ControllerPanel> makePanel(bool needsChecking = false);
     template <typename T> T* w(const char* name) const
     {
         T* widget = panel->findChild<T*>(QString::fromLatin1(name));
@@ -154,17 +156,17 @@ private:
             qFatal("no widget %s", name);
         return widget;
     }
-    void send(const Reply& r) { panel->replyPacketReceived(replyPacket(r), 1, 1); }
+    void send(const Reply& r) { panel->device()->replyPacketReceived(replyPacket(r), 1, 1); }
     // The writes the panel made so far (reads of the device's own polling
     // are left out).
     QList<VELK21DataPacket> writes() const;
 
     SerialPort port;
-    std::unique_ptr<B358> panel;
+    std::unique_ptr<ControllerPanel> panel;
     std::unique_ptr<QSignalSpy> requests;
 };
 
-void TestB358Panel::initTestCase()
+void TestControllerPanel::initTestCase()
 {
     QFont font = QApplication::font();
     font.setPointSize(14); // the station's application font
@@ -172,27 +174,29 @@ void TestB358Panel::initTestCase()
     qRegisterMetaType<VELK21DataPacket>("VELK21DataPacket");
 }
 
-std::unique_ptr<B358> TestB358Panel::makePanel(bool needsChecking)
+std::unique_ptr<ControllerPanel> TestControllerPanel::makePanel(bool needsChecking)
 {
-    auto p = std::make_unique<B358>(&port, 1, 0, 0, 0, false, true, needsChecking, nullptr);
+    auto* device = new B358(&port, 1, 0, 0, 0, false, true, needsChecking, nullptr);
     // No link: the requests stop at the spy.
-    QObject::disconnect(p.get(), &VELK21Device::requestSignal, nullptr, nullptr);
+    QObject::disconnect(device, &VELK21Device::requestSignal, nullptr, nullptr);
+    auto p = std::make_unique<ControllerPanel>(device);
+    device->setParent(p.get()); // the panel of a test owns its device
     return p;
 }
 
-void TestB358Panel::init()
+void TestControllerPanel::init()
 {
     panel = makePanel();
-    requests = std::make_unique<QSignalSpy>(panel.get(), &VELK21Device::requestSignal);
+    requests = std::make_unique<QSignalSpy>(panel->device(), &VELK21Device::requestSignal);
 }
 
-void TestB358Panel::cleanup()
+void TestControllerPanel::cleanup()
 {
     requests.reset();
     panel.reset();
 }
 
-QList<VELK21DataPacket> TestB358Panel::writes() const
+QList<VELK21DataPacket> TestControllerPanel::writes() const
 {
     QList<VELK21DataPacket> out;
     for (const QList<QVariant>& args : *requests) {
@@ -203,11 +207,11 @@ QList<VELK21DataPacket> TestB358Panel::writes() const
     return out;
 }
 
-void TestB358Panel::constructionState()
+void TestControllerPanel::constructionState()
 {
     QCOMPARE(panel->size(), QSize(751, 545));
-    QCOMPARE(panel->getDeviceName(), QString("Дозатор"));
-    QCOMPARE(panel->currentPage(), int(B358::PageMain));
+    QCOMPARE(panel->device()->getDeviceName(), QString("Дозатор"));
+    QCOMPARE(panel->currentPage(), int(ControllerPanel::PageMain));
     auto* tabs = w<QTabWidget>("tabWidget");
     QCOMPARE(tabs->count(), 10);
     const char* pages[] = {"main",
@@ -233,7 +237,7 @@ void TestB358Panel::constructionState()
 
     // The stability criterion is a child of the panel itself, below its
     // visible height.
-    auto* criterion = w<LineEditEmbedded>("command4B00");
+    auto* criterion = w<CommandLineEdit>("command4B00");
     QCOMPARE(criterion->parentWidget(), panel.get());
     QVERIFY(criterion->geometry().top() >= 545);
     QCOMPARE(criterion->property("CommandCode").toUInt(), 75u);
@@ -241,17 +245,17 @@ void TestB358Panel::constructionState()
     // Read-only fields do not open a keyboard.
     for (const char* ro :
          {"command0000", "command0000_1", "command0008", "command0101", "command4700"}) {
-        auto* f = w<LineEditEmbedded>(ro);
+        auto* f = w<CommandLineEdit>(ro);
         QVERIFY2(f->readOnlyMode(), ro);
         QCOMPARE(f->keyboardType(), Keyboard::None);
     }
-    QCOMPARE(w<LineEditEmbedded>("command2000")->keyboardType(), Keyboard::NumericKeyboard);
+    QCOMPARE(w<CommandLineEdit>("command2000")->keyboardType(), Keyboard::NumericKeyboard);
     QVERIFY(writes().isEmpty());
 }
 
-void TestB358Panel::pageHeadersFollowTheName()
+void TestControllerPanel::pageHeadersFollowTheName()
 {
-    panel->setDeviceName("дозатор 1");
+    panel->device()->setDeviceName("дозатор 1");
     const QList<QPair<const char*, const char*>> headers = {
         {"doserNameInDoserSet_11", "дозатор 1 - параметры дозирования"},
         {"doserNameInDoserSet_4", "дозатор 1 - конфигурация"},
@@ -266,11 +270,11 @@ void TestB358Panel::pageHeadersFollowTheName()
     };
     for (const auto& [name, text] : headers)
         QCOMPARE(w<QLabel>(name)->text(), QString(text));
-    panel->setDeviceName("дозатор 2");
+    panel->device()->setDeviceName("дозатор 2");
     QCOMPARE(w<QLabel>("doserNameInDoserSet_2")->text(), QString("дозатор 2 - калибровка"));
 }
 
-void TestB358Panel::replyRules_data()
+void TestControllerPanel::replyRules_data()
 {
     QTest::addColumn<QList<Reply>>("replies");
     QTest::addColumn<QList<Expect>>("expect");
@@ -343,7 +347,7 @@ void TestB358Panel::replyRules_data()
         << QList<Expect>{{"b358BlindConfiguration", 1}, {"uploadAttivatoreGroupBox", 0}};
 }
 
-void TestB358Panel::replyRules()
+void TestControllerPanel::replyRules()
 {
     QFETCH(QList<Reply>, replies);
     QFETCH(QList<Expect>, expect);
@@ -361,7 +365,7 @@ void TestB358Panel::replyRules()
     QVERIFY(writes().isEmpty());
 }
 
-void TestB358Panel::workAndHopperLabels_data()
+void TestControllerPanel::workAndHopperLabels_data()
 {
     QTest::addColumn<Reply>("reply");
     QTest::addColumn<QString>("work");
@@ -383,7 +387,7 @@ void TestB358Panel::workAndHopperLabels_data()
                                << full;
 }
 
-void TestB358Panel::workAndHopperLabels()
+void TestControllerPanel::workAndHopperLabels()
 {
     QFETCH(Reply, reply);
     QFETCH(QString, work);
@@ -400,7 +404,7 @@ void TestB358Panel::workAndHopperLabels()
     QCOMPARE(w<QLabel>("gpuStateLabel")->text(), hopper);
 }
 
-void TestB358Panel::handControlFrameTakesTheTouches()
+void TestControllerPanel::handControlFrameTakesTheTouches()
 {
     panel->show();
     QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
@@ -419,7 +423,7 @@ void TestB358Panel::handControlFrameTakesTheTouches()
     panel->hide();
 }
 
-void TestB358Panel::weightUnitLabels()
+void TestControllerPanel::weightUnitLabels()
 {
     QList<QLabel*> units;
     for (QLabel* label : panel->findChildren<QLabel*>())
@@ -432,7 +436,7 @@ void TestB358Panel::weightUnitLabels()
     send(Reply{65, 0, 1});
     for (QLabel* u : units)
         QCOMPARE(u->text(), QString("кг"));
-    QCOMPARE(panel->weightUnit(), 1);
+    QCOMPARE(panel->device()->weightUnit(), 1);
 
     // The same unit again relabels nothing.
     units.first()->setText("?");
@@ -442,19 +446,19 @@ void TestB358Panel::weightUnitLabels()
     // An unknown unit is kept but shown labels stay as they are; the totals
     // unit and the no-answer packet touch no label.
     send(Reply{65, 0, 7});
-    QCOMPARE(panel->weightUnit(), 7);
+    QCOMPARE(panel->device()->weightUnit(), 7);
     QCOMPARE(units.last()->text(), QString("кг"));
     send(Reply{65, 1, 2});
-    QCOMPARE(panel->totalsUnit(), 2);
+    QCOMPARE(panel->device()->totalsUnit(), 2);
     QCOMPARE(units.last()->text(), QString("кг"));
     send(Reply{65, 0, 0, 0, true});
-    QCOMPARE(panel->weightUnit(), 7);
+    QCOMPARE(panel->device()->weightUnit(), 7);
     send(Reply{65, 0, 2});
     for (QLabel* u : units)
         QCOMPARE(u->text(), QString("т"));
 }
 
-void TestB358Panel::enteredValueIsWrittenAtOnce_data()
+void TestControllerPanel::enteredValueIsWrittenAtOnce_data()
 {
     QTest::addColumn<int>("digitsReply"); // -1: the controller has not reported its digits
     QTest::addColumn<QString>("field");
@@ -479,7 +483,7 @@ void TestB358Panel::enteredValueIsWrittenAtOnce_data()
                                         << " 1 2.5" << 32 << 1250 << 2;
 }
 
-void TestB358Panel::enteredValueIsWrittenAtOnce()
+void TestControllerPanel::enteredValueIsWrittenAtOnce()
 {
     QFETCH(int, digitsReply);
     QFETCH(QString, field);
@@ -489,7 +493,7 @@ void TestB358Panel::enteredValueIsWrittenAtOnce()
     QFETCH(int, digits);
     if (digitsReply >= 0)
         send(Reply{64, 0, quint32(digitsReply)});
-    auto* edit = w<LineEditEmbedded>(field.toLatin1().constData());
+    auto* edit = w<CommandLineEdit>(field.toLatin1().constData());
     const QString before = edit->text();
 
     edit->acceptKeyboardText(entry);
@@ -502,13 +506,14 @@ void TestB358Panel::enteredValueIsWrittenAtOnce()
     QCOMPARE(qRound(Velk21::fixedValue(sent[0]) * std::pow(10.0, digits)), raw);
     // The field shows the value only when the controller answers.
     QCOMPARE(edit->text(), before);
-    panel->replyPacketReceived(fixedReply(code, raw / std::pow(10.0, digits), digits), 1, 1);
+    panel->device()->replyPacketReceived(fixedReply(code, raw / std::pow(10.0, digits), digits), 1,
+                                         1);
     QCOMPARE(edit->text(), QString::number(raw / std::pow(10.0, digits), 'f', digits));
 }
 
 // An entry beyond what the command's data type carries would wrap in the
 // 24-bit data: nothing is written and the operator is told why.
-void TestB358Panel::outOfRangeEntryIsRefused_data()
+void TestControllerPanel::outOfRangeEntryIsRefused_data()
 {
     QTest::addColumn<int>("digitsReply"); // -1: the controller has not reported its digits
     QTest::addColumn<QString>("field");
@@ -533,7 +538,7 @@ void TestB358Panel::outOfRangeEntryIsRefused_data()
         << "значение 83886.08 вне допустимого диапазона: от -83886.08 до 83886.07";
 }
 
-void TestB358Panel::outOfRangeEntryIsRefused()
+void TestControllerPanel::outOfRangeEntryIsRefused()
 {
     QFETCH(int, digitsReply);
     QFETCH(QString, field);
@@ -541,7 +546,7 @@ void TestB358Panel::outOfRangeEntryIsRefused()
     QFETCH(QString, message);
     if (digitsReply >= 0)
         send(Reply{64, 0, quint32(digitsReply)});
-    auto* edit = w<LineEditEmbedded>(field.toLatin1().constData());
+    auto* edit = w<CommandLineEdit>(field.toLatin1().constData());
     ModalAnswerer answerer;
     edit->acceptKeyboardText(entry);
     QCOMPARE(writes().size(), 0);
@@ -553,7 +558,7 @@ void TestB358Panel::outOfRangeEntryIsRefused()
     QCOMPARE(writes().size(), 1);
 }
 
-void TestB358Panel::everyBoundWidgetWritesItsCommand()
+void TestControllerPanel::everyBoundWidgetWritesItsCommand()
 {
     const QStringList displayOnly = {"command0000", "command0000_1", "command0008", "command0101"};
     int checked = 0;
@@ -567,18 +572,18 @@ void TestB358Panel::everyBoundWidgetWritesItsCommand()
         requests->clear();
         ++checked;
     };
-    for (LineEditEmbedded* edit : panel->findChildren<LineEditEmbedded*>()) {
+    for (CommandLineEdit* edit : panel->findChildren<CommandLineEdit*>()) {
         if (displayOnly.contains(edit->objectName()))
             continue;
         edit->acceptKeyboardText("1");
         expectOneWrite(edit);
     }
-    for (ComboBoxEmbedded* box : panel->findChildren<ComboBoxEmbedded*>()) {
+    for (CommandComboBox* box : panel->findChildren<CommandComboBox*>()) {
         box->comboBoxActivated(1);
         QVERIFY2(Velk21::integerValue(writes().value(0)) == 1u, qPrintable(box->objectName()));
         expectOneWrite(box);
     }
-    for (PushButtonEmbedded* button : panel->findChildren<PushButtonEmbedded*>()) {
+    for (CommandPushButton* button : panel->findChildren<CommandPushButton*>()) {
         button->click();
         expectOneWrite(button);
     }
@@ -586,15 +591,59 @@ void TestB358Panel::everyBoundWidgetWritesItsCommand()
     QCOMPARE(checked, 42);
 }
 
-void TestB358Panel::displayOnlyFieldsWriteNothing()
+// A reply's value goes into the widgets bound to its command and nowhere
+// else: line edits show the device's text, option boxes the announced number.
+void TestControllerPanel::everyBoundWidgetShowsItsReply()
+{
+    QSignalSpy values(panel->device(), &VELK21Device::valueReceived);
+    const QList<CommandLineEdit*> edits = panel->findChildren<CommandLineEdit*>();
+    const auto keyOf = [](const QWidget* widget) {
+        return commandKey(quint8(widget->property("CommandCode").toUInt()),
+                          quint8(widget->property("CommandCodeParam").toUInt()));
+    };
+    for (CommandLineEdit* edit : edits)
+        edit->setText("-");
+    for (CommandLineEdit* edit : edits) {
+        const QByteArray name = edit->objectName().toLatin1();
+        const int key = keyOf(edit);
+        values.clear();
+        send(Reply{key >> 8, key & 0xFF, 7});
+        QVERIFY2(values.size() == 1, name.constData());
+        QVERIFY2(edit->text() == values.at(0).at(2).toString(), name.constData());
+        QVERIFY2(edit->text() != "-", name.constData());
+        QCOMPARE(panel->editsFor(key).contains(edit), true);
+        for (const CommandLineEdit* other : edits)
+            if (keyOf(other) != key)
+                QVERIFY2(other->text() == "-", qPrintable(other->objectName() + " after " + name));
+        for (CommandLineEdit* same : panel->editsFor(key))
+            same->setText("-");
+    }
+    int boxesShown = 0;
+    for (CommandComboBox* box : panel->findChildren<CommandComboBox*>()) {
+        const QByteArray name = box->objectName().toLatin1();
+        const int key = keyOf(box);
+        box->setCurrentIndex(0);
+        values.clear();
+        send(Reply{key >> 8, key & 0xFF, 1});
+        QVERIFY2(values.size() == 1, name.constData());
+        QVERIFY2(box->currentIndex() == int(values.at(0).at(3).value<quint32>()), name.constData());
+        if (box->currentIndex() == 1)
+            ++boxesShown;
+    }
+    // Every option box is bound to a data type 4 command.
+    QCOMPARE(boxesShown, 16);
+    QVERIFY(writes().isEmpty());
+}
+
+void TestControllerPanel::displayOnlyFieldsWriteNothing()
 {
     for (const char* name : {"command0000", "command0000_1", "command0008", "command0101"}) {
-        w<LineEditEmbedded>(name)->acceptKeyboardText("5");
+        w<CommandLineEdit>(name)->acceptKeyboardText("5");
         QVERIFY2(writes().isEmpty(), name);
     }
 }
 
-void TestB358Panel::handModeButtons_data()
+void TestControllerPanel::handModeButtons_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("code");
@@ -610,15 +659,15 @@ void TestB358Panel::handModeButtons_data()
     }
 }
 
-void TestB358Panel::handModeButtons()
+void TestControllerPanel::handModeButtons()
 {
     QFETCH(QString, button);
     QFETCH(int, code);
     QFETCH(bool, needsChecking);
     if (needsChecking) {
         panel = makePanel(true);
-        panel->setDeviceNeedToBeChecked(true);
-        requests = std::make_unique<QSignalSpy>(panel.get(), &VELK21Device::requestSignal);
+        panel->device()->setDeviceNeedToBeChecked(true);
+        requests = std::make_unique<QSignalSpy>(panel->device(), &VELK21Device::requestSignal);
     }
     w<QPushButton>(button.toLatin1().constData())->click();
     // One write, at once, outside any queue; the device decides what is sent
@@ -630,12 +679,12 @@ void TestB358Panel::handModeButtons()
     QCOMPARE(Velk21::integerValue(sent[0]), 0u);
 }
 
-void TestB358Panel::bunkerShortPressSendsOnlyStop()
+void TestControllerPanel::bunkerShortPressSendsOnlyStop()
 {
     auto* bunker = w<QPushButton>("b358UploadBunker");
     bunker->pressed();
     bunker->released();
-    QTest::qWait(2 * B358::bunkerRepeatInterval);
+    QTest::qWait(2 * ControllerPanel::bunkerRepeatInterval);
     const QList<VELK21DataPacket> sent = writes();
     QCOMPARE(sent.size(), 1);
     QCOMPARE(int(sent[0].code), 99);
@@ -643,16 +692,16 @@ void TestB358Panel::bunkerShortPressSendsOnlyStop()
     QVERIFY(!panel->bunkerTimer().isActive());
 }
 
-void TestB358Panel::bunkerHeldRepeatsUntilReleased()
+void TestControllerPanel::bunkerHeldRepeatsUntilReleased()
 {
     auto* bunker = w<QPushButton>("b358UploadBunker");
-    QCOMPARE(B358::bunkerRepeatInterval, 300);
+    QCOMPARE(ControllerPanel::bunkerRepeatInterval, 300);
     QTest::mousePress(bunker, Qt::LeftButton);
     QVERIFY(panel->bunkerTimer().isActive());
-    QCOMPARE(panel->bunkerTimer().interval(), B358::bunkerRepeatInterval);
+    QCOMPARE(panel->bunkerTimer().interval(), ControllerPanel::bunkerRepeatInterval);
     QVERIFY(writes().isEmpty()); // nothing before the first repeat
     // Held for three repeat periods: "1" three times.
-    QTRY_COMPARE_WITH_TIMEOUT(writes().size(), 3, 10 * B358::bunkerRepeatInterval);
+    QTRY_COMPARE_WITH_TIMEOUT(writes().size(), 3, 10 * ControllerPanel::bunkerRepeatInterval);
     QTest::mouseRelease(bunker, Qt::LeftButton);
     QVERIFY(!panel->bunkerTimer().isActive());
     const QList<VELK21DataPacket> sent = writes();
@@ -661,29 +710,30 @@ void TestB358Panel::bunkerHeldRepeatsUntilReleased()
         QCOMPARE(int(sent[i].code), 99);
         QCOMPARE(Velk21::integerValue(sent[i]), i < 3 ? 1u : 0u);
     }
-    QTest::qWait(2 * B358::bunkerRepeatInterval);
+    QTest::qWait(2 * ControllerPanel::bunkerRepeatInterval);
     QCOMPARE(writes().size(), 4);
 }
 
-void TestB358Panel::bunkerSendsNothingWhileDeviceNeedsChecking()
+void TestControllerPanel::bunkerSendsNothingWhileDeviceNeedsChecking()
 {
-    panel->setDeviceNeedToBeChecked(true);
+    panel->device()->setDeviceNeedToBeChecked(true);
     requests->clear();
     auto* bunker = w<QPushButton>("b358UploadBunker");
     QTest::mousePress(bunker, Qt::LeftButton);
     QVERIFY(!panel->bunkerTimer().isActive());
-    QTest::qWait(3 * B358::bunkerRepeatInterval);
+    QTest::qWait(3 * ControllerPanel::bunkerRepeatInterval);
     QTest::mouseRelease(bunker, Qt::LeftButton);
     QVERIFY(writes().isEmpty());
 }
 
-void TestB358Panel::bunkerStopsWhenConnectionIsLostWhileHeld()
+void TestControllerPanel::bunkerStopsWhenConnectionIsLostWhileHeld()
 {
     auto* bunker = w<QPushButton>("b358UploadBunker");
     QTest::mousePress(bunker, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(writes().size(), 1, 10 * B358::bunkerRepeatInterval);
-    panel->setDeviceNeedToBeChecked(true);
-    QTRY_VERIFY_WITH_TIMEOUT(!panel->bunkerTimer().isActive(), 10 * B358::bunkerRepeatInterval);
+    QTRY_COMPARE_WITH_TIMEOUT(writes().size(), 1, 10 * ControllerPanel::bunkerRepeatInterval);
+    panel->device()->setDeviceNeedToBeChecked(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->bunkerTimer().isActive(),
+                             10 * ControllerPanel::bunkerRepeatInterval);
     const int sent = writes().size();
     QTest::mouseRelease(bunker, Qt::LeftButton);
     QCOMPARE(writes().size(), sent); // no "0" either: the controller is not reached
@@ -691,31 +741,32 @@ void TestB358Panel::bunkerStopsWhenConnectionIsLostWhileHeld()
         QCOMPARE(Velk21::integerValue(p), 1u);
 }
 
-void TestB358Panel::bunkerRunEndsWhenTheReleaseIsLost()
+void TestControllerPanel::bunkerRunEndsWhenTheReleaseIsLost()
 {
     auto* bunker = w<QPushButton>("b358UploadBunker");
     QTest::mousePress(bunker, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(writes().size(), 1, 10 * B358::bunkerRepeatInterval);
+    QTRY_COMPARE_WITH_TIMEOUT(writes().size(), 1, 10 * ControllerPanel::bunkerRepeatInterval);
     // The button comes up without a release signal.
     {
         const QSignalBlocker blocker(bunker);
         bunker->setDown(false);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!panel->bunkerTimer().isActive(), 10 * B358::bunkerRepeatInterval);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->bunkerTimer().isActive(),
+                             10 * ControllerPanel::bunkerRepeatInterval);
     const QList<VELK21DataPacket> sent = writes();
     QVERIFY(sent.size() >= 2);
     QCOMPARE(Velk21::integerValue(sent.last()), 0u);
     for (int i = 0; i + 1 < sent.size(); ++i)
         QCOMPARE(Velk21::integerValue(sent[i]), 1u);
-    QTest::qWait(2 * B358::bunkerRepeatInterval);
+    QTest::qWait(2 * ControllerPanel::bunkerRepeatInterval);
     QCOMPARE(writes().size(), sent.size());
 }
 
-void TestB358Panel::pagesFollowEachOtherWithoutRecursion()
+void TestControllerPanel::pagesFollowEachOtherWithoutRecursion()
 {
     auto second = makePanel();
     auto third = makePanel();
-    B358* all[] = {panel.get(), second.get(), third.get()};
+    ControllerPanel* all[] = {panel.get(), second.get(), third.get()};
     const auto pages = [&] {
         return QList<int>{panel->currentPage(), second->currentPage(), third->currentPage()};
     };
@@ -736,7 +787,7 @@ void TestB358Panel::pagesFollowEachOtherWithoutRecursion()
     panel->showMain();
     QCOMPARE(pages(), (QList<int>{0, 0, 0}));
     // The guard is released after every visit.
-    for (B358* p : all) {
+    for (ControllerPanel* p : all) {
         p->showB358Calibration();
         QCOMPARE(pages(), (QList<int>{3, 3, 3}));
         p->showMain();
@@ -744,9 +795,9 @@ void TestB358Panel::pagesFollowEachOtherWithoutRecursion()
     QCOMPARE(pages(), (QList<int>{0, 0, 0}));
 }
 
-void TestB358Panel::languageChangeRetranslatesTheForm()
+void TestControllerPanel::languageChangeRetranslatesTheForm()
 {
-    panel->setDeviceName("дозатор 1");
+    panel->device()->setDeviceName("дозатор 1");
     send(Reply{65, 0, 1});
     TestTranslator translator;
     QVERIFY(QCoreApplication::installTranslator(&translator));
@@ -768,9 +819,9 @@ void TestB358Panel::languageChangeRetranslatesTheForm()
 // page, no two widgets of one parent overlap (except the frame that lies
 // over the hand-mode buttons on purpose) and every caption and button text
 // fits its widget with the station's 14-point font.
-void TestB358Panel::pagesFitThePanel()
+void TestControllerPanel::pagesFitThePanel()
 {
-    panel->setDeviceName("дозатор 12");
+    panel->device()->setDeviceName("дозатор 12");
     send(Reply{65, 0, 1});
     for (const char* name : {"b358TechOperationConfiguration", "b358AttivatoreConfiguration",
                              "command6200", "command6200Label"})
@@ -833,5 +884,5 @@ void TestB358Panel::pagesFitThePanel()
     panel->hide();
 }
 
-QTEST_MAIN(TestB358Panel)
-#include "tst_b358panel.moc"
+QTEST_MAIN(TestControllerPanel)
+#include "tst_controllerpanel.moc"

@@ -1,6 +1,6 @@
-#include "widgets/pushbuttonembedded.h"
+#include "widgets/commandpushbutton.h"
 
-PushButtonEmbedded::PushButtonEmbedded(QWidget* parent) : QPushButton(parent)
+CommandPushButton::CommandPushButton(QWidget* parent) : QPushButton(parent)
 {
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(QStringLiteral(" "));
@@ -9,10 +9,10 @@ PushButtonEmbedded::PushButtonEmbedded(QWidget* parent) : QPushButton(parent)
     // Finger-sized answers on the touch panel.
     for (QPushButton* b : {continueBtn, cancelBtn})
         b->setMinimumSize(140, 52);
-    connect(this, &QPushButton::released, this, &PushButtonEmbedded::clickedSlot);
+    connect(this, &QPushButton::released, this, &CommandPushButton::clickedSlot);
 }
 
-void PushButtonEmbedded::clickedSlot()
+void CommandPushButton::clickedSlot()
 {
     if (confirm) {
         continueBtn->setText(tr("продолжить"));
@@ -23,8 +23,8 @@ void PushButtonEmbedded::clickedSlot()
             return;
     }
     if (protocolType != Command_Types::NONE_PROTOCOL) {
-        emit commandEntered(command(), commandText);
-        emit commandEntered(command(), commandText, addr0, addr1, addr2, addr3);
+        emit commandEntered(int(code), int(param), commandText);
+        emit commandEntered(int(code), int(param), commandText, addr0, addr1, addr2, addr3);
     }
     emit clicked(addr0, addr1, addr2, addr3);
     emit commandEntered(accessibleName(), accessibleDescription());

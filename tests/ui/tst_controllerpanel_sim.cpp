@@ -18,8 +18,9 @@
 #include "bus/serialport.h"
 #include "common/simprocess.h"
 #include "devices/b358.h"
-#include "widgets/comboboxembedded.h"
-#include "widgets/lineeditembedded.h"
+#include "ui/controllerpanel.h"
+#include "widgets/commandcombobox.h"
+#include "widgets/commandlineedit.h"
 
 namespace
 {
@@ -54,7 +55,7 @@ public:
 
 } // namespace
 
-class TestB358PanelSim : public QObject
+class TestControllerPanelSim : public QObject
 {
     Q_OBJECT
 
@@ -79,10 +80,11 @@ private:
 
     std::unique_ptr<Sim> sim;
     std::unique_ptr<SerialPort> port;
-    std::unique_ptr<B358> panel;
+    std::unique_ptr<B358> doser;
+    std::unique_ptr<ControllerPanel> panel;
 };
 
-void TestB358PanelSim::initTestCase()
+void TestControllerPanelSim::initTestCase()
 {
     QFont font = QApplication::font();
     font.setPointSize(14);
@@ -96,41 +98,46 @@ void TestB358PanelSim::initTestCase()
     // As the main window makes the doser: address 1.0.0.0, direct
     // addressing, active, needing a check; 90 ms polling, 5 unanswered
     // requests mean a lost connection.
-    panel = std::make_unique<B358>(port.get(), 1, 0, 0, 0, false, true, true, nullptr);
-    panel->setNoAnswerLimit(5);
-    panel->setFastPollInterval(90);
-    panel->setCheckPollInterval(90);
-    panel->setDeviceNeedToBeChecked(true);
-    panel->setDeviceName("дозатор 1");
+    doser = std::make_unique<B358>(port.get(), 1, 0, 0, 0, false, true, true, nullptr);
+    doser->setNoAnswerLimit(5);
+    doser->setFastPollInterval(90);
+    doser->setCheckPollInterval(90);
+    doser->setDeviceNeedToBeChecked(true);
+    panel = std::make_unique<ControllerPanel>(doser.get());
+    doser->setDeviceName("дозатор 1");
 }
 
-void TestB358PanelSim::cleanupTestCase()
+void TestControllerPanelSim::cleanupTestCase()
 {
     panel.reset();
+    doser.reset();
     port.reset();
     sim.reset();
 }
 
-void TestB358PanelSim::connectsAndShowsTheConfiguration()
+void TestControllerPanelSim::connectsAndShowsTheConfiguration()
 {
-    QSignalSpy connected(panel.get(), &VELK21Device::connectionRestored);
+    QSignalSpy connected(doser.get(), &VELK21Device::connectionRestored);
     // On screen the panel polls the doser itself.
     panel->show();
     QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
     QVERIFY(connected.wait(5000));
     // What the main window does on "Связь установлена": read everything once.
-    QVERIFY(panel->updateAllInformation(false));
-    QVERIFY(!panel->needsChecking());
+    QSignalSpy finished(doser.get(), &VELK21Device::fullUpdateFinished);
+    QVERIFY(doser->startFullUpdate(false));
+    QVERIFY(finished.wait(int(doser->commands().size() + 2) * VELK21Device::deviceReplyTimeout));
+    QVERIFY(finished.at(0).at(0).toBool());
+    QVERIFY(!doser->needsChecking());
 
     QCOMPARE(w<QLabel>("doserNameInDoserSet_11")->text(),
              QString("дозатор 1 - параметры дозирования"));
     // The simulated controller weighs in kilograms with one decimal.
     QCOMPARE(w<QLabel>("weight_label")->text(), QString("кг"));
-    QCOMPARE(w<LineEditEmbedded>("command2000")->text(), QString("10.0"));
-    QCOMPARE(w<LineEditEmbedded>("command0101")->text(), QString("3.12"));
-    QCOMPARE(w<ComboBoxEmbedded>("command3400")->currentIndex(), sim->value(52, 0).toInt());
-    QCOMPARE(w<ComboBoxEmbedded>("command3500")->currentIndex(), sim->value(53, 0).toInt());
-    QCOMPARE(w<ComboBoxEmbedded>("command3600")->currentIndex(), sim->value(54, 0).toInt());
+    QCOMPARE(w<CommandLineEdit>("command2000")->text(), QString("10.0"));
+    QCOMPARE(w<CommandLineEdit>("command0101")->text(), QString("3.12"));
+    QCOMPARE(w<CommandComboBox>("command3400")->currentIndex(), sim->value(52, 0).toInt());
+    QCOMPARE(w<CommandComboBox>("command3500")->currentIndex(), sim->value(53, 0).toInt());
+    QCOMPARE(w<CommandComboBox>("command3600")->currentIndex(), sim->value(54, 0).toInt());
     // Its outputs: TRIAC4 upload agitator, TRIAC3 end of filling, vibratory
     // feeder, dosing by weight. Page 2 offers exactly the sub-pages in use.
     QCOMPARE(sim->value(52, 0), QString("1"));
@@ -155,22 +162,22 @@ void TestB358PanelSim::connectsAndShowsTheConfiguration()
     }
 }
 
-void TestB358PanelSim::enteredValueReachesTheController()
+void TestControllerPanelSim::enteredValueReachesTheController()
 {
-    auto* dose = w<LineEditEmbedded>("command2000");
+    auto* dose = w<CommandLineEdit>("command2000");
     dose->acceptKeyboardText("12.5");
     QTRY_COMPARE_WITH_TIMEOUT(sim->value(32, 0), QString("12.5"), 5000);
     // The controller's answer to the write brings the value into the field.
     QTRY_COMPARE_WITH_TIMEOUT(dose->text(), QString("12.5"), 5000);
 
-    auto* order = w<ComboBoxEmbedded>("command3800");
+    auto* order = w<CommandComboBox>("command3800");
     order->comboBoxActivated(0);
     QTRY_COMPARE_WITH_TIMEOUT(sim->value(56, 0), QString("0"), 5000);
     order->comboBoxActivated(1);
     QTRY_COMPARE_WITH_TIMEOUT(sim->value(56, 0), QString("1"), 5000);
 }
 
-void TestB358PanelSim::handModeFillsUploadsAndCycles()
+void TestControllerPanelSim::handModeFillsUploadsAndCycles()
 {
     const QString full = "ГПУ с продуктом, разгрузка обязательна";
     const QString empty = "ГПУ пустое, готов к набору дозы";
@@ -187,7 +194,7 @@ void TestB358PanelSim::handModeFillsUploadsAndCycles()
     const double filled = sim->status("weight").toDouble();
     QVERIFY2(qAbs(filled - 12.5) <= 0.5, qPrintable(QString::number(filled)));
     QTRY_VERIFY_WITH_TIMEOUT(
-        qAbs(w<LineEditEmbedded>("command0000")->text().toDouble() - filled) < 0.05, 5000);
+        qAbs(w<CommandLineEdit>("command0000")->text().toDouble() - filled) < 0.05, 5000);
 
     // Upload it.
     w<QPushButton>("b358UploadDose")->click();
@@ -220,19 +227,19 @@ void TestB358PanelSim::handModeFillsUploadsAndCycles()
     QTRY_COMPARE_WITH_TIMEOUT(sim->status("error"), QString("0"), 5000);
 }
 
-void TestB358PanelSim::bunkerRunsWhileHeld()
+void TestControllerPanelSim::bunkerRunsWhileHeld()
 {
     auto* bunker = w<QPushButton>("b358UploadBunker");
     QTest::mousePress(bunker, Qt::LeftButton);
     // Held: the controller empties the bunker (phase 21) for as long as the
     // repeated "1" keeps coming.
     QTRY_COMPARE_WITH_TIMEOUT(sim->status("phase"), QString("21"), 5000);
-    QTest::qWait(4 * B358::bunkerRepeatInterval);
+    QTest::qWait(4 * ControllerPanel::bunkerRepeatInterval);
     QCOMPARE(sim->status("phase"), QString("21"));
     QTest::mouseRelease(bunker, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(sim->status("phase") != QString("21"), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(workLabel(), QString("останов"), 5000);
 }
 
-QTEST_MAIN(TestB358PanelSim)
-#include "tst_b358panel_sim.moc"
+QTEST_MAIN(TestControllerPanelSim)
+#include "tst_controllerpanel_sim.moc"

@@ -1,9 +1,9 @@
-#include "widgets/lineeditembedded.h"
+#include "widgets/commandlineedit.h"
 
 #include <QMouseEvent>
 #include <QRegularExpression>
 
-LineEditEmbedded::LineEditEmbedded(QWidget* parent) : QLineEdit(parent)
+CommandLineEdit::CommandLineEdit(QWidget* parent) : QLineEdit(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
@@ -16,7 +16,7 @@ LineEditEmbedded::LineEditEmbedded(QWidget* parent) : QLineEdit(parent)
     setKeyboardType(Keyboard::NumericKeyboard);
 }
 
-void LineEditEmbedded::setKeyboardType(Keyboard::Type type)
+void CommandLineEdit::setKeyboardType(Keyboard::Type type)
 {
     kbType = type;
     if (type == Keyboard::NumericKeyboard || type == Keyboard::FullsizeKeyboard)
@@ -25,13 +25,13 @@ void LineEditEmbedded::setKeyboardType(Keyboard::Type type)
         kb = nullptr;
 }
 
-void LineEditEmbedded::setReadOnlyMode(bool on)
+void CommandLineEdit::setReadOnlyMode(bool on)
 {
     readOnly = on;
     setPalette(on ? readOnlyPalette : normalPalette);
 }
 
-void LineEditEmbedded::mouseReleaseEvent(QMouseEvent*)
+void CommandLineEdit::mouseReleaseEvent(QMouseEvent*)
 {
     if (QWidget* parent = parentWidget())
         parent->setFocus(Qt::OtherFocusReason);
@@ -41,14 +41,14 @@ void LineEditEmbedded::mouseReleaseEvent(QMouseEvent*)
     kb->openFor(this, descriptionText, text());
 }
 
-void LineEditEmbedded::acceptKeyboardText(const QString& text)
+void CommandLineEdit::acceptKeyboardText(const QString& text)
 {
     if (protocolType != Command_Types::NONE_PROTOCOL) {
         static const QRegularExpression blanks(QStringLiteral("\\s"));
         QString data = text;
         data.remove(blanks);
-        emit commandEntered(command(), data);
-        emit commandEntered(command(), data, addr0, addr1, addr2, addr3);
+        emit commandEntered(int(code), int(param), data);
+        emit commandEntered(int(code), int(param), data, addr0, addr1, addr2, addr3);
     }
     emit textEdited(text);
     emit textEntered(text, accessibleName(), accessibleDescription());

@@ -2,21 +2,22 @@
 // Touch line edit bound to one controller command. Touching it opens the shared
 // numeric or full-size on-screen keyboard with its Description as caption and
 // its text; a confirmed entry is reported, in this order, as
-//   commandEntered(command, data)                      (not with NONE_PROTOCOL)
-//   commandEntered(command, data, a0, a1, a2, a3)      (not with NONE_PROTOCOL)
+//   commandEntered(code, param, data)                  (not with NONE_PROTOCOL)
+//   commandEntered(code, param, data, a0, a1, a2, a3)  (not with NONE_PROTOCOL)
 //   textEdited(text)
 //   textEntered(text, accessibleName(), accessibleDescription())
 // where data is the text with every whitespace character removed. The field
 // keeps its text: its owner sets the new value when the device reports it.
 //
-// Promotable in forms: header "widgets/lineeditembedded.h", constructor
-// LineEditEmbedded(QWidget* parent). Properties settable from a .ui file:
+// Promotable in forms: header "widgets/commandlineedit.h", constructor
+// CommandLineEdit(QWidget* parent). Properties settable from a .ui file:
 // KeyboardType (Keyboard::NumericKeyboard / Keyboard::FullsizeKeyboard /
 // Keyboard::None, or 0/1/2), ReadOnlyMode, Protocol
 // (Command_Types::VELK_2_PROTOCOL ..., or 0/1/2), Description, CommandCode,
 // CommandCodeParam, Address0 ... Address3. Write enum values fully qualified.
 // Connecting the overloaded signal:
-//   connect(edit, qOverload<const Command*, QString>(&LineEditEmbedded::commandEntered), ...)
+//   connect(edit, qOverload<int, int, QString>(&CommandLineEdit::commandEntered), ...)
+// The receiver looks the command up by code and param in its own table.
 //
 // Thread affinity: GUI thread only. Ownership: owned by its form; owns its
 // command; the keyboards are shared and not owned.
@@ -27,9 +28,9 @@
 #include <QLineEdit>
 #include <QPalette>
 
-class LineEditEmbedded : public QLineEdit,
-                         public EmbeddedEditInterface,
-                         public EmbeddedCommandInterface
+class CommandLineEdit : public QLineEdit,
+                        public EmbeddedEditInterface,
+                        public EmbeddedCommandInterface
 {
     Q_OBJECT
     Q_PROPERTY(Keyboard::Type KeyboardType READ keyboardType WRITE setKeyboardType
@@ -53,7 +54,7 @@ class LineEditEmbedded : public QLineEdit,
     Q_PROPERTY(
         uint Address3 READ address3 WRITE setAddress3 DESIGNABLE true SCRIPTABLE true STORED true)
 public:
-    explicit LineEditEmbedded(QWidget* parent = nullptr);
+    explicit CommandLineEdit(QWidget* parent = nullptr);
 
     Keyboard::Type keyboardType() const { return kbType; }
     void setKeyboardType(Keyboard::Type type);
@@ -81,8 +82,8 @@ public:
     using EmbeddedCommandInterface::setProtocol;
 
 signals:
-    void commandEntered(const Command* command, QString data);
-    void commandEntered(const Command* command, QString data, uint address0, uint address1,
+    void commandEntered(int code, int param, QString data);
+    void commandEntered(int code, int param, QString data, uint address0, uint address1,
                         uint address2, uint address3);
     void textEntered(QString text, QString accessible_name, QString accessible_description);
 

@@ -2,12 +2,12 @@
 // Touch combo box bound to one controller command (drop-down rows at least
 // TouchRowHeight pixels tall). Choosing an item reports
 // its index as decimal text s, in this order (whatever the protocol):
-//   commandEntered(command, s)
-//   commandEntered(command, s, a0, a1, a2, a3)
+//   commandEntered(code, param, s)
+//   commandEntered(code, param, s, a0, a1, a2, a3)
 //   textEntered(s, accessibleName(), accessibleDescription())
 //
-// Promotable in forms: header "widgets/comboboxembedded.h", constructor
-// ComboBoxEmbedded(QWidget* parent). Properties settable from a .ui file:
+// Promotable in forms: header "widgets/commandcombobox.h", constructor
+// CommandComboBox(QWidget* parent). Properties settable from a .ui file:
 // Protocol, Description (stored only), CommandCode, CommandCodeParam,
 // Address0 ... Address3.
 //
@@ -17,7 +17,7 @@
 
 #include <QComboBox>
 
-class ComboBoxEmbedded : public QComboBox, public EmbeddedCommandInterface
+class CommandComboBox : public QComboBox, public EmbeddedCommandInterface
 {
     Q_OBJECT
     Q_PROPERTY(Command_Types::ProtocolType Protocol READ protocol WRITE setProtocol
@@ -40,7 +40,7 @@ public:
     // Minimum height of a row of the drop-down list, in pixels.
     static constexpr int TouchRowHeight = 44;
 
-    explicit ComboBoxEmbedded(QWidget* parent = nullptr);
+    explicit CommandComboBox(QWidget* parent = nullptr);
 
     QString description() const { return descriptionText; }
     void setDescription(const QString& text) { descriptionText = text; }
@@ -55,8 +55,8 @@ public:
     void setAddress3(uint a) { addr3 = a; }
 
 signals:
-    void commandEntered(const Command* command, QString data);
-    void commandEntered(const Command* command, QString data, uint address0, uint address1,
+    void commandEntered(int code, int param, QString data);
+    void commandEntered(int code, int param, QString data, uint address0, uint address1,
                         uint address2, uint address3);
     void textEntered(QString index, QString accessable_name, QString accessable_description);
 

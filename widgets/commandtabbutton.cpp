@@ -1,22 +1,29 @@
-#include "widgets/tabshowbuttonembedded.h"
+#include "widgets/commandtabbutton.h"
 
 #include <QApplication>
 
-TabShowButtonEmbedded::TabShowButtonEmbedded(QWidget* parent) : QPushButton(parent)
+CommandTabButton::CommandTabButton(QWidget* parent) : QPushButton(parent)
 {
     setFocusPolicy(Qt::NoFocus);
-    connect(this, &QPushButton::released, this, &TabShowButtonEmbedded::TabShow);
+    connect(this, &QPushButton::released, this, &CommandTabButton::TabShow);
 }
 
-void TabShowButtonEmbedded::setTabWidgetObjectName(const QString& name)
+void CommandTabButton::setTabWidgetObjectName(const QString& name)
 {
     objectNameText = name;
     tabs = findTabWidget();
 }
 
+void CommandTabButton::setTabWidget(QTabWidget* tabWidget)
+{
+    tabs = tabWidget;
+    if (tabWidget)
+        objectNameText = tabWidget->objectName();
+}
+
 // The search does not run the event loop while it walks the widgets, so no
 // widget can be deleted under it.
-QTabWidget* TabShowButtonEmbedded::findTabWidget() const
+QTabWidget* CommandTabButton::findTabWidget() const
 {
     if (objectNameText.isEmpty())
         return nullptr;
@@ -36,7 +43,7 @@ QTabWidget* TabShowButtonEmbedded::findTabWidget() const
     return nullptr;
 }
 
-void TabShowButtonEmbedded::TabShow()
+void CommandTabButton::TabShow()
 {
     if (!tabs)
         tabs = findTabWidget();

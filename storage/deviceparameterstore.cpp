@@ -1,0 +1,77 @@
+#include "storage/deviceparameterstore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/homepaths.h"
+#include "storage/sqlitedatabase.h"
+
+namespace
+{
+std::unique_ptr<SqliteDatabase>& connection()
+{
+    static std::unique_ptr<SqliteDatabase> db;
+    return db;
+}
+
+void closeAtExit()
+{
+    DeviceParameterStore::close();
+}
+} // namespace
+
+QString DeviceParameterStore::settingsFolder()
+{
+#ifdef Q_OS_WIN
+    const QString fixed = QStringLiteral("D:/settings/");
+    if (QDir().mkpath(fixed) && QDir(fixed).exists())
+        return fixed;
+#endif
+    return HomePaths::settingsDir();
+}
+
+QString DeviceParameterStore::filePath()
+{
+    return settingsFolder() + QLatin1String(fileName);
+}
+
+bool DeviceParameterStore::open()
+{
+    if (connection())
+        return true;
+    const QString folder = settingsFolder();
+    HomePaths::ensureDir(folder);
+    auto db = std::make_unique<SqliteDatabase>(
+        QDir::toNativeSeparators(folder + QLatin1String(fileName)));
+    if (!db->isOpen()) {
+        std::fprintf(stderr, "\nCan't open database:\n%s", sqlite3_errstr(db->lastResult()));
+        std::fflush(stderr);
+        return false; // the connection closes with db
+    }
+    connection() = std::move(db);
+    static bool routineAdded = false;
+    if (!routineAdded && QCoreApplication::instance()) {
+        qAddPostRoutine(closeAtExit);
+        routineAdded = true;
+    }
+    return true;
+}
+
+bool DeviceParameterStore::isOpen()
+{
+    return connection() != nullptr;
+}
+
+SqliteDatabase* DeviceParameterStore::database()
+{
+    return connection().get();
+}
+
+void DeviceParameterStore::close()
+{
+    connection().reset();
+}

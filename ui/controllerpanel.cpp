@@ -1,0 +1,592 @@
+// The B358 controller panel: the form, page navigation, page headers, hand
+// mode and the panel's reactions to the device's signals.
+#include "ui/controllerpanel.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTabBar>
+
+#include "devices/b358.h"
+#include "ui_controllerpanel.h"
+#include "widgets/commandcombobox.h"
+#include "widgets/commandlineedit.h"
+#include "widgets/commandpushbutton.h"
+
+namespace
+{
+
+// The panel's texts keep the translation context of the controller ("B358").
+QString panelText(const char* text)
+{
+    return QCoreApplication::translate("B358", text);
+}
+
+// Every panel on screen, in creation order: the main pages follow each other.
+QList<ControllerPanel*>& allPanels()
+{
+    static QList<ControllerPanel*> panels;
+    return panels;
+}
+
+// Set while one panel makes all other panels show its page, so that their
+// own show slots switch only themselves.
+bool pageSyncInProgress = false;
+
+// Controller commands the panel writes by hand.
+enum HandCode : quint8 {
+    codeResetError = 17,
+    codeFill = 36,
+    codeUpload = 38,
+    codeCycle = 40,
+    codeStop = 43,
+    codeEmptyBunker = 99,
+};
+
+// Option indexes of the boxes the reply rules look at.
+constexpr int keyFillingAgitator = 0; // TRIAC4/TRIAC5 "побудитель набора"
+constexpr int keyUploadAgitator = 1;  // "побудитель разгрузки"
+constexpr int keyBlind = 2;           // TRIAC4 "шторка"
+constexpr int keyTechOperation = 4;   // "тех. операция № 1/2"
+constexpr int algorithmThroughWeigher = 3;
+constexpr int drivesVibratoryFeeder = 0;
+constexpr int triac3CoarseFilling = 0;
+
+// Scoped setter of the page synchronisation flag.
+struct PageSyncGuard {
+    PageSyncGuard() { pageSyncInProgress = true; }
+    ~PageSyncGuard() { pageSyncInProgress = false; }
+    PageSyncGuard(const PageSyncGuard&) = delete;
+    PageSyncGuard& operator=(const PageSyncGuard&) = delete;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+ControllerPanel::ControllerPanel(B358* device, QWidget* parent)
+    : QWidget(parent), m_device(device), m_ui(new Ui::B358UiClass)
+{
+    m_bunkerTimer.setInterval(bunkerRepeatInterval);
+    m_bunkerTimer.setSingleShot(false);
+
+    m_ui->setupUi(this);
+    // Pages are switched by the panel's own buttons only.
+    m_ui->tabWidget->tabBar()->hide();
+    resize(panelWidth, panelHeight);
+    m_workLabelPalette = m_ui->isworkingLabel->palette();
+
+    m_ui->b358Service->hide();
+    // Replies for the output keys show these when the controller uses them.
+    m_ui->b358TechOperationConfiguration->hide();
+    m_ui->b358AttivatoreConfiguration->hide();
+
+    // Page 0 of a weigher: dose weight, tolerance and current weight with
+    // their units; no piece-doser feed speed.
+    m_ui->command6200->hide();
+    m_ui->command6200Label->hide();
+    const QList<QWidget*> weigherPage = {
+        m_ui->command2000,    m_ui->label_2000,  m_ui->weight_label, m_ui->command2100,
+        m_ui->command2200,    m_ui->label_2100,  m_ui->label_plus,   m_ui->label_minus,
+        m_ui->weight_label_2, m_ui->command0000, m_ui->label_0000,   m_ui->weight_label_3,
+        m_ui->b358Calibration};
+    for (QWidget* w : weigherPage)
+        w->show();
+    m_mainPageIndex = PageMain;
+
+    // The unit labels, once: their number is fixed by the form.
+    for (QLabel* label : findChildren<QLabel*>())
+        if (label->accessibleName() == QLatin1String(weightUnitLabelName))
+            m_unitLabels.append(label);
+
+    buildCommandTable();
+    connectNavigation();
+    connectDevice();
+    allPanels().append(this);
+
+    if (m_device) {
+        changeB358Name(m_device->getDeviceName());
+        showWeightUnit(m_device->weightUnit());
+    }
+    showMain();
+}
+
+ControllerPanel::~ControllerPanel()
+{
+    allPanels().removeAll(this);
+    if (m_device)
+        m_device->setPanelShown(false);
+}
+
+void ControllerPanel::FormDeleter::operator()(Ui::B358UiClass* form) const
+{
+    delete form;
+}
+
+// The command widgets of the form, named one by one. Widgets that only show
+// values are bound for display and never write.
+void ControllerPanel::buildCommandTable()
+{
+    const QList<CommandLineEdit*> edits = {
+        m_ui->command2000, m_ui->command2100, m_ui->command2200,   m_ui->command0000,
+        m_ui->command6200, m_ui->command0101, m_ui->command0008,   m_ui->command5900,
+        m_ui->command3F00, m_ui->command5000, m_ui->command4200,   m_ui->command4300,
+        m_ui->command4400, m_ui->command4700, m_ui->command0000_1, m_ui->command6000,
+        m_ui->command5800, m_ui->command2C00, m_ui->command5100,   m_ui->command5200,
+        m_ui->command5300, m_ui->command5400, m_ui->command6100,   m_ui->command5500,
+        m_ui->command5600, m_ui->command5700, m_ui->command4B00};
+    const QList<CommandComboBox*> boxes = {
+        m_ui->command3600, m_ui->command3100, m_ui->command3400, m_ui->command3300,
+        m_ui->command3500, m_ui->command3200, m_ui->command3800, m_ui->command3900,
+        m_ui->command3B00, m_ui->command3A00, m_ui->command3E00, m_ui->command4000,
+        m_ui->command4C00, m_ui->command3700, m_ui->command3C00, m_ui->command3D00};
+    const QList<CommandPushButton*> buttons = {m_ui->command4900, m_ui->command4A00,
+                                               m_ui->command2F00};
+    const QList<QWidget*> displayOnly = {m_ui->command0000, m_ui->command0000_1, m_ui->command0008,
+                                         m_ui->command0101};
+
+    const auto write = [this](int code, int param, const QString& data) {
+        writePanelEntry(code, param, data);
+    };
+    for (CommandLineEdit* w : edits) {
+        m_editsByKey.insert(commandKey(quint8(w->commandCode()), quint8(w->commandCodeParam())), w);
+        if (!displayOnly.contains(w))
+            connect(w, qOverload<int, int, QString>(&CommandLineEdit::commandEntered), this, write);
+    }
+    for (CommandComboBox* w : boxes) {
+        m_boxesByKey.insert(commandKey(quint8(w->commandCode()), quint8(w->commandCodeParam())), w);
+        if (!displayOnly.contains(w))
+            connect(w, qOverload<int, int, QString>(&CommandComboBox::commandEntered), this, write);
+    }
+    for (CommandPushButton* w : buttons)
+        connect(w, qOverload<int, int, QString>(&CommandPushButton::commandEntered), this, write);
+}
+
+void ControllerPanel::connectDevice()
+{
+    if (!m_device)
+        return;
+    connect(m_device, &Device::deviceNameHasChanged, this, &ControllerPanel::changeB358Name);
+    connect(m_device, &VELK21Device::valueReceived, this, &ControllerPanel::showValue);
+    connect(m_device, &B358::statusReceived, this, &ControllerPanel::showStatus);
+    connect(m_device, &B358::configurationReceived, this, &ControllerPanel::applyConfiguration);
+    connect(m_device, &B358::weightUnitChanged, this, &ControllerPanel::showWeightUnit);
+}
+
+void ControllerPanel::connectNavigation()
+{
+    connect(m_ui->b358Main, &QPushButton::clicked, this, &ControllerPanel::showMain);
+    connect(m_ui->b358WorkConfiguration, &QPushButton::clicked, this,
+            &ControllerPanel::showB358WorkConf);
+    connect(m_ui->b358WorkParam, &QPushButton::clicked, this, &ControllerPanel::showB358WorkParam);
+    connect(m_ui->b358Calibration, &QPushButton::clicked, this,
+            &ControllerPanel::showB358Calibration);
+    connect(m_ui->b358Service, &QPushButton::clicked, this, &ControllerPanel::showB358Service);
+    connect(m_ui->b358BlindConfiguration, &QPushButton::clicked, this,
+            &ControllerPanel::showB358BlindConfiguration);
+    connect(m_ui->b358ThroughWeightConfiguration, &QPushButton::clicked, this,
+            &ControllerPanel::showB358ThroughWeightConfiguration);
+    connect(m_ui->b358AttivatoreConfiguration, &QPushButton::clicked, this,
+            &ControllerPanel::showB358AttivatoreConfiguration);
+    connect(m_ui->b358RoughDownloadConfiguration, &QPushButton::clicked, this,
+            &ControllerPanel::showB358RoughDownloadConfiguration);
+    connect(m_ui->b358TechOperationConfiguration, &QPushButton::clicked, this,
+            &ControllerPanel::showB358TechOperationConfiguration);
+
+    connect(m_ui->b358DownloadDose, &QPushButton::clicked, this,
+            &ControllerPanel::b358DownloadDose);
+    connect(m_ui->b358UploadDose, &QPushButton::clicked, this, &ControllerPanel::b358UploadDose);
+    connect(m_ui->b358DoCycle, &QPushButton::clicked, this, &ControllerPanel::b358DoCycle);
+    connect(m_ui->b358StopButton, &QPushButton::clicked, this, &ControllerPanel::b358StopButton);
+    connect(m_ui->b358ErrorReset, &QPushButton::clicked, this, &ControllerPanel::b358ErrorReset);
+    connect(m_ui->b358UploadBunker, &QPushButton::pressed, this,
+            &ControllerPanel::uploadBunkerPressed);
+    connect(m_ui->b358UploadBunker, &QPushButton::released, this,
+            &ControllerPanel::uploadBunkerReleased);
+    connect(&m_bunkerTimer, &QTimer::timeout, this, &ControllerPanel::uploadBunker);
+}
+
+void ControllerPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_device)
+        m_device->setPanelShown(true);
+}
+
+void ControllerPanel::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_device)
+        m_device->setPanelShown(false);
+}
+
+bool ControllerPanel::deviceNeedsChecking() const
+{
+    return !m_device || m_device->needsChecking();
+}
+
+// ---------------------------------------------------------------------------
+// Pages
+
+void ControllerPanel::showPage(int index, void (ControllerPanel::*slot)(), bool synchronise)
+{
+    m_ui->tabWidget->setCurrentIndex(index);
+    if (!synchronise || pageSyncInProgress)
+        return;
+    PageSyncGuard guard;
+    const QList<ControllerPanel*> panels = allPanels();
+    for (ControllerPanel* panel : panels)
+        if (panel != this)
+            (panel->*slot)();
+}
+
+void ControllerPanel::showMain()
+{
+    showPage(m_mainPageIndex, &ControllerPanel::showMain, true);
+}
+void ControllerPanel::showB358WorkConf()
+{
+    showPage(PageConfiguration, &ControllerPanel::showB358WorkConf, true);
+}
+void ControllerPanel::showB358WorkParam()
+{
+    showPage(PageWorkParameters, &ControllerPanel::showB358WorkParam, true);
+}
+void ControllerPanel::showB358Calibration()
+{
+    showPage(PageCalibration, &ControllerPanel::showB358Calibration, true);
+}
+void ControllerPanel::showB358Service()
+{
+    showPage(PageService, &ControllerPanel::showB358Service, true);
+}
+void ControllerPanel::showB358BlindConfiguration()
+{
+    showPage(PageBlind, &ControllerPanel::showB358BlindConfiguration, false);
+}
+void ControllerPanel::showB358ThroughWeightConfiguration()
+{
+    showPage(PageThroughWeigher, &ControllerPanel::showB358ThroughWeightConfiguration, false);
+}
+void ControllerPanel::showB358AttivatoreConfiguration()
+{
+    showPage(PageAgitator, &ControllerPanel::showB358AttivatoreConfiguration, false);
+}
+void ControllerPanel::showB358RoughDownloadConfiguration()
+{
+    showPage(PageCoarseFilling, &ControllerPanel::showB358RoughDownloadConfiguration, false);
+}
+void ControllerPanel::showB358TechOperationConfiguration()
+{
+    showPage(PageTechOperation, &ControllerPanel::showB358TechOperationConfiguration, false);
+}
+
+int ControllerPanel::currentPage() const
+{
+    return m_ui->tabWidget->currentIndex();
+}
+
+QString ControllerPanel::pageTitle(int page)
+{
+    switch (page) {
+    case PageMain:
+        return panelText("параметры дозирования");
+    case PageConfiguration:
+        return panelText("конфигурация");
+    case PageWorkParameters:
+        return panelText("параметры работы");
+    case PageCalibration:
+        return panelText("калибровка");
+    case PageService:
+        return panelText("сервис");
+    case PageBlind:
+        return panelText("параметры шторки");
+    case PageThroughWeigher:
+        return panelText("проходные весы");
+    case PageAgitator:
+        return panelText("параметры побудителя");
+    case PageCoarseFilling:
+        return panelText("грубый набор");
+    case PageTechOperation:
+        return panelText("технологическая операция");
+    default:
+        return QString();
+    }
+}
+
+QLabel* ControllerPanel::pageHeader(int page) const
+{
+    switch (page) {
+    case PageMain:
+        return m_ui->doserNameInDoserSet_11;
+    case PageConfiguration:
+        return m_ui->doserNameInDoserSet_4;
+    case PageWorkParameters:
+        return m_ui->doserNameInDoserSet_3;
+    case PageCalibration:
+        return m_ui->doserNameInDoserSet_2;
+    case PageService:
+        return m_ui->doserNameInDoserSet_10;
+    case PageBlind:
+        return m_ui->doserNameInDoserSet_5;
+    case PageThroughWeigher:
+        return m_ui->doserNameInDoserSet_6;
+    case PageAgitator:
+        return m_ui->doserNameInDoserSet_7;
+    case PageCoarseFilling:
+        return m_ui->doserNameInDoserSet_8;
+    case PageTechOperation:
+        return m_ui->doserNameInDoserSet_9;
+    default:
+        return nullptr;
+    }
+}
+
+void ControllerPanel::changeB358Name(const QString& name)
+{
+    for (int page = 0; page < PageCount; ++page)
+        pageHeader(page)->setText(name + " - " + pageTitle(page));
+}
+
+void ControllerPanel::showWeightUnit(int unit)
+{
+    const QString text = B358::weightUnitText(unit);
+    if (text.isEmpty())
+        return;
+    for (QLabel* label : std::as_const(m_unitLabels))
+        label->setText(text);
+}
+
+// ---------------------------------------------------------------------------
+// Entries and hand mode: each writes its command at once, outside the main
+// window's write queue.
+
+void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
+{
+    if (!m_device)
+        return;
+    const Command* entry = m_device->command(quint8(code), quint8(param));
+    const std::optional<double> value = Command::entryToNumber(data);
+    if (entry && value) {
+        const QString error = Command::rangeError(entry->dataType(), data, *value);
+        if (!error.isEmpty()) {
+            if (!m_entryBox) {
+                m_entryBox = new QMessageBox(this);
+                m_entryBox->setIcon(QMessageBox::Warning);
+                m_entryBox->setTextFormat(Qt::PlainText);
+                m_entryBox->setWindowTitle(QStringLiteral("сообщение"));
+                m_entryBox->addButton(QStringLiteral("Ok"), QMessageBox::YesRole);
+            }
+            m_entryBox->setText(error);
+            m_entryBox->exec();
+            return;
+        }
+    }
+    // A command the device does not know goes in as a bare key: the device
+    // refuses it with its own message.
+    const VELK21Command key = VELK21Command::keyOnly(quint8(code), quint8(param));
+    m_device->setDeviceData(entry ? entry : &key, data, 0, 0);
+}
+
+void ControllerPanel::writeHandCommand(quint8 code, const QString& data)
+{
+    if (!m_device)
+        return;
+    const VELK21Command key = VELK21Command::keyOnly(code, 0);
+    m_device->setDeviceData(&key, data, 0, 0);
+}
+
+void ControllerPanel::b358DownloadDose()
+{
+    writeHandCommand(codeFill, QStringLiteral("0"));
+}
+void ControllerPanel::b358UploadDose()
+{
+    writeHandCommand(codeUpload, QStringLiteral("0"));
+}
+void ControllerPanel::b358DoCycle()
+{
+    writeHandCommand(codeCycle, QStringLiteral("0"));
+}
+void ControllerPanel::b358StopButton()
+{
+    writeHandCommand(codeStop, QStringLiteral("0"));
+}
+void ControllerPanel::b358ErrorReset()
+{
+    writeHandCommand(codeResetError, QStringLiteral("0"));
+}
+
+// The bunker button is hold-to-run: "1" every bunkerRepeatInterval while it
+// is held, "0" when it is let go.
+void ControllerPanel::uploadBunkerPressed()
+{
+    if (!deviceNeedsChecking() && !m_bunkerTimer.isActive())
+        m_bunkerTimer.start(bunkerRepeatInterval);
+}
+
+void ControllerPanel::uploadBunker()
+{
+    if (deviceNeedsChecking()) {
+        m_bunkerTimer.stop();
+        return;
+    }
+    // The button is no longer held but its release never arrived (the panel
+    // was hidden or the touch was taken away): end the run as a release
+    // would, so that the controller does not go on emptying the bunker.
+    if (!m_ui->b358UploadBunker->isDown()) {
+        m_bunkerTimer.stop();
+        stopUploadBunker();
+        return;
+    }
+    writeHandCommand(codeEmptyBunker, QStringLiteral("1"));
+}
+
+void ControllerPanel::uploadBunkerReleased()
+{
+    if (m_bunkerTimer.isActive())
+        m_bunkerTimer.stop();
+    stopUploadBunker();
+}
+
+void ControllerPanel::stopUploadBunker()
+{
+    if (!deviceNeedsChecking())
+        writeHandCommand(codeEmptyBunker, QStringLiteral("0"));
+    else if (m_bunkerTimer.isActive())
+        m_bunkerTimer.stop();
+}
+
+// ---------------------------------------------------------------------------
+// Reactions to replies
+
+void ControllerPanel::showValue(quint8 code, quint8 param, const QString& text, quint32 intValue)
+{
+    const int key = commandKey(code, param);
+    for (auto it = m_editsByKey.constFind(key); it != m_editsByKey.cend() && it.key() == key; ++it)
+        if (it.value()->protocol() != Command_Types::NONE_PROTOCOL)
+            it.value()->setText(text);
+    for (auto it = m_boxesByKey.constFind(key); it != m_boxesByKey.cend() && it.key() == key; ++it)
+        it.value()->setCurrentIndex(int(intValue));
+}
+
+void ControllerPanel::showStatus(bool working, bool hopperEmpty)
+{
+    if (working) {
+        m_ui->handControlFrame->show();
+        setWorkLabel(panelText("работа"), QColor(25, 140, 25));
+    } else {
+        m_ui->handControlFrame->hide();
+        setWorkLabel(panelText("останов"), QColor(Qt::black));
+    }
+    m_ui->gpuStateLabel->setText(hopperEmpty ? panelText("ГПУ пустое, готов к набору дозы")
+                                             : panelText("ГПУ с продуктом, разгрузка обязательна"));
+}
+
+void ControllerPanel::applyConfiguration(quint8 code, int value)
+{
+    switch (code) {
+    case B358::codeTriac1: {
+        const bool tempo = value == drivesVibratoryFeeder;
+        m_ui->label_3F00->setVisible(tempo);
+        m_ui->command3F00->setVisible(tempo);
+        break;
+    }
+    case B358::codeTriac3:
+        m_ui->b358RoughDownloadConfiguration->setVisible(value == triac3CoarseFilling);
+        break;
+    case B358::codeTriac4:
+    case B358::codeTriac5:
+        applyOutputKey(code == B358::codeTriac4, value);
+        break;
+    case B358::codeAlgorithm:
+        if (value == algorithmThroughWeigher) {
+            m_ui->command3800->setCurrentIndex(0);
+            m_ui->b358ThroughWeightConfiguration->show();
+            m_ui->workLineGroupBox->hide();
+        } else {
+            m_ui->b358ThroughWeightConfiguration->hide();
+            m_ui->workLineGroupBox->show();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void ControllerPanel::setWorkLabel(const QString& text, const QColor& color)
+{
+    m_workLabelPalette.setColor(QPalette::WindowText, color);
+    m_ui->isworkingLabel->setPalette(m_workLabelPalette);
+    m_ui->isworkingLabel->setText(text);
+}
+
+// One output key (TRIAC4 or TRIAC5) decides which agitator groups, the blind
+// button and the technological operation of the form are shown. The other
+// key's option box may be moved off a function this key now has; that only
+// changes the display, nothing is written to the controller.
+void ControllerPanel::applyOutputKey(bool triac4, int value)
+{
+    CommandComboBox* other = triac4 ? m_ui->command3500 : m_ui->command3400;
+
+    if (value == keyFillingAgitator) {
+        m_ui->downloadAttivatoreGroupBox->show();
+        m_ui->b358AttivatoreConfiguration->show();
+        if (other->currentIndex() == keyFillingAgitator)
+            other->setCurrentIndex(keyUploadAgitator);
+    } else if (other->currentIndex() != keyFillingAgitator) {
+        m_ui->downloadAttivatoreGroupBox->hide();
+    }
+
+    if (value == keyUploadAgitator) {
+        m_ui->uploadAttivatoreGroupBox->show();
+        m_ui->b358AttivatoreConfiguration->show();
+        if (other->currentIndex() == keyUploadAgitator)
+            other->setCurrentIndex(keyFillingAgitator);
+    } else if (other->currentIndex() != keyUploadAgitator) {
+        m_ui->uploadAttivatoreGroupBox->hide();
+    }
+    if (value > keyUploadAgitator && other->currentIndex() > keyUploadAgitator)
+        m_ui->b358AttivatoreConfiguration->hide();
+
+    if (triac4)
+        m_ui->b358BlindConfiguration->setVisible(value == keyBlind);
+
+    QLabel* caption = triac4 ? m_ui->label_38 : m_ui->label_37;
+    CommandLineEdit* duration = triac4 ? m_ui->command5600 : m_ui->command5700;
+    if (value == keyTechOperation) {
+        caption->show();
+        duration->show();
+        m_ui->b358TechOperationConfiguration->show();
+    } else {
+        caption->hide();
+        duration->hide();
+        if (other->currentIndex() != keyTechOperation)
+            m_ui->b358TechOperationConfiguration->hide();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Language change
+
+void ControllerPanel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslatePanel();
+    QWidget::changeEvent(event);
+}
+
+void ControllerPanel::retranslatePanel()
+{
+    m_ui->retranslateUi(this);
+    if (!m_device)
+        return;
+    // The form's translation puts the form's own texts back: the headers and
+    // the unit labels show the device again. The device's error and phase
+    // texts follow the language too.
+    changeB358Name(m_device->getDeviceName());
+    showWeightUnit(m_device->weightUnit());
+    m_device->fillErrorAndStateTexts();
+}

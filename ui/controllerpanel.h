@@ -1,0 +1,142 @@
+#pragma once
+// ControllerPanel: the configuration and service panel of one B358 dosing
+// controller, placed on the main window's doser tab. It is given its device
+// and binds to the device's signals: values of replies go into the widgets
+// bound to the same command (a key -> widgets table built once from the
+// form), status and configuration replies show or hide parts of the form, the
+// name and the weight unit go into the headers and unit labels. Entries in
+// the command widgets are looked up in the device's table and written at
+// once. The panel also holds the page navigation (the main pages follow each
+// other on every panel), the hand-mode buttons with the hold-to-run bunker
+// button and the entry warning box.
+//
+// While the panel is on screen the device polls itself (setPanelShown).
+//
+// Thread affinity: GUI thread only. Ownership: owns its form (the form's
+// widgets are children of the panel), the bunker timer and the entry warning
+// box; the device is not owned (a QPointer: a deleted device leaves the panel
+// inert).
+#include <QHash>
+#include <QList>
+#include <QPalette>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+#include "devices/b358.h"
+
+class CommandComboBox;
+class CommandLineEdit;
+class QLabel;
+class QMessageBox;
+namespace Ui
+{
+class B358UiClass;
+}
+
+class ControllerPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    // Size of the panel on the doser tab.
+    static constexpr int panelWidth = 751;
+    static constexpr int panelHeight = 545;
+    // Repeat period of "разгрузить бункер" while the button is held.
+    static constexpr int bunkerRepeatInterval = 300;
+
+    // Pages of the form's tab widget.
+    enum Page {
+        PageMain = 0,
+        PageConfiguration = 1,
+        PageWorkParameters = 2,
+        PageCalibration = 3,
+        PageService = 4,
+        PageBlind = 5,
+        PageThroughWeigher = 6,
+        PageAgitator = 7,
+        PageCoarseFilling = 8,
+        PageTechOperation = 9,
+        PageCount = 10
+    };
+    // Accessible name of the panel labels that show the weight unit.
+    static constexpr const char* weightUnitLabelName = "weight_label";
+
+    explicit ControllerPanel(B358* device, QWidget* parent = nullptr);
+    ~ControllerPanel() override;
+
+    B358* device() const { return m_device; }
+    int currentPage() const;
+    // Translated title of a page, as in its header "name - title".
+    static QString pageTitle(int page);
+    // Header label of a page.
+    QLabel* pageHeader(int page) const;
+    const QTimer& bunkerTimer() const { return m_bunkerTimer; }
+    // The box that tells the operator why a panel entry was not written.
+    QMessageBox* entryWarningBox() const { return m_entryBox; }
+
+    // The form's widgets bound to a command key that show its replies.
+    QList<CommandLineEdit*> editsFor(int key) const { return m_editsByKey.values(key); }
+    QList<CommandComboBox*> boxesFor(int key) const { return m_boxesByKey.values(key); }
+
+public slots:
+    void showMain();
+    void showB358WorkParam();
+    void showB358WorkConf();
+    void showB358Calibration();
+    void showB358Service();
+    void showB358BlindConfiguration();
+    void showB358ThroughWeightConfiguration();
+    void showB358AttivatoreConfiguration();
+    void showB358RoughDownloadConfiguration();
+    void showB358TechOperationConfiguration();
+    void b358DownloadDose();
+    void b358UploadDose();
+    void b358DoCycle();
+    void b358StopButton();
+    void b358ErrorReset();
+    void uploadBunker();
+    void stopUploadBunker();
+    void uploadBunkerPressed();
+    void uploadBunkerReleased();
+    void changeB358Name(const QString& name);
+
+    // Reactions to the device's signals.
+    void showValue(quint8 code, quint8 param, const QString& text, quint32 intValue);
+    void showStatus(bool working, bool hopperEmpty);
+    void applyConfiguration(quint8 code, int value);
+    void showWeightUnit(int unit);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildCommandTable();
+    void connectDevice();
+    void connectNavigation();
+    void showPage(int index, void (ControllerPanel::*slot)(), bool synchronise);
+    void writeHandCommand(quint8 code, const QString& data);
+    // A panel entry: written at once when the command's data type carries the
+    // value, otherwise refused with a message and nothing is sent.
+    void writePanelEntry(int code, int param, const QString& data);
+    void setWorkLabel(const QString& text, const QColor& color);
+    void applyOutputKey(bool triac4, int value);
+    void retranslatePanel();
+    bool deviceNeedsChecking() const;
+
+    struct FormDeleter {
+        void operator()(Ui::B358UiClass* form) const;
+    };
+    QPointer<B358> m_device;
+    std::unique_ptr<Ui::B358UiClass, FormDeleter> m_ui;
+    QMultiHash<int, CommandLineEdit*> m_editsByKey;
+    QMultiHash<int, CommandComboBox*> m_boxesByKey;
+    QList<QLabel*> m_unitLabels;
+    QPalette m_workLabelPalette;
+    QTimer m_bunkerTimer;
+    int m_mainPageIndex = 0;
+    QMessageBox* m_entryBox = nullptr;
+};
