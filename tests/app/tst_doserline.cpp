@@ -19,12 +19,12 @@
 #include <memory>
 
 #include "app/mainwindow.h"
-#include "ui/controllerpanel.h"
 #include "common/modalanswerer.h"
 #include "devices/b358.h"
 #include "devices/velk21device.h"
 #include "storage/sqlitedatabase.h"
 #include "storage/weighthistory.h"
+#include "ui/controllerpanel.h"
 #include "ui/usersimple.h"
 #include "ui_mainwindow.h"
 

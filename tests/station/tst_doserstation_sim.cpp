@@ -79,6 +79,14 @@ private:
 
 void TestDoserStationSim::initTestCase()
 {
+    // The station core runs without a screen: a plain core application, and
+    // neither Qt's widget nor its GUI library in the process.
+    QCOMPARE(QCoreApplication::instance()->metaObject()->className(), "QCoreApplication");
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY2(!mapped.contains("libQt6Widgets"), "Qt Widgets is linked into the station core");
+    QVERIFY2(!mapped.contains("libQt6Gui"), "Qt GUI is linked into the station core");
     QVERIFY(m_home.isValid());
     qputenv("LINE_STATION_HOME", m_home.path().toLocal8Bit());
     QVERIFY2(m_sim.startWithControl(m_home.path()),
@@ -194,5 +202,5 @@ void TestDoserStationSim::pollsDosesAndSurvivesAnOutage()
           m_station->pollLoop()->timeouts());
 }
 
-QTEST_MAIN(TestDoserStationSim)
+QTEST_GUILESS_MAIN(TestDoserStationSim)
 #include "tst_doserstation_sim.moc"
