@@ -77,8 +77,7 @@ int main(int argc, char** argv)
     const int cpuWindow = argc > 2 ? atoi(argv[2]) : 20;
     QTemporaryDir dir;
     Home home(dir.path() + "/home");
-    // The subscriber may hold the whole backlog in its queue.
-    Broker broker(dir.path() + "/broker", freePort(), QStringLiteral("max_queued_messages 0\n"));
+    Broker broker(dir.path() + "/broker", freePort());
     if (!broker.start()) {
         std::fprintf(stderr, "bench_plant: mosquitto did not start\n");
         return 1;

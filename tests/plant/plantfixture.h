@@ -23,6 +23,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <set>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -87,9 +88,12 @@ public:
             return false;
         // "user": a broker started as root would otherwise become the user
         // mosquitto, which cannot read the test's private folder.
+        // "max_queued_messages 0": a subscriber that is away keeps every
+        // message (the broker's default drops all beyond 1000).
         const passwd* me = ::getpwuid(::getuid());
         conf.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\n"
-                                  "persistence true\npersistence_location %2/\nuser %3\n%4\n")
+                                  "persistence true\npersistence_location %2/\nuser %3\n"
+                                  "max_queued_messages 0\n%4\n")
                        .arg(m_port)
                        .arg(m_dir, QString::fromLocal8Bit(me ? me->pw_name : "mosquitto"), m_extra)
                        .toUtf8());
@@ -307,6 +311,12 @@ inline std::vector<qint64> seqs(const std::vector<Message>& messages)
     for (const Message& m : messages)
         out.push_back(qint64(m.json().value("seq").toDouble()));
     return out;
+}
+
+// How many different seqs were received (repeats counted once).
+inline size_t distinct(const std::vector<qint64>& got)
+{
+    return std::set<qint64>(got.begin(), got.end()).size();
 }
 
 // True when every seq 1..count was received, the first receptions in

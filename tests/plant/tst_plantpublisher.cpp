@@ -250,8 +250,9 @@ private slots:
         addSome(50);
         QVERIFY(QTest::qWaitFor(
             [&] {
-                return sub.on("/dose").size() >= size_t(doses) &&
-                       sub.on("/event").size() >= size_t(events);
+                // Repeats do not count: wait for every different seq.
+                return distinct(seqs(sub.on("/dose"))) >= size_t(doses) &&
+                       distinct(seqs(sub.on("/event"))) >= size_t(events);
             },
             kDeliveryTimeoutMs));
         QString why;
@@ -298,12 +299,9 @@ private slots:
 
         PlantPublisher second({home.settingsDir(), home.dataDir()});
         QVERIFY(second.start());
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                const auto s = seqs(sub.messages());
-                return !s.empty() && std::count(s.begin(), s.end(), qint64(doses + 100)) > 0;
-            },
-            kDeliveryTimeoutMs));
+        QVERIFY(
+            QTest::qWaitFor([&] { return distinct(seqs(sub.messages())) >= size_t(doses + 100); },
+                            kDeliveryTimeoutMs));
         QTest::qWait(kQuietMs);
         const auto got = seqs(sub.messages());
         QString why;
