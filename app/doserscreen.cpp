@@ -18,7 +18,7 @@
 #include "station/dosertexts.h"
 #include "storage/eventlog.h"
 #include "storage/weighthistory.h"
-#include "ui/usersimple.h"
+#include "ui/accessbutton.h"
 #include "ui_mainwindow.h"
 #include "widgets/commandcombobox.h"
 #include "widgets/commandlineedit.h"
@@ -252,7 +252,7 @@ void MainWindow::showDoserInfo(int doser)
         return;
     const DoserInfo& r = m_station->record(doser);
     const int dd = r.decimalDigits;
-    const bool freeToEdit = int(UserSimple::currentAccessLevel()) < 3 || !r.isWorking;
+    const bool freeToEdit = int(AccessButton::currentAccessLevel()) < 3 || !r.isWorking;
 
     // Period and productivity by through-weigher mode.
     const int mode = r.throughWeightMode;
@@ -361,5 +361,5 @@ void MainWindow::userLoggedIn(AccessLevelTypes level)
     for (const DoserWidget& b : std::as_const(doserWidgets))
         if (b.role == B358_SHOW_DOSER_TAB)
             b.widget->setEnabled(l < 3);
-    m_station->addLogRecord(EventLog::loginText(UserSimple::accessLevelName(l)));
+    m_station->addLogRecord(EventLog::loginText(AccessButton::accessLevelName(l)));
 }

@@ -28,10 +28,10 @@
 #include "storage/eventlog.h"
 #include "storage/sqlitedatabase.h"
 #include "storage/weighthistory.h"
+#include "ui/accessbutton.h"
 #include "ui/controllerpanel.h"
 #include "ui/protocoltestwindow.h"
 #include "ui/reports.h"
-#include "ui/usersimple.h"
 
 #include "ui_mainwindow.h"
 #include "widgets/timelabel.h"
@@ -177,7 +177,7 @@ bool MainWindow::askQuestion(const QString& text)
 
 void MainWindow::initAfterShow()
 {
-    // 1-2: the bus port. Without it the window stays up with its static
+    // The bus port. Without it the window stays up with its static
     // content only.
     m_port.open(QString::fromLatin1(defaultPortName));
     m_port.setReadTimeout(stationReadTimeoutMs);
@@ -196,10 +196,10 @@ void MainWindow::initAfterShow()
         m_station->addLogRecord(PortKeeper::portRestoredText(name));
     });
 
-    // ---- 3: doser setup, poll lists and polling ----
+    // Doser setup, poll lists and polling.
     setupDosers();
 
-    // ---- 4: protocol test window ----
+    // The protocol test window.
     testWindow = new ProtocolTestWindow(&m_port);
     QFont testFont = QApplication::font();
     testFont.setPointSize(8);
@@ -207,17 +207,17 @@ void MainWindow::initAfterShow()
     connect(ui->notisLabel, &QPushButton::clicked, this, &MainWindow::showVelk21TestGui);
     connect(testWindow, &ProtocolTestWindow::closeWasClicked, this, &MainWindow::hideVelk21TestGui);
 
-    // 5-6: weight history and event log; a failure is reported and the
+    // Weight history and event log; a failure is reported and the
     // station goes on without that database
     if (!initHistoryDatabase())
         showWarning(WeightHistory::initErrorText() + readOnlyNote(historyDatabase));
     if (!initEventLogDatabase())
         showWarning(EventLog::initErrorText() + readOnlyNote(eventLogDatabase));
 
-    // 7: user database and the access button
+    // User database and the access button.
     initUserDatabase();
 
-    // 8: the reports window, only with both the history and the event log
+    // The reports window, only with both the history and the event log
     if (historyDatabase && eventLogDatabase) {
         reportsWindow = new Reports(historyDatabase, eventLogDatabase, this);
         connect(ui->reportsButton, &QPushButton::released, this, &MainWindow::reportsShow);
@@ -226,7 +226,7 @@ void MainWindow::initAfterShow()
 
 void MainWindow::initUserDatabase()
 {
-    UserSimple* access = ui->accessLevel;
+    AccessButton* access = ui->accessLevel;
     if (!access->database()) {
         const QString dir = HomePaths::dataDir();
         HomePaths::ensureDir(dir);
@@ -234,11 +234,11 @@ void MainWindow::initUserDatabase()
         if (userDatabase->isOpen())
             access->InitDB(userDatabase);
     }
-    if (access->database() && UserSimple::initialised()) {
+    if (access->database() && AccessButton::initialised()) {
         access->setEnabled(true);
-        UserSimple::setMasterPasswordEnabled(true);
-        connect(access, &UserSimple::userLoggedIn, this, &MainWindow::userLoggedIn);
-        userLoggedIn(UserSimple::currentAccessLevel());
+        AccessButton::setMasterPasswordEnabled(true);
+        connect(access, &AccessButton::userLoggedIn, this, &MainWindow::userLoggedIn);
+        userLoggedIn(AccessButton::currentAccessLevel());
     } else {
         access->setEnabled(false);
         showWarning(QStringLiteral("Ошибка инициализации базы данных пользователей"));

@@ -16,29 +16,27 @@
 #include <optional>
 
 // Shared enumerations of the device model.
-class Command_Types : public QObject
+namespace Command_Types
 {
-    Q_OBJECT
-public:
-    using QObject::QObject;
+Q_NAMESPACE
 
-    enum ProtocolType { NONE_PROTOCOL = 0, B358_PROTOCOL = 1, VELK_2_PROTOCOL = 2 };
-    Q_ENUM(ProtocolType)
+enum ProtocolType { NONE_PROTOCOL = 0, B358_PROTOCOL = 1, VELK_2_PROTOCOL = 2 };
+Q_ENUM_NS(ProtocolType)
 
-    // How a command's value is coded in data0..data3. 0..3: fixed point
-    // written with that many decimal digits; 4: unsigned 32-bit integer;
-    // 8: no value, the command is only a lookup key. Any other number is an
-    // unsupported type.
-    enum DataType {
-        FIXED_POINT_0 = 0,
-        FIXED_POINT_1 = 1,
-        FIXED_POINT_2 = 2,
-        FIXED_POINT_3 = 3,
-        UNSIGNED_INT32 = 4,
-        KEY_ONLY = 8
-    };
-    Q_ENUM(DataType)
+// How a command's value is coded in data0..data3. 0..3: fixed point
+// written with that many decimal digits; 4: unsigned 32-bit integer;
+// 8: no value, the command is only a lookup key. Any other number is an
+// unsupported type.
+enum DataType {
+    FIXED_POINT_0 = 0,
+    FIXED_POINT_1 = 1,
+    FIXED_POINT_2 = 2,
+    FIXED_POINT_3 = 3,
+    UNSIGNED_INT32 = 4,
+    KEY_ONLY = 8
 };
+Q_ENUM_NS(DataType)
+} // namespace Command_Types
 
 // data0..data3 of a data packet, data0 first.
 using CommandData = std::array<quint8, 4>;

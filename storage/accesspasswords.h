@@ -6,7 +6,7 @@
 // what the user database holds. The empty password stays an empty text, so a
 // level without password is still recognisable in the table. A stored text
 // that is not a hash is a clear password written by an older station; it is
-// compared as it is until the user database converts it (UserSimple::InitDB).
+// compared as it is until the user database converts it (AccessButton::InitDB).
 //
 // AccessSettings keeps the site's password settings in "access.ini" in the
 // settings folder (HomePaths::settingsDir()):

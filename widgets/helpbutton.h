@@ -1,11 +1,11 @@
 #pragma once
-// Help button: when released it opens its own help window (MyHelp) with the
+// Help button: when released it opens its own help window (HelpWindow) with the
 // HTML text given by the form (property helpText). Promotable in forms:
 // header "widgets/helpbutton.h", constructor HelpButton(QWidget* parent).
 //
 // Thread affinity: GUI thread only. Ownership: owned by its form; owns its help
 // window as a member object (the window has no parent).
-#include "widgets/myhelp.h"
+#include "widgets/helpwindow.h"
 
 #include <QPushButton>
 #include <QString>
@@ -21,12 +21,12 @@ public:
     QString helpText() const { return text_; }
     void setHelpText(const QString& text) { text_ = text; }
     // The window this button opens (for its owner and tests).
-    MyHelp* helpWindow() { return &help; }
+    HelpWindow* helpWindow() { return &help; }
 
 private slots:
     void showHelp();
 
 private:
-    MyHelp help;
+    HelpWindow help;
     QString text_;
 };

@@ -24,8 +24,8 @@
 #include "devices/velk21device.h"
 #include "storage/sqlitedatabase.h"
 #include "storage/weighthistory.h"
+#include "ui/accessbutton.h"
 #include "ui/controllerpanel.h"
-#include "ui/usersimple.h"
 #include "ui_mainwindow.h"
 
 // Friend of MainWindow: builds the doser the way the station does, on a closed port.
@@ -127,7 +127,7 @@ private slots:
         QVERIFY(m_home.isValid());
         QDir(m_home.path() + QStringLiteral("/data")).removeRecursively();
         qputenv("LINE_STATION_HOME", m_home.path().toLocal8Bit());
-        UserSimple::setCurrentAccessLevelForTests(AccessLevel::ACCESS_OPERATOR);
+        AccessButton::setCurrentAccessLevelForTests(AccessLevel::ACCESS_OPERATOR);
         makeLine();
     }
     void cleanup() { m_line.reset(); }
@@ -395,7 +395,7 @@ private slots:
         QFETCH(QString, period);
         QFETCH(QString, productivity);
         line().show();
-        UserSimple::setCurrentAccessLevelForTests(AccessLevelTypes(level));
+        AccessButton::setCurrentAccessLevelForTests(AccessLevelTypes(level));
         info().throughWeightMode = mode;
         info().isWorking = working;
         info().doseWeight = 2.5;
@@ -441,7 +441,7 @@ private slots:
         QFETCH(bool, lineTab);
         QFETCH(bool, newBatch);
         QFETCH(bool, doseWeight);
-        UserSimple::setCurrentAccessLevelForTests(AccessLevelTypes(level));
+        AccessButton::setCurrentAccessLevelForTests(AccessLevelTypes(level));
         info().isWorking = working;
         line().showDoserInfo(0);
         QCOMPARE(ui()->showLineTab->isEnabled(), lineTab);
@@ -910,7 +910,7 @@ private slots:
     void longestTextsFit()
     {
         line().show();
-        UserSimple::setCurrentAccessLevelForTests(AccessLevel::ACCESS_ADJUSTER);
+        AccessButton::setCurrentAccessLevelForTests(AccessLevel::ACCESS_ADJUSTER);
         info().weightUnit = 1;
         info().decimalDigits = 2;
         info().weight = -9999.99;
@@ -1004,9 +1004,9 @@ private slots:
                                                           : QStringLiteral("работа остановлена"),
                                                 BusAddress(1, 0, 0, 0));
                 }
-                UserSimple::setCurrentAccessLevelForTests(AccessLevelTypes(level));
+                AccessButton::setCurrentAccessLevelForTests(AccessLevelTypes(level));
                 line().userLoggedIn(AccessLevelTypes(level));
-                ui()->accessLevel->setText(UserSimple::accessLevelName(level));
+                ui()->accessLevel->setText(AccessButton::accessLevelName(level));
                 line().showDoserInfo(0);
                 for (int page : {0, 2}) {
                     ui()->lineTabWidget->setCurrentIndex(page);

@@ -14,7 +14,7 @@
 #include "devices/velk21device.h"
 #include "storage/sqlitedatabase.h"
 #include "storage/weighthistory.h"
-#include "ui/usersimple.h"
+#include "ui/accessbutton.h"
 #include "ui_mainwindow.h"
 
 namespace

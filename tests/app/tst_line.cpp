@@ -13,9 +13,9 @@
 #include "common/modalanswerer.h"
 #include "common/simprocess.h"
 #include "storage/sqlitedatabase.h"
+#include "ui/accessbutton.h"
 #include "ui/protocoltestwindow.h"
 #include "ui/reports.h"
-#include "ui/usersimple.h"
 
 #include "ui_mainwindow.h"
 #include "widgets/timelabel.h"
@@ -135,7 +135,7 @@ private slots:
             const QString data = m_home.path() + QStringLiteral("/data/");
             for (const char* f : {"data.sqlite", "log.sqlite", "user.sqlite"})
                 QVERIFY2(QFile::exists(data + QLatin1String(f)), f);
-            auto* access = w.findChild<UserSimple*>(QStringLiteral("accessLevel"));
+            auto* access = w.findChild<AccessButton*>(QStringLiteral("accessLevel"));
             QVERIFY(access);
             QVERIFY(access->isEnabled());
             QVERIFY(access->database());

@@ -3,16 +3,16 @@
 #include "platform/homepaths.h"
 #include "storage/accesspasswords.h"
 #include "storage/sqlitedatabase.h"
-#include "ui/editusersimple.h"
-#include "ui/loginusersimple.h"
-#include "ui/manageusersimple.h"
-#include "ui/usersimple.h"
+#include "ui/accessbutton.h"
+#include "ui/accesslevelsdialog.h"
+#include "ui/logindialog.h"
+#include "ui/passworddialog.h"
 #include "widgets/commandlineedit.h"
 #include "widgets/keyboard.h"
 
-#include "ui_editusersimple.h"
-#include "ui_loginusersimple.h"
-#include "ui_manageusersimple.h"
+#include "ui_accesslevelsdialog.h"
+#include "ui_logindialog.h"
+#include "ui_passworddialog.h"
 
 #include <sodium.h>
 
@@ -101,11 +101,11 @@ private:
     }
     // Logs in through the button's dialog. Returns the texts of the message
     // boxes shown on the way.
-    QStringList login(UserSimple& button, int level, const QString& password)
+    QStringList login(AccessButton& button, int level, const QString& password)
     {
         m_typed.append(password);
         button.click();
-        LoginUserSimple* dialog = button.loginDialog();
+        LoginDialog* dialog = button.loginDialog();
         if (!dialog->isVisible())
             return {QStringLiteral("login dialog not shown")};
         Ui::LoginUserSimpleUI* ui = dialog->form();
@@ -143,7 +143,7 @@ private slots:
         m_home = m_root.filePath(QString::number(++m_n));
         qputenv("LINE_STATION_HOME", m_home.toLocal8Bit());
         QVERIFY(HomePaths::ensureDir(HomePaths::dataDir()));
-        LoginUserSimple::setMasterPasswordEnabled(false);
+        LoginDialog::setMasterPasswordEnabled(false);
         m_typed.clear();
         g_messages.clear();
         // The built-in hashes cost a fifth of a second per check; tests other
@@ -165,16 +165,16 @@ private slots:
             for (const QString& m : std::as_const(g_messages))
                 QVERIFY2(!m.contains(p), qPrintable("a password reached the log: " + m));
         }
-        QVERIFY(!UserSimple::initialised());
+        QVERIFY(!AccessButton::initialised());
     }
 
     void newDatabase()
     {
         auto db = openUserDatabase();
-        UserSimple button;
-        QSignalSpy spy(&button, &UserSimple::userLoggedIn);
+        AccessButton button;
+        QSignalSpy spy(&button, &AccessButton::userLoggedIn);
         QVERIFY(button.InitDB(db.get()));
-        QVERIFY(UserSimple::initialised());
+        QVERIFY(AccessButton::initialised());
         QCOMPARE(button.database(), db.get());
 
         const QStringList rows = table(*db);
@@ -189,7 +189,7 @@ private slots:
             QVERIFY(!AccessPasswords::matches(rows.at(i), kMasterPassword));
         }
         // Started as operator, announced once.
-        QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
+        QCOMPARE(AccessButton::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
         QCOMPARE(button.text(), QStringLiteral("оператор"));
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy.at(0).at(0).value<AccessLevelTypes>(), AccessLevel::ACCESS_OPERATOR);
@@ -231,7 +231,7 @@ private slots:
     {
         QFETCH(int, level);
         QFETCH(QString, name);
-        QCOMPARE(UserSimple::accessLevelName(level), name);
+        QCOMPARE(AccessButton::accessLevelName(level), name);
     }
 
     // Every start begins at the operator level; the operator's password is
@@ -252,9 +252,9 @@ private slots:
         QFETCH(QStringList, rows);
         auto db = openUserDatabase();
         makeTable(*db, rows);
-        UserSimple button;
+        AccessButton button;
         QVERIFY(button.InitDB(db.get()));
-        QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
+        QCOMPARE(AccessButton::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
         QCOMPARE(button.text(), QStringLiteral("оператор"));
         const QStringList after = table(*db);
         QCOMPARE(after.size(), rows.size());
@@ -274,15 +274,15 @@ private slots:
         for (int level : {1, 2})
             QCOMPARE(login(button, level, QString()),
                      QStringList{QStringLiteral("ошибка ввода пароля")});
-        QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
+        QCOMPARE(AccessButton::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
     }
 
     void initFails()
     {
         {
-            UserSimple button;
+            AccessButton button;
             QVERIFY(!button.InitDB(nullptr));
-            QVERIFY(!UserSimple::initialised());
+            QVERIFY(!AccessButton::initialised());
         }
         QFile junk(HomePaths::dataDir() + "user.sqlite");
         QVERIFY(junk.open(QIODevice::WriteOnly));
@@ -290,9 +290,9 @@ private slots:
         junk.close();
         auto db = openUserDatabase();
         QVERIFY(db->isOpen()); // SQLite reads the file only at the first statement
-        UserSimple button;
+        AccessButton button;
         QVERIFY(!button.InitDB(db.get()));
-        QVERIFY(!UserSimple::initialised());
+        QVERIFY(!AccessButton::initialised());
         QCOMPARE(button.database(), nullptr);
         QVERIFY(!button.loginDialog());
         QVERIFY(g_messages.contains(
@@ -321,27 +321,27 @@ private slots:
         QFETCH(bool, master);
         QFETCH(bool, accepted);
         auto db = openUserDatabase();
-        UserSimple button;
+        AccessButton button;
         QVERIFY(button.InitDB(db.get()));
-        UserSimple::setMasterPasswordEnabled(master);
+        AccessButton::setMasterPasswordEnabled(master);
         // Start from another level than the one logged into.
         if (level != AccessLevel::ACCESS_TECHNOLOGIST)
             QVERIFY(login(button, AccessLevel::ACCESS_TECHNOLOGIST, kDefaultPassword).isEmpty());
-        const AccessLevelTypes before = UserSimple::currentAccessLevel();
-        QSignalSpy spy(&button, &UserSimple::userLoggedIn);
+        const AccessLevelTypes before = AccessButton::currentAccessLevel();
+        QSignalSpy spy(&button, &AccessButton::userLoggedIn);
 
         const QStringList boxes = login(button, level, password);
-        LoginUserSimple* dialog = button.loginDialog();
+        LoginDialog* dialog = button.loginDialog();
         if (accepted) {
             QVERIFY(boxes.isEmpty());
-            QCOMPARE(int(UserSimple::currentAccessLevel()), level);
+            QCOMPARE(int(AccessButton::currentAccessLevel()), level);
             QCOMPARE(spy.size(), 1);
             QCOMPARE(int(spy.at(0).at(0).value<AccessLevelTypes>()), level);
-            QCOMPARE(button.text(), UserSimple::accessLevelName(level));
+            QCOMPARE(button.text(), AccessButton::accessLevelName(level));
             QVERIFY(!dialog->isVisible());
         } else {
             QCOMPARE(boxes, QStringList{QStringLiteral("ошибка ввода пароля")});
-            QCOMPARE(UserSimple::currentAccessLevel(), before);
+            QCOMPARE(AccessButton::currentAccessLevel(), before);
             QCOMPARE(spy.size(), 0);
             QVERIFY(dialog->isVisible());
             QVERIFY(dialog->form()->password->text().isEmpty());
@@ -353,7 +353,7 @@ private slots:
     void operatorNeedsNoPassword()
     {
         auto db = openUserDatabase();
-        UserSimple button;
+        AccessButton button;
         QVERIFY(button.InitDB(db.get()));
         button.click();
         Ui::LoginUserSimpleUI* ui = button.loginDialog()->form();
@@ -372,7 +372,7 @@ private slots:
         ModalAnswerer answerer;
         ui->enterButton->click();
         QVERIFY(answerer.texts.isEmpty());
-        QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
+        QCOMPARE(AccessButton::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
         QVERIFY(!button.loginDialog()->isVisible());
     }
 
@@ -381,7 +381,7 @@ private slots:
     void passwordOnKeyboard()
     {
         auto db = openUserDatabase();
-        UserSimple button;
+        AccessButton button;
         QVERIFY(button.InitDB(db.get()));
         button.click();
         Ui::LoginUserSimpleUI* ui = button.loginDialog()->form();
@@ -406,7 +406,7 @@ private slots:
         ModalAnswerer answerer;
         ui->enterButton->click();
         QVERIFY(answerer.texts.isEmpty());
-        QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_TECHNOLOGIST);
+        QCOMPARE(AccessButton::currentAccessLevel(), AccessLevel::ACCESS_TECHNOLOGIST);
     }
 
     void manageButtonOnlyForAdjuster_data()
@@ -422,7 +422,7 @@ private slots:
         QFETCH(int, level);
         QFETCH(bool, enabled);
         auto db = openUserDatabase();
-        UserSimple button;
+        AccessButton button;
         QVERIFY(button.InitDB(db.get()));
         if (level != AccessLevel::ACCESS_OPERATOR)
             QVERIFY(login(button, level, kDefaultPassword).isEmpty());
@@ -439,15 +439,15 @@ private slots:
     void changePasswordFlow()
     {
         auto db = openUserDatabase();
-        UserSimple button;
+        AccessButton button;
         QVERIFY(button.InitDB(db.get()));
         QVERIFY(login(button, 1, kDefaultPassword).isEmpty());
         const QStringList before = table(*db);
 
         button.click();
-        LoginUserSimple* loginDialog = button.loginDialog();
-        ManageUserSimple* list = button.manageDialog();
-        EditUserSimple* editor = button.editDialog();
+        LoginDialog* loginDialog = button.loginDialog();
+        AccessLevelsDialog* list = button.manageDialog();
+        PasswordDialog* editor = button.editDialog();
         loginDialog->form()->manageButton->click();
         QVERIFY(!loginDialog->isVisible());
         QVERIFY(list->isVisible());
@@ -482,7 +482,7 @@ private slots:
         QCOMPARE(table(*db), before);
 
         ui->passwordSecond->setText(QStringLiteral("24680"));
-        QSignalSpy loggedIn(&button, &UserSimple::userLoggedIn);
+        QSignalSpy loggedIn(&button, &AccessButton::userLoggedIn);
         ui->saveButton->click();
         QVERIFY(!editor->isVisible());
         QVERIFY(list->isVisible());
@@ -490,7 +490,7 @@ private slots:
         QCOMPARE(after.at(1), before.at(1));
         QVERIFY(AccessPasswords::isHash(after.at(3)));
         QVERIFY(AccessPasswords::matches(after.at(3), QStringLiteral("24680")));
-        QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_ADJUSTER);
+        QCOMPARE(AccessButton::currentAccessLevel(), AccessLevel::ACCESS_ADJUSTER);
         QCOMPARE(loggedIn.size(), 0);
 
         list->form()->closeButton->click();
@@ -502,7 +502,7 @@ private slots:
                  QStringList{QStringLiteral("ошибка ввода пароля")});
         loginDialog->form()->closeButton->click();
         QVERIFY(login(button, 2, QStringLiteral("24680")).isEmpty());
-        QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_TECHNOLOGIST);
+        QCOMPARE(AccessButton::currentAccessLevel(), AccessLevel::ACCESS_TECHNOLOGIST);
     }
 
     // Two equal empty passwords are refused for the levels above the
@@ -519,11 +519,11 @@ private slots:
         QFETCH(int, level);
         auto db = openUserDatabase();
         {
-            UserSimple button;
+            AccessButton button;
             QVERIFY(button.InitDB(db.get()));
             QVERIFY(login(button, 1, kDefaultPassword).isEmpty());
             const QStringList before = table(*db);
-            EditUserSimple* editor = button.editDialog();
+            PasswordDialog* editor = button.editDialog();
             editor->ShowEditUserDialog(AccessLevelTypes(level));
             Ui::EditUserSimpleUI* ui = editor->form();
             QVERIFY(ui->passwordFirst->text().isEmpty());
@@ -533,12 +533,12 @@ private slots:
             QCOMPARE(answerer.texts, QStringList{QStringLiteral("пароль не может быть пустым")});
             QVERIFY(editor->isVisible());
             QCOMPARE(table(*db), before);
-            QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_ADJUSTER);
+            QCOMPARE(AccessButton::currentAccessLevel(), AccessLevel::ACCESS_ADJUSTER);
             ui->closeButton->click();
         }
-        UserSimple next;
+        AccessButton next;
         QVERIFY(next.InitDB(db.get()));
-        QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
+        QCOMPARE(AccessButton::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
         QCOMPARE(next.text(), QStringLiteral("оператор"));
         QCOMPARE(login(next, level, QString()), QStringList{QStringLiteral("ошибка ввода пароля")});
         QVERIFY(login(next, level, kDefaultPassword).isEmpty());
@@ -549,7 +549,7 @@ private slots:
     void failsClosedWithoutLibrary()
     {
         auto db = openUserDatabase();
-        UserSimple button;
+        AccessButton button;
         QVERIFY(button.InitDB(db.get()));
         const QString stored = table(*db).at(1);
         QVERIFY(AccessPasswords::isHash(stored));
@@ -558,7 +558,7 @@ private slots:
         const bool passwordMatches = AccessPasswords::matches(stored, kDefaultPassword);
         const QStringList withHash = login(button, 1, stored);
         const QStringList withPassword = login(button, 2, kDefaultPassword);
-        const AccessLevelTypes level = UserSimple::currentAccessLevel();
+        const AccessLevelTypes level = AccessButton::currentAccessLevel();
         AccessPasswords::setUnavailableForTests(false);
         QVERIFY(!hashTextMatches);
         QVERIFY(!passwordMatches);
@@ -576,12 +576,12 @@ private slots:
     void editorBeforeAnyRowClicked()
     {
         auto db = openUserDatabase();
-        UserSimple button;
+        AccessButton button;
         QVERIFY(button.InitDB(db.get()));
         QVERIFY(login(button, 1, kDefaultPassword).isEmpty());
         button.manageDialog()->show();
         button.manageDialog()->form()->editButton->click();
-        EditUserSimple* editor = button.editDialog();
+        PasswordDialog* editor = button.editDialog();
         QVERIFY(editor->isVisible());
         QCOMPARE(editor->editedLevel(), AccessLevel::ACCESS_OPERATOR);
         QCOMPARE(editor->form()->usersList->currentText(), QStringLiteral("оператор"));
@@ -603,9 +603,9 @@ private slots:
             file.setValue("passwords/default_hash", "");
         }
         auto db = openUserDatabase();
-        UserSimple button;
+        AccessButton button;
         QVERIFY(button.InitDB(db.get()));
-        QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
+        QCOMPARE(AccessButton::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
         const QStringList rows = table(*db);
         for (int i : {1, 3})
             QVERIFY(AccessPasswords::isHash(rows.at(i)));
@@ -624,9 +624,9 @@ private slots:
         }
         m_typed << QStringLiteral("31415") << QStringLiteral("27182");
         auto db = openUserDatabase();
-        UserSimple button;
+        AccessButton button;
         QVERIFY(button.InitDB(db.get()));
-        UserSimple::setMasterPasswordEnabled(true);
+        AccessButton::setMasterPasswordEnabled(true);
 
         QFile settingsFile(AccessSettings::filePath());
         QVERIFY(settingsFile.open(QIODevice::ReadOnly));
@@ -642,9 +642,9 @@ private slots:
                  QStringList{QStringLiteral("ошибка ввода пароля")});
         button.loginDialog()->form()->closeButton->click();
         QVERIFY(login(button, 2, QStringLiteral("27182")).isEmpty());
-        QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_TECHNOLOGIST);
+        QCOMPARE(AccessButton::currentAccessLevel(), AccessLevel::ACCESS_TECHNOLOGIST);
         QVERIFY(login(button, 1, QStringLiteral("31415")).isEmpty());
-        QCOMPARE(UserSimple::currentAccessLevel(), AccessLevel::ACCESS_ADJUSTER);
+        QCOMPARE(AccessButton::currentAccessLevel(), AccessLevel::ACCESS_ADJUSTER);
     }
 
     // A damaged master hash switches the master password off rather than
@@ -660,9 +660,9 @@ private slots:
         QVERIFY(settings.masterPasswordHash().isEmpty());
         QVERIFY(AccessPasswords::matches(settings.defaultPasswordHash(), kDefaultPassword));
         auto db = openUserDatabase();
-        UserSimple button;
+        AccessButton button;
         QVERIFY(button.InitDB(db.get()));
-        UserSimple::setMasterPasswordEnabled(true);
+        AccessButton::setMasterPasswordEnabled(true);
         QCOMPARE(login(button, 1, kMasterPassword),
                  QStringList{QStringLiteral("ошибка ввода пароля")});
         QCOMPARE(login(button, 1, QString()), QStringList{QStringLiteral("ошибка ввода пароля")});
@@ -679,7 +679,7 @@ private slots:
         font.setPointSize(14);
         QApplication::setFont(font);
         auto db = openUserDatabase();
-        UserSimple button;
+        AccessButton button;
         QVERIFY(button.InitDB(db.get()));
         QVERIFY(login(button, 1, kDefaultPassword).isEmpty());
         button.click();

@@ -55,7 +55,7 @@ void TestHelpClock::helpWindowShowsHtml()
     HelpButton button;
     button.setProperty("helpText", QStringLiteral("<b>Доза</b> — вес порции<br>вторая строка"));
     QCOMPARE(button.helpText(), QStringLiteral("<b>Доза</b> — вес порции<br>вторая строка"));
-    MyHelp* help = button.helpWindow();
+    HelpWindow* help = button.helpWindow();
     QVERIFY(!help->isVisible());
     QTest::mouseClick(&button, Qt::LeftButton);
     QVERIFY(help->isVisible());
@@ -75,7 +75,7 @@ void TestHelpClock::helpWindowIsReusedAndModal()
     first.setHelpText(QStringLiteral("one"));
     second.setHelpText(QStringLiteral("two"));
     QVERIFY(first.helpWindow() != second.helpWindow());
-    MyHelp* help = first.helpWindow();
+    HelpWindow* help = first.helpWindow();
     QCOMPARE(help->parent(), nullptr);
     QCOMPARE(help->objectName(), QStringLiteral("helpForm"));
     QCOMPARE(help->size(), QSize(550, 550));

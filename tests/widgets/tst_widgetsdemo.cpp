@@ -262,7 +262,7 @@ void TestWidgetsDemo::tabButtonAndHelp()
     tap(ui.pageButton_2);
     QCOMPARE(ui.demoTabWidget->currentIndex(), 1);
     tap(ui.helpButton);
-    MyHelp* help = ui.helpButton->helpWindow();
+    HelpWindow* help = ui.helpButton->helpWindow();
     QVERIFY(help->isVisible());
     QVERIFY(help->helpText->toPlainText().startsWith(QStringLiteral("Доза — вес")));
     shot(QStringLiteral("help-window"), help);

@@ -1,18 +1,18 @@
-#include "ui/manageusersimple.h"
+#include "ui/accesslevelsdialog.h"
 
 #include "storage/sqlitedatabase.h"
+#include "ui/accessbutton.h"
 #include "ui/accessdialogs.h"
-#include "ui/usersimple.h"
 
-#include "ui_manageusersimple.h"
+#include "ui_accesslevelsdialog.h"
 
 #include <QDebug>
 #include <QHeaderView>
 #include <QTableWidgetItem>
 
-ManageUserSimple::ManageUserSimple(SqliteDatabase* db, QWidget* parent)
+AccessLevelsDialog::AccessLevelsDialog(SqliteDatabase* db, QWidget* parent)
     : QDialog(parent), ui(new Ui::ManageUserSimpleUI), m_db(db),
-      m_selected(UserSimple::currentAccessLevel())
+      m_selected(AccessButton::currentAccessLevel())
 {
     AccessDialogs::initResources();
     ui->setupUi(this);
@@ -21,22 +21,22 @@ ManageUserSimple::ManageUserSimple(SqliteDatabase* db, QWidget* parent)
         hide();
         emit manageUserDialogClosed();
     });
-    connect(ui->editButton, &QPushButton::clicked, this, &ManageUserSimple::EditUser);
-    connect(ui->userTable, &QTableWidget::itemClicked, this, &ManageUserSimple::UserTableClicked);
+    connect(ui->editButton, &QPushButton::clicked, this, &AccessLevelsDialog::EditUser);
+    connect(ui->userTable, &QTableWidget::itemClicked, this, &AccessLevelsDialog::UserTableClicked);
 }
 
-ManageUserSimple::~ManageUserSimple()
+AccessLevelsDialog::~AccessLevelsDialog()
 {
     delete ui;
 }
 
-void ManageUserSimple::showEvent(QShowEvent* event)
+void AccessLevelsDialog::showEvent(QShowEvent* event)
 {
     UpdateData();
     QDialog::showEvent(event);
 }
 
-void ManageUserSimple::UpdateData()
+void AccessLevelsDialog::UpdateData()
 {
     QTableWidget* table = ui->userTable;
     table->clear();
@@ -62,7 +62,7 @@ void ManageUserSimple::UpdateData()
     }
     table->setRowCount(int(levels.size()));
     for (int r = 0; r < levels.size(); ++r) {
-        auto* item = new QTableWidgetItem(UserSimple::accessLevelName(levels.at(r).toInt()));
+        auto* item = new QTableWidgetItem(AccessButton::accessLevelName(levels.at(r).toInt()));
         item->setData(Qt::UserRole, levels.at(r));
         table->setItem(r, 0, item);
     }
@@ -70,7 +70,7 @@ void ManageUserSimple::UpdateData()
     table->horizontalHeader()->resizeSections(QHeaderView::Stretch);
 }
 
-void ManageUserSimple::UserTableClicked(QTableWidgetItem* item)
+void AccessLevelsDialog::UserTableClicked(QTableWidgetItem* item)
 {
     if (!item)
         return;
@@ -79,7 +79,7 @@ void ManageUserSimple::UserTableClicked(QTableWidgetItem* item)
         m_selected = AccessLevelTypes(first->data(Qt::UserRole).toString().toInt());
 }
 
-void ManageUserSimple::EditUser()
+void AccessLevelsDialog::EditUser()
 {
     hide();
     emit editUserButtonClicked(m_selected);

@@ -1,5 +1,5 @@
 #pragma once
-// ManageUserSimple: the list of levels whose password may be changed.
+// AccessLevelsDialog: the list of levels whose password may be changed.
 //
 // Shows "наладчик" and "технолог" (never the operator, who has no password).
 // The edit button hides the list and asks for the editor of the selected
@@ -8,7 +8,7 @@
 //
 // Thread affinity: GUI thread only.
 // Ownership: owns its form; the database is shared, not owned. Created
-// without parent by UserSimple::InitDB and deleted with the button.
+// without parent by AccessButton::InitDB and deleted with the button.
 #include "storage/accesslevel.h"
 
 #include <QDialog>
@@ -20,12 +20,12 @@ namespace Ui
 class ManageUserSimpleUI;
 }
 
-class ManageUserSimple : public QDialog
+class AccessLevelsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit ManageUserSimple(SqliteDatabase* db, QWidget* parent = nullptr);
-    ~ManageUserSimple() override;
+    explicit AccessLevelsDialog(SqliteDatabase* db, QWidget* parent = nullptr);
+    ~AccessLevelsDialog() override;
 
     void UpdateData();
 

@@ -1,5 +1,5 @@
 #pragma once
-// UserSimple: the access button of the main window.
+// AccessButton: the access button of the main window.
 //
 // The station keeps one password per access level instead of named users.
 // The button shows the display name of the current level; pressing it opens
@@ -7,8 +7,8 @@
 // "user.sqlite"), starts at the operator level (always: a level above the
 // operator found without password gets the site's default password back, it
 // is never entered without one) and creates the three dialogs:
-// LoginUserSimple (choose a level and type its password), ManageUserSimple
-// (levels whose password may be changed) and EditUserSimple (new password).
+// LoginDialog (choose a level and type its password), AccessLevelsDialog
+// (levels whose password may be changed) and PasswordDialog (new password).
 // The current level is class-wide: every instance and dialog reads the same
 // value through currentAccessLevel(). A new level is announced with
 // userLoggedIn(AccessLevelTypes).
@@ -27,16 +27,16 @@
 #include <QPushButton>
 
 class SqliteDatabase;
-class LoginUserSimple;
-class ManageUserSimple;
-class EditUserSimple;
+class LoginDialog;
+class AccessLevelsDialog;
+class PasswordDialog;
 
-class UserSimple : public QPushButton
+class AccessButton : public QPushButton
 {
     Q_OBJECT
 public:
-    explicit UserSimple(QWidget* parent = nullptr);
-    ~UserSimple() override;
+    explicit AccessButton(QWidget* parent = nullptr);
+    ~AccessButton() override;
 
     // Prepares the user table and the dialogs. Does nothing when the class is
     // already initialised or db is null. Returns initialised().
@@ -44,9 +44,9 @@ public:
 
     // The database handed to a successful InitDB of this button, else null.
     SqliteDatabase* database() const { return m_db; }
-    LoginUserSimple* loginDialog() const { return m_login; }
-    ManageUserSimple* manageDialog() const { return m_manage; }
-    EditUserSimple* editDialog() const { return m_edit; }
+    LoginDialog* loginDialog() const { return m_login; }
+    AccessLevelsDialog* manageDialog() const { return m_manage; }
+    PasswordDialog* editDialog() const { return m_edit; }
 
     static QString accessLevelName(int level);
     static AccessLevelTypes currentAccessLevel();
@@ -70,9 +70,9 @@ private:
     bool fail(SqliteDatabase* db);
 
     SqliteDatabase* m_db = nullptr;
-    LoginUserSimple* m_login = nullptr;
-    ManageUserSimple* m_manage = nullptr;
-    EditUserSimple* m_edit = nullptr;
+    LoginDialog* m_login = nullptr;
+    AccessLevelsDialog* m_manage = nullptr;
+    PasswordDialog* m_edit = nullptr;
 
     static AccessLevelTypes s_currentLevel;
     static bool s_initialised;

@@ -9,11 +9,11 @@
 
 #include <QDialog>
 
-class MyHelp : public QDialog, public Ui::helpForm
+class HelpWindow : public QDialog, public Ui::helpForm
 {
     Q_OBJECT
 public:
-    explicit MyHelp(QWidget* parent = nullptr);
+    explicit HelpWindow(QWidget* parent = nullptr);
 
 public slots:
     // Clears the text view, loads str as HTML and shows the window.

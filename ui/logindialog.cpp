@@ -1,20 +1,20 @@
-#include "ui/loginusersimple.h"
+#include "ui/logindialog.h"
 
 #include "storage/accesspasswords.h"
 #include "storage/sqlitedatabase.h"
+#include "ui/accessbutton.h"
 #include "ui/accessdialogs.h"
-#include "ui/usersimple.h"
 
-#include "ui_loginusersimple.h"
+#include "ui_logindialog.h"
 
 #include <QDebug>
 #include <QEvent>
 #include <QMessageBox>
 
-bool LoginUserSimple::s_masterEnabled = false;
-QString LoginUserSimple::s_masterHash;
+bool LoginDialog::s_masterEnabled = false;
+QString LoginDialog::s_masterHash;
 
-LoginUserSimple::LoginUserSimple(SqliteDatabase* db, QWidget* parent)
+LoginDialog::LoginDialog(SqliteDatabase* db, QWidget* parent)
     : QDialog(parent), ui(new Ui::LoginUserSimpleUI), m_db(db)
 {
     AccessDialogs::initResources();
@@ -23,64 +23,64 @@ LoginUserSimple::LoginUserSimple(SqliteDatabase* db, QWidget* parent)
     AccessDialogs::makeTouchCombo(ui->usersList);
     m_messageBox = AccessDialogs::makeWarningBox(this);
     installEventFilter(this);
-    m_level = UserSimple::currentAccessLevel();
-    m_levelName = UserSimple::accessLevelName(m_level);
+    m_level = AccessButton::currentAccessLevel();
+    m_levelName = AccessButton::accessLevelName(m_level);
 
     connect(ui->manageButton, &QPushButton::clicked, this, [this] {
         hide();
         emit manageButtonClicked();
     });
     connect(ui->closeButton, &QPushButton::clicked, this, &QWidget::hide);
-    connect(ui->enterButton, &QPushButton::clicked, this, &LoginUserSimple::UserEnter);
+    connect(ui->enterButton, &QPushButton::clicked, this, &LoginDialog::UserEnter);
     // The touch field reports a confirmed keyboard entry without showing it;
     // a password field keeps what was typed.
     connect(ui->password, &QLineEdit::textEdited, ui->password, &QLineEdit::setText);
     attachList();
 }
 
-LoginUserSimple::~LoginUserSimple()
+LoginDialog::~LoginDialog()
 {
     delete ui;
 }
 
-void LoginUserSimple::setMasterPasswordEnabled(bool enabled)
+void LoginDialog::setMasterPasswordEnabled(bool enabled)
 {
     s_masterEnabled = enabled;
 }
 
-bool LoginUserSimple::masterPasswordEnabled()
+bool LoginDialog::masterPasswordEnabled()
 {
     return s_masterEnabled;
 }
 
-void LoginUserSimple::setMasterPasswordHash(const QString& hash)
+void LoginDialog::setMasterPasswordHash(const QString& hash)
 {
     s_masterHash = hash;
 }
 
-void LoginUserSimple::attachList()
+void LoginDialog::attachList()
 {
     m_listConnection = connect(ui->usersList, &QComboBox::currentIndexChanged, this,
-                               &LoginUserSimple::CurrentIndexChanged);
+                               &LoginDialog::CurrentIndexChanged);
 }
 
-bool LoginUserSimple::eventFilter(QObject* watched, QEvent* event)
+bool LoginDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == this && event->type() == QEvent::Show)
         UpdateData();
     return QDialog::eventFilter(watched, event);
 }
 
-void LoginUserSimple::UpdateData()
+void LoginDialog::UpdateData()
 {
     // The list is refilled without reacting to its own changes.
     disconnect(m_listConnection);
     struct Reattach {
-        LoginUserSimple* self;
+        LoginDialog* self;
         ~Reattach() { self->attachList(); }
     } reattach{this};
 
-    const AccessLevelTypes current = UserSimple::currentAccessLevel();
+    const AccessLevelTypes current = AccessButton::currentAccessLevel();
     ui->manageButton->setEnabled(current < AccessLevel::ACCESS_TECHNOLOGIST);
     ui->usersList->clear();
     ui->password->clear();
@@ -94,7 +94,7 @@ void LoginUserSimple::UpdateData()
     int currentIndex = -1;
     for (int r = 0; r < m_db->rowCount(); ++r) {
         const QString id = m_db->value(r, 0);
-        ui->usersList->addItem(UserSimple::accessLevelName(id.toInt()), id);
+        ui->usersList->addItem(AccessButton::accessLevelName(id.toInt()), id);
         if (id.toInt() == current && currentIndex < 0)
             currentIndex = r;
     }
@@ -105,7 +105,7 @@ void LoginUserSimple::UpdateData()
     CurrentIndexChanged(ui->usersList->currentIndex());
 }
 
-void LoginUserSimple::CurrentIndexChanged(int index)
+void LoginDialog::CurrentIndexChanged(int index)
 {
     const int level = ui->usersList->itemData(index).toString().toInt();
     const bool withPassword = level != AccessLevel::ACCESS_OPERATOR;
@@ -115,7 +115,7 @@ void LoginUserSimple::CurrentIndexChanged(int index)
     ui->passwordLabel->setVisible(withPassword);
 }
 
-void LoginUserSimple::UserEnter()
+void LoginDialog::UserEnter()
 {
     if (!m_db)
         return;
@@ -144,7 +144,7 @@ void LoginUserSimple::UserEnter()
                             AccessPasswords::matches(s_masterHash, entered)));
     if (accepted) {
         m_level = AccessLevelTypes(id.toInt());
-        m_levelName = UserSimple::accessLevelName(m_level);
+        m_levelName = AccessButton::accessLevelName(m_level);
         ui->password->clear();
         emit loginResult(m_level);
         hide();

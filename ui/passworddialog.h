@@ -1,5 +1,5 @@
 #pragma once
-// EditUserSimple: sets a new password for one level.
+// PasswordDialog: sets a new password for one level.
 //
 // The two password fields must agree ("пароли не совподают" otherwise); the
 // new password is stored as its salted hash, an empty one as an empty text.
@@ -8,7 +8,7 @@
 //
 // Thread affinity: GUI thread only.
 // Ownership: owns its form and message box; the database is shared, not
-// owned. Created without parent by UserSimple::InitDB and deleted with the
+// owned. Created without parent by AccessButton::InitDB and deleted with the
 // button.
 #include "storage/accesslevel.h"
 
@@ -21,12 +21,12 @@ namespace Ui
 class EditUserSimpleUI;
 }
 
-class EditUserSimple : public QDialog
+class PasswordDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit EditUserSimple(SqliteDatabase* db, QWidget* parent = nullptr);
-    ~EditUserSimple() override;
+    explicit PasswordDialog(SqliteDatabase* db, QWidget* parent = nullptr);
+    ~PasswordDialog() override;
 
     AccessLevelTypes editedLevel() const { return m_level; }
     Ui::EditUserSimpleUI* form() const { return ui; }

@@ -1,16 +1,16 @@
-#include "ui/editusersimple.h"
+#include "ui/passworddialog.h"
 
 #include "storage/accesspasswords.h"
 #include "storage/sqlitedatabase.h"
+#include "ui/accessbutton.h"
 #include "ui/accessdialogs.h"
-#include "ui/usersimple.h"
 
-#include "ui_editusersimple.h"
+#include "ui_passworddialog.h"
 
 #include <QDebug>
 #include <QMessageBox>
 
-EditUserSimple::EditUserSimple(SqliteDatabase* db, QWidget* parent)
+PasswordDialog::PasswordDialog(SqliteDatabase* db, QWidget* parent)
     : QDialog(parent), ui(new Ui::EditUserSimpleUI), m_db(db)
 {
     AccessDialogs::initResources();
@@ -18,7 +18,7 @@ EditUserSimple::EditUserSimple(SqliteDatabase* db, QWidget* parent)
     AccessDialogs::setupDialog(this);
     AccessDialogs::makeTouchCombo(ui->usersList);
     m_messageBox = AccessDialogs::makeWarningBox(this);
-    connect(ui->saveButton, &QPushButton::clicked, this, &EditUserSimple::SaveUser);
+    connect(ui->saveButton, &QPushButton::clicked, this, &PasswordDialog::SaveUser);
     // The touch fields report a confirmed keyboard entry without showing it;
     // a password field keeps what was typed.
     for (QLineEdit* field :
@@ -32,12 +32,12 @@ EditUserSimple::EditUserSimple(SqliteDatabase* db, QWidget* parent)
     });
 }
 
-EditUserSimple::~EditUserSimple()
+PasswordDialog::~PasswordDialog()
 {
     delete ui;
 }
 
-void EditUserSimple::ShowEditUserDialog(AccessLevelTypes level)
+void PasswordDialog::ShowEditUserDialog(AccessLevelTypes level)
 {
     if (!m_db) {
         show();
@@ -55,7 +55,7 @@ void EditUserSimple::ShowEditUserDialog(AccessLevelTypes level)
     for (int r = 0; r < m_db->rowCount(); ++r) {
         const QString id = m_db->value(r, 0);
         if (id.toInt() == level) {
-            ui->usersList->addItem(UserSimple::accessLevelName(level), id);
+            ui->usersList->addItem(AccessButton::accessLevelName(level), id);
             ui->usersList->setCurrentIndex(ui->usersList->count() - 1);
             break;
         }
@@ -68,7 +68,7 @@ void EditUserSimple::ShowEditUserDialog(AccessLevelTypes level)
     show();
 }
 
-void EditUserSimple::SaveUser()
+void PasswordDialog::SaveUser()
 {
     if (!m_db) {
         emit editUserDialogClosed();

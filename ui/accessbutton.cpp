@@ -1,28 +1,28 @@
-#include "ui/usersimple.h"
+#include "ui/accessbutton.h"
 
 #include "storage/accesspasswords.h"
 #include "storage/sqlitedatabase.h"
-#include "ui/editusersimple.h"
-#include "ui/loginusersimple.h"
-#include "ui/manageusersimple.h"
+#include "ui/accesslevelsdialog.h"
+#include "ui/logindialog.h"
+#include "ui/passworddialog.h"
 
 #include <QDebug>
 #include <QEvent>
 
-AccessLevelTypes UserSimple::s_currentLevel = AccessLevel::ACCESS_OPERATOR;
-bool UserSimple::s_initialised = false;
+AccessLevelTypes AccessButton::s_currentLevel = AccessLevel::ACCESS_OPERATOR;
+bool AccessButton::s_initialised = false;
 
 namespace
 {
 const char kInitError[] = "\n UserSimple::InitDB db error = ";
 } // namespace
 
-UserSimple::UserSimple(QWidget* parent) : QPushButton(parent)
+AccessButton::AccessButton(QWidget* parent) : QPushButton(parent)
 {
     setText(accessLevelName(currentAccessLevel()));
 }
 
-UserSimple::~UserSimple()
+AccessButton::~AccessButton()
 {
     if (s_initialised && m_login) {
         delete m_login;
@@ -32,7 +32,7 @@ UserSimple::~UserSimple()
     }
 }
 
-QString UserSimple::accessLevelName(int level)
+QString AccessButton::accessLevelName(int level)
 {
     switch (level) {
     case AccessLevel::ACCESS_ADJUSTER:
@@ -46,40 +46,40 @@ QString UserSimple::accessLevelName(int level)
     }
 }
 
-AccessLevelTypes UserSimple::currentAccessLevel()
+AccessLevelTypes AccessButton::currentAccessLevel()
 {
     return s_currentLevel;
 }
 
-bool UserSimple::initialised()
+bool AccessButton::initialised()
 {
     return s_initialised;
 }
 
-void UserSimple::setMasterPasswordEnabled(bool enabled)
+void AccessButton::setMasterPasswordEnabled(bool enabled)
 {
-    LoginUserSimple::setMasterPasswordEnabled(enabled);
+    LoginDialog::setMasterPasswordEnabled(enabled);
 }
 
-void UserSimple::setCurrentAccessLevelForTests(AccessLevelTypes level)
+void AccessButton::setCurrentAccessLevelForTests(AccessLevelTypes level)
 {
     s_currentLevel = level;
 }
 
-void UserSimple::changeEvent(QEvent* event)
+void AccessButton::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange)
         setText(accessLevelName(currentAccessLevel()));
     QPushButton::changeEvent(event);
 }
 
-bool UserSimple::fail(SqliteDatabase* db)
+bool AccessButton::fail(SqliteDatabase* db)
 {
     qDebug().noquote() << kInitError + db->lastError();
     return false;
 }
 
-bool UserSimple::InitDB(SqliteDatabase* db)
+bool AccessButton::InitDB(SqliteDatabase* db)
 {
     if (s_initialised || !db)
         return s_initialised;
@@ -141,7 +141,7 @@ bool UserSimple::InitDB(SqliteDatabase* db)
                   {level1, level2}) != 0)
         return fail(db);
     if (db->value(0, 0).toInt() > 0) {
-        qWarning().noquote() << "UserSimple: a level without password got the default password";
+        qWarning().noquote() << "AccessButton: a level without password got the default password";
         if (db->query(QStringLiteral("UPDATE usersimple SET password = ? WHERE password = '' AND "
                                      "access_level_id IN (?, ?)"),
                       {settings.defaultPasswordHash(), level1, level2}) != 0)
@@ -151,30 +151,30 @@ bool UserSimple::InitDB(SqliteDatabase* db)
     // Every start begins at the operator level, whatever the table holds.
     SetLoginResult(AccessLevel::ACCESS_OPERATOR);
 
-    LoginUserSimple::setMasterPasswordHash(settings.masterPasswordHash());
+    LoginDialog::setMasterPasswordHash(settings.masterPasswordHash());
     m_db = db;
-    m_login = new LoginUserSimple(db);
-    m_manage = new ManageUserSimple(db);
-    m_edit = new EditUserSimple(db);
-    connect(this, &QPushButton::clicked, this, &UserSimple::ShowLoginDialog);
-    connect(m_login, &LoginUserSimple::loginResult, this, &UserSimple::SetLoginResult);
-    connect(m_login, &LoginUserSimple::manageButtonClicked, m_manage, &QWidget::show);
-    connect(m_manage, &ManageUserSimple::manageUserDialogClosed, m_login, &QWidget::show);
-    connect(m_manage, &ManageUserSimple::editUserButtonClicked, m_edit,
-            &EditUserSimple::ShowEditUserDialog);
-    connect(m_edit, &EditUserSimple::editUserDialogClosed, m_manage, &QWidget::show);
+    m_login = new LoginDialog(db);
+    m_manage = new AccessLevelsDialog(db);
+    m_edit = new PasswordDialog(db);
+    connect(this, &QPushButton::clicked, this, &AccessButton::ShowLoginDialog);
+    connect(m_login, &LoginDialog::loginResult, this, &AccessButton::SetLoginResult);
+    connect(m_login, &LoginDialog::manageButtonClicked, m_manage, &QWidget::show);
+    connect(m_manage, &AccessLevelsDialog::manageUserDialogClosed, m_login, &QWidget::show);
+    connect(m_manage, &AccessLevelsDialog::editUserButtonClicked, m_edit,
+            &PasswordDialog::ShowEditUserDialog);
+    connect(m_edit, &PasswordDialog::editUserDialogClosed, m_manage, &QWidget::show);
     s_initialised = true;
     return true;
 }
 
-void UserSimple::SetLoginResult(AccessLevelTypes level)
+void AccessButton::SetLoginResult(AccessLevelTypes level)
 {
     s_currentLevel = level;
     setText(accessLevelName(level));
     emit userLoggedIn(level);
 }
 
-void UserSimple::ShowLoginDialog()
+void AccessButton::ShowLoginDialog()
 {
     if (m_login)
         m_login->show();

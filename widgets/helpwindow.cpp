@@ -1,4 +1,4 @@
-#include "widgets/myhelp.h"
+#include "widgets/helpwindow.h"
 
 #include "widgets/keyboard.h"
 #include "widgets/widgetresources.h"
@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QScreen>
 
-MyHelp::MyHelp(QWidget* parent)
+HelpWindow::HelpWindow(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::CustomizeWindowHint)
 {
@@ -22,7 +22,7 @@ MyHelp::MyHelp(QWidget* parent)
     helpText->setStyleSheet(Keyboard::touchScrollBarStyleSheet());
 }
 
-void MyHelp::showHelpText(QString str)
+void HelpWindow::showHelpText(QString str)
 {
     helpText->clear();
     helpText->setHtml(str);

@@ -1,5 +1,5 @@
 #pragma once
-// LoginUserSimple: the login dialog of the access button.
+// LoginDialog: the login dialog of the access button.
 //
 // Lists the levels of the user table; the password field is shown for every
 // level but the operator's, who logs in without password. The entry is
@@ -11,7 +11,7 @@
 //
 // Thread affinity: GUI thread only.
 // Ownership: owns its form and message box; the database is shared, not
-// owned. Created without parent by UserSimple::InitDB and deleted with the
+// owned. Created without parent by AccessButton::InitDB and deleted with the
 // button.
 #include "storage/accesslevel.h"
 
@@ -24,12 +24,12 @@ namespace Ui
 class LoginUserSimpleUI;
 }
 
-class LoginUserSimple : public QDialog
+class LoginDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit LoginUserSimple(SqliteDatabase* db, QWidget* parent = nullptr);
-    ~LoginUserSimple() override;
+    explicit LoginDialog(SqliteDatabase* db, QWidget* parent = nullptr);
+    ~LoginDialog() override;
 
     void UpdateData();
 
