@@ -53,7 +53,7 @@ int SerialSchedule::pendingRequests() const
 
 void SerialSchedule::sysMes(const QString& text)
 {
-    emit hasSysMes(stampedMessage(text));
+    emit systemMessagePosted(stampedMessage(text));
 }
 
 void SerialSchedule::fail(LinkStatus status, const QString& arg1, const QString& arg2)

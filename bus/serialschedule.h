@@ -91,7 +91,7 @@ public:
 
 signals:
     void linkMaster(bool master);
-    void hasSysMes(QString message);
+    void systemMessagePosted(QString message);
 
 protected:
     // Called on the worker thread after each reception: `buffer` holds

@@ -9,7 +9,7 @@
 // Threads: lives on the GUI thread; sendCommandPacket runs there (devices
 // call it directly) and only posts the request to the port's worker.
 // readNextByte and processReplies run on that worker's thread, so
-// replyPacketReceived and hasSysMes reach GUI-thread receivers queued, the
+// replyPacketReceived and systemMessagePosted reach GUI-thread receivers queued, the
 // packet by value.
 // Ownership: owned by its device (or the test window); owns its encoding and
 // decoding buffers; the port and its worker are not owned (shared).

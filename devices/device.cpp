@@ -139,7 +139,7 @@ void Device::setDeviceActive(bool active)
 void Device::setDeviceName(const QString& name)
 {
     m_name = name;
-    emit deviceNameHasChanged(name);
+    emit deviceNameChanged(name);
 }
 
 void Device::getPermanentDataFromDeviceOrCheckDevice()

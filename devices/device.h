@@ -100,7 +100,7 @@ public:
     static bool parameterDatabaseOpen();
 
 signals:
-    void deviceNameHasChanged(QString name);
+    void deviceNameChanged(QString name);
     void deviceAnswered(int code, int param, QString value, BusAddress address);
 
 public slots:

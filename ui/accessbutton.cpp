@@ -6,6 +6,8 @@
 #include "ui/logindialog.h"
 #include "ui/passworddialog.h"
 
+Q_LOGGING_CATEGORY(lcAccess, "line.access")
+
 #include <QDebug>
 #include <QEvent>
 
@@ -75,7 +77,7 @@ void AccessButton::changeEvent(QEvent* event)
 
 bool AccessButton::fail(SqliteDatabase* db)
 {
-    qDebug().noquote() << kInitError + db->lastError();
+    qCDebug(lcAccess).noquote() << kInitError + db->lastError();
     return false;
 }
 
@@ -141,7 +143,8 @@ bool AccessButton::InitDB(SqliteDatabase* db)
                   {level1, level2}) != 0)
         return fail(db);
     if (db->value(0, 0).toInt() > 0) {
-        qWarning().noquote() << "AccessButton: a level without password got the default password";
+        qCWarning(lcAccess).noquote()
+            << "AccessButton: a level without password got the default password";
         if (db->query(QStringLiteral("UPDATE usersimple SET password = ? WHERE password = '' AND "
                                      "access_level_id IN (?, ?)"),
                       {settings.defaultPasswordHash(), level1, level2}) != 0)

@@ -24,7 +24,11 @@
 // initialised again.
 #include "storage/accesslevel.h"
 
+#include <QLoggingCategory>
 #include <QPushButton>
+
+// Diagnostics of the access button and its dialogs.
+Q_DECLARE_LOGGING_CATEGORY(lcAccess)
 
 class SqliteDatabase;
 class LoginDialog;

@@ -50,7 +50,8 @@ void AccessLevelsDialog::UpdateData()
     if (!m_db)
         return;
     if (m_db->query(QStringLiteral("SELECT access_level_id FROM usersimple")) != 0) {
-        qDebug().noquote() << "\n ManageUserSimple::UpdateData db error = " + m_db->lastError();
+        qCDebug(lcAccess).noquote()
+            << "\n ManageUserSimple::UpdateData db error = " + m_db->lastError();
         return;
     }
     // The operator has no password to change and is left out.

@@ -168,7 +168,7 @@ void ControllerPanel::connectDevice()
 {
     if (!m_device)
         return;
-    connect(m_device, &Device::deviceNameHasChanged, this, &ControllerPanel::changeB358Name);
+    connect(m_device, &Device::deviceNameChanged, this, &ControllerPanel::changeB358Name);
     connect(m_device, &VELK21Device::valueReceived, this, &ControllerPanel::showValue);
     connect(m_device, &B358::statusReceived, this, &ControllerPanel::showStatus);
     connect(m_device, &B358::configurationReceived, this, &ControllerPanel::applyConfiguration);

@@ -88,7 +88,8 @@ void LoginDialog::UpdateData()
     if (!m_db)
         return;
     if (m_db->query(QStringLiteral("SELECT access_level_id FROM usersimple")) != 0) {
-        qDebug().noquote() << "\n LoginUserSimple::UpdateData db error = " + m_db->lastError();
+        qCDebug(lcAccess).noquote()
+            << "\n LoginUserSimple::UpdateData db error = " + m_db->lastError();
         return;
     }
     int currentIndex = -1;
@@ -122,7 +123,8 @@ void LoginDialog::UserEnter()
     const QString id = ui->usersList->currentData().toString();
     if (m_db->query(QStringLiteral("SELECT password FROM usersimple WHERE access_level_id = ?"),
                     {id}) != 0) {
-        qDebug().noquote() << "\n LoginUserSimple::UserEnter db error = " + m_db->lastError();
+        qCDebug(lcAccess).noquote()
+            << "\n LoginUserSimple::UserEnter db error = " + m_db->lastError();
         return;
     }
     if (m_db->rowCount() == 0)

@@ -48,8 +48,8 @@ void PasswordDialog::ShowEditUserDialog(AccessLevelTypes level)
     ui->passwordSecond->clear();
     ui->usersList->clear();
     if (m_db->query(QStringLiteral("SELECT access_level_id FROM usersimple")) != 0) {
-        qDebug().noquote() << "\n EditUserSimple::ShowEditUserDialog db error = " +
-                                  m_db->lastError();
+        qCDebug(lcAccess).noquote()
+            << "\n EditUserSimple::ShowEditUserDialog db error = " + m_db->lastError();
         return;
     }
     for (int r = 0; r < m_db->rowCount(); ++r) {
@@ -88,12 +88,13 @@ void PasswordDialog::SaveUser()
     bool ok = false;
     const QString stored = AccessPasswords::hash(ui->passwordFirst->text(), &ok);
     if (!ok) {
-        qDebug().noquote() << "\n EditUserSimple::SaveUser cannot hash the password";
+        qCDebug(lcAccess).noquote() << "\n EditUserSimple::SaveUser cannot hash the password";
         return;
     }
     if (m_db->query(QStringLiteral("UPDATE usersimple SET password = ? WHERE access_level_id = ?"),
                     {stored, QString::number(m_level)}) != 0) {
-        qDebug().noquote() << "\n EditUserSimple::SaveUser db error = " + m_db->lastError();
+        qCDebug(lcAccess).noquote()
+            << "\n EditUserSimple::SaveUser db error = " + m_db->lastError();
         return;
     }
     ui->passwordFirst->clear();

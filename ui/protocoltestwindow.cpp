@@ -102,8 +102,8 @@ ProtocolTestWindow::ProtocolTestWindow(SerialPort* port, QWidget* parent)
         connect(field, &QLineEdit::textEdited, field, &QLineEdit::setText);
 
     m_ui->errorTextEdit->document()->setMaximumBlockCount(MessageLinesMax);
-    connect(this, &ProtocolTestWindow::hasSysMes, this, &ProtocolTestWindow::appendMessage);
-    connect(m_link, &SerialSchedule::hasSysMes, this, &ProtocolTestWindow::appendMessage);
+    connect(this, &ProtocolTestWindow::systemMessagePosted, this, &ProtocolTestWindow::appendMessage);
+    connect(m_link, &SerialSchedule::systemMessagePosted, this, &ProtocolTestWindow::appendMessage);
     m_ui->intervalSpinBox->setMinimum(MinRepeatIntervalMs);
     connect(m_ui->closePushButton, &QPushButton::clicked, this,
             &ProtocolTestWindow::closeVelk21Test);
@@ -163,7 +163,7 @@ ProtocolTestWindow::~ProtocolTestWindow()
 
 void ProtocolTestWindow::log(const QString& text)
 {
-    emit hasSysMes(
+    emit systemMessagePosted(
         QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy (hh:mm:ss:zzz) ")) + text +
         QLatin1Char('\n'));
 }

@@ -85,7 +85,7 @@ public:
 
 signals:
     void closeWasClicked();
-    void hasSysMes(QString message);
+    void systemMessagePosted(QString message);
 
 public slots:
     void openCOMPort(QString name);

@@ -277,8 +277,8 @@ sqlite3* Reports::openReader(const QString& path)
     sqlite3* handle = nullptr;
     const QByteArray file = path.toUtf8();
     if (sqlite3_open_v2(file.constData(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        qDebug().noquote() << "\n Reports: cannot open" << path
-                           << "for reading:" << (handle ? sqlite3_errmsg(handle) : "");
+        qCDebug(lcReports).noquote() << "\n Reports: cannot open" << path
+                                     << "for reading:" << (handle ? sqlite3_errmsg(handle) : "");
         sqlite3_close(handle);
         return nullptr;
     }
@@ -311,7 +311,7 @@ void Reports::updateData()
     if (m_events) {
         QString error;
         if (ReportQuery::dayList(m_events, &m_days, &error) != 0) {
-            qDebug().noquote() << QString::fromLatin1(ReportQuery::dayListError) + error;
+            qCDebug(lcReports).noquote() << QString::fromLatin1(ReportQuery::dayListError) + error;
             m_days.clear();
         }
     }
@@ -335,7 +335,7 @@ void Reports::fillBatchTable()
     if (m_history) {
         QString error;
         if (m_batchModel->setRange(m_history, batchRange(currentDays()), &error) != 0)
-            qDebug().noquote() << QString::fromLatin1(ReportQuery::batchError) + error;
+            qCDebug(lcReports).noquote() << QString::fromLatin1(ReportQuery::batchError) + error;
         m_ui->batchTable->setColumnHidden(batchIdColumn, true);
         showLastRow(m_ui->batchTable, m_batchModel);
         const int n = m_batchModel->rowCount();
@@ -357,7 +357,7 @@ void Reports::fillTaskAndLogTables(quint64 batchId)
     if (m_history) {
         QString error;
         if (m_taskModel->setRange(m_history, taskRange(batchId), &error) != 0)
-            qDebug().noquote() << QString::fromLatin1(ReportQuery::taskError) + error;
+            qCDebug(lcReports).noquote() << QString::fromLatin1(ReportQuery::taskError) + error;
         showLastRow(m_ui->taskTable, m_taskModel);
     }
     if (m_events) {
@@ -367,7 +367,7 @@ void Reports::fillTaskAndLogTables(quint64 batchId)
             std::swap(a, b);
         QString error;
         if (m_logModel->setRange(m_events, logRange(m_days, a, b), &error) != 0)
-            qDebug().noquote() << QString::fromLatin1(ReportQuery::logError) + error;
+            qCDebug(lcReports).noquote() << QString::fromLatin1(ReportQuery::logError) + error;
         showLastRow(m_ui->logTable, m_logModel);
     }
 }

@@ -13,11 +13,11 @@
 //
 // Thread affinity: GUI thread only. Ownership: owned by its form; owns its
 // command.
-#include "widgets/embeddedcommandinterface.h"
+#include "widgets/commandbinding.h"
 
 #include <QComboBox>
 
-class CommandComboBox : public QComboBox, public EmbeddedCommandInterface
+class CommandComboBox : public QComboBox, public CommandBinding
 {
     Q_OBJECT
     Q_PROPERTY(Command_Types::ProtocolType Protocol READ protocol WRITE setProtocol

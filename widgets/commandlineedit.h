@@ -21,16 +21,16 @@
 //
 // Thread affinity: GUI thread only. Ownership: owned by its form; owns its
 // command; the keyboards are shared and not owned.
-#include "widgets/embeddedcommandinterface.h"
-#include "widgets/embeddededitinterface.h"
+#include "widgets/commandbinding.h"
+#include "widgets/keyboardeditinterface.h"
 #include "widgets/keyboard.h"
 
 #include <QLineEdit>
 #include <QPalette>
 
 class CommandLineEdit : public QLineEdit,
-                        public EmbeddedEditInterface,
-                        public EmbeddedCommandInterface
+                        public KeyboardEditInterface,
+                        public CommandBinding
 {
     Q_OBJECT
     Q_PROPERTY(Keyboard::Type KeyboardType READ keyboardType WRITE setKeyboardType
@@ -79,7 +79,7 @@ public:
     void setAddress2(uint a) { addr2 = a; }
     void setAddress3(uint a) { addr3 = a; }
 
-    using EmbeddedCommandInterface::setProtocol;
+    using CommandBinding::setProtocol;
 
 signals:
     void commandEntered(int code, int param, QString data);

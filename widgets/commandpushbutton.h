@@ -16,12 +16,12 @@
 //
 // Thread affinity: GUI thread only. Ownership: owned by its form; owns its
 // command and its confirmation box (a member without parent).
-#include "widgets/embeddedcommandinterface.h"
+#include "widgets/commandbinding.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 
-class CommandPushButton : public QPushButton, public EmbeddedCommandInterface
+class CommandPushButton : public QPushButton, public CommandBinding
 {
     Q_OBJECT
     Q_PROPERTY(Command_Types::ProtocolType Protocol READ protocol WRITE setProtocol

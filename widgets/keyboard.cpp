@@ -1,6 +1,6 @@
 #include "widgets/keyboard.h"
 
-#include "widgets/embeddededitinterface.h"
+#include "widgets/keyboardeditinterface.h"
 #include "widgets/widgetresources.h"
 
 #include <QApplication>
@@ -338,12 +338,12 @@ void Keyboard::setEchoMode(QLineEdit::EchoMode mode)
     entry->setEchoMode(mode);
 }
 
-EmbeddedEditInterface* Keyboard::boundClient() const
+KeyboardEditInterface* Keyboard::boundClient() const
 {
     return client;
 }
 
-void Keyboard::openFor(EmbeddedEditInterface* newClient, const QString& captionText,
+void Keyboard::openFor(KeyboardEditInterface* newClient, const QString& captionText,
                        const QString& text)
 {
     ++openings;
@@ -399,7 +399,7 @@ void Keyboard::accept()
         return; // only an open keyboard confirms (a second Return is ignored)
     const QString text = entry->text();
     // A client widget destroyed while the keyboard was open is not called.
-    EmbeddedEditInterface* target = client;
+    KeyboardEditInterface* target = client;
     if (target && clientIsObject && clientObject.isNull())
         target = nullptr;
     const quint64 session = openings;

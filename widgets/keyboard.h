@@ -4,7 +4,7 @@
 // Keyboard is a modal dialog with character keys, an entry line and control
 // keys. Two layouts exist: a numeric keypad with a caption view
 // (NumericKeyboard) and a full keyboard with an English and a Russian layer
-// (FullsizeKeyboard). A client (EmbeddedEditInterface, normally a
+// (FullsizeKeyboard). A client (KeyboardEditInterface, normally a
 // CommandLineEdit) opens it with openFor(); confirming hands the entry line's
 // text to that client, cancelling calls nobody.
 //
@@ -20,7 +20,7 @@
 #include <QPushButton>
 
 class QTextBrowser;
-class EmbeddedEditInterface;
+class KeyboardEditInterface;
 class Keyboard;
 
 // One character key. It carries a character for each mode (indexed by the
@@ -96,7 +96,7 @@ public:
 
     // Binds client, shows caption (rich text allowed) and text, selects all of
     // the text and shows the modal window.
-    void openFor(EmbeddedEditInterface* client, const QString& caption, const QString& text);
+    void openFor(KeyboardEditInterface* client, const QString& caption, const QString& text);
     void setEchoMode(QLineEdit::EchoMode mode);
     // Makes mode current, relabels every character key and sets the checked
     // state of shift, caps and alt from the mode's bits.
@@ -132,7 +132,7 @@ public:
     QPushButton* capsButton() const { return caps; }
     QPushButton* languageButton() const { return language; }
     KeyboardButton* spaceButton() const { return space; }
-    EmbeddedEditInterface* boundClient() const;
+    KeyboardEditInterface* boundClient() const;
 
     // The touch-sized vertical scroll bar (40 pixels wide, 40-pixel arrows)
     // used by the caption view and the help window.
@@ -165,7 +165,7 @@ private:
     QList<KeyboardButton*> keys;
     int currentMode = LC;
     Type keyboardType = FullsizeKeyboard;
-    EmbeddedEditInterface* client = nullptr;
+    KeyboardEditInterface* client = nullptr;
     QPointer<QObject> clientObject; // guards a client that is a QObject
     bool clientIsObject = false;
     quint64 openings = 0; // counts openFor calls

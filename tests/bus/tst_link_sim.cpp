@@ -61,7 +61,7 @@ bool waitLinkIdle(const SerialSchedule& link)
 QList<Reply> transact(VELK21Link& link, const VELK21DataPacket& req, QStringList* mes = nullptr)
 {
     QSignalSpy spy(&link, &VELK21Link::replyPacketReceived);
-    QSignalSpy sys(&link, &SerialSchedule::hasSysMes);
+    QSignalSpy sys(&link, &SerialSchedule::systemMessagePosted);
     QList<Reply> out;
     if (link.sendCommandPacket(req) != 1 || !waitLinkIdle(link))
         return out;

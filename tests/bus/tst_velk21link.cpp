@@ -261,7 +261,7 @@ void TestVelk21Link::framing()
     QVERIFY(port.setReadTimeout(RoomyReadTimeoutMs));
     VELK21Link link(&port);
     QSignalSpy spy(&link, &VELK21Link::replyPacketReceived);
-    QSignalSpy mes(&link, &SerialSchedule::hasSysMes);
+    QSignalSpy mes(&link, &SerialSchedule::systemMessagePosted);
 
     QCOMPARE(int(link.sendCommandPacket(request(7, 3))), 1);
     QVERIFY(waitLinkIdle(link));
@@ -361,7 +361,7 @@ void TestVelk21Link::unacceptedReplyIsNoAnswer()
     QVERIFY(port.setReadTimeout(RoomyReadTimeoutMs));
     VELK21Link link(&port);
     QSignalSpy spy(&link, &VELK21Link::replyPacketReceived);
-    QSignalSpy mes(&link, &SerialSchedule::hasSysMes);
+    QSignalSpy mes(&link, &SerialSchedule::systemMessagePosted);
 
     const VELK21DataPacket req = request(2, 3);
     QCOMPARE(int(link.sendCommandPacket(req)), 1);
@@ -420,7 +420,7 @@ void TestVelk21Link::twoReplies()
     QVERIFY(port.setReadTimeout(RoomyReadTimeoutMs));
     VELK21Link link(&port);
     QSignalSpy spy(&link, &VELK21Link::replyPacketReceived);
-    QSignalSpy mes(&link, &SerialSchedule::hasSysMes);
+    QSignalSpy mes(&link, &SerialSchedule::systemMessagePosted);
 
     QCOMPARE(int(link.sendCommandPacket(request(20, 1, quint8(flags)))), 1);
     QVERIFY(waitLinkIdle(link));
@@ -474,7 +474,7 @@ void TestVelk21Link::twoLinksNeverWriteAtOnce()
     VELK21Link first(&port);
     VELK21Link second(&port);
     QSignalSpy firstSpy(&first, &VELK21Link::replyPacketReceived);
-    QSignalSpy secondMes(&second, &SerialSchedule::hasSysMes);
+    QSignalSpy secondMes(&second, &SerialSchedule::systemMessagePosted);
 
     QSignalSpy secondEarly(&second, &VELK21Link::replyPacketReceived);
     QCOMPARE(int(first.sendCommandPacket(request(1))), 1);
@@ -708,7 +708,7 @@ void TestVelk21Link::fullQueueIsRefused()
     QVERIFY(port.setReadTimeout(RoomyReadTimeoutMs));
     auto link = std::make_unique<VELK21Link>(&port);
     const std::shared_ptr<BusWorker> worker = BusWorker::forPort(&port);
-    QSignalSpy mes(link.get(), &SerialSchedule::hasSysMes);
+    QSignalSpy mes(link.get(), &SerialSchedule::systemMessagePosted);
     QSignalSpy spy(link.get(), &VELK21Link::replyPacketReceived);
 
     QVERIFY(worker->holdPort(0)); // the port is idle: held at once, nothing is served
@@ -736,7 +736,7 @@ void TestVelk21Link::refusedSends()
 {
     SerialPort closed;
     VELK21Link link(&closed);
-    QSignalSpy mes(&link, &SerialSchedule::hasSysMes);
+    QSignalSpy mes(&link, &SerialSchedule::systemMessagePosted);
     QSignalSpy spy(&link, &VELK21Link::replyPacketReceived);
     QSignalSpy master(&link, &SerialSchedule::linkMaster);
 
@@ -796,7 +796,7 @@ void TestVelk21Link::setters()
     ScriptedPeer peer;
     SerialPort port(peer.path());
     VELK21Link link(&port);
-    QSignalSpy mes(&link, &SerialSchedule::hasSysMes);
+    QSignalSpy mes(&link, &SerialSchedule::systemMessagePosted);
     const int before = setter == "rate"   ? link.rate()
                        : setter == "read" ? link.readTimeout()
                                           : link.writeTimeout();
@@ -820,7 +820,7 @@ void TestVelk21Link::openPort()
     ScriptedPeer peer([](const QByteArray& req) { return answer(replyTo(req, 3)); });
     SerialPort port;
     VELK21Link link(&port);
-    QSignalSpy mes(&link, &SerialSchedule::hasSysMes);
+    QSignalSpy mes(&link, &SerialSchedule::systemMessagePosted);
 
     QCOMPARE(link.openPort(QStringLiteral("/nonexistent/tty")), -11);
     QCOMPARE(mes.count(), 1);

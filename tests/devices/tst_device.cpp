@@ -174,7 +174,7 @@ void TestDevice::switchBackDuringTheWaitWins()
 void TestDevice::nameSignal()
 {
     RecordingDevice d(nullptr, 1, 0, 0, 0, true, false);
-    QSignalSpy spy(&d, &Device::deviceNameHasChanged);
+    QSignalSpy spy(&d, &Device::deviceNameChanged);
     d.setDeviceName("дозатор 1");
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toString(), QString("дозатор 1"));

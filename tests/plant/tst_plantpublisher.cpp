@@ -278,20 +278,28 @@ private slots:
     void restartContinuesFromTheStoredSeq()
     {
         Home home(path("home"));
-        const int doses = 3000;
+        // A backlog long enough that the first publisher is stopped in its
+        // middle: it stops as soon as it has stored more than twice the
+        // messages in flight.
+        const int doses = 20000;
         QVERIFY(home.addDoses(doses, 1, "1000"));
         Broker broker(path("broker"), freePort());
         QVERIFY(broker.start());
         home.writeBrokerIni(broker.port());
         Subscriber sub("restart-sub", broker.port(), "line-station/+/doser/+/dose");
+        const QString seqFile = home.settingsDir() + PlantSeqStore::kFileName;
         qint64 stored = 0;
         {
             PlantPublisher first({home.settingsDir(), home.dataDir()});
             QVERIFY(first.start());
-            QVERIFY(
-                QTest::qWaitFor([&] { return sub.messages().size() >= 500; }, kDeliveryTimeoutMs));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return PlantSeqStore::load(seqFile).value("doses") >
+                           2 * PlantPublisher::kMaxInFlightPerStream;
+                },
+                kDeliveryTimeoutMs));
         } // stopped in the middle of the backlog
-        stored = PlantSeqStore::load(home.settingsDir() + PlantSeqStore::kFileName).value("doses");
+        stored = PlantSeqStore::load(seqFile).value("doses");
         // More than a restart from the beginning could repeat unnoticed.
         QVERIFY2(stored > 2 * PlantPublisher::kMaxInFlightPerStream && stored < doses,
                  qPrintable(QString::number(stored)));

@@ -245,11 +245,11 @@ private slots:
         ProtocolTestWindow w(m_port.get());
         QTextEdit* box = w.form()->errorTextEdit;
         box->clear();
-        emit w.link()->hasSysMes(QStringLiteral("<b>reply</b> a<b & c"));
+        emit w.link()->systemMessagePosted(QStringLiteral("<b>reply</b> a<b & c"));
         QCOMPARE(box->toPlainText(), QStringLiteral("<b>reply</b> a<b & c"));
         const int total = ProtocolTestWindow::MessageLinesMax + 10;
         for (int i = 0; i < total; ++i)
-            emit w.link()->hasSysMes(QStringLiteral("line %1").arg(i));
+            emit w.link()->systemMessagePosted(QStringLiteral("line %1").arg(i));
         QCOMPARE(box->document()->blockCount(), ProtocolTestWindow::MessageLinesMax);
         QCOMPARE(box->document()->lastBlock().text(), QStringLiteral("line %1").arg(total - 1));
         QCOMPARE(box->document()->firstBlock().text(),

@@ -244,9 +244,9 @@ void TestCommandWidgets::codeAndParamKeepLowEightBits()
         QCOMPARE(w->property("CommandCode").toUInt(), stored);
         QCOMPARE(w->property("CommandCodeParam").toUInt(), stored);
     }
-    for (const EmbeddedCommandInterface* b : {static_cast<EmbeddedCommandInterface*>(&edit),
-                                              static_cast<EmbeddedCommandInterface*>(&combo),
-                                              static_cast<EmbeddedCommandInterface*>(&button)}) {
+    for (const CommandBinding* b : {static_cast<CommandBinding*>(&edit),
+                                              static_cast<CommandBinding*>(&combo),
+                                              static_cast<CommandBinding*>(&button)}) {
         QCOMPARE(uint(b->command()->code()), stored);
         QCOMPARE(uint(b->command()->param()), stored);
         QCOMPARE(b->command()->key(), int(stored * 256 + stored));

@@ -1,7 +1,7 @@
 // On-screen keyboard: mode rules, layouts, editing keys, confirm and cancel,
 // relabelling on a language change.
 #include "widgets/commandlineedit.h"
-#include "widgets/embeddededitinterface.h"
+#include "widgets/keyboardeditinterface.h"
 #include "widgets/keyboard.h"
 
 #include <QFontMetrics>
@@ -15,7 +15,7 @@
 namespace
 {
 
-struct RecordingClient : EmbeddedEditInterface {
+struct RecordingClient : KeyboardEditInterface {
     QStringList texts;
     void acceptKeyboardText(const QString& text) override { texts << text; }
 };
@@ -507,7 +507,7 @@ void TestKeyboard::captionIsRichTextAndEchoModeIsApplied()
 namespace
 {
 // Asks for a second entry from within the first one (a new password twice).
-struct TwiceClient : EmbeddedEditInterface {
+struct TwiceClient : KeyboardEditInterface {
     Keyboard* kb = nullptr;
     QStringList texts;
     void acceptKeyboardText(const QString& text) override

@@ -1,15 +1,15 @@
-#include "widgets/embeddedcommandinterface.h"
+#include "widgets/commandbinding.h"
 
-EmbeddedCommandInterface::EmbeddedCommandInterface()
+CommandBinding::CommandBinding()
     : protocolType(Command_Types::VELK_2_PROTOCOL), type(Command_Types::UNSIGNED_INT32), code(0),
       param(0)
 {
     setProtocol(Command_Types::VELK_2_PROTOCOL);
 }
 
-EmbeddedCommandInterface::~EmbeddedCommandInterface() = default;
+CommandBinding::~CommandBinding() = default;
 
-void EmbeddedCommandInterface::setProtocol(Command_Types::ProtocolType protocol)
+void CommandBinding::setProtocol(Command_Types::ProtocolType protocol)
 {
     protocolType = protocol;
     // Every protocol gets the same kind of command; only NONE_PROTOCOL has an
@@ -19,19 +19,19 @@ void EmbeddedCommandInterface::setProtocol(Command_Types::ProtocolType protocol)
     cmd->setDataType(type);
 }
 
-void EmbeddedCommandInterface::setDataType(int dataType)
+void CommandBinding::setDataType(int dataType)
 {
     type = dataType;
     cmd->setDataType(dataType);
 }
 
-void EmbeddedCommandInterface::setCommandCode(uint value)
+void CommandBinding::setCommandCode(uint value)
 {
     code = quint8(value & 0xFF);
     cmd->setCode(code);
 }
 
-void EmbeddedCommandInterface::setCommandCodeParam(uint value)
+void CommandBinding::setCommandCodeParam(uint value)
 {
     param = quint8(value & 0xFF);
     cmd->setParam(param);

@@ -13,13 +13,13 @@
 
 #include <memory>
 
-class EmbeddedCommandInterface
+class CommandBinding
 {
 public:
-    EmbeddedCommandInterface();
-    ~EmbeddedCommandInterface();
-    EmbeddedCommandInterface(const EmbeddedCommandInterface&) = delete;
-    EmbeddedCommandInterface& operator=(const EmbeddedCommandInterface&) = delete;
+    CommandBinding();
+    ~CommandBinding();
+    CommandBinding(const CommandBinding&) = delete;
+    CommandBinding& operator=(const CommandBinding&) = delete;
 
     Command_Types::ProtocolType protocol() const { return protocolType; }
     // Stores the protocol and replaces the command by a new one with the stored

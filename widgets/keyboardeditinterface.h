@@ -5,9 +5,9 @@
 // thread, before its window closes. Cancelling never calls it.
 #include <QString>
 
-class EmbeddedEditInterface
+class KeyboardEditInterface
 {
 public:
-    virtual ~EmbeddedEditInterface() = default;
+    virtual ~KeyboardEditInterface() = default;
     virtual void acceptKeyboardText(const QString& text) = 0;
 };
