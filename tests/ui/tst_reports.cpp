@@ -410,6 +410,23 @@ private slots:
         QVERIFY(m_messages.at(0).contains("события_с_2026_03_07_по_2026_03_07.csv"));
     }
 
+    // A database that can no longer be read when the export starts is a
+    // failure of that file, never "saved".
+    void unreadableDatabaseIsReported()
+    {
+        log("2026.03.07", "08:00:00", "a");
+        auto r = makeReports();
+        r->show();
+        QCOMPARE(r->logModel()->rowCount(), 1);
+        // The open connections keep the old file; a new one finds nothing.
+        QVERIFY(QFile::remove(m_home->filePath("data/log.sqlite")));
+        invoke(r.get(), "exportDataToCsv");
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.at(0).startsWith(Reports::failedText()), qPrintable(m_messages.at(0)));
+        QVERIFY(m_messages.at(0).contains("события_с_2026_03_07_по_2026_03_07.csv"));
+        QCOMPARE(exportedFiles(), QStringList());
+    }
+
     // Without the event database there are no days; with only the event
     // database the events still show.
     void missingDatabase()
