@@ -400,7 +400,9 @@ int measure(QApplication& app, const QString& home, const Size& size)
     // file in place only once it is on the disk. Both sides run
     // g_repeats times, taking turns, and the medians are compared; the
     // first run of each side already reads from a warm file cache (the
-    // month's rows were just read by the range change).
+    // month's rows were just read by the range change). Between the runs
+    // (not timed) the file system is synced, so neither side waits for
+    // the other's writes.
     const QString csvDir = home + "/cli-export/";
     QDir().mkpath(csvDir);
     std::vector<double> exportRuns, exportCpu, cliRuns, cliCpu;
@@ -416,6 +418,9 @@ int measure(QApplication& app, const QString& home, const Size& size)
               ".mode csv\n.separator ;\n.once " + csvDir + "t.csv\n" + taskSql(monthLastId)},
              {logFile, ".mode csv\n.separator ;\n.once " + csvDir + "l.csv\n" + logSql(month)}}));
         cliCpu.push_back(g_childCpu);
+        // The tool leaves its files to the kernel's write-back; that must
+        // not land in the station's syncs of the next run.
+        sync();
     }
     std::printf("   export runs (ms):");
     for (size_t i = 0; i < exportRuns.size(); ++i)
