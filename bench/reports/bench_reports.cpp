@@ -229,6 +229,25 @@ QString logSql(const QStringList& d)
     return QStringLiteral("SELECT date, time, log_str FROM Log WHERE date IN (%1);").arg(inList(d));
 }
 
+// The tool writing a table in the station's own file form: every field in
+// double quotes (inner quotes doubled, NULL as empty) and followed by ";",
+// CR LF after each line, the header line first, "." -> "," in the weight
+// column. Only the code page is left out (the tool writes UTF-8).
+QString sameFormSql(const QString& file, const QStringList& columns, const QStringList& headers,
+                    int decimalComma, const QString& from)
+{
+    QStringList fields;
+    for (int i = 0; i < columns.size(); ++i) {
+        QString v = "ifnull(" + columns.at(i) + ",'')";
+        if (i == decimalComma)
+            v = "replace(" + v + ",'.',',')";
+        fields << "'\"'||replace(" + v + ",'\"','\"\"')||'\"' AS '\"" + headers.at(i) + "\"'";
+    }
+    fields << "'' AS ''";
+    return ".mode list\n.separator ; \"\\r\\n\"\n.headers on\n.once " + file + "\nSELECT " +
+           fields.join(", ") + " " + from;
+}
+
 // Runs statements through the sqlite3 tool, output to /dev/null; ms.
 double cli(const QList<QPair<QString, QString>>& work)
 {
@@ -394,45 +413,68 @@ int measure(QApplication& app, const QString& home, const Size& size)
     row("range -> one month", monthMs, monthCli, 100);
 
     // The export, and the tool's part of it: the same three tables written
-    // as CSV files (";" between fields, CR LF after each line, as ours).
-    // The tool writes UTF-8 and neither syncs nor renames its files, so it
-    // does less than the station, which converts to cp1251 and puts each
-    // file in place only once it is on the disk. Both sides run
+    // as CSV files, (a) in the tool's own CSV mode (";" between fields, CR LF
+    // after each line, quotes only where needed, no header) and (b) in the
+    // station's file form. The tool writes UTF-8 and neither syncs nor
+    // renames its files, so it does less than the station, which converts
+    // to cp1251 and puts each file in place only once it is on the disk.
+    // The station is compared with the faster of the two. All sides run
     // g_repeats times, taking turns, and the medians are compared; the
     // first run of each side already reads from a warm file cache (the
     // month's rows were just read by the range change). Between the runs
-    // (not timed) the file system is synced, so neither side waits for
-    // the other's writes.
+    // (not timed) the file system is synced, so no side waits for
+    // another's writes.
     const QString csvDir = home + "/cli-export/";
     QDir().mkpath(csvDir);
-    std::vector<double> exportRuns, exportCpu, cliRuns, cliCpu;
+    const QString monthIn = "(" + inList(month) + ")";
+    const QList<QPair<QString, QString>> csvMode = {
+        {dataFile, ".mode csv\n.separator ;\n.once " + csvDir + "b.csv\n" + batchSql(month)},
+        {dataFile, ".mode csv\n.separator ;\n.once " + csvDir + "t.csv\n" + taskSql(monthLastId)},
+        {logFile, ".mode csv\n.separator ;\n.once " + csvDir + "l.csv\n" + logSql(month)}};
+    const QList<QPair<QString, QString>> sameForm = {
+        {dataFile, sameFormSql(csvDir + "b2.csv",
+                               {"date_begin", "time_begin", "date_end", "time_end", "batch_weight"},
+                               {"Дата начала", "Время начала", "Дата завершения",
+                                "Время завершения", "Итого, кг"},
+                               4, "FROM Batch WHERE date_begin IN " + monthIn + " ORDER BY id;")},
+        {dataFile, sameFormSql(csvDir + "t2.csv", {"date", "time", "uploaded_weight"},
+                               {"Дата", "Время", "Вес, кг"}, 2,
+                               "FROM Task WHERE batch_id = '" + monthLastId + "';")},
+        {logFile,
+         sameFormSql(csvDir + "l2.csv", {"date", "time", "log_str"}, {"Дата", "Время", "Событие"},
+                     -1, "FROM Log WHERE date IN " + monthIn + ";")}};
+    std::vector<double> exportRuns, exportCpu, csvRuns, csvCpu, formRuns, formCpu;
     for (int i = 0; i < g_repeats; ++i) {
         t.restart();
         cpu0 = cpuMs(RUSAGE_SELF);
         QMetaObject::invokeMethod(&reports, "exportDataToCsv");
         exportRuns.push_back(msSince(t));
         exportCpu.push_back(cpuMs(RUSAGE_SELF) - cpu0);
-        cliRuns.push_back(cli(
-            {{dataFile, ".mode csv\n.separator ;\n.once " + csvDir + "b.csv\n" + batchSql(month)},
-             {dataFile,
-              ".mode csv\n.separator ;\n.once " + csvDir + "t.csv\n" + taskSql(monthLastId)},
-             {logFile, ".mode csv\n.separator ;\n.once " + csvDir + "l.csv\n" + logSql(month)}}));
-        cliCpu.push_back(g_childCpu);
         // The tool leaves its files to the kernel's write-back; that must
-        // not land in the station's syncs of the next run.
+        // not land in the next side's syncs.
+        sync();
+        csvRuns.push_back(cli(csvMode));
+        csvCpu.push_back(g_childCpu);
+        sync();
+        formRuns.push_back(cli(sameForm));
+        formCpu.push_back(g_childCpu);
         sync();
     }
-    std::printf("   export runs (ms):");
-    for (size_t i = 0; i < exportRuns.size(); ++i)
-        std::printf(" %.1f", exportRuns[i]);
-    std::printf("\n   sqlite3 runs (ms):");
-    for (size_t i = 0; i < cliRuns.size(); ++i)
-        std::printf(" %.1f", cliRuns[i]);
-    std::printf("\n");
+    auto print = [](const char* what, const std::vector<double>& runs) {
+        std::printf("   %-34s", what);
+        for (double ms : runs)
+            std::printf(" %6.1f", ms);
+        std::printf("  median %6.1f\n", median(runs));
+    };
+    print("export runs (ms):", exportRuns);
+    print("sqlite3 csv mode runs (ms):", csvRuns);
+    print("sqlite3 station's form runs (ms):", formRuns);
     const double exportMs = median(exportRuns);
     g_selfCpu = median(exportCpu);
-    const double exportCli = median(cliRuns);
-    g_childCpu = median(cliCpu);
+    const bool csvFaster = median(csvRuns) <= median(formRuns);
+    const double exportCli = csvFaster ? median(csvRuns) : median(formRuns);
+    g_childCpu = csvFaster ? median(csvCpu) : median(formCpu);
+    std::printf("   compared with the sqlite3 %s\n", csvFaster ? "csv mode" : "station's form");
     row("export a month (3 CSV files)", exportMs, exportCli, std::min(100.0, exportCli));
     std::printf("   %d periods, %d doses, %lld events exported; %d message(s)\n",
                 reports.batchModel()->rowCount(), reports.taskModel()->rowCount(),
