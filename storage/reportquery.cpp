@@ -267,18 +267,22 @@ QByteArray filterOf(const Range& range, bool dense, const QStringList** values)
 
 } // namespace
 
-int count(sqlite3* db, const Range& range, qint64 low, qint64 high, qint64* n, QString* error)
+int count(sqlite3* db, const Range& range, qint64 low, qint64 high, qint64* n, QString* error,
+          qint64 limit)
 {
     *n = 0;
     if (!db)
         return 1;
     const QStringList* values = nullptr;
     const QByteArray filter = filterOf(range, false, &values);
+    const QByteArray where = " FROM " + range.table.toUtf8() + " WHERE " + filter +
+                             " AND id >= " + QByteArray::number(low) +
+                             " AND id <= " + QByteArray::number(high);
     int rc = SQLITE_OK;
     Statement st(db,
-                 "SELECT count(*) FROM " + range.table.toUtf8() + " WHERE " + filter +
-                     " AND id >= " + QByteArray::number(low) +
-                     " AND id <= " + QByteArray::number(high) + ";",
+                 limit < 0 ? "SELECT count(*)" + where + ";"
+                           : "SELECT count(*) FROM (SELECT id" + where + " LIMIT " +
+                                 QByteArray::number(limit) + ");",
                  &rc);
     if (rc == SQLITE_OK && values)
         rc = bindTexts(st.get(), 1, *values);
@@ -421,6 +425,35 @@ int Reader::fetch(bool forward, qint64 id, qint64 bound, qint64 skip, qint64 lim
         }
     }
     sqlite3_reset(st); // ends the statement's read
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int Reader::stream(qint64 id, qint64 bound, const StreamFn& row)
+{
+    if (!isOpen())
+        return 1;
+    sqlite3_stmt* st = m_forward;
+    sqlite3_reset(st);
+    sqlite3_bind_int64(st, sqlite3_bind_parameter_index(st, ":a"), id);
+    sqlite3_bind_int64(st, sqlite3_bind_parameter_index(st, ":b"), bound);
+    sqlite3_bind_int64(st, sqlite3_bind_parameter_index(st, ":l"), -1);
+    sqlite3_bind_int64(st, sqlite3_bind_parameter_index(st, ":o"), 0);
+    const int n = std::max(0, m_columns - 1);
+    std::vector<const char*> cells(static_cast<size_t>(n));
+    std::vector<int> sizes(static_cast<size_t>(n));
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (int c = 0; c < n; ++c) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c + 1));
+            sizes[size_t(c)] = p ? sqlite3_column_bytes(st, c + 1) : 0;
+            cells[size_t(c)] = p ? p : "";
+        }
+        if (!row(sqlite3_column_int64(st, 0), cells.data(), sizes.data())) {
+            rc = SQLITE_DONE;
+            break;
+        }
+    }
+    sqlite3_reset(st);
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 

@@ -74,9 +74,10 @@ int measure(sqlite3* db, const Range& range, qint64 maxRows, Extent* extent, boo
             qint64* rangeLow, qint64* rangeHigh, QString* error = nullptr);
 
 // The exact number of rows of the range between two ids (through the index;
-// its cost grows with the rows counted: for an export's progress).
+// its cost grows with the rows counted). limit >= 0: stops counting there,
+// so *n is at most limit.
 int count(sqlite3* db, const Range& range, qint64 low, qint64 high, qint64* n,
-          QString* error = nullptr);
+          QString* error = nullptr, qint64 limit = -1);
 
 class Reader
 {
@@ -107,6 +108,12 @@ public:
     // The id of the row `skip` rows on from `id` (as fetch), or 0 when there
     // is none.
     qint64 idAt(bool forward, qint64 id, qint64 bound, qint64 skip);
+
+    // Every row with id above `id` and not above bound, in ascending id
+    // order, for an export: the id as a number, then the cells of
+    // range.columns (columnCount() - 1 of them). Return false to stop.
+    using StreamFn = std::function<bool(qint64 id, const char* const* cells, const int* sizes)>;
+    int stream(qint64 id, qint64 bound, const StreamFn& row);
 
 private:
     sqlite3* m_db = nullptr;

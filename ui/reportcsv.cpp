@@ -3,7 +3,12 @@
 #include <QSaveFile>
 
 #include <QTextCodec>
+
 #include <array>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 
 namespace ReportCsv
 {
@@ -110,6 +115,7 @@ struct FileWriter::Private {
     std::array<int, 0x500> lowMap{}; // code points below 0x500 -> byte, -1 none
     QByteArray out;
     int decimalCommaColumn = -1;
+    bool finished = false;
     QString error;
     explicit Private(const QString& path) : file(path) {}
 
@@ -120,22 +126,26 @@ struct FileWriter::Private {
     {
         if (n == 0)
             return false;
+        // Room for the cell written in place: every character of the cell
+        // takes at least one UTF-8 byte and gives one byte here.
         const qsizetype start = out.size();
-        out += '"';
+        out.resize(start + n + 3);
+        char* w = out.data() + start;
+        *w++ = '"';
         for (int i = 0; i < n;) {
             const auto c0 = static_cast<unsigned char>(p[i]);
             if (c0 < 0x80) {
                 if (c0 <= ' ' || c0 == '"' || c0 == 0x7f || (decimalComma && c0 == '.')) {
                     // a single inner space is kept as it is
                     if (c0 == ' ' && i > 0 && i + 1 < n && p[i - 1] != ' ' && p[i + 1] != ' ') {
-                        out += ' ';
+                        *w++ = ' ';
                         ++i;
                         continue;
                     }
                     out.truncate(start);
                     return false;
                 }
-                out += char(c0);
+                *w++ = char(c0);
                 ++i;
                 continue;
             }
@@ -158,10 +168,12 @@ struct FileWriter::Private {
                 out.truncate(start);
                 return false;
             }
-            out += char(b);
+            *w++ = char(b);
             i += len;
         }
-        out += "\";";
+        *w++ = '"';
+        *w++ = ';';
+        out.truncate(w - out.constData());
         return true;
     }
 };
@@ -231,18 +243,32 @@ bool FileWriter::flush(bool force)
     if (!force && d->out.size() < chunkBytes)
         return true;
     const qint64 n = d->file.write(d->out);
-    const bool ok = n == d->out.size();
-    d->out.clear();
+    const bool ok = n == d->out.size() && d->file.flush();
+    d->out.resize(0); // keeps its room for the next chunk
     if (!ok) {
         d->error = d->file.errorString();
         return false;
     }
+#ifdef Q_OS_LINUX
+    // Let the disk take the bytes written so far while the next ones are
+    // made, so that the sync at commit() waits only for the last of them.
+    // Only a hint: the sync at commit() is what counts.
+    sync_file_range(d->file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
     return true;
+}
+
+bool FileWriter::finish()
+{
+    if (d->finished)
+        return d->error.isEmpty();
+    d->finished = true;
+    return flush(true);
 }
 
 bool FileWriter::commit()
 {
-    if (!flush(true))
+    if (!finish())
         return false;
     if (!d->file.commit()) {
         d->error = d->file.errorString();

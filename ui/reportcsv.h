@@ -11,7 +11,10 @@
 //
 // Thread affinity: none; plain functions. write() may run on a worker thread
 // as long as the row store is not changed meanwhile (stores are append-only
-// and the dialog hands over a shared reference).
+// and the dialog hands over a shared reference). A FileWriter is used by one
+// thread at a time and may be handed to another one (the export finishes a
+// file on its worker and puts it in place on a second thread); it owns its
+// temporary file.
 #include "storage/reportrowstore.h"
 
 #include <QList>
@@ -71,7 +74,10 @@ public:
     // One row of UTF-8 cells.
     bool addRow(const char* const* cells, const int* sizes, int count);
     bool addRow(const QStringList& cells);
-    // Writes what is left and puts the file in place.
+    // Writes what is left; the file is still not in place.
+    bool finish();
+    // Writes what is left (unless finish() did) and puts the file in place
+    // once its bytes are on the disk.
     bool commit();
     // Why the last step failed (the file system's text).
     QString errorString() const;

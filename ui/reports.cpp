@@ -27,7 +27,13 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcReports, "line.reports")
 
@@ -135,47 +141,124 @@ struct ExportJob {
     qint64 high = 0;
     int columns = 0; // written columns: the first ones of the range
     int decimalComma = -1;
-    qint64 rows = 0; // counted on the worker
+    // Rows between the bounds when the table holds the whole range, else -1
+    // (then counted on the worker, only as far as the choice below needs).
+    qint64 rows = -1;
+
+    qint64 span() const { return low <= high ? high - low + 1 : 0; }
 };
 
-// Streams one table from its own connection into its file; true when the
-// file was written or had no rows.
-bool writeJob(sqlite3* db, const ExportJob& job, const QString& path, std::atomic<qint64>& written,
-              QString* error)
+// Whether the job's rows fill most ids between its bounds: then they are
+// read along the table, else through the filter column's index.
+bool denseJob(sqlite3* db, const ExportJob& job)
 {
-    if (job.rows == 0)
-        return true;
+    const qint64 quarter = (job.span() + 3) / 4;
+    qint64 rows = job.rows;
+    if (rows < 0 &&
+        ReportQuery::count(db, job.range, job.low, job.high, &rows, nullptr, quarter) != 0)
+        return true; // the reading below reports the database's error
+    return rows >= quarter;
+}
+
+// Streams one table from its own connection into its temporary file: the
+// file, finished but not yet in place, or none when the range has no rows
+// (*error empty) or on failure (*error set). `done` receives the position
+// of the row written, in ids from the start of the whole export (base).
+std::unique_ptr<ReportCsv::FileWriter> writeJob(sqlite3* db, const ExportJob& job,
+                                                const QString& path, qint64 base,
+                                                std::atomic<qint64>& done, QString* error)
+{
+    error->clear();
     ReportQuery::Reader reader;
-    const bool dense = job.rows * 4 >= job.high - job.low + 1;
-    if (!reader.open(db, job.range, dense, error))
-        return false;
-    ReportCsv::FileWriter writer(path, job.decimalComma);
-    if (!writer.open(job.headers)) {
-        *error = writer.errorString();
-        return false;
-    }
+    if (!reader.open(db, job.range, denseJob(db, job), error))
+        return nullptr;
+    // Opened at the first row: a range left without rows writes no file.
+    std::unique_ptr<ReportCsv::FileWriter> writer;
     bool ok = true;
-    const int rc = reader.fetch(true, job.low - 1, job.high, 0, -1,
-                                [&](const char* const* cells, const int* sizes) {
-                                    // cells[0] is the id
-                                    ok = writer.addRow(cells + 1, sizes + 1, job.columns);
-                                    written.fetch_add(1, std::memory_order_relaxed);
-                                    return ok;
-                                });
+    const int rc = reader.stream(
+        job.low - 1, job.high, [&](qint64 id, const char* const* cells, const int* sizes) {
+            if (!writer) {
+                writer = std::make_unique<ReportCsv::FileWriter>(path, job.decimalComma);
+                if (!writer->open(job.headers))
+                    return ok = false;
+            }
+            ok = writer->addRow(cells, sizes, job.columns);
+            done.store(base + id - job.low + 1, std::memory_order_relaxed);
+            return ok;
+        });
     if (!ok) {
-        *error = writer.errorString();
-        return false;
+        *error = writer->errorString();
+        return nullptr; // the partial file is dropped
     }
     if (rc != 0) {
         *error = QString::fromUtf8(sqlite3_errmsg(db));
-        return false;
+        return nullptr;
     }
-    if (!writer.commit()) {
-        *error = writer.errorString();
-        return false;
+    if (writer && !writer->finish()) {
+        *error = writer->errorString();
+        return nullptr;
     }
-    return true;
+    return writer;
 }
+
+// Puts the finished files of an export in place one after the other, in the
+// order they were handed over, on a thread of its own: the disk syncs the
+// earlier files while the worker writes the later ones.
+// Thread: created, fed and finished by the export worker; its own thread
+// only commits. Owns the files handed over until they are in place.
+class Committer
+{
+public:
+    Committer() : m_thread([this] { run(); }) {}
+    ~Committer() { finish(); }
+    Committer(const Committer&) = delete;
+    Committer& operator=(const Committer&) = delete;
+
+    void add(const QString& name, std::unique_ptr<ReportCsv::FileWriter> file)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.emplace_back(name, std::move(file));
+        }
+        m_wake.notify_one();
+    }
+    // Waits until every file handed over is in place (or failed); the
+    // files that failed, each with the reason.
+    QStringList finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_closing = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_failed;
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_closing || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            auto [name, file] = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            if (!file->commit())
+                m_failed << name + QStringLiteral(" (") + file->errorString() + QLatin1Char(')');
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::pair<QString, std::unique_ptr<ReportCsv::FileWriter>>> m_queue;
+    bool m_closing = false;
+    QStringList m_failed; // only the committing thread writes it before the join
+    std::thread m_thread; // last: started once the members above exist
+};
 
 } // namespace
 
@@ -272,11 +355,12 @@ Reports::~Reports()
     sqlite3_close_v2(m_events);
 }
 
-sqlite3* Reports::openReader(const QString& path)
+sqlite3* Reports::openReader(const QString& path, int flags)
 {
     sqlite3* handle = nullptr;
     const QByteArray file = path.toUtf8();
-    if (sqlite3_open_v2(file.constData(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(file.constData(), &handle, SQLITE_OPEN_READONLY | flags, nullptr) !=
+        SQLITE_OK) {
         qCDebug(lcReports).noquote() << "\n Reports: cannot open" << path
                                      << "for reading:" << (handle ? sqlite3_errmsg(handle) : "");
         sqlite3_close(handle);
@@ -470,6 +554,8 @@ void Reports::exportDataToCsv()
                     columns,        decimalComma};
         if (model->rowCount() == 0)
             j.high = j.low - 1; // nothing shown, nothing written
+        else if (model->isWhole())
+            j.rows = model->rowCount();
         return j;
     };
     jobs.append(job(ReportCsv::batchFileName(firstDay, lastDay), batchHeaders.mid(0, 5), true,
@@ -484,44 +570,52 @@ void Reports::exportDataToCsv()
     m_progress->setWindowTitle(QStringLiteral("экспорт (CSV)"));
     m_progress->show();
 
-    std::atomic<qint64> written{0};
-    std::atomic<qint64> total{0};
+    // Progress in ids: the rows of each range lie between its bounds.
+    qint64 total = 0;
+    for (const ExportJob& j : jobs)
+        total += j.span();
+    std::atomic<qint64> done{0};
     QStringList failed;
     const QString historyPath = m_historyPath;
     const QString eventsPath = m_eventsPath;
-    QThread* worker =
-        QThread::create([&jobs, &dir, &failed, &written, &total, historyPath, eventsPath] {
-            sqlite3* history = historyPath.isEmpty() ? nullptr : openReader(historyPath);
-            sqlite3* events = eventsPath.isEmpty() ? nullptr : openReader(eventsPath);
-            // Rows to write first, for the progress bar.
-            for (ExportJob& job : jobs) {
-                sqlite3* db = job.history ? history : events;
-                if (db && job.low <= job.high &&
-                    ReportQuery::count(db, job.range, job.low, job.high, &job.rows) != 0)
-                    job.rows = 0;
-                total += job.rows;
-            }
-            for (const ExportJob& job : jobs) {
-                if (job.rows == 0)
-                    continue;
-                sqlite3* db = job.history ? history : events;
-                QString error;
-                if (!db || !writeJob(db, job, dir + job.name, written, &error))
-                    failed << job.name + QStringLiteral(" (") + error + QLatin1Char(')');
-            }
-            sqlite3_close_v2(history);
-            sqlite3_close_v2(events);
-        });
-    // Rows written of rows to write; the bar stays busy until they are known.
+    QThread* worker = QThread::create([&jobs, &dir, &failed, &done, historyPath, eventsPath] {
+        // Each connection serves only this thread: no locking per call.
+        sqlite3* history =
+            historyPath.isEmpty() ? nullptr : openReader(historyPath, SQLITE_OPEN_NOMUTEX);
+        sqlite3* events =
+            eventsPath.isEmpty() ? nullptr : openReader(eventsPath, SQLITE_OPEN_NOMUTEX);
+        Committer committer;
+        qint64 base = 0;
+        for (const ExportJob& job : jobs) {
+            if (job.span() == 0)
+                continue;
+            sqlite3* db = job.history ? history : events;
+            QString error;
+            std::unique_ptr<ReportCsv::FileWriter> file;
+            if (db)
+                file = writeJob(db, job, dir + job.name, base, done, &error);
+            else
+                error = QStringLiteral("cannot open ") + (job.history ? historyPath : eventsPath);
+            if (file)
+                committer.add(job.name, std::move(file));
+            else if (!error.isEmpty())
+                failed << job.name + QStringLiteral(" (") + error + QLatin1Char(')');
+            base += job.span();
+            done.store(base, std::memory_order_relaxed);
+        }
+        failed << committer.finish();
+        sqlite3_close_v2(history);
+        sqlite3_close_v2(events);
+    });
+    // How far the export got; the bar stays busy until the first tick.
     QTimer progressTimer;
     progressTimer.setInterval(progressIntervalMs);
-    connect(&progressTimer, &QTimer::timeout, this, [this, &written, &total] {
-        const qint64 all = total.load();
-        if (all == 0)
+    connect(&progressTimer, &QTimer::timeout, this, [this, &done, total] {
+        if (total == 0)
             return;
-        const qint64 scale = all / 1000000 + 1;
-        m_progressBar->setRange(0, int(all / scale));
-        m_progressBar->setValue(int(written.load(std::memory_order_relaxed) / scale));
+        const qint64 scale = total / 1000000 + 1;
+        m_progressBar->setRange(0, int(total / scale));
+        m_progressBar->setValue(int(done.load(std::memory_order_relaxed) / scale));
     });
     QEventLoop loop;
     connect(worker, &QThread::finished, &loop, &QEventLoop::quit);

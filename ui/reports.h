@@ -12,8 +12,8 @@
 // Export: when a removable volume is mounted, the operator chooses between
 // the station's export folder and a folder named after the station on the
 // volume. The files are streamed from the database on a worker thread with
-// its own read-only connections while the modal progress window shows rows
-// written of rows to write; the GUI thread waits in a QEventLoop.
+// its own read-only connections while the modal progress window shows how
+// far they got; the GUI thread waits in a QEventLoop.
 //
 // Thread affinity: GUI thread (the export worker only reads its own
 // connections and writes its files). Ownership: the database objects belong
@@ -118,7 +118,8 @@ private:
     QString chooseDestination();
     int askDestination(const QStringList& choices);
     void slideLogWindow(int value);
-    static sqlite3* openReader(const QString& path);
+    // A read-only connection; flags are added to SQLITE_OPEN_READONLY.
+    static sqlite3* openReader(const QString& path, int flags = 0);
 
     std::unique_ptr<Ui::ReportsUI> m_ui;
     sqlite3* m_history = nullptr;

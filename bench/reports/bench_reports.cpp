@@ -7,12 +7,14 @@
 //   bench_reports: events=N open_ms=... day_ms=... period_ms=... month_ms=...
 //   export_ms=... peak_mb=...
 //
-// Usage: bench_reports [--years N]   (default: 1 and 10, each in a temporary
-// folder that is removed afterwards). --build DIR and --measure DIR run one
-// part on a kept folder; with --measure, --shot DIR saves pictures of the
-// window and of the export's destination question. Every size runs in a child process of
-// its own, so its peak memory is its own; the history is built by another
-// child first. Runs headless (offscreen) when there is no display.
+// Usage: bench_reports [--years N] [--repeat N]  (default: 1 and 10 years,
+// each in a temporary folder that is removed afterwards; the export runs 5
+// times on each side and the medians are compared). --build DIR and
+// --measure DIR run one part on a kept folder; with --measure, --shot DIR
+// saves pictures of the window and of the export's destination question.
+// Every size runs in a child process of its own, so its peak memory is its
+// own; the history is built by another child first. Runs headless
+// (offscreen) when there is no display.
 #include "storage/eventlog.h"
 #include "storage/sqlitedatabase.h"
 #include "storage/weighthistory.h"
@@ -35,6 +37,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -61,6 +64,16 @@ double cpuMs(int who)
 }
 double g_selfCpu = 0;  // CPU of the last timed step
 double g_childCpu = 0; // CPU of the last sqlite3 runs
+int g_repeats = 5;     // runs of the export on each side (--repeat N)
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 long peakRssMb()
 {
@@ -214,6 +227,25 @@ QString taskSql(const QString& id)
 QString logSql(const QStringList& d)
 {
     return QStringLiteral("SELECT date, time, log_str FROM Log WHERE date IN (%1);").arg(inList(d));
+}
+
+// The tool writing a table in the station's own file form: every field in
+// double quotes (inner quotes doubled, NULL as empty) and followed by ";",
+// CR LF after each line, the header line first, "." -> "," in the weight
+// column. Only the code page is left out (the tool writes UTF-8).
+QString sameFormSql(const QString& file, const QStringList& columns, const QStringList& headers,
+                    int decimalComma, const QString& from)
+{
+    QStringList fields;
+    for (int i = 0; i < columns.size(); ++i) {
+        QString v = "ifnull(" + columns.at(i) + ",'')";
+        if (i == decimalComma)
+            v = "replace(" + v + ",'.',',')";
+        fields << "'\"'||replace(" + v + ",'\"','\"\"')||'\"' AS '\"" + headers.at(i) + "\"'";
+    }
+    fields << "'' AS ''";
+    return ".mode list\n.separator ; \"\\r\\n\"\n.headers on\n.once " + file + "\nSELECT " +
+           fields.join(", ") + " " + from;
 }
 
 // Runs statements through the sqlite3 tool, output to /dev/null; ms.
@@ -380,18 +412,69 @@ int measure(QApplication& app, const QString& home, const Size& size)
         {{dataFile, batchSql(month)}, {dataFile, taskSql(monthLastId)}, {logFile, logSql(month)}});
     row("range -> one month", monthMs, monthCli, 100);
 
-    t.restart();
-    cpu0 = cpuMs(RUSAGE_SELF);
-    QMetaObject::invokeMethod(&reports, "exportDataToCsv");
-    const double exportMs = msSince(t);
-    g_selfCpu = cpuMs(RUSAGE_SELF) - cpu0;
-    // The tool's part of an export: the same three tables written as CSV.
+    // The export, and the tool's part of it: the same three tables written
+    // as CSV files, (a) in the tool's own CSV mode (";" between fields, CR LF
+    // after each line, quotes only where needed, no header) and (b) in the
+    // station's file form. The tool writes UTF-8 and neither syncs nor
+    // renames its files, so it does less than the station, which converts
+    // to cp1251 and puts each file in place only once it is on the disk.
+    // The station is compared with the faster of the two. All sides run
+    // g_repeats times, taking turns, and the medians are compared; the
+    // first run of each side already reads from a warm file cache (the
+    // month's rows were just read by the range change). Between the runs
+    // (not timed) the file system is synced, so no side waits for
+    // another's writes.
     const QString csvDir = home + "/cli-export/";
     QDir().mkpath(csvDir);
-    const double exportCli = cli(
-        {{dataFile, ".mode csv\n.separator ;\n.once " + csvDir + "b.csv\n" + batchSql(month)},
-         {dataFile, ".mode csv\n.separator ;\n.once " + csvDir + "t.csv\n" + taskSql(monthLastId)},
-         {logFile, ".mode csv\n.separator ;\n.once " + csvDir + "l.csv\n" + logSql(month)}});
+    const QString monthIn = "(" + inList(month) + ")";
+    const QList<QPair<QString, QString>> csvMode = {
+        {dataFile, ".mode csv\n.separator ;\n.once " + csvDir + "b.csv\n" + batchSql(month)},
+        {dataFile, ".mode csv\n.separator ;\n.once " + csvDir + "t.csv\n" + taskSql(monthLastId)},
+        {logFile, ".mode csv\n.separator ;\n.once " + csvDir + "l.csv\n" + logSql(month)}};
+    const QList<QPair<QString, QString>> sameForm = {
+        {dataFile, sameFormSql(csvDir + "b2.csv",
+                               {"date_begin", "time_begin", "date_end", "time_end", "batch_weight"},
+                               {"Дата начала", "Время начала", "Дата завершения",
+                                "Время завершения", "Итого, кг"},
+                               4, "FROM Batch WHERE date_begin IN " + monthIn + " ORDER BY id;")},
+        {dataFile, sameFormSql(csvDir + "t2.csv", {"date", "time", "uploaded_weight"},
+                               {"Дата", "Время", "Вес, кг"}, 2,
+                               "FROM Task WHERE batch_id = '" + monthLastId + "';")},
+        {logFile,
+         sameFormSql(csvDir + "l2.csv", {"date", "time", "log_str"}, {"Дата", "Время", "Событие"},
+                     -1, "FROM Log WHERE date IN " + monthIn + ";")}};
+    std::vector<double> exportRuns, exportCpu, csvRuns, csvCpu, formRuns, formCpu;
+    for (int i = 0; i < g_repeats; ++i) {
+        t.restart();
+        cpu0 = cpuMs(RUSAGE_SELF);
+        QMetaObject::invokeMethod(&reports, "exportDataToCsv");
+        exportRuns.push_back(msSince(t));
+        exportCpu.push_back(cpuMs(RUSAGE_SELF) - cpu0);
+        // The tool leaves its files to the kernel's write-back; that must
+        // not land in the next side's syncs.
+        sync();
+        csvRuns.push_back(cli(csvMode));
+        csvCpu.push_back(g_childCpu);
+        sync();
+        formRuns.push_back(cli(sameForm));
+        formCpu.push_back(g_childCpu);
+        sync();
+    }
+    auto print = [](const char* what, const std::vector<double>& runs) {
+        std::printf("   %-34s", what);
+        for (double ms : runs)
+            std::printf(" %6.1f", ms);
+        std::printf("  median %6.1f\n", median(runs));
+    };
+    print("export runs (ms):", exportRuns);
+    print("sqlite3 csv mode runs (ms):", csvRuns);
+    print("sqlite3 station's form runs (ms):", formRuns);
+    const double exportMs = median(exportRuns);
+    g_selfCpu = median(exportCpu);
+    const bool csvFaster = median(csvRuns) <= median(formRuns);
+    const double exportCli = csvFaster ? median(csvRuns) : median(formRuns);
+    g_childCpu = csvFaster ? median(csvCpu) : median(formCpu);
+    std::printf("   compared with the sqlite3 %s\n", csvFaster ? "csv mode" : "station's form");
     row("export a month (3 CSV files)", exportMs, exportCli, std::min(100.0, exportCli));
     std::printf("   %d periods, %d doses, %lld events exported; %d message(s)\n",
                 reports.batchModel()->rowCount(), reports.taskModel()->rowCount(),
@@ -445,6 +528,9 @@ int main(int argc, char** argv)
     const int b = args.indexOf(QStringLiteral("--build"));
     const int m = args.indexOf(QStringLiteral("--measure"));
     const int shot = args.indexOf(QStringLiteral("--shot"));
+    const int repeat = args.indexOf(QStringLiteral("--repeat"));
+    if (repeat >= 0 && repeat + 1 < args.size())
+        g_repeats = std::max(1, args.at(repeat + 1).toInt());
     if (shot >= 0 && shot + 1 < args.size())
         g_shotDir = args.at(shot + 1);
     Size size;
@@ -465,7 +551,8 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         const QString ys = QString::number(n);
         if (child({"--years", ys, "--build", home.path()}) != 0 ||
-            child({"--years", ys, "--measure", home.path()}) != 0)
+            child({"--years", ys, "--repeat", QString::number(g_repeats), "--measure",
+                   home.path()}) != 0)
             rc = 1;
     }
     return rc;

@@ -87,6 +87,35 @@ private slots:
                  QStringList({"2026.03.07", "10:05:00", "отчёт \"смена\"; итог конец"}));
     }
 
+    // Rows streamed as UTF-8 cells give exactly these cp1251 bytes.
+    void streamedBytes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("s.csv");
+        ReportCsv::FileWriter w(path, 2);
+        QVERIFY(w.open({"Дата\n", "Время\n", "Вес, кг\n"}));
+        const QList<QList<QByteArray>> rows = {
+            {"2026.03.07", "09:40:00", "100.25"},
+            {"2026.03.07", "", QStringLiteral("  ёЁ  №;\t\"а\" б ").toUtf8()}};
+        for (const QList<QByteArray>& row : rows) {
+            const char* cells[3];
+            int sizes[3];
+            for (int i = 0; i < 3; ++i) {
+                cells[i] = row[i].constData();
+                sizes[i] = int(row[i].size());
+            }
+            QVERIFY(w.addRow(cells, sizes, 3));
+        }
+        QVERIFY(w.commit());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(),
+                 QByteArray("\"\xc4\xe0\xf2\xe0\";\"\xc2\xf0\xe5\xec\xff\";\"\xc2\xe5\xf1, "
+                            "\xea\xe3\";\r\n"
+                            "\"2026.03.07\";\"09:40:00\";\"100,25\";\r\n"
+                            "\"2026.03.07\";\"\";\"\xb8\xa8 \xb9; \"\"\xe0\"\" \xe1\";\r\n"));
+    }
+
     void emptyTableWritesNothing()
     {
         QTemporaryDir dir;

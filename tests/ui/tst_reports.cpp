@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 
 namespace
@@ -358,6 +359,45 @@ private slots:
         QCOMPARE(records.at(2), QStringList({"2026.03.07", "08:00:01", "после"}));
     }
 
+    // The three files byte for byte: cp1251, every field quoted and followed
+    // by ";", CR LF after every line, decimal commas only in the weight
+    // columns, an open period's missing cells empty, white space folded.
+    void exportedFilesByteForByte()
+    {
+        log("2026.03.07", "08:00:00", "Наладчик вошел в систему");
+        log("2026.03.07", "08:00:01", " дозатор 1:  масса 12.5 кг; \"ёЁ\" № ");
+        log("2026.03.07", "08:00:02", "");
+        const qint64 closed = batch("2026.03.07", "08:00:00", "2026.03.07", "09:30:00", "10.5");
+        const qint64 open = batch("2026.03.07", "09:30:00");
+        task(closed, "2026.03.07", "08:10:00", "99.5");
+        task(open, "2026.03.07", "09:40:00", "100.25");
+        task(open, "2026.03.07", "09:50:00", "7");
+        auto r = makeReports();
+        r->show();
+        QCOMPARE(r->batchModel()->rowCount(), 2);
+        invoke(r.get(), "exportDataToCsv");
+        QCOMPARE(m_messages, QStringList({savedIn(m_home->filePath("export") + "/")}));
+        QTextCodec* cp1251 = QTextCodec::codecForName("cp1251");
+        QVERIFY(cp1251);
+        auto expect = [cp1251](const QString& text) { return cp1251->fromUnicode(text); };
+        QCOMPARE(readFile(exported("отчётные_периоды_с_2026_03_07_по_2026_03_07.csv")),
+                 expect("\"Дата начала\";\"Время начала\";\"Дата завершения\";\"Время "
+                        "завершения\";\"Итого, кг\";\r\n"
+                        "\"2026.03.07\";\"08:00:00\";\"2026.03.07\";\"09:30:00\";\"10,5\";\r\n"
+                        "\"2026.03.07\";\"09:30:00\";\"\";\"\";\"\";\r\n"));
+        QCOMPARE(readFile(exported("вес_за_отчётный_период_с_2026_03_07_(09_30_00)_по__().csv")),
+                 expect("\"Дата\";\"Время\";\"Вес, кг\";\r\n"
+                        "\"2026.03.07\";\"09:40:00\";\"100,25\";\r\n"
+                        "\"2026.03.07\";\"09:50:00\";\"7\";\r\n"));
+        QCOMPARE(readFile(exported("события_с_2026_03_07_по_2026_03_07.csv")),
+                 expect("\"Дата\";\"Время\";\"Событие\";\r\n"
+                        "\"2026.03.07\";\"08:00:00\";\"Наладчик вошел в систему\";\r\n"
+                        "\"2026.03.07\";\"08:00:01\";\"дозатор 1: масса 12.5 кг; "
+                        "\"\"ёЁ\"\" №\";\r\n"
+                        "\"2026.03.07\";\"08:00:02\";\"\";\r\n"));
+        QCOMPARE(exportedFiles().size(), 3);
+    }
+
     void unwritableFileIsReported()
     {
         log("2026.03.07", "08:00:00", "a");
@@ -368,6 +408,23 @@ private slots:
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages.at(0).startsWith(Reports::failedText()));
         QVERIFY(m_messages.at(0).contains("события_с_2026_03_07_по_2026_03_07.csv"));
+    }
+
+    // A database that can no longer be read when the export starts is a
+    // failure of that file, never "saved".
+    void unreadableDatabaseIsReported()
+    {
+        log("2026.03.07", "08:00:00", "a");
+        auto r = makeReports();
+        r->show();
+        QCOMPARE(r->logModel()->rowCount(), 1);
+        // The open connections keep the old file; a new one finds nothing.
+        QVERIFY(QFile::remove(m_home->filePath("data/log.sqlite")));
+        invoke(r.get(), "exportDataToCsv");
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.at(0).startsWith(Reports::failedText()), qPrintable(m_messages.at(0)));
+        QVERIFY(m_messages.at(0).contains("события_с_2026_03_07_по_2026_03_07.csv"));
+        QCOMPARE(exportedFiles(), QStringList());
     }
 
     // Without the event database there are no days; with only the event
