@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -102,7 +103,8 @@ ProtocolTestWindow::ProtocolTestWindow(SerialPort* port, QWidget* parent)
         connect(field, &QLineEdit::textEdited, field, &QLineEdit::setText);
 
     m_ui->errorTextEdit->document()->setMaximumBlockCount(MessageLinesMax);
-    connect(this, &ProtocolTestWindow::systemMessagePosted, this, &ProtocolTestWindow::appendMessage);
+    connect(this, &ProtocolTestWindow::systemMessagePosted, this,
+            &ProtocolTestWindow::appendMessage);
     connect(m_link, &SerialSchedule::systemMessagePosted, this, &ProtocolTestWindow::appendMessage);
     m_ui->intervalSpinBox->setMinimum(MinRepeatIntervalMs);
     connect(m_ui->closePushButton, &QPushButton::clicked, this,
@@ -152,13 +154,15 @@ ProtocolTestWindow::ProtocolTestWindow(SerialPort* port, QWidget* parent)
     setControlsEnabled(m_port && m_port->isOpen());
 }
 
+Q_LOGGING_CATEGORY(lcTestWindow, "line.testwindow")
+
 ProtocolTestWindow::~ProtocolTestWindow()
 {
-    qDebug().noquote() << "\n ~ProtocolTestWindow begin";
+    qCDebug(lcTestWindow).noquote() << "\n ~velk21testgui begin";
     m_repeatTimer.stop();
     delete m_link;
     m_link = nullptr;
-    qDebug().noquote() << "\n ~ProtocolTestWindow end";
+    qCDebug(lcTestWindow).noquote() << "\n ~velk21testgui end";
 }
 
 void ProtocolTestWindow::log(const QString& text)
