@@ -24,14 +24,16 @@
 #include <unistd.h>
 
 #include "app/mainwindow.h"
+#include "common/benchsim.h"
 #include "common/modalanswerer.h"
 #include "devices/b358.h"
+
+using BenchSim::runEvents;
+using BenchSim::startTimeoutMs;
 
 namespace
 {
 constexpr int defaultSeconds = 30;
-// Longest wait for the simulator to start and for the first full update.
-constexpr int startTimeoutMs = 20000;
 
 // utime + stime of a process in clock ticks, or -1.
 long long cpuTicks(const QString& pid)
@@ -49,12 +51,6 @@ long long cpuTicks(const QString& pid)
     return fields[11].toLongLong() + fields[12].toLongLong();
 }
 
-void runEvents(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -65,20 +61,10 @@ int main(int argc, char** argv)
     const bool idle = argc > 2 && QByteArray(argv[2]) == "idle";
 
     QTemporaryDir home;
-    qputenv("LINE_STATION_HOME", home.path().toLocal8Bit());
-    QString simProgram = qEnvironmentVariable("LINE_STATION_SIM");
-    if (simProgram.isEmpty())
-        simProgram = QStringLiteral(LINE_DEFAULT_SIM);
-
     QProcess sim;
-    sim.start(simProgram, {QStringLiteral("--stdin"), QStringLiteral("--wire-time")});
-    if (!sim.waitForStarted(startTimeoutMs) || !sim.waitForReadyRead(startTimeoutMs)) {
-        std::fprintf(stderr, "bench_kernel: the simulator %s did not start\n",
-                     qPrintable(simProgram));
+    const QByteArray slave = BenchSim::startSimulator(sim, home, "bench_kernel");
+    if (slave.isEmpty())
         return 1;
-    }
-    const QByteArray slave = sim.readLine().trimmed();
-    qputenv("LINE_STATION_COM1", slave);
 
     QApplication app(argc, argv);
     // Answers a warning box of the start-up, if any; gone before measuring.
@@ -100,11 +86,8 @@ int main(int argc, char** argv)
         });
 
         // Until the first full update is over.
-        QElapsedTimer startTimer;
-        startTimer.start();
-        while (doser->needsChecking() && startTimer.elapsed() < startTimeoutMs)
-            runEvents(100);
-        if (doser->needsChecking()) {
+        const bool updated = BenchSim::waitForFirstUpdate(doser);
+        if (!updated) {
             std::fprintf(stderr, "bench_kernel: the doser never answered\n");
             result = 1;
         } else {

@@ -21,14 +21,16 @@
 #include <vector>
 
 #include "app/mainwindow.h"
+#include "common/benchsim.h"
 #include "common/modalanswerer.h"
 #include "devices/b358.h"
+
+using BenchSim::runEvents;
+using BenchSim::startTimeoutMs;
 
 namespace
 {
 constexpr int defaultChanges = 200;
-// Longest wait for the simulator to start and for the first full update.
-constexpr int startTimeoutMs = 20000;
 // Longest wait for one change to show; a change that never shows counts as
 // lost and is printed.
 constexpr int changeTimeoutMs = 2000;
@@ -37,13 +39,6 @@ constexpr int minPauseMs = 20;
 constexpr int maxPauseMs = 250;
 // Object name of the main screen's weight field of doser 1.
 constexpr const char* weightFieldName = "weightInHopper";
-
-void runEvents(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // Notes when the watched field is painted with the awaited text.
 class PaintWatch : public QObject
@@ -99,20 +94,10 @@ int main(int argc, char** argv)
     const int changes = argc > 1 ? qMax(1, atoi(argv[1])) : defaultChanges;
 
     QTemporaryDir home;
-    qputenv("LINE_STATION_HOME", home.path().toLocal8Bit());
-    QString simProgram = qEnvironmentVariable("LINE_STATION_SIM");
-    if (simProgram.isEmpty())
-        simProgram = QStringLiteral(LINE_DEFAULT_SIM);
-
     QProcess sim;
-    sim.start(simProgram, {QStringLiteral("--stdin"), QStringLiteral("--wire-time")});
-    if (!sim.waitForStarted(startTimeoutMs) || !sim.waitForReadyRead(startTimeoutMs)) {
-        std::fprintf(stderr, "bench_latency: the simulator %s did not start\n",
-                     qPrintable(simProgram));
+    const QByteArray slave = BenchSim::startSimulator(sim, home, "bench_latency");
+    if (slave.isEmpty())
         return 1;
-    }
-    const QByteArray slave = sim.readLine().trimmed();
-    qputenv("LINE_STATION_COM1", slave);
 
     QApplication app(argc, argv);
     auto* answerer = new ModalAnswerer;
@@ -128,13 +113,10 @@ int main(int argc, char** argv)
             return 1;
         }
         B358* doser = line.doserDevices().first();
-        QElapsedTimer startTimer;
-        startTimer.start();
-        while (doser->needsChecking() && startTimer.elapsed() < startTimeoutMs)
-            runEvents(100);
+        const bool updated = BenchSim::waitForFirstUpdate(doser);
         delete answerer;
         answerer = nullptr;
-        if (doser->needsChecking()) {
+        if (!updated) {
             std::fprintf(stderr, "bench_latency: the doser never answered\n");
             result = 1;
         } else {

@@ -1,0 +1,62 @@
+#pragma once
+// Shared start-up of the benchmarks that run the station against the
+// simulated controller: a temporary home, the simulator on a pseudo-terminal
+// (its command input open), the port pointed at it, and the wait for the
+// doser's first full update. GUI thread only; owns nothing beyond what the
+// caller passes in.
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "devices/b358.h"
+
+namespace BenchSim
+{
+// Longest wait for the simulator to start and for the first full update.
+constexpr int startTimeoutMs = 20000;
+
+// Lets the event loop run for ms milliseconds.
+inline void runEvents(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Points LINE_STATION_HOME at home and starts the simulator (LINE_STATION_SIM
+// or the one built next to the bench) with --stdin --wire-time; points
+// LINE_STATION_COM1 at its pseudo-terminal. Returns the terminal's path, or
+// an empty text after printing why.
+inline QByteArray startSimulator(QProcess& sim, const QTemporaryDir& home, const char* bench)
+{
+    qputenv("LINE_STATION_HOME", home.path().toLocal8Bit());
+    QString program = qEnvironmentVariable("LINE_STATION_SIM");
+    if (program.isEmpty())
+        program = QStringLiteral(LINE_DEFAULT_SIM);
+    sim.start(program, {QStringLiteral("--stdin"), QStringLiteral("--wire-time")});
+    if (!sim.waitForStarted(startTimeoutMs) || !sim.waitForReadyRead(startTimeoutMs)) {
+        std::fprintf(stderr, "%s: the simulator %s did not start\n", bench, qPrintable(program));
+        return QByteArray();
+    }
+    const QByteArray slave = sim.readLine().trimmed();
+    qputenv("LINE_STATION_COM1", slave);
+    return slave;
+}
+
+// Runs events until the doser's first full update is over; false when it
+// did not end within startTimeoutMs.
+inline bool waitForFirstUpdate(const B358* doser)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (doser->needsChecking() && timer.elapsed() < startTimeoutMs)
+        runEvents(100);
+    return !doser->needsChecking();
+}
+} // namespace BenchSim
