@@ -344,6 +344,8 @@ void DoserStation::historyStep(int i)
         reportWriteError(WriteSource::History, s.warning);
     else if (s.wroteTask)
         reportWriteOk(WriteSource::History);
+    if (s.wroteTask)
+        emit historyWritten(i);
 }
 
 QString DoserStation::newPeriodRefusal(int i) const

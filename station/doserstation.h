@@ -114,6 +114,8 @@ signals:
     void fullUpdateFinished(int doser);
     // One line for the alarm browser (" (hh:mm:ss) doser: text").
     void alarmLine(int doser, const QString& line);
+    // The history step wrote a Task row for the doser.
+    void historyWritten(int doser);
     void writeFailed(DoserStation::WriteSource source, const QString& text);
     void writeRecovered(DoserStation::WriteSource source);
 
