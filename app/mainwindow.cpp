@@ -25,6 +25,7 @@
 #include "devices/device.h"
 #include "platform/homepaths.h"
 #include "platform/timerresolution.h"
+#include "station/shiftchartmodel.h"
 #include "storage/eventlog.h"
 #include "storage/sqlitedatabase.h"
 #include "storage/weighthistory.h"
@@ -32,6 +33,7 @@
 #include "ui/controllerpanel.h"
 #include "ui/protocoltestwindow.h"
 #include "ui/reports.h"
+#include "ui/shiftchartpage.h"
 
 #include "ui_mainwindow.h"
 #include "widgets/timelabel.h"
@@ -73,6 +75,12 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_port(QString())
     bindDoserScreen();
     connectOperatorCommands();
     connectStation();
+
+    // The shift chart of the first doser, on a page of its own.
+    m_shiftChartModel = new ShiftChartModel(this);
+    m_shiftChartModel->follow(m_station, 0);
+    m_shiftChart = new ShiftChartPage(m_shiftChartModel);
+    m_shiftChart->attachTo(ui->lineTabWidget, ui->main_tab);
 
     // The alarm browser keeps the newest lines only.
     ui->errorTextBrowser->document()->setMaximumBlockCount(alarmBrowserMaxLines);

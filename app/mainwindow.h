@@ -9,7 +9,8 @@
 // Thread affinity: GUI thread only. The link threads are reached only
 // through the devices; replies come back as queued signals. Ownership: owns
 // the serial port (by value), the bus devices, the station, the databases,
-// the reports and test windows and the message boxes.
+// the reports and test windows, the shift chart and its model and the
+// message boxes.
 //
 // Implemented in app/mainwindow.cpp (life cycle, boxes) and
 // app/doserscreen.cpp (the doser widgets: binding, refresh, operator input).
@@ -35,6 +36,8 @@ class QProgressBar;
 class QVBoxLayout;
 class ProtocolTestWindow;
 class Reports;
+class ShiftChartModel;
+class ShiftChartPage;
 
 namespace Ui
 {
@@ -74,6 +77,9 @@ public:
     PortKeeper* portKeeper() const { return m_portKeeper; }
     ProtocolTestWindow* testGui() const { return testWindow; }
     Reports* reports() const { return reportsWindow; }
+    // The shift chart page (a page of the tab widget) and what it shows.
+    ShiftChartPage* shiftChart() const { return m_shiftChart; }
+    ShiftChartModel* shiftChartModel() const { return m_shiftChartModel; }
     bool isKernelRunning() const;
     Ui::MainWindowForm* form() const { return ui; }
     DoserStation* station() const { return m_station; }
@@ -177,4 +183,6 @@ private:
     ProtocolTestWindow* testWindow = nullptr;
     Reports* reportsWindow = nullptr;
     SqliteDatabase* userDatabase = nullptr;
+    ShiftChartModel* m_shiftChartModel = nullptr;
+    ShiftChartPage* m_shiftChart = nullptr;
 };

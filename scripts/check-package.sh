@@ -71,7 +71,7 @@ case "$VERSION" in
 esac
 DEPENDS=$(field Depends)
 echo "check-package: Depends: $DEPENDS"
-for dep in libc6 libqt6widgets6 libqt6core6 libsqlite3-0 adduser fonts-dejavu-core; do
+for dep in libc6 libqt6widgets6 libqt6core6 libqt6charts6 libsqlite3-0 adduser fonts-dejavu-core; do
     grep -Eq "(^|, )$dep( |,|$)" <<<"$DEPENDS" && pass "depends on $dep" || fail "Depends lacks $dep"
 done
 
