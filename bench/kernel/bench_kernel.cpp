@@ -7,7 +7,12 @@
 //   - waits for the link that ended on the time-out instead of the answer.
 // The doser works during the window (started through the simulator's command
 // input with the request the start button sends), so weights change on every
-// read. Usage: bench_kernel [seconds, default 30] [idle]. Runs offscreen
+// read. Usage: bench_kernel [seconds, default 30] [idle] [period] [chart]:
+// idle leaves the doser stopped; period opens a reporting period first, so
+// that every dose is written to the history; chart opens one as well and
+// shows the shift chart page during the window; fullshift (with period or
+// chart) backdates the period by kFullShiftHours and fills it with one dose
+// every kFullShiftDoseSeconds, as at the end of a long shift. Runs offscreen
 // unless QT_QPA_PLATFORM says otherwise (xcb under Xvfb for a real display).
 // Environment: LINE_STATION_SIM (default: the simulator built next to this
 // program).
@@ -27,6 +32,10 @@
 #include "common/benchsim.h"
 #include "common/modalanswerer.h"
 #include "devices/b358.h"
+#include "station/shiftchartmodel.h"
+#include "storage/sqlitedatabase.h"
+#include "ui/shiftchartpage.h"
+#include "widgets/commandtabbutton.h"
 
 using BenchSim::runEvents;
 using BenchSim::startTimeoutMs;
@@ -34,6 +43,40 @@ using BenchSim::startTimeoutMs;
 namespace
 {
 constexpr int defaultSeconds = 30;
+constexpr int kFullShiftHours = 8;
+constexpr int kFullShiftDoseSeconds = 6;
+
+// Backdates the newest period and gives it a dose every few seconds up to
+// now; returns the rows written or -1.
+int fillShift(SqliteDatabase* db)
+{
+    if (!db || db->query(QStringLiteral("SELECT MAX(id), doser_id FROM Batch;")) != 0 ||
+        db->rowCount() < 1)
+        return -1;
+    const QString period = db->value(0, 0);
+    const QString doser = db->value(0, 1);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime begin = now.addSecs(-kFullShiftHours * 3600);
+    if (db->query(QStringLiteral("BEGIN;")) != 0)
+        return -1;
+    db->query(QStringLiteral("UPDATE Batch SET date_begin = ?, time_begin = ? WHERE id = ?;"),
+              {begin.toString(QStringLiteral("yyyy.MM.dd")),
+               begin.toString(QStringLiteral("hh:mm:ss")), period});
+    int rows = 0;
+    for (QDateTime t = begin.addSecs(kFullShiftDoseSeconds); t < now;
+         t = t.addSecs(kFullShiftDoseSeconds)) {
+        // around the set value, now and then outside the band
+        const double kg = 10.0 + ((rows * 7) % 11 - 5) * 0.05;
+        if (db->query(QStringLiteral("INSERT INTO Task (batch_id, doser_id, doser_name, date, "
+                                     "time, uploaded_weight) VALUES (?, ?, ?, ?, ?, ?);"),
+                      {period, doser, QStringLiteral("дозатор 1"),
+                       t.toString(QStringLiteral("yyyy.MM.dd")),
+                       t.toString(QStringLiteral("hh:mm:ss")), QString::number(kg)}) != 0)
+            break;
+        ++rows;
+    }
+    return db->query(QStringLiteral("COMMIT;")) == 0 ? rows : -1;
+}
 
 // utime + stime of a process in clock ticks, or -1.
 long long cpuTicks(const QString& pid)
@@ -58,7 +101,14 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : defaultSeconds;
-    const bool idle = argc > 2 && QByteArray(argv[2]) == "idle";
+    bool idle = false, period = false, chart = false, fullShift = false;
+    for (int i = 2; i < argc; ++i) {
+        const QByteArray option(argv[i]);
+        idle = idle || option == "idle";
+        chart = chart || option == "chart";
+        period = period || option == "period" || option == "chart";
+        fullShift = fullShift || option == "fullshift";
+    }
 
     QTemporaryDir home;
     QProcess sim;
@@ -91,6 +141,16 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "bench_kernel: the doser never answered\n");
             result = 1;
         } else {
+            if (period) {
+                const QString error = line.station()->startNewPeriod(0);
+                if (!error.isEmpty())
+                    std::fprintf(stderr, "bench_kernel: no period: %s\n", qPrintable(error));
+                else if (fullShift)
+                    std::printf("  history filled:  %d doses over %d h\n",
+                                fillShift(line.historyDb()), kFullShiftHours);
+            }
+            if (chart)
+                line.shiftChart()->openButton()->click();
             if (!idle) {
                 // Start of automatic work (45, 0), as the start button sends it.
                 sim.write("set 45 0 0\n");
@@ -103,6 +163,8 @@ int main(int argc, char** argv)
             const QString simPid = QString::number(sim.processId());
             const long long requests0 = requests, weights0 = weightReads;
             const int timeouts0 = line.station()->pollLoop()->timeouts();
+            const int doses0 = line.shiftChartModel()->doseCount();
+            const int redraws0 = line.shiftChart()->redrawCount();
             const long long self0 = cpuTicks(selfPid), sim0 = cpuTicks(simPid);
             QElapsedTimer window;
             window.start();
@@ -130,9 +192,11 @@ int main(int argc, char** argv)
                 return QByteArray("no answer");
             }();
             std::printf("kernel bench: %.1f s against b358-sim (--wire-time), platform %s, "
-                        "doser %s\n",
+                        "doser %s, %s, %s shown\n",
                         elapsed, qPrintable(QGuiApplication::platformName()),
-                        idle ? "idle" : "working");
+                        idle ? "idle" : "working",
+                        period ? "reporting period open" : "no reporting period",
+                        chart ? "shift chart page" : "main page");
             std::printf("  simulator:       %s\n", phase.constData());
             std::printf("  requests:        %lld (%.1f/s)\n", requests - requests0,
                         (requests - requests0) / elapsed);
@@ -140,6 +204,14 @@ int main(int argc, char** argv)
                         (weightReads - weights0) / elapsed);
             std::printf("  wait time-outs:  %d\n",
                         line.station()->pollLoop()->timeouts() - timeouts0);
+            if (period)
+                std::printf("  doses on chart:  %d (%d in the window)\n",
+                            line.shiftChartModel()->doseCount(),
+                            line.shiftChartModel()->doseCount() - doses0);
+            if (chart)
+                std::printf("  chart redraws:   %d (%.2f/s)\n",
+                            line.shiftChart()->redrawCount() - redraws0,
+                            (line.shiftChart()->redrawCount() - redraws0) / elapsed);
             std::printf("  station CPU:     %.2f %% of one core\n", selfCpu);
             std::printf("  simulator CPU:   %.2f %% of one core\n", simCpu);
             std::fflush(stdout);
