@@ -129,7 +129,10 @@ void ShiftChartModel::setBand(double setValueKg, double toleranceKg)
 
 bool ShiftChartModel::inBand(double kilograms) const
 {
-    return m_band.known && kilograms >= m_band.lower && kilograms <= m_band.upper;
+    // set value and tolerance are decimal texts: 0.7 + 0.1 is a hair below
+    // 0.8 in binary, and a dose of 0.8 is still on the edge of the band
+    const double slack = kBandSlack * qMax(1.0, std::abs(m_band.upper));
+    return m_band.known && kilograms >= m_band.lower - slack && kilograms <= m_band.upper + slack;
 }
 
 QDateTime ShiftChartModel::periodStart() const

@@ -39,6 +39,8 @@ public:
     // Dose points kept for the chart; older points of a very long period
     // drop out of the dose plot (the hourly sums keep every dose).
     static constexpr int kMaxDosePoints = 50000;
+    // Relative rounding allowed at the band's edges.
+    static constexpr double kBandSlack = 1e-9;
 
     struct DosePoint {
         QDateTime when;

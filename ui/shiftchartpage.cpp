@@ -149,7 +149,7 @@ ShiftChartPage::ShiftChartPage(ShiftChartModel* model, QWidget* parent)
     m_doseX->setFormat(QStringLiteral("hh:mm"));
     m_doseX->setTickCount(7);
     m_doseY = new QValueAxis;
-    m_doseY->setLabelFormat(QStringLiteral("%.4g"));
+    m_doseY->setLabelFormat(QStringLiteral("%g"));
     m_doseY->setTickCount(5);
     styleAxis(m_doseX);
     styleAxis(m_doseY);
@@ -196,7 +196,7 @@ ShiftChartPage::ShiftChartPage(ShiftChartModel* model, QWidget* parent)
     m_hourX->setFormat(QStringLiteral("hh:mm"));
     m_hourX->setTickCount(kHourSpan + 1);
     m_hourY = new QValueAxis;
-    m_hourY->setLabelFormat(QStringLiteral("%.4g"));
+    m_hourY->setLabelFormat(QStringLiteral("%g"));
     m_hourY->setTickCount(4);
     styleAxis(m_hourX);
     styleAxis(m_hourY);

@@ -126,6 +126,8 @@ private slots:
         QTest::addColumn<double>("upper");
         QTest::newRow("10 +- 0.2") << 10.0 << 0.2 << true << 9.8 << 10.2;
         QTest::newRow("no tolerance") << 1.5 << 0.0 << true << 1.5 << 1.5;
+        QTest::newRow("0.7 +- 0.1, edges not exact in binary") << 0.7 << 0.1 << true << 0.6 << 0.8;
+        QTest::newRow("grams as kg") << 0.025 << 0.003 << true << 0.022 << 0.028;
         QTest::newRow("negative tolerance read as its size") << 2.0 << -0.5 << true << 1.5 << 2.5;
         QTest::newRow("no set value") << 0.0 << 0.2 << false << 0.0 << 0.0;
         QTest::newRow("negative set value") << -3.0 << 0.2 << false << 0.0 << 0.0;
@@ -153,11 +155,11 @@ private slots:
         QCOMPARE(b.setValue, setValue);
         QCOMPARE(b.lower, lower);
         QCOMPARE(b.upper, upper);
-        // the band's edges belong to it
+        // the band's edges, as written, belong to it
         QVERIFY(model.inBand(lower));
         QVERIFY(model.inBand(upper));
-        QVERIFY(!model.inBand(lower - 0.001));
-        QVERIFY(!model.inBand(upper + 0.001));
+        QVERIFY(!model.inBand(lower - 0.0001));
+        QVERIFY(!model.inBand(upper + 0.0001));
     }
 
     void hourlySums_data()

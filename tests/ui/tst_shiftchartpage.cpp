@@ -8,6 +8,7 @@
 #include "ui/shiftchartpage.h"
 
 #include <QLineSeries>
+#include <QPointingDevice>
 #include <QScatterSeries>
 #include <QTemporaryDir>
 #include <QTest>
@@ -178,6 +179,33 @@ private slots:
         QVERIFY(model.readNewDoses());
         QTRY_COMPARE(page.redrawCount(), 3);
         QCOMPARE(ys(page.inBandSeries()), (QList<double>{1, 7, 8}));
+    }
+
+    // A finger on a touch screen pans the same way (the touch reaches the
+    // chart as the mouse drag Qt makes of it).
+    void fingerDragPans()
+    {
+        addPeriod(1, m_now.addSecs(-5 * 3600));
+        for (int minutes : {200, 80, 1})
+            addDose(1, minutes, QString::number(minutes));
+        ShiftChartModel model;
+        model.setDatabase(m_db.get());
+        model.setPeriod(kDoser, 1);
+        ShiftChartPage page(&model);
+        page.resize(1024, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(ys(page.inBandSeries()), QList<double>{1});
+        QWidget* view = page.findChild<QWidget*>(QStringLiteral("doseChartView"));
+        QVERIFY(view);
+        QWidget* surface = static_cast<QAbstractScrollArea*>(view)->viewport();
+        const int y = surface->height() / 2;
+        QPointingDevice* screen = QTest::createTouchDevice();
+        QTest::touchEvent(surface, screen).press(0, QPoint(100, y));
+        for (int x = 150; x <= 600; x += 50)
+            QTest::touchEvent(surface, screen).move(0, QPoint(x, y));
+        QTest::touchEvent(surface, screen).release(0, QPoint(600, y));
+        QCOMPARE(ys(page.inBandSeries()), QList<double>{80});
     }
 
     void noPeriod()
