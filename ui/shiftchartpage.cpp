@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
-#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QScatterSeries>
 #include <QTabWidget>
@@ -15,8 +14,6 @@
 
 #include "station/shiftchartmodel.h"
 #include "widgets/commandtabbutton.h"
-
-Q_LOGGING_CATEGORY(lcShiftChartPage, "line.shiftchart.page")
 
 namespace
 {
@@ -241,10 +238,9 @@ void ShiftChartPage::attachTo(QTabWidget* tabs, QWidget* openButtonParent, int b
     m_openButton->setTabWidget(tabs);
     m_openButton->setTabNumber(uint(index));
 
-    // the same place as the way back on the other pages
     m_backButton = new CommandTabButton(this);
     m_backButton->setObjectName(QStringLiteral("showMainTab_3"));
-    m_backButton->setGeometry(780, 440, 236, 72);
+    m_backButton->setGeometry(kBackButtonGeometry);
     m_backButton->setFont(pointFont(16));
     m_backButton->setFocusPolicy(Qt::NoFocus);
     m_backButton->setText(tr("главное меню"));

@@ -63,6 +63,8 @@ public:
     // Where the button that opens the page sits on the main page, beside
     // the other buttons of the right column.
     static constexpr QRect kOpenButtonGeometry{780, 362, 236, 72};
+    // The way back sits where the other pages have theirs.
+    static constexpr QRect kBackButtonGeometry{780, 440, 236, 72};
 
     explicit ShiftChartPage(ShiftChartModel* model, QWidget* parent = nullptr);
 
