@@ -12,7 +12,8 @@
 // that every dose is written to the history; chart opens one as well and
 // shows the shift chart page during the window; fullshift (with period or
 // chart) backdates the period by kFullShiftHours and fills it with one dose
-// every kFullShiftDoseSeconds, as at the end of a long shift. Runs offscreen
+// every kFullShiftDoseSeconds, as at the end of a long shift; fastdoses sets
+// the simulated doser to a dose about every second. Runs offscreen
 // unless QT_QPA_PLATFORM says otherwise (xcb under Xvfb for a real display).
 // Environment: LINE_STATION_SIM (default: the simulator built next to this
 // program).
@@ -101,13 +102,14 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : defaultSeconds;
-    bool idle = false, period = false, chart = false, fullShift = false;
+    bool idle = false, period = false, chart = false, fullShift = false, fastDoses = false;
     for (int i = 2; i < argc; ++i) {
         const QByteArray option(argv[i]);
         idle = idle || option == "idle";
         chart = chart || option == "chart";
         period = period || option == "period" || option == "chart";
         fullShift = fullShift || option == "fullshift";
+        fastDoses = fastDoses || option == "fastdoses";
     }
 
     QTemporaryDir home;
@@ -151,6 +153,13 @@ int main(int argc, char** argv)
             }
             if (chart)
                 line.shiftChart()->openButton()->click();
+            if (fastDoses) {
+                // a through weigher with a one-second period and small doses
+                for (const char* c : {"set 32 0 1.5\n", "set 63 0 16\n", "set 54 0 3\n",
+                                      "set 60 0 1\n", "set 88 0 1\n", "set 80 0 0.2\n"})
+                    sim.write(c);
+                sim.waitForBytesWritten(startTimeoutMs);
+            }
             if (!idle) {
                 // Start of automatic work (45, 0), as the start button sends it.
                 sim.write("set 45 0 0\n");
