@@ -39,14 +39,15 @@ private slots:
         QVERIFY(w.windowTitle().isEmpty());
         auto* tabs = w.findChild<QTabWidget*>(QStringLiteral("lineTabWidget"));
         QVERIFY(tabs);
-        QCOMPARE(tabs->count(), 3);
+        QCOMPARE(tabs->count(), 4);
         QCOMPARE(tabs->currentIndex(), 0);
         QCOMPARE(tabs->size(), QSize(1054, 600));
         QCOMPARE(tabs->tabPosition(), QTabWidget::South);
         QCOMPARE(tabs->tabShape(), QTabWidget::Triangular);
+        // the form's three pages, then the shift chart's
         const QStringList pages{QStringLiteral("main_tab"), QStringLiteral("doser_tab"),
-                                QStringLiteral("line_tab")};
-        for (int i = 0; i < 3; ++i) {
+                                QStringLiteral("line_tab"), QStringLiteral("chart_tab")};
+        for (int i = 0; i < pages.size(); ++i) {
             QCOMPARE(tabs->widget(i)->objectName(), pages[i]);
             QCOMPARE(tabs->tabText(i), pages[i]);
         }
