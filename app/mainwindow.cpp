@@ -35,6 +35,7 @@
 
 #include "ui_mainwindow.h"
 #include "widgets/timelabel.h"
+#include "widgets/touchdialogs.h"
 
 Q_LOGGING_CATEGORY(lcApp, "line.app")
 
@@ -99,29 +100,25 @@ void MainWindow::buildWaitDialog()
     }
     waitLayout->addWidget(waitLabel);
     waitLayout->addWidget(waitProgress);
+    TouchDialogs::prepare(waitDialog);
     waitDialog->hide();
 }
 
 void MainWindow::buildMessageBoxes()
 {
-    warningBox = new QMessageBox(this);
+    warningBox =
+        TouchDialogs::makeMessageBox(this, QMessageBox::Warning, QString::fromUtf8(messageTitle),
+                                     QStringLiteral("Ok"), QMessageBox::YesRole);
     warningBox->setTextFormat(Qt::RichText);
-    warningBox->setIcon(QMessageBox::Warning);
-    warningBox->setWindowTitle(QString::fromUtf8(messageTitle));
-    warningBox->addButton(QStringLiteral("Ok"), QMessageBox::YesRole);
 
     // Not modal: it may stay up while polling goes on underneath.
-    writeErrorBox = new QMessageBox(this);
+    writeErrorBox =
+        TouchDialogs::makeMessageBox(this, QMessageBox::Warning, QString::fromUtf8(messageTitle),
+                                     QStringLiteral("Ok"), QMessageBox::YesRole);
     writeErrorBox->setWindowModality(Qt::NonModal);
-    writeErrorBox->setIcon(QMessageBox::Warning);
-    writeErrorBox->setWindowTitle(QString::fromUtf8(messageTitle));
-    writeErrorBox->addButton(QStringLiteral("Ok"), QMessageBox::YesRole);
 
-    questionBox = new QMessageBox(this);
-    questionBox->setIcon(QMessageBox::Information);
-    questionBox->setWindowTitle(QString::fromUtf8(messageTitle));
-    questionBox->addButton(QStringLiteral("да"), QMessageBox::YesRole);
-    questionBox->addButton(QStringLiteral("отмена"), QMessageBox::NoRole);
+    questionBox = TouchDialogs::makeQuestionBox(this, QString::fromUtf8(messageTitle),
+                                                QStringLiteral("да"), QStringLiteral("отмена"));
 }
 
 void MainWindow::showWarning(const QString& text)
