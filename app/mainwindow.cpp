@@ -74,6 +74,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_port(QString())
     bindDoserScreen();
     connectOperatorCommands();
     connectStation();
+    buildStatusLine();
 
     // The alarm browser keeps the newest lines only.
     ui->errorTextBrowser->document()->setMaximumBlockCount(alarmBrowserMaxLines);
@@ -214,6 +215,9 @@ void MainWindow::initAfterShow()
     // User database and the access button.
     initUserDatabase();
 
+    // The plant network, when plant.ini names a broker.
+    startPlantFeed();
+
     // The reports window, only with both the history and the event log
     if (historyDatabase && eventLogDatabase) {
         reportsWindow = new Reports(historyDatabase, eventLogDatabase, this);
@@ -311,6 +315,10 @@ MainWindow::~MainWindow()
 
     // ---- delete devices (devices) ----
     deleteDevices();
+
+    // The publisher reads the databases: it stops before they go.
+    delete m_plantFeed;
+    m_plantFeed = nullptr;
 
     // ---- delete test window, databases, reports window ----
     delete testWindow;

@@ -22,6 +22,7 @@
 #include "storage/accesslevel.h"
 
 class B358;
+class PlantFeed;
 class ControllerPanel;
 class Device;
 class PortKeeper;
@@ -77,6 +78,9 @@ public:
     bool isKernelRunning() const;
     Ui::MainWindowForm* form() const { return ui; }
     DoserStation* station() const { return m_station; }
+    // The plant network feed; null when plant.ini names no broker (or is bad)
+    // or the station did not start.
+    PlantFeed* plantFeed() const { return m_plantFeed; }
 
     // Message boxes of the window. Both run modally; tests answer them by
     // closing the active modal widget.
@@ -148,6 +152,12 @@ private:
     void stopBusTraffic();
     void deleteDevices();
     void initUserDatabase();
+    // Status line beside the access button (app/statusline.cpp): the
+    // controller's connection and the plant network's.
+    void buildStatusLine();
+    void showControllerConnection(bool ok);
+    void showPlantConnection(int connection);
+    void startPlantFeed();
 
     SerialPort m_port;
     PortKeeper* m_portKeeper = nullptr;
@@ -177,4 +187,9 @@ private:
     ProtocolTestWindow* testWindow = nullptr;
     Reports* reportsWindow = nullptr;
     SqliteDatabase* userDatabase = nullptr;
+    PlantFeed* m_plantFeed = nullptr;
+    QLabel* controllerLamp = nullptr;
+    QLabel* controllerStatus = nullptr;
+    QLabel* plantLamp = nullptr;
+    QLabel* plantStatus = nullptr;
 };
