@@ -306,6 +306,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 MainWindow::~MainWindow()
 {
+    // The plant publisher goes first: it reads the databases, and nothing of
+    // it may reach the window while the rest is taken down.
+    delete m_plantFeed;
+    m_plantFeed = nullptr;
+
     // The port stays as it is from here on.
     delete m_portKeeper;
     m_portKeeper = nullptr;
@@ -315,10 +320,6 @@ MainWindow::~MainWindow()
 
     // ---- delete devices (devices) ----
     deleteDevices();
-
-    // The publisher reads the databases: it stops before they go.
-    delete m_plantFeed;
-    m_plantFeed = nullptr;
 
     // ---- delete test window, databases, reports window ----
     delete testWindow;
