@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "app/dosingresources.h"
+#include "app/plantfeed.h"
 #include "bus/portkeeper.h"
 #include "devices/b358.h"
 #include "devices/device.h"
