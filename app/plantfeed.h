@@ -36,8 +36,6 @@ public:
     bool start();
     bool isRunning() const { return m_running; }
     PlantPublisher::Connection connection() const;
-    // The last state handed to the publisher for doser index i.
-    PlantDoserState doserState(int i) const { return m_states.value(i); }
 
     // A weight in the doser's unit (0 g, 1 kg, 2 t) in kilograms.
     static double toKg(double value, int weightUnit);

@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "app/mainwindow.h"
+#include "app/plantfeed.h"
 #include "common/modalanswerer.h"
 #include "devices/b358.h"
 #include "devices/velk21device.h"
@@ -1077,6 +1078,26 @@ private slots:
                                 .arg(look.centre.y())
                                 .arg(look.screenCentre.x())
                                 .arg(look.screenCentre.y())));
+    }
+
+    // The plant network gets every weight in kilograms, whatever the
+    // doser's unit.
+    void plantWeightsInKilograms_data()
+    {
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("kg");
+        QTest::newRow("grams") << 0 << 1500.0 << 1.5;
+        QTest::newRow("kilograms") << 1 << 2.5 << 2.5;
+        QTest::newRow("tonnes") << 2 << 1.25 << 1250.0;
+        QTest::newRow("unknown unit: as read") << 3 << 7.0 << 7.0;
+    }
+    void plantWeightsInKilograms()
+    {
+        QFETCH(int, unit);
+        QFETCH(double, value);
+        QFETCH(double, kg);
+        QCOMPARE(PlantFeed::toKg(value, unit), kg);
     }
 
     // With the longest values the station can show, no text is cut off.
