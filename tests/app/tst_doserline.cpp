@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1078,6 +1079,26 @@ private slots:
                                 .arg(look.centre.y())
                                 .arg(look.screenCentre.x())
                                 .arg(look.screenCentre.y())));
+    }
+
+    // Every row the station writes is announced (the plant publisher reads
+    // it at once); a write that did not happen is not.
+    void writtenRowsAreAnnounced()
+    {
+        QSignalSpy written(&station(), &DoserStation::rowsWritten);
+        station().addLogRecord(QStringLiteral("одна строка"));
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(logTexts().last(), QStringLiteral("одна строка"));
+        // a new period: its Batch row and its event-log row
+        setConnected(true);
+        readValues(1000, 1, 1);
+        QCOMPARE(station().startNewPeriod(0), QString());
+        QCOMPARE(written.size(), 3);
+        // without the event log nothing is written, nothing announced
+        station().setDatabases(line().historyDb(), nullptr);
+        station().addLogRecord(QStringLiteral("никуда"));
+        QCOMPARE(written.size(), 3);
+        station().setDatabases(line().historyDb(), line().eventLogDb());
     }
 
     // The plant network gets every weight in kilograms, whatever the
