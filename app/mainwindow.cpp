@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "app/dosingresources.h"
+#include "app/plantfeed.h"
 #include "bus/portkeeper.h"
 #include "devices/b358.h"
 #include "devices/device.h"
@@ -37,6 +38,7 @@
 
 #include "ui_mainwindow.h"
 #include "widgets/timelabel.h"
+#include "widgets/touchdialogs.h"
 
 Q_LOGGING_CATEGORY(lcApp, "line.app")
 
@@ -75,6 +77,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_port(QString())
     bindDoserScreen();
     connectOperatorCommands();
     connectStation();
+    buildStatusLine();
 
     // The shift chart of the first doser, on a page of its own.
     m_shiftChartModel = new ShiftChartModel(this);
@@ -107,29 +110,25 @@ void MainWindow::buildWaitDialog()
     }
     waitLayout->addWidget(waitLabel);
     waitLayout->addWidget(waitProgress);
+    TouchDialogs::prepare(waitDialog);
     waitDialog->hide();
 }
 
 void MainWindow::buildMessageBoxes()
 {
-    warningBox = new QMessageBox(this);
+    warningBox =
+        TouchDialogs::makeMessageBox(this, QMessageBox::Warning, QString::fromUtf8(messageTitle),
+                                     QStringLiteral("Ok"), QMessageBox::YesRole);
     warningBox->setTextFormat(Qt::RichText);
-    warningBox->setIcon(QMessageBox::Warning);
-    warningBox->setWindowTitle(QString::fromUtf8(messageTitle));
-    warningBox->addButton(QStringLiteral("Ok"), QMessageBox::YesRole);
 
     // Not modal: it may stay up while polling goes on underneath.
-    writeErrorBox = new QMessageBox(this);
+    writeErrorBox =
+        TouchDialogs::makeMessageBox(this, QMessageBox::Warning, QString::fromUtf8(messageTitle),
+                                     QStringLiteral("Ok"), QMessageBox::YesRole);
     writeErrorBox->setWindowModality(Qt::NonModal);
-    writeErrorBox->setIcon(QMessageBox::Warning);
-    writeErrorBox->setWindowTitle(QString::fromUtf8(messageTitle));
-    writeErrorBox->addButton(QStringLiteral("Ok"), QMessageBox::YesRole);
 
-    questionBox = new QMessageBox(this);
-    questionBox->setIcon(QMessageBox::Information);
-    questionBox->setWindowTitle(QString::fromUtf8(messageTitle));
-    questionBox->addButton(QStringLiteral("да"), QMessageBox::YesRole);
-    questionBox->addButton(QStringLiteral("отмена"), QMessageBox::NoRole);
+    questionBox = TouchDialogs::makeQuestionBox(this, QString::fromUtf8(messageTitle),
+                                                QStringLiteral("да"), QStringLiteral("отмена"));
 }
 
 void MainWindow::showWarning(const QString& text)
@@ -225,6 +224,9 @@ void MainWindow::initAfterShow()
     // User database and the access button.
     initUserDatabase();
 
+    // The plant network, when plant.ini names a broker.
+    startPlantFeed();
+
     // The reports window, only with both the history and the event log
     if (historyDatabase && eventLogDatabase) {
         reportsWindow = new Reports(historyDatabase, eventLogDatabase, this);
@@ -313,6 +315,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 MainWindow::~MainWindow()
 {
+    // The plant publisher goes first: it reads the databases, and nothing of
+    // it may reach the window while the rest is taken down.
+    delete m_plantFeed;
+    m_plantFeed = nullptr;
+
     // The port stays as it is from here on.
     delete m_portKeeper;
     m_portKeeper = nullptr;

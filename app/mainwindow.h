@@ -23,6 +23,7 @@
 #include "storage/accesslevel.h"
 
 class B358;
+class PlantFeed;
 class ControllerPanel;
 class Device;
 class PortKeeper;
@@ -83,6 +84,9 @@ public:
     bool isKernelRunning() const;
     Ui::MainWindowForm* form() const { return ui; }
     DoserStation* station() const { return m_station; }
+    // The plant network feed; null when plant.ini names no broker (or is bad)
+    // or the station did not start.
+    PlantFeed* plantFeed() const { return m_plantFeed; }
 
     // Message boxes of the window. Both run modally; tests answer them by
     // closing the active modal widget.
@@ -154,6 +158,12 @@ private:
     void stopBusTraffic();
     void deleteDevices();
     void initUserDatabase();
+    // Status line beside the access button (app/statusline.cpp): the
+    // controller's connection and the plant network's.
+    void buildStatusLine();
+    void showControllerConnection(bool ok);
+    void showPlantConnection(int connection);
+    void startPlantFeed();
 
     SerialPort m_port;
     PortKeeper* m_portKeeper = nullptr;
@@ -185,4 +195,9 @@ private:
     SqliteDatabase* userDatabase = nullptr;
     ShiftChartModel* m_shiftChartModel = nullptr;
     ShiftChartPage* m_shiftChart = nullptr;
+    PlantFeed* m_plantFeed = nullptr;
+    QLabel* controllerLamp = nullptr;
+    QLabel* controllerStatus = nullptr;
+    QLabel* plantLamp = nullptr;
+    QLabel* plantStatus = nullptr;
 };

@@ -307,10 +307,13 @@ void DoserStation::reportWriteOk(WriteSource source)
 void DoserStation::addLogRecord(const QString& text)
 {
     const QString warning = EventLog::appendRecord(m_eventLog, text);
-    if (!warning.isEmpty())
+    if (!warning.isEmpty()) {
         reportWriteError(WriteSource::EventLog, warning);
-    else
+    } else {
         reportWriteOk(WriteSource::EventLog);
+        if (m_eventLog)
+            emit rowsWritten();
+    }
 }
 
 void DoserStation::processDosers()
@@ -344,8 +347,10 @@ void DoserStation::historyStep(int i)
         reportWriteError(WriteSource::History, s.warning);
     else if (s.wroteTask)
         reportWriteOk(WriteSource::History);
-    if (s.wroteTask)
+    if (s.wroteTask) {
         emit historyWritten(i);
+        emit rowsWritten();
+    }
 }
 
 QString DoserStation::newPeriodRefusal(int i) const
@@ -382,6 +387,7 @@ QString DoserStation::startNewPeriod(int i)
     storeHistoryRecord(r, info);
     if (!error.isEmpty())
         return error;
+    emit rowsWritten();
     addLogRecord(WeightHistory::newPeriodLogText(name));
     return QString();
 }

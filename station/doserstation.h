@@ -118,6 +118,8 @@ signals:
     void historyWritten(int doser);
     void writeFailed(DoserStation::WriteSource source, const QString& text);
     void writeRecovered(DoserStation::WriteSource source);
+    // A row was written to the weight history or the event log.
+    void rowsWritten();
 
 private:
     void onAnswer(VELK21DataPacket packet, QString value, BusAddress address);

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 
+#include "widgets/touchdialogs.h"
+
 // Outside any namespace, as Q_INIT_RESOURCE requires.
 static void initAccessResources()
 {
@@ -38,6 +40,7 @@ void setupDialog(QDialog* dialog)
     dialog->setModal(true);
     dialog->setContextMenuPolicy(Qt::NoContextMenu);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    TouchDialogs::prepare(dialog);
     // The form's layout keeps the dialog at its size hint, so hiding the
     // password rows shrinks it instead of leaving a gap.
     if (dialog->layout())
@@ -50,10 +53,9 @@ QMessageBox* makeWarningBox(QWidget* parent)
     applyDialogFlags(box);
     box->setTextFormat(Qt::RichText);
     box->setIcon(QMessageBox::Warning);
-    box->setFont(QApplication::font());
     QPushButton* ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    ok->setMinimumSize(110, 51);
     ok->setFocusPolicy(Qt::NoFocus);
+    TouchDialogs::prepare(box);
     box->setDefaultButton(ok);
     return box;
 }

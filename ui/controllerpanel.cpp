@@ -13,6 +13,7 @@
 #include "widgets/commandcombobox.h"
 #include "widgets/commandlineedit.h"
 #include "widgets/commandpushbutton.h"
+#include "widgets/touchdialogs.h"
 
 namespace
 {
@@ -373,11 +374,10 @@ void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
         const QString error = Command::rangeError(entry->dataType(), data, *value);
         if (!error.isEmpty()) {
             if (!m_entryBox) {
-                m_entryBox = new QMessageBox(this);
-                m_entryBox->setIcon(QMessageBox::Warning);
+                m_entryBox = TouchDialogs::makeMessageBox(
+                    this, QMessageBox::Warning, QStringLiteral("сообщение"), QStringLiteral("Ok"),
+                    QMessageBox::YesRole);
                 m_entryBox->setTextFormat(Qt::PlainText);
-                m_entryBox->setWindowTitle(QStringLiteral("сообщение"));
-                m_entryBox->addButton(QStringLiteral("Ok"), QMessageBox::YesRole);
             }
             m_entryBox->setText(error);
             m_entryBox->exec();

@@ -6,6 +6,7 @@
 #include "ui/reportcsv.h"
 #include "ui/reporttablemodel.h"
 #include "ui_reports.h"
+#include "widgets/touchdialogs.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -321,14 +322,13 @@ Reports::Reports(SqliteDatabase* historyDb, SqliteDatabase* eventDb, QWidget* pa
     }
     layout->addWidget(m_progressLabel);
     layout->addWidget(m_progressBar);
+    TouchDialogs::prepare(m_progress);
     m_progress->hide();
 
-    m_warningBox = new QMessageBox(this);
-    m_warningBox->setWindowTitle(QStringLiteral("внимание"));
-    m_warningBox->setIcon(QMessageBox::Warning);
+    m_warningBox =
+        TouchDialogs::makeMessageBox(this, QMessageBox::Warning, QStringLiteral("внимание"),
+                                     QStringLiteral("Ok"), QMessageBox::AcceptRole);
     m_warningBox->setTextFormat(Qt::RichText);
-    m_warningBox->setFont(QApplication::font());
-    m_warningBox->addButton(QStringLiteral("Ok"), QMessageBox::AcceptRole);
 
     m_exportDir = HomePaths::exportDir();
     HomePaths::ensureDir(m_exportDir);
@@ -490,6 +490,7 @@ int Reports::askDestination(const QStringList& choices)
     QPushButton* cancel = box.addButton(cancelText(), QMessageBox::RejectRole);
     cancel->setMinimumSize(touchButtonWidth / 2, touchButtonHeight);
     box.setEscapeButton(cancel);
+    TouchDialogs::prepare(&box);
     box.exec();
     return int(buttons.indexOf(box.clickedButton()));
 }

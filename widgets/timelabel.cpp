@@ -54,6 +54,17 @@ QString TimeLabel::clockText(const QDateTime& moment)
     return moment.toString(QStringLiteral("hh:mm"));
 }
 
+QString TimeLabel::dateClockText(const QDateTime& moment)
+{
+    return moment.toString(QStringLiteral("dd.MM.yyyy  hh:mm:ss"));
+}
+
+void TimeLabel::setShowDate(bool on)
+{
+    withDate = on;
+    setCurrentTime();
+}
+
 TimeLabel::TimeLabel(QWidget* parent) : QLabel(parent)
 {
     QTimer* timer = sharedTimer();
@@ -63,7 +74,10 @@ TimeLabel::TimeLabel(QWidget* parent) : QLabel(parent)
 
 void TimeLabel::setCurrentTime()
 {
-    setText(clockText(QDateTime::currentDateTime()));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString text = withDate ? dateClockText(now) : clockText(now);
+    if (text != this->text())
+        setText(text);
 }
 
 void TimeLabel::mouseReleaseEvent(QMouseEvent* event)

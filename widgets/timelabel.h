@@ -1,6 +1,7 @@
 #pragma once
-// Clock label: shows the local time as "hh:mm", refreshed by one shared 500 ms
-// timer for all clock labels; a left-button touch opens the system's date and
+// Clock label: shows the local time as "hh:mm" (with showDate on: the date
+// and the time with seconds, "dd.MM.yyyy  hh:mm:ss"), refreshed by one shared
+// 500 ms timer for all clock labels; a left-button touch opens the system's date and
 // time settings (one shared process: a second touch replaces the first). With
 // restrictDateTimeAccess on, only the access levels 0 and 1 may open them.
 // Promotable in forms: header "widgets/timelabel.h", TimeLabel(QWidget* parent).
@@ -29,12 +30,17 @@ public:
 
     bool restrictDateTimeAccess() const { return restrictAccess; }
     void setRestrictDateTimeAccess(bool on) { restrictAccess = on; }
+    bool showDate() const { return withDate; }
+    // Takes effect at once, not only at the next tick.
+    void setShowDate(bool on);
     int accessLevel() const { return level; }
     // Called by the main window at every login with the new level.
     void setAccessLevel(int newLevel) { level = newLevel; }
 
     // The text shown for a moment of time.
     static QString clockText(const QDateTime& moment);
+    // The text with the date: "dd.MM.yyyy  hh:mm:ss".
+    static QString dateClockText(const QDateTime& moment);
 
     static QTimer* sharedTimer();
     static QProcess* sharedProcess();
@@ -51,5 +57,6 @@ private slots:
 
 private:
     bool restrictAccess = false;
+    bool withDate = false;
     int level = 4; // nobody logged in
 };

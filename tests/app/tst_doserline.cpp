@@ -3,12 +3,17 @@
 // messages are delivered by calling the slots as the device would. Checks the
 // status record, the main screen's widgets, the queued writes and the rows of
 // "log.sqlite" and "data.sqlite".
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QDir>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,17 +21,25 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "app/mainwindow.h"
+#include "app/plantfeed.h"
 #include "common/modalanswerer.h"
 #include "devices/b358.h"
 #include "devices/velk21device.h"
 #include "storage/sqlitedatabase.h"
 #include "storage/weighthistory.h"
 #include "ui/accessbutton.h"
+#include "ui/accesslevelsdialog.h"
 #include "ui/controllerpanel.h"
+#include "ui/exportvolumes.h"
+#include "ui/logindialog.h"
+#include "ui/passworddialog.h"
+#include "ui/reports.h"
 #include "ui_mainwindow.h"
+#include "widgets/commandlineedit.h"
 
 // Friend of MainWindow: builds the doser the way the station does, on a closed port.
 class DoserLineTest : public QObject
@@ -885,25 +898,227 @@ private slots:
 
     // Every button and box is big enough for a finger.
     // (The controller panel on the doser page has its own layout checks.)
+private:
+    // How a dialog looked when it was on screen.
+    struct DialogLook {
+        bool seen = false;
+        QString name;
+        QStringList smallButtons; // "text (w × h)"
+        bool applicationFont = false;
+        QPoint centre;
+        QPoint screenCentre;
+    };
+    static DialogLook lookAt(QDialog* d)
+    {
+        DialogLook look;
+        look.seen = true;
+        look.name = QString::fromLatin1(d->metaObject()->className());
+        if (auto* box = qobject_cast<QMessageBox*>(d))
+            look.name += QStringLiteral(": ") + box->text();
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+            if (b->isVisible() && (b->width() < 120 || b->height() < 48))
+                look.smallButtons << QStringLiteral("%1 (%2 x %3)")
+                                         .arg(b->text())
+                                         .arg(b->width())
+                                         .arg(b->height());
+        look.applicationFont = d->font() == QApplication::font();
+        if (auto* label = d->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            look.applicationFont = look.applicationFont && label->font() == QApplication::font();
+        look.centre = d->frameGeometry().center();
+        look.screenCentre = d->screen()->availableGeometry().center();
+        return look;
+    }
+    // Runs trigger and looks at the dialog it brings up: a modal one while it
+    // runs (then closed without an answer), otherwise the one left shown.
+    DialogLook catchDialog(const std::function<void()>& trigger, bool messageBoxOnly = false)
+    {
+        DialogLook look;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&look, messageBoxOnly] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible())
+                return;
+            auto* box = qobject_cast<QMessageBox*>(d);
+            if (!look.seen && (box || !messageBoxOnly))
+                look = lookAt(d);
+            if (box)
+                box->reject();
+        });
+        poll.start(10);
+        trigger();
+        QCoreApplication::processEvents();
+        if (!look.seen)
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) {
+                    look = lookAt(d);
+                    break;
+                }
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(w))
+                w->hide();
+        return look;
+    }
+
+private slots:
+    void touchTargets_data()
+    {
+        QTest::addColumn<QString>("screen");
+        // What the dialog caught must show (its class, and a box's text).
+        QTest::addColumn<QString>("shows");
+        const QList<std::pair<const char*, QString>> rows{
+            {"main screen", {}},
+            {"warning", "QMessageBox: сообщение для проверки"},
+            {"stop question", "QMessageBox: выполнить останов/сброс ошибки?"},
+            {"new period question", "QMessageBox: начать новый отчётный период?"},
+            {"write error", "QMessageBox: ошибка"},
+            {"wait dialog", "QDialog"},
+            {"controller panel entry", "QMessageBox: значение 99999999999 вне допустимого"},
+            {"report saved", "QMessageBox: отчёт сохранён"},
+            {"report destination", "QMessageBox: куда сохранить отчёт?"},
+            {"login", "LoginDialog"},
+            {"login warning", "QMessageBox: ошибка ввода пароля"},
+            {"access levels", "AccessLevelsDialog"},
+            {"password", "PasswordDialog"}};
+        for (const auto& [row, shows] : rows)
+            QTest::newRow(row) << QString::fromLatin1(row) << shows;
+    }
     void touchTargets()
     {
-        const auto onMainScreen = [this](QWidget* w) {
-            if (w->window() != &line())
-                return false;
-            for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-                if (qobject_cast<ControllerPanel*>(p))
+        QFETCH(QString, screen);
+        if (screen == QLatin1String("main screen")) {
+            const auto onMainScreen = [this](QWidget* w) {
+                if (w->window() != &line())
                     return false;
-            return true;
-        };
-        for (QPushButton* b : line().findChildren<QPushButton*>())
-            if (onMainScreen(b))
-                QVERIFY2(b->height() >= 48, qPrintable(b->objectName()));
-        for (QComboBox* b : line().findChildren<QComboBox*>())
-            if (onMainScreen(b))
-                QVERIFY2(b->height() >= 48, qPrintable(b->objectName()));
-        for (QLineEdit* e : line().findChildren<QLineEdit*>())
-            if (onMainScreen(e))
-                QVERIFY2(e->height() >= 48, qPrintable(e->objectName()));
+                for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+                    if (qobject_cast<ControllerPanel*>(p))
+                        return false;
+                return true;
+            };
+            for (QPushButton* b : line().findChildren<QPushButton*>())
+                if (onMainScreen(b))
+                    QVERIFY2(b->height() >= 48, qPrintable(b->objectName()));
+            for (QComboBox* b : line().findChildren<QComboBox*>())
+                if (onMainScreen(b))
+                    QVERIFY2(b->height() >= 48, qPrintable(b->objectName()));
+            for (QLineEdit* e : line().findChildren<QLineEdit*>())
+                if (onMainScreen(e))
+                    QVERIFY2(e->height() >= 48, qPrintable(e->objectName()));
+            return;
+        }
+        // Every dialog of the station: finger-sized buttons, the application
+        // font, over the centre of the screen.
+        line().show();
+        std::function<void()> trigger;
+        std::unique_ptr<Reports> reports;
+        if (screen == QLatin1String("warning")) {
+            trigger = [this] { line().showWarning(QStringLiteral("сообщение для проверки")); };
+        } else if (screen == QLatin1String("stop question")) {
+            trigger = [this] { line().stopDoserWork(0); };
+        } else if (screen == QLatin1String("new period question")) {
+            setConnected(true);
+            readValues(1000, 1, 1);
+            trigger = [this] { line().startDoserNewBatch(0); };
+        } else if (screen == QLatin1String("write error")) {
+            trigger = [this] {
+                line().showWriteError(MainWindow::WriteSource::History, QStringLiteral("ошибка"));
+            };
+        } else if (screen == QLatin1String("wait dialog")) {
+            trigger = [this] { emit station().fullUpdateStarted(0, QStringLiteral("опрос")); };
+        } else if (screen == QLatin1String("controller panel entry")) {
+            ControllerPanel* panel = line().controllerPanels().value(0);
+            QVERIFY(panel);
+            auto* edit = panel->findChild<CommandLineEdit*>(QStringLiteral("command2000"));
+            QVERIFY(edit);
+            trigger = [edit] { edit->acceptKeyboardText(QStringLiteral("99999999999")); };
+        } else if (screen.startsWith(QLatin1String("report"))) {
+            reports = std::make_unique<Reports>(line().historyDb(), line().eventLogDb(), &line());
+            Reports* r = reports.get();
+            const QString stick = m_home.path() + QStringLiteral("/stick");
+            QVERIFY(QDir().mkpath(stick));
+            if (screen == QLatin1String("report destination"))
+                r->setVolumeProvider([stick] { return QList<ExportVolume>{{stick, "STICK"}}; });
+            else
+                r->setDestinationHook([](const QStringList&) { return 0; });
+            trigger = [r] {
+                r->findChild<QPushButton*>(QStringLiteral("exportDataButton"))->click();
+            };
+        } else {
+            line().initUserDatabase();
+            AccessButton* access = ui()->accessLevel;
+            QVERIFY(access->loginDialog());
+            if (screen == QLatin1String("login")) {
+                trigger = [access] { access->click(); };
+            } else if (screen == QLatin1String("login warning")) {
+                trigger = [access] {
+                    access->click();
+                    LoginDialog* login = access->loginDialog();
+                    auto* levels = login->findChild<QComboBox*>(QStringLiteral("usersList"));
+                    levels->setCurrentIndex(0);
+                    login->findChild<QLineEdit*>(QStringLiteral("password"))
+                        ->setText(QStringLiteral("wrong"));
+                    login->findChild<QPushButton*>(QStringLiteral("enterButton"))->click();
+                };
+            } else if (screen == QLatin1String("access levels")) {
+                trigger = [access] { access->manageDialog()->show(); };
+            } else {
+                trigger = [access] { access->editDialog()->show(); };
+            }
+        }
+        QVERIFY(trigger);
+        const DialogLook look = catchDialog(trigger, screen.startsWith(QLatin1String("report")));
+        QVERIFY2(look.seen, "no dialog came up");
+        QFETCH(QString, shows);
+        QVERIFY2(look.name.startsWith(shows), qPrintable(look.name));
+        QVERIFY2(look.smallButtons.isEmpty(),
+                 qPrintable(look.name + QStringLiteral(": ") + look.smallButtons.join(", ")));
+        QVERIFY2(look.applicationFont, qPrintable(look.name));
+        QVERIFY2((look.centre - look.screenCentre).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1: centre %2,%3, screen centre %4,%5")
+                                .arg(look.name)
+                                .arg(look.centre.x())
+                                .arg(look.centre.y())
+                                .arg(look.screenCentre.x())
+                                .arg(look.screenCentre.y())));
+    }
+
+    // Every row the station writes is announced (the plant publisher reads
+    // it at once); a write that did not happen is not.
+    void writtenRowsAreAnnounced()
+    {
+        QSignalSpy written(&station(), &DoserStation::rowsWritten);
+        station().addLogRecord(QStringLiteral("одна строка"));
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(logTexts().last(), QStringLiteral("одна строка"));
+        // a new period: its Batch row and its event-log row
+        setConnected(true);
+        readValues(1000, 1, 1);
+        QCOMPARE(station().startNewPeriod(0), QString());
+        QCOMPARE(written.size(), 3);
+        // without the event log nothing is written, nothing announced
+        station().setDatabases(line().historyDb(), nullptr);
+        station().addLogRecord(QStringLiteral("никуда"));
+        QCOMPARE(written.size(), 3);
+        station().setDatabases(line().historyDb(), line().eventLogDb());
+    }
+
+    // The plant network gets every weight in kilograms, whatever the
+    // doser's unit.
+    void plantWeightsInKilograms_data()
+    {
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("kg");
+        QTest::newRow("grams") << 0 << 1500.0 << 1.5;
+        QTest::newRow("kilograms") << 1 << 2.5 << 2.5;
+        QTest::newRow("tonnes") << 2 << 1.25 << 1250.0;
+        QTest::newRow("unknown unit: as read") << 3 << 7.0 << 7.0;
+    }
+    void plantWeightsInKilograms()
+    {
+        QFETCH(int, unit);
+        QFETCH(double, value);
+        QFETCH(double, kg);
+        QCOMPARE(PlantFeed::toKg(value, unit), kg);
     }
 
     // With the longest values the station can show, no text is cut off.

@@ -1,0 +1,106 @@
+// The status line of the main screen, beside the access button: the clock
+// with the date, and two lamps with a word each: the station's connection to
+// the controller and to the plant network. GUI thread only.
+#include <QLabel>
+
+#include "app/mainwindow.h"
+#include "app/plantfeed.h"
+#include "ui_mainwindow.h"
+#include "widgets/timelabel.h"
+
+namespace
+{
+// Geometry of the status rows: under the doser-parameters button, in the
+// right-hand column of the screen.
+constexpr int kStatusX = 780;
+constexpr int kStatusY = 212;
+constexpr int kStatusRowHeight = 30;
+constexpr int kStatusWidth = 236;
+constexpr int kLampSize = 16;
+constexpr int kStatusPointSize = 12;
+constexpr int kClockPointSize = 14;
+
+const char* const kLampGood = "#2e9e3e";
+const char* const kLampBad = "#d23a2a";
+const char* const kLampOff = "#9a9a9a";
+
+void setLamp(QLabel* lamp, const char* colour)
+{
+    lamp->setStyleSheet(QStringLiteral("background-color: %1; border-radius: %2px;")
+                            .arg(QLatin1String(colour))
+                            .arg(kLampSize / 2));
+}
+} // namespace
+
+void MainWindow::buildStatusLine()
+{
+    // Date and time in one line, smaller than the form's clock font so that
+    // both fit the column.
+    ui->timeLabel->setShowDate(true);
+    QFont clockFont = ui->timeLabel->font();
+    clockFont.setPointSize(kClockPointSize);
+    ui->timeLabel->setFont(clockFont);
+
+    QFont font = this->font();
+    font.setPointSize(kStatusPointSize);
+    const auto row = [this, &font](int index, const QString& name, QLabel** lamp, QLabel** text) {
+        const int y = kStatusY + index * kStatusRowHeight;
+        *lamp = new QLabel(this);
+        (*lamp)->setObjectName(name + QStringLiteral("Lamp"));
+        (*lamp)->setGeometry(kStatusX + 8, y + (kStatusRowHeight - kLampSize) / 2, kLampSize,
+                             kLampSize);
+        *text = new QLabel(this);
+        (*text)->setObjectName(name);
+        (*text)->setFont(font);
+        (*text)->setGeometry(kStatusX + 8 + kLampSize + 8, y, kStatusWidth - kLampSize - 16,
+                             kStatusRowHeight);
+    };
+    row(0, QStringLiteral("controllerStatus"), &controllerLamp, &controllerStatus);
+    row(1, QStringLiteral("plantStatus"), &plantLamp, &plantStatus);
+    showControllerConnection(false);
+    showPlantConnection(int(PlantPublisher::Connection::Off));
+
+    // One doser on this line: its connection is the controller's.
+    connect(m_station, &DoserStation::connectionLost, this,
+            [this] { showControllerConnection(false); });
+    connect(m_station, &DoserStation::connectionRestored, this,
+            [this] { showControllerConnection(true); });
+}
+
+void MainWindow::showControllerConnection(bool ok)
+{
+    setLamp(controllerLamp, ok ? kLampGood : kLampBad);
+    controllerStatus->setText(ok ? QStringLiteral("контроллер: связь есть")
+                                 : QStringLiteral("контроллер: нет связи"));
+}
+
+void MainWindow::showPlantConnection(int connection)
+{
+    switch (PlantPublisher::Connection(connection)) {
+    case PlantPublisher::Connection::Connected:
+        setLamp(plantLamp, kLampGood);
+        plantStatus->setText(QStringLiteral("сеть MQTT: связь есть"));
+        break;
+    case PlantPublisher::Connection::NotConnected:
+        setLamp(plantLamp, kLampBad);
+        plantStatus->setText(QStringLiteral("сеть MQTT: нет связи"));
+        break;
+    case PlantPublisher::Connection::Off:
+        setLamp(plantLamp, kLampOff);
+        plantStatus->setText(QStringLiteral("сеть MQTT: выключена"));
+        break;
+    }
+}
+
+void MainWindow::startPlantFeed()
+{
+    auto* feed = new PlantFeed(m_station, PlantPublisher::homePaths(), this);
+    connect(feed, &PlantFeed::connectionChanged, this,
+            [this](PlantPublisher::Connection c) { showPlantConnection(int(c)); });
+    if (!feed->start()) {
+        delete feed;
+        return;
+    }
+    m_plantFeed = feed;
+    showPlantConnection(int(feed->connection()));
+}
