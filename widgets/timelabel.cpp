@@ -56,7 +56,7 @@ QString TimeLabel::clockText(const QDateTime& moment)
 
 QString TimeLabel::dateClockText(const QDateTime& moment)
 {
-    return moment.toString(QStringLiteral("dd.MM.yyyy  hh:mm:ss"));
+    return moment.toString(QStringLiteral("dd.MM.yyyy  hh:mm"));
 }
 
 void TimeLabel::setShowDate(bool on)

@@ -113,16 +113,16 @@ void TestHelpClock::clockText_data()
 {
     QTest::addColumn<QTime>("time");
     QTest::addColumn<QString>("text");
-    // The main window's clock: date, then the time with seconds.
+    // The main window's clock: the date, then the same time.
     QTest::addColumn<QString>("dateText");
     QTest::newRow("09:05:59") << QTime(9, 5, 59) << "09:05"
-                              << "13.12.2026  09:05:59";
+                              << "13.12.2026  09:05";
     QTest::newRow("09:06:00") << QTime(9, 6, 0) << "09:06"
-                              << "13.12.2026  09:06:00";
+                              << "13.12.2026  09:06";
     QTest::newRow("afternoon") << QTime(21, 7, 1) << "21:07"
-                               << "13.12.2026  21:07:01";
+                               << "13.12.2026  21:07";
     QTest::newRow("midnight") << QTime(0, 0, 0) << "00:00"
-                              << "13.12.2026  00:00:00";
+                              << "13.12.2026  00:00";
 }
 
 void TestHelpClock::clockText()
