@@ -6,8 +6,8 @@
 
 #include <QtTest>
 
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <termios.h>
 #include <thread>
