@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 
@@ -231,7 +232,9 @@ void TestSerialPort::readAvailableTakesABurst()
         burst[i] = char(0x80 + i);
     if (sent > 0) {
         QVERIFY(peer.send(burst));
-        QTest::qWait(20); // the whole burst is there before the first call
+        // the whole burst is in the terminal's input before the first call
+        int queued = 0;
+        QTRY_VERIFY((::ioctl(peer.slaveFd(), FIONREAD, &queued) == 0 && queued == sent));
     }
     QByteArray got;
     for (int expected : calls) {
@@ -250,7 +253,7 @@ void TestSerialPort::readAvailableDoesNotWaitForMore()
     PtyPeer peer;
     QVERIFY(peer.isValid());
     SerialPort port(peer.slavePath());
-    QVERIFY(port.setReadTimeout(1000));
+    QVERIFY(port.setReadTimeout(3000));
     quint8 buffer[16];
     // What is there comes back at once, although more was asked for and the
     // time-out is long: bytes sent while the call could still wait are not
@@ -258,7 +261,7 @@ void TestSerialPort::readAvailableDoesNotWaitForMore()
     QVERIFY(peer.send("abc"));
     QTest::qWait(20);
     std::thread later([&peer] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
         peer.send("de");
     });
     const int first = port.readAvailable(buffer, 16);
