@@ -13,6 +13,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 
+#include "app/fieldbackdrop.h"
 #include "app/mainwindow.h"
 #include "devices/b358.h"
 #include "station/dosertexts.h"
@@ -97,6 +98,12 @@ void MainWindow::bindDoserScreen()
         {ui->doserMode, d, B358_THROUGH_WEIGHT_MODE},
         {ui->productivityControlMode, d, B358_PRODUCTIVITY_CONTROL},
     };
+    // The fields that change while the doser works repaint without their
+    // group box beneath.
+    for (QLineEdit* live :
+         std::initializer_list<QLineEdit*>{ui->weightInHopper, ui->uploadedWeightInBatch,
+                                           ui->uploadedWeightTotal, ui->measuredProductivity})
+        FieldBackdrop::install(live);
 }
 
 void MainWindow::enterDoserValue(int doser, B358Role role, const QString& text)

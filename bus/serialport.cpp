@@ -94,6 +94,13 @@ int SerialPort::read(quint8* buffer, int count)
     return countTransfer(m_backend->read(buffer, qMin(count, MaxTransfer)));
 }
 
+int SerialPort::readAvailable(quint8* buffer, int count)
+{
+    if (!m_open || count < 0)
+        return -1;
+    return countTransfer(m_backend->readAvailable(buffer, qMin(count, MaxTransfer)));
+}
+
 int SerialPort::write(const quint8* buffer, int count)
 {
     if (!m_open || count < 0)

@@ -54,6 +54,12 @@ public:
     // MaxTransfer bytes per call.
     int read(quint8* buffer, int count);
     int write(const quint8* buffer, int count);
+    // Waits at most the read time-out for the first byte, then returns it
+    // with whatever else has already arrived (at most count, at most
+    // MaxTransfer): 0 on silence, -1 as read(). A silence of the read
+    // time-out between two calls ends a reception exactly as a byte-wise
+    // read() would, at a fraction of the system calls.
+    int readAvailable(quint8* buffer, int count);
     // Discards the transmit buffer, then the receive buffer; the result of
     // the second.
     bool clearBuffers();

@@ -146,7 +146,7 @@ void SerialSchedule::serve(const QByteArray& request, int replySize, quint32 rep
             missing = expected - complete;
             break;
         }
-        readNextByte(complete, missing);
+        readReplyBytes(complete, missing);
         complete = std::min(complete, expected);
         missing = std::min(missing, expected - complete);
         if (complete + missing < expected && clock.elapsed() > receiveWindow)

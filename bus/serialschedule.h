@@ -13,7 +13,7 @@
 // after them. stop() ends this link's reception at the next byte.
 //
 // Threads: the object lives on the GUI thread; send, stop, the setters and
-// destruction run there. serve(), readNextByte and processReplies run on the
+// destruction run there. serve(), readReplyBytes and processReplies run on the
 // port's worker thread; signals emitted there reach receivers on the GUI
 // thread queued. The transmit and receive buffers are touched only by the
 // worker thread (the request bytes travel in the queue by value).
@@ -99,9 +99,11 @@ protected:
     // came). The transmit buffer still holds the request.
     virtual void processReplies(const quint8* buffer, int replySize, quint32 received,
                                 quint32 expected) = 0;
-    // Reads one byte and updates the framing: `complete` replies are in the
-    // receive buffer; sets `missing` when the reception must end.
-    virtual void readNextByte(quint32& complete, quint32& missing) = 0;
+    // Reads what has arrived (waiting at most the port's read time-out for
+    // the first byte, never more than the expected replies still need) and
+    // updates the framing: `complete` replies are in the receive buffer;
+    // sets `missing` when the reception must end.
+    virtual void readReplyBytes(quint32& complete, quint32& missing) = 0;
 
     // Emits a time-stamped system message (any thread).
     void sysMes(const QString& text);

@@ -55,18 +55,25 @@ VELK21DataPacket VELK21Link::noAnswerPacket(const VELK21DataPacket& request)
     return p;
 }
 
-void VELK21Link::readNextByte(quint32& complete, quint32& missing)
+void VELK21Link::readReplyBytes(quint32& complete, quint32& missing)
 {
     const int capacity = int(m_receive.size());
-    quint8 byte = 0;
-    if (m_receivePosition >= capacity || m_replySize <= 0 || port()->read(&byte, 1) != 1) {
+    const int wanted =
+        std::min<qint64>(capacity, qint64(m_replySize) * m_expectedReplies) - m_receivePosition;
+    // Never more than the replies still need: framing moves the position by
+    // at most one per byte, so no byte of a later transaction is taken here.
+    const int room = std::min(wanted, int(sizeof m_chunk));
+    const int got = (room > 0 && m_replySize > 0) ? port()->readAvailable(m_chunk, room) : 0;
+    if (got <= 0) {
         // Silence longer than the port's read time-out (or a failed read)
         // ends the reception.
         missing = m_expectedReplies - complete;
         return;
     }
     auto* buffer = reinterpret_cast<quint8*>(m_receive.data());
-    m_receivePosition = Velk21::frameReplyByte(buffer, m_receivePosition, m_replySize, byte);
+    for (int i = 0; i < got; ++i)
+        m_receivePosition =
+            Velk21::frameReplyByte(buffer, m_receivePosition, m_replySize, m_chunk[i]);
     complete = quint32(m_receivePosition / m_replySize);
 }
 

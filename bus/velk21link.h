@@ -8,7 +8,7 @@
 //
 // Threads: lives on the GUI thread; sendCommandPacket runs there (devices
 // call it directly) and only posts the request to the port's worker.
-// readNextByte and processReplies run on that worker's thread, so
+// readReplyBytes and processReplies run on that worker's thread, so
 // replyPacketReceived and systemMessagePosted reach GUI-thread receivers queued, the
 // packet by value.
 // Ownership: owned by its device (or the test window); owns its encoding and
@@ -33,6 +33,9 @@ public:
     // its sender is the request's address level 0. Pure.
     static bool isFromAddressee(const VELK21DataPacket& reply, const VELK21DataPacket& request);
 
+    // Bytes taken from the port per read call at most (two replies).
+    static constexpr int ChunkSize = 2 * Velk21::ReplySize;
+
 public slots:
     // Encodes the packet as a request and sends it, expecting the packet's
     // expectedReplies replies. Returns the send status (1 or negative), or 0
@@ -51,11 +54,13 @@ signals:
 protected:
     void processReplies(const quint8* buffer, int replySize, quint32 received,
                         quint32 expected) override;
-    void readNextByte(quint32& complete, quint32& missing) override;
+    void readReplyBytes(quint32& complete, quint32& missing) override;
 
 private:
     quint8 m_requestBytes[Velk21::RequestSize] = {}; // GUI thread: encoding (copied on post)
     quint8 m_packetBytes[Velk21::ReplySize] = {};    // worker: one reply
     VELK21DataPacket m_lastRequest;                  // worker: request just sent
     VELK21DataPacket m_decoding;                     // worker: reply being decoded
+    // worker: one read's bytes before framing (bounds each read call)
+    quint8 m_chunk[ChunkSize] = {};
 };

@@ -56,6 +56,15 @@ public:
     // time-out ended the call; -1 on a failure of the device.
     virtual int read(unsigned char* buffer, int count) = 0;
     virtual int write(const unsigned char* buffer, int count) = 0;
+    // Waits at most the read time-out for the first byte, then returns it
+    // together with whatever else has already arrived, at most count bytes:
+    // one call per burst instead of one per byte. 0 on silence; errors as
+    // read(). This default reads a single byte (a backend whose time-outs
+    // cannot express "what is there" keeps the byte-wise behaviour).
+    virtual int readAvailable(unsigned char* buffer, int count)
+    {
+        return read(buffer, count > 0 ? 1 : count);
+    }
     // Discards the transmit buffer, then the receive buffer.
     virtual bool clearBuffers() = 0;
     // True when the last read or write failed because the device is gone

@@ -211,6 +211,52 @@ public:
         return got;
     }
 
+    int readAvailable(unsigned char* buffer, int count) override
+    {
+        if (m_fd < 0 || count < 0 || (!buffer && count > 0))
+            return -1;
+        if (takeLineErrors())
+            return -1;
+        m_gone = false;
+        if (count == 0)
+            return 0;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(m_settings.readTimeoutMs);
+        for (;;) {
+            // Waiting first: a burst that is already there costs one poll()
+            // and one read().
+            const int wait = msLeft(deadline);
+            pollfd p{m_fd, POLLIN, 0};
+            const int r = ::poll(&p, 1, wait);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0) {
+                fail("poll");
+                return -1;
+            }
+            if (r == 0)
+                return 0;
+            if (!(p.revents & POLLIN) && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+                m_gone = true;
+                return -1;
+            }
+            const ssize_t n = ::read(m_fd, buffer, size_t(count));
+            if (n > 0)
+                return int(n);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (msLeft(deadline) <= 0)
+                    return 0;
+                continue;
+            }
+            if (n == 0) {
+                m_gone = true; // end of file: the line was hung up
+                return -1;
+            }
+            m_gone = goneError(errno);
+            fail("read");
+            return -1;
+        }
+    }
+
     int write(const unsigned char* buffer, int count) override
     {
         if (m_fd < 0 || count < 0 || (!buffer && count > 0))

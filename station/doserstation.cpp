@@ -163,6 +163,9 @@ void DoserStation::setDatabases(SqliteDatabase* history, SqliteDatabase* eventLo
 {
     m_history = history;
     m_eventLog = eventLog;
+    // another history file: its open periods are looked up afresh
+    for (DoserInfo& info : m_records)
+        info.counterTrack.lookup = WeightHistory::CounterTrack::Lookup::Unknown;
 }
 
 // ---- device announcements

@@ -277,22 +277,35 @@ StepResult historyStep(HistoryRecord& r, bool connectionGood, const QString& dev
     //    known for this connection
     if (!r.valuesKnown)
         return result;
-    // 1. the open period, while the counter is trusted
+    // 1. the open period, while the counter is trusted; looked up again only
+    //    when it may have changed (CounterTrack::lookup)
+    using Lookup = CounterTrack::Lookup;
+    if (!connectionGood || r.needTaskResum)
+        r.track.lookup = Lookup::Unknown;
     bool follow = false;
     bool noPeriod = false;
     if (connectionGood && usable(db)) {
-        const OpenPeriod p = lookupOpenPeriod(db, r.doserId);
-        if (p.ok && p.found) {
-            r.batchId = p.id;
-            if (r.track.periodId != p.id) {
-                r.track = CounterTrack();
-                r.track.periodId = p.id;
-                r.track.anchorCounter = p.beginCounter;
-                r.batchWeight = 0;
-            }
+        if (r.track.lookup == Lookup::Open && r.track.periodId != 0) {
+            r.batchId = r.track.periodId;
             follow = true;
+        } else if (r.track.lookup == Lookup::None) {
+            noPeriod = true;
+        } else {
+            const OpenPeriod p = lookupOpenPeriod(db, r.doserId);
+            if (p.ok && p.found) {
+                r.batchId = p.id;
+                if (r.track.periodId != p.id) {
+                    r.track = CounterTrack();
+                    r.track.periodId = p.id;
+                    r.track.anchorCounter = p.beginCounter;
+                    r.batchWeight = 0;
+                }
+                follow = true;
+            }
+            noPeriod = p.ok && !p.found;
+            if (p.ok)
+                r.track.lookup = p.found ? Lookup::Open : Lookup::None;
         }
-        noPeriod = p.ok && !p.found;
     }
     // 2. after a (re)connection: what of the period is already in Task; the
     //    counter is then checked against those books. The recount waits for
@@ -321,8 +334,10 @@ StepResult historyStep(HistoryRecord& r, bool connectionGood, const QString& dev
     if (follow) {
         bool jumped = false;
         quint32 from = 0;
-        if (followCounter(r, &jumped, &from) && jumped)
+        if (followCounter(r, &jumped, &from) && jumped) {
             result.logText = counterJumpLogText(deviceName, from, r.track.anchorCounter);
+            r.track.lookup = Lookup::Unknown;
+        }
     }
     // 3. one row for the weight uploaded since the last row; the logged
     //    weight moves only with a row written
@@ -337,6 +352,7 @@ StepResult historyStep(HistoryRecord& r, bool connectionGood, const QString& dev
                                           now.date, now.time, kg}) != 0) {
                 result.warning = taskWriteErrorText() + lastErrorOf(db);
                 qCWarning(lcHistory, "%s", qUtf8Printable(result.warning));
+                r.track.lookup = Lookup::Unknown;
             } else {
                 r.loggedBatchWeight = r.batchWeight;
                 result.wroteTask = true;
@@ -349,6 +365,8 @@ StepResult historyStep(HistoryRecord& r, bool connectionGood, const QString& dev
 QString startNewPeriod(HistoryRecord& r, quint32 c, const QString& deviceName, SqliteDatabase* db,
                        const Clock& clock)
 {
+    // whatever the outcome, the next step looks the open period up again
+    r.track.lookup = CounterTrack::Lookup::Unknown;
     if (!usable(db))
         return lookupErrorText() + lastErrorOf(db);
     // BEGIN IMMEDIATE takes the write lock first: the lookup and both writes

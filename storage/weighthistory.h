@@ -164,13 +164,21 @@ struct CounterTrack {
     bool hasLast = false;    // last believed reading of this station run
     quint32 lastCounter = 0;
     qint64 lastMs = 0;
-    bool hasPending = false; // readings after a jump, agreeing with each other
+    bool hasPending = false;    // readings after a jump, agreeing with each other
     quint32 pendingCounter = 0; // the first of them: the new anchor
     qint64 pendingMs = 0;
     quint32 pendingLastCounter = 0; // the latest of them
     qint64 pendingLastMs = 0;
     bool hasBooksTime = false; // when the Task rows last moved (after a recount)
     qint64 booksMs = 0;
+    // What the last open-period lookup found, kept until something that can
+    // change it happens: periodId is the open period (Open) or none is open
+    // (None). Unknown makes the next step look it up again. Only the station
+    // opens and closes periods, so the result holds until a new period
+    // (this track is reset then), a pass without connection, a recount, a
+    // counter discontinuity or a failed write.
+    enum class Lookup { Unknown, Open, None };
+    Lookup lookup = Lookup::Unknown;
 };
 
 // The fields of a doser's status record that the history uses.
@@ -227,7 +235,8 @@ StepResult historyStep(HistoryRecord& r, bool connectionGood, const QString& dev
 // with the weight the history counted (right also after a counter jump). On success batchWeight and
 // loggedBatchWeight are 0 and batchId is left for the next step to find.
 // Returns an empty text on success or the warning text to show; on failure
-// nothing is written (the old period stays open) and r is unchanged.
+// nothing is written (the old period stays open) and r is unchanged but for
+// the open-period lookup, which the next step runs again.
 QString startNewPeriod(HistoryRecord& r, quint32 c, const QString& deviceName, SqliteDatabase* db,
                        const Clock& clock = systemClock());
 

@@ -466,7 +466,8 @@ void ControllerPanel::showValue(quint8 code, quint8 param, const QString& text, 
 {
     const int key = commandKey(code, param);
     for (auto it = m_editsByKey.constFind(key); it != m_editsByKey.cend() && it.key() == key; ++it)
-        if (it.value()->protocol() != Command_Types::NONE_PROTOCOL)
+        // an unchanged value is not set again: setText lays the text out anew
+        if (it.value()->protocol() != Command_Types::NONE_PROTOCOL && it.value()->text() != text)
             it.value()->setText(text);
     for (auto it = m_boxesByKey.constFind(key); it != m_boxesByKey.cend() && it.key() == key; ++it)
         it.value()->setCurrentIndex(int(intValue));
@@ -518,8 +519,11 @@ void ControllerPanel::applyConfiguration(quint8 code, int value)
 
 void ControllerPanel::setWorkLabel(const QString& text, const QColor& color)
 {
-    m_workLabelPalette.setColor(QPalette::WindowText, color);
-    m_ui->isworkingLabel->setPalette(m_workLabelPalette);
+    // every status reply comes here: a palette set again repaints the label
+    if (m_ui->isworkingLabel->palette().color(QPalette::WindowText) != color) {
+        m_workLabelPalette.setColor(QPalette::WindowText, color);
+        m_ui->isworkingLabel->setPalette(m_workLabelPalette);
+    }
     m_ui->isworkingLabel->setText(text);
 }
 

@@ -6,9 +6,12 @@
 
 #include <QtTest>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <sys/ioctl.h>
 #include <termios.h>
+#include <thread>
 
 namespace
 {
@@ -34,6 +37,9 @@ private slots:
     void settingsRestoredOnClose();
     void transfers();
     void readStopsAtSilence();
+    void readAvailableTakesABurst_data();
+    void readAvailableTakesABurst();
+    void readAvailableDoesNotWaitForMore();
     void peerHangUp();
     void hangUpCountsAsGone();
     void closedPortRefusesEverything();
@@ -199,6 +205,77 @@ void TestSerialPort::readStopsAtSilence()
     QCOMPARE(port.read(buffer, 4), 1);
 }
 
+void TestSerialPort::readAvailableTakesABurst_data()
+{
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<QList<int>>("calls"); // bytes returned by successive calls, then 0
+
+    QTest::newRow("one reply") << 12 << 24 << QList<int>{12};
+    QTest::newRow("exactly asked") << 12 << 12 << QList<int>{12};
+    QTest::newRow("bounded by count") << 30 << 12 << QList<int>{12, 12, 6};
+    QTest::newRow("one byte") << 1 << 12 << QList<int>{1};
+    QTest::newRow("nothing") << 0 << 12 << QList<int>{};
+}
+
+void TestSerialPort::readAvailableTakesABurst()
+{
+    QFETCH(int, sent);
+    QFETCH(int, asked);
+    QFETCH(QList<int>, calls);
+    PtyPeer peer;
+    QVERIFY(peer.isValid());
+    SerialPort port(peer.slavePath());
+    QVERIFY(port.setReadTimeout(30));
+    QByteArray burst(sent, '\0');
+    for (int i = 0; i < sent; ++i)
+        burst[i] = char(0x80 + i);
+    if (sent > 0) {
+        QVERIFY(peer.send(burst));
+        // the whole burst is in the terminal's input before the first call
+        int queued = 0;
+        QTRY_VERIFY((::ioctl(peer.slaveFd(), FIONREAD, &queued) == 0 && queued == sent));
+    }
+    QByteArray got;
+    for (int expected : calls) {
+        quint8 buffer[64];
+        std::memset(buffer, 0, sizeof buffer);
+        QCOMPARE(port.readAvailable(buffer, asked), expected);
+        got.append(reinterpret_cast<const char*>(buffer), expected);
+    }
+    quint8 rest[64];
+    QCOMPARE(port.readAvailable(rest, asked), 0); // silence after the burst
+    QCOMPARE(got, burst);
+}
+
+void TestSerialPort::readAvailableDoesNotWaitForMore()
+{
+    PtyPeer peer;
+    QVERIFY(peer.isValid());
+    SerialPort port(peer.slavePath());
+    QVERIFY(port.setReadTimeout(3000));
+    quint8 buffer[16];
+    // What is there comes back at once, although more was asked for and the
+    // time-out is long: bytes sent while the call could still wait are not
+    // in its result (a byte-wise wait for 16 bytes would have taken them).
+    QVERIFY(peer.send("abc"));
+    QTest::qWait(20);
+    std::thread later([&peer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        peer.send("de");
+    });
+    const int first = port.readAvailable(buffer, 16);
+    later.join();
+    QCOMPARE(first, 3);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(buffer), 3), QByteArray("abc"));
+    QCOMPARE(port.readAvailable(buffer, 16), 2);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(buffer), 2), QByteArray("de"));
+    // Count 0 transfers nothing; a closed port refuses.
+    QCOMPARE(port.readAvailable(buffer, 0), 0);
+    QVERIFY(port.close());
+    QCOMPARE(port.readAvailable(buffer, 16), -1);
+}
+
 void TestSerialPort::peerHangUp()
 {
     SerialPort port;
@@ -211,6 +288,7 @@ void TestSerialPort::peerHangUp()
     // The master is gone: a read fails (-1) rather than reporting silence (0).
     quint8 b;
     QCOMPARE(port.read(&b, 1), -1);
+    QCOMPARE(port.readAvailable(&b, 1), -1);
     QVERIFY(port.close());
 }
 

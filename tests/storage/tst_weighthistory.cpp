@@ -449,6 +449,73 @@ private slots:
         QCOMPARE(logged, expectedLog);
     }
 
+    // The step keeps the open period it found instead of asking the table
+    // on every pass. After each of these events it must look again: here the
+    // table's open period was moved behind its back before the event (period
+    // A closed, B opened), so a step that kept its old answer would go on
+    // booking into A.
+    void openPeriodLookedUpAgain_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::newRow("pass without connection") << "offline";
+        QTest::newRow("recount after a restored connection") << "recount";
+        QTest::newRow("failed Task write") << "failedWrite";
+        QTest::newRow("counter discontinuity") << "jump";
+        QTest::newRow("new period") << "newPeriod";
+    }
+    void openPeriodLookedUpAgain()
+    {
+        QFETCH(QString, event);
+        const QString name = QStringLiteral("дозатор 1");
+        HistoryRecord r = doser(1, 1, 50000);
+        r.doseWeight = 2.0;
+        QCOMPARE(startNewPeriod(r, 50000, name, m_db.get()), QString());
+        const auto step = [&](quint32 counter, double seconds, bool connected = true) {
+            r.totalWeightCounter = counter;
+            r.counterReadMs = qint64(seconds * 1000);
+            return historyStep(r, connected, name, m_db.get());
+        };
+        QVERIFY(step(50000, 0).warning.isEmpty());
+        QVERIFY(step(50020, 2).wroteTask);
+        const int periodA = r.batchId;
+        QVERIFY(periodA > 0);
+        QCOMPARE(m_db->query(
+                     QStringLiteral(
+                         "UPDATE Batch SET date_end = '2026.12.13', time_end = '14:00:00', "
+                         "weight_scale_end = 1, decimal_digits_end = 1, "
+                         "uploaded_weight_total_end = '50020', batch_weight = '2' WHERE id = %1; "
+                         "INSERT INTO Batch (doser_id, doser_name, date_begin, time_begin, "
+                         "weight_scale_begin, decimal_digits_begin, uploaded_weight_total_begin) "
+                         "VALUES ('1000', 'дозатор 1', '2026.12.13', '14:00:00', 1, 1, '50020');")
+                         .arg(periodA)),
+                 0);
+
+        if (event == QLatin1String("offline")) {
+            QVERIFY(step(50020, 3, false).warning.isEmpty());
+        } else if (event == QLatin1String("recount")) {
+            r.needTaskResum = true;
+        } else if (event == QLatin1String("failedWrite")) {
+            QCOMPARE(m_db->query(QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON Task BEGIN "
+                                                "SELECT RAISE(ABORT, 'full'); END;")),
+                     0);
+            QVERIFY(step(50040, 4).warning.startsWith(taskWriteErrorText()));
+            QCOMPARE(m_db->query(QStringLiteral("DROP TRIGGER full;")), 0);
+        } else if (event == QLatin1String("jump")) {
+            // the controller restarts its counter; confirmed two seconds later
+            QVERIFY(step(100, 4).logText.isEmpty());
+            QVERIFY(!step(120, 6.5).logText.isEmpty());
+        } else {
+            QCOMPARE(startNewPeriod(r, 50020, name, m_db.get()), QString());
+        }
+        QVERIFY(step(r.totalWeightCounter + 20, 9).warning.isEmpty());
+
+        const QStringList open =
+            column(QStringLiteral("SELECT id FROM Batch WHERE uploaded_weight_total_end IS NULL"));
+        QCOMPARE(open.size(), 1);
+        QVERIFY(open.first().toInt() != periodA);
+        QCOMPARE(r.batchId, open.first().toInt());
+    }
+
     // Nothing is booked before the counter, its decimals and its unit were
     // read on this connection, whatever stale values the record holds.
     void nothingBookedBeforeValuesAreKnown()
