@@ -7,30 +7,13 @@
 #include <memory>
 
 #include "bus/serialport.h"
+#include "common/freshnesssteps.h"
 #include "devices/b358.h"
 #include "station/doserstation.h"
 
 namespace
 {
-// Limit of a wait for the device's full update (never asserted as a time).
-constexpr int UpdateTimeoutMs = 10000;
 constexpr int NoAnswerLimit = 5;
-
-VELK21DataPacket weightReply(bool noAnswer = false)
-{
-    VELK21DataPacket p;
-    p.ao = 1; // the doser at 1.0.0.0
-    p.zerobyte = Velk21::DataReply;
-    p.code = 0;
-    p.index = 0;
-    if (noAnswer) {
-        p.status = 0x80;
-        p.packetOrigin = Velk21::OriginNoAnswer;
-    } else {
-        Velk21::setIntegerValue(p, 82);
-    }
-    return p;
-}
 } // namespace
 
 class TestDoserFreshness : public QObject
@@ -44,40 +27,20 @@ private slots:
     void valuesStayInTheRecordWhileNotCurrent();
 
 private:
-    // One step of a row; see freshness_data().
-    void step(const QString& s);
-    void reply(const VELK21DataPacket& p) { m_doser->replyPacketReceived(p, 1, 1); }
-
     SerialPort m_port{QString()};
     std::unique_ptr<DoserStation> m_station;
     std::unique_ptr<B358> m_doser;
-    qint64 m_now = 1000;
-    bool m_answering = true;
+    std::unique_ptr<FreshnessSteps::Driver> m_driver;
 };
 
 void TestDoserFreshness::init()
 {
-    qRegisterMetaType<VELK21DataPacket>("VELK21DataPacket");
-    m_now = 1000;
-    m_answering = true;
     m_station = std::make_unique<DoserStation>();
-    m_station->setMonotonicClock([this] { return m_now; });
     // As the window creates it: active, and not confirmed until it answers.
     m_doser = std::make_unique<B358>(&m_port, 1, 0, 0, 0, false, true, true);
     m_doser->setNoAnswerLimit(NoAnswerLimit);
     m_doser->setDeviceName(QStringLiteral("дозатор 1"));
-    // No link: every request goes to the responder, which answers it with a
-    // reply of the same command (or stays silent).
-    QObject::disconnect(m_doser.get(), &VELK21Device::requestSignal, nullptr, nullptr);
-    connect(m_doser.get(), &VELK21Device::requestSignal, this, [this](VELK21DataPacket request) {
-        if (!m_answering)
-            return;
-        VELK21DataPacket answer = weightReply();
-        answer.code = request.code;
-        answer.index = request.index;
-        QMetaObject::invokeMethod(
-            this, [this, answer] { reply(answer); }, Qt::QueuedConnection);
-    });
+    m_driver = std::make_unique<FreshnessSteps::Driver>(m_station.get(), m_doser.get());
     QCOMPARE(m_station->addDoser(m_doser.get()), 0);
     // The passes are not wanted here: the steps say what is read.
     m_station->stop();
@@ -85,47 +48,13 @@ void TestDoserFreshness::init()
 
 void TestDoserFreshness::cleanup()
 {
+    m_driver.reset();
     m_station->removeDosers();
     m_doser.reset();
     m_station.reset();
 }
 
-// Steps: "answer" the doser's first answer after silence (the station then
-// runs the full update, which the responder serves unless "silent" came
-// before; the step waits for its end), "lose" the no-answer packets that make
-// the device report the connection lost, "read" one weight reply, "noanswer"
-// one no-answer packet, "age:N" N ms on the clock and the station's check,
-// "panel:on"/"panel:off" the controller panel taking over the polling and
-// handing it back, "silent" the controller no longer answering requests,
-// "startupdate" the first answer without waiting for the update's end.
-void TestDoserFreshness::step(const QString& s)
-{
-    if (s == QLatin1String("answer") || s == QLatin1String("startupdate")) {
-        QVERIFY(m_doser->needsChecking());
-        reply(weightReply());
-        QVERIFY(m_doser->fullUpdateRunning());
-        if (s == QLatin1String("answer"))
-            QTRY_VERIFY_WITH_TIMEOUT(!m_doser->fullUpdateRunning(), UpdateTimeoutMs);
-    } else if (s == QLatin1String("lose")) {
-        for (int i = 0; i < NoAnswerLimit; ++i)
-            reply(weightReply(true));
-        QVERIFY(m_doser->needsChecking());
-    } else if (s == QLatin1String("read")) {
-        reply(weightReply());
-    } else if (s == QLatin1String("noanswer")) {
-        reply(weightReply(true));
-    } else if (s.startsWith(QLatin1String("age:"))) {
-        m_now += s.mid(4).toLongLong();
-        m_station->checkFreshness();
-    } else if (s == QLatin1String("panel:on") || s == QLatin1String("panel:off")) {
-        m_station->setPanelPolling(s.endsWith(QLatin1String("on")));
-    } else if (s == QLatin1String("silent")) {
-        m_answering = false;
-    } else {
-        QFAIL(qPrintable(QStringLiteral("unknown step ") + s));
-    }
-}
-
+// The steps are those of FreshnessSteps (common/freshnesssteps.h).
 void TestDoserFreshness::freshness_data()
 {
     using R = DoserFreshness::Reason;
@@ -182,7 +111,7 @@ void TestDoserFreshness::freshness()
             readBeforeLoss = m_station->freshness(0).lastGoodReading();
         const bool wasCurrent = m_station->valuesCurrent(0);
         const qsizetype before = spy.count();
-        step(s);
+        m_driver->step(s);
         if (QTest::currentTestFailed())
             return;
         // A reading that finds the values current is not announced.
@@ -216,9 +145,9 @@ void TestDoserFreshness::freshness()
 // was read last, and the first update after the return replaces it.
 void TestDoserFreshness::valuesStayInTheRecordWhileNotCurrent()
 {
-    step(QStringLiteral("answer"));
-    QCOMPARE(m_station->record(0).weight, 82.0);
-    step(QStringLiteral("lose"));
+    m_driver->step(QStringLiteral("answer"));
+    QCOMPARE(m_station->record(0).weight, double(FreshnessSteps::kReplyValue));
+    m_driver->step(QStringLiteral("lose"));
     QVERIFY(!m_station->valuesCurrent(0));
     QCOMPARE(m_station->record(0).weight, 82.0);
     // An index that is no doser is never current.
