@@ -51,6 +51,22 @@ qint64 monotonicMs()
     return clock.elapsed();
 }
 
+// Why the values are (not) current, for the log.
+const char* reasonText(DoserFreshness::Reason reason)
+{
+    switch (reason) {
+    case DoserFreshness::Reason::Current:
+        return "current";
+    case DoserFreshness::Reason::NotConfirmed:
+        return "not current: not confirmed yet";
+    case DoserFreshness::Reason::ConnectionLost:
+        return "not current: connection lost";
+    case DoserFreshness::Reason::NoFreshReading:
+        return "not current: no fresh reading";
+    }
+    return "";
+}
+
 BusAddress addressOf(const VELK21Device* d)
 {
     return BusAddress(d->address0(), d->address1(), d->address2(), d->address3());
@@ -126,6 +142,7 @@ int DoserStation::addDoser(VELK21Device* device)
     info.doserId = m_addresses.last().doserId();
     m_records.append(info);
     m_freshness.append(DoserFreshness());
+    m_loggedReasons.append(m_freshness.last().reason());
     // The values age also while polling is stopped (the test window).
     if (!m_freshnessTimer.isActive())
         m_freshnessTimer.start();
@@ -154,6 +171,7 @@ void DoserStation::removeDosers()
     m_addresses.clear();
     m_records.clear();
     m_freshness.clear();
+    m_loggedReasons.clear();
     m_freshnessTimer.stop();
 }
 
@@ -354,8 +372,11 @@ void DoserStation::announceFreshness(int i, bool changed)
     if (!changed || !validIndex(i))
         return;
     const DoserFreshness& f = m_freshness.at(i);
-    qCInfo(lcStation) << m_dosers.at(i)->getDeviceName() << "values"
-                      << (f.isCurrent() ? "current" : "not current") << int(f.reason());
+    // Logged when the reason changes, not for every reading's new time.
+    if (m_loggedReasons.value(i) != f.reason()) {
+        m_loggedReasons[i] = f.reason();
+        qCInfo(lcStation) << m_dosers.at(i)->getDeviceName() << "values" << reasonText(f.reason());
+    }
     emit freshnessChanged(i, f.isCurrent(), f.lastGoodReading());
 }
 

@@ -178,6 +178,7 @@ private:
     QList<BusAddress> m_addresses;
     QList<DoserInfo> m_records;
     QList<DoserFreshness> m_freshness;
+    QList<DoserFreshness::Reason> m_loggedReasons;
     QTimer m_freshnessTimer;
     std::function<qint64()> m_clock;
     SqliteDatabase* m_history = nullptr;

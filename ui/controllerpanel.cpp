@@ -252,12 +252,16 @@ void ControllerPanel::showFreshness()
         return;
     }
     const QString format = QStringLiteral("hh:mm:ss");
+    // Literal translate() calls in the controller's context, so that the
+    // translation tools find them.
     QStringList parts;
     if (m_lostSince.isValid())
-        parts << panelText("нет связи с %1").arg(m_lostSince.toString(format));
+        parts << QCoreApplication::translate("B358", "нет связи с %1")
+                     .arg(m_lostSince.toString(format));
     parts << (m_lastGoodReading.isValid()
-                  ? panelText("данные на %1").arg(m_lastGoodReading.toString(format))
-                  : panelText("данные не получены"));
+                  ? QCoreApplication::translate("B358", "данные на %1")
+                        .arg(m_lastGoodReading.toString(format))
+                  : QCoreApplication::translate("B358", "данные не получены"));
     const QString name = m_device ? m_device->getDeviceName() : QString();
     const QString text = name + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
     if (m_freshnessLabel->text() != text)
