@@ -24,6 +24,7 @@
 #include "widgets/commandcombobox.h"
 #include "widgets/commandlineedit.h"
 #include "widgets/commandpushbutton.h"
+#include "widgets/stalemark.h"
 
 namespace
 {
@@ -48,6 +49,35 @@ void setComboIndex(QWidget* w, int index)
         index = -1; // no item selected
     if (box->currentIndex() != index)
         box->setCurrentIndex(index);
+}
+
+// The roles whose widgets show a value read from the doser.
+bool showsDoserValue(B358Role role)
+{
+    switch (role) {
+    case B358_WEIGHT:
+    case B358_DOSE_WEIGHT:
+    case B358_DOSE_FAULT:
+    case B358_PRODUCTIVITY:
+    case B358_UPLOAD_PERIOD:
+    case B358_STATE:
+    case B358_MEASURED_PRODUCTIVITY:
+    case B358_UPLOADED_WEIGHT_TOTAL:
+    case B358_UPLOADED_WEIGHT_IN_BATCH:
+    case B358_UPLOAD_TIME:
+    case B358_DOWNLOAD_TEMP:
+    case B358_PRODUCTIVITY_CONTROL:
+    case B358_ALGORITHM:
+    case B358_THROUGH_WEIGHT_MODE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString clockText(const QDateTime& time)
+{
+    return time.toString(QStringLiteral("hh:mm:ss"));
 }
 
 // Appends one line as plain text (a device text is never read as markup).
@@ -104,6 +134,37 @@ void MainWindow::bindDoserScreen()
          std::initializer_list<QLineEdit*>{ui->weightInHopper, ui->uploadedWeightInBatch,
                                            ui->uploadedWeightTotal, ui->measuredProductivity})
         FieldBackdrop::install(live);
+    buildFreshnessLabels();
+}
+
+void MainWindow::buildFreshnessLabels()
+{
+    // The age of the values, in the title row of the doser group (right of
+    // the title), shown only while they are not current.
+    lastReadingLabel = new QLabel(ui->doserGroupBox_1);
+    lastReadingLabel->setObjectName(QStringLiteral("lastReadingLabel"));
+    lastReadingLabel->setGeometry(386, 0, 374, 26);
+    lastReadingLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont small = ui->doserGroupBox_1->font();
+    small.setPointSize(13);
+    small.setBold(true);
+    lastReadingLabel->setFont(small);
+    lastReadingLabel->hide();
+
+    // Since when the connection is lost, in the alarm group beside the state
+    // text (which is short then: "ошибка в работе").
+    QWidget* alarms = ui->weightlabel_11->parentWidget();
+    connectionLostLabel = new QLabel(alarms);
+    connectionLostLabel->setObjectName(QStringLiteral("connectionLostLabel"));
+    const QRect state = ui->weightlabel_11->geometry();
+    connectionLostLabel->setGeometry(state.right() - 330, state.top(), 330, state.height());
+    connectionLostLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connectionLostLabel->setFont(ui->weightlabel_11->font());
+    QPalette red = connectionLostLabel->palette();
+    red.setColor(QPalette::WindowText, QColor(0xc0, 0x10, 0x10));
+    connectionLostLabel->setPalette(red);
+    lastReadingLabel->setPalette(red);
+    connectionLostLabel->hide();
 }
 
 void MainWindow::enterDoserValue(int doser, B358Role role, const QString& text)
@@ -200,6 +261,8 @@ void MainWindow::connectStation()
         waitDialog->hide();
         waitProgress->show();
     });
+    connect(m_station, &DoserStation::freshnessChanged, this,
+            [this](int doser) { showDoserFreshness(doser); });
     connect(m_station, &DoserStation::writeFailed, this, &MainWindow::showWriteError);
     connect(m_station, &DoserStation::writeRecovered, this, &MainWindow::clearWriteError);
     // While the controller panel is on screen it polls its device itself.
@@ -356,6 +419,36 @@ void MainWindow::showDoserInfo(int doser)
             break;
         }
     }
+}
+
+void MainWindow::showDoserFreshness(int doser)
+{
+    if (doser < 0 || doser >= m_station->doserCount())
+        return;
+    const DoserFreshness& f = m_station->freshness(doser);
+    const bool current = f.isCurrent();
+    for (const DoserWidget& b : std::as_const(doserWidgets)) {
+        if (b.doser != doser)
+            continue;
+        if (showsDoserValue(b.role))
+            StaleMark::apply(b.widget, !current);
+        else if (b.role == B358_WORK_INDICATOR || b.role == B358_ERROR_INDICATOR)
+            b.widget->setVisible(current); // neither lit nor dark: not known
+    }
+    // The lamps' captions belong to the first doser's lamps.
+    if (doser == 0) {
+        StaleMark::apply(ui->workCaption, !current);
+        StaleMark::apply(ui->errorCaption, !current);
+    }
+
+    lastReadingLabel->setText(f.lastGoodReading().isValid()
+                                  ? tr("данные на %1").arg(clockText(f.lastGoodReading()))
+                                  : tr("данные не получены"));
+    lastReadingLabel->setVisible(!current);
+    const bool lost = f.reason() == DoserFreshness::Reason::ConnectionLost;
+    if (lost)
+        connectionLostLabel->setText(tr("нет связи с %1").arg(clockText(f.lostSince())));
+    connectionLostLabel->setVisible(lost);
 }
 
 void MainWindow::userLoggedIn(AccessLevelTypes level)

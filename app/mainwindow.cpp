@@ -398,7 +398,7 @@ void MainWindow::setupDosers()
         doser->setDeviceName(tr("дозатор %1").arg(j + 1));
         doserDeviceList.append(doser);
         deviceList.append(doser);
-        m_station->addDoser(doser);
+        showDoserFreshness(m_station->addDoser(doser));
     }
     m_station->start();
 }

@@ -117,6 +117,10 @@ public:
     // Refreshes the widgets bound to the doser from its status record, with
     // the enabling by work state and access level.
     void showDoserInfo(int doser);
+    // Marks the doser's values as current or not (struck through and greyed,
+    // lamps hidden), with the time of the last good reading and, while the
+    // connection is lost, since when. Runs on every change only.
+    void showDoserFreshness(int doser);
 
     // An operator's entry in a doser widget of this role (a parameter
     // widget): passed to the station; a refusal is shown.
@@ -154,6 +158,8 @@ private:
     void connectStation();
     void showDoserAlarmLine(const QString& line);
     QLabel* doserStateLabel(int doser) const;
+    // The two lines that say how old the shown values are.
+    void buildFreshnessLabels();
     // Devices inactive, polling stopped.
     void stopBusTraffic();
     void deleteDevices();
@@ -173,6 +179,8 @@ private:
     Ui::MainWindowForm* ui = nullptr;
     DoserStation* m_station = nullptr;
     QList<DoserWidget> doserWidgets;
+    QLabel* lastReadingLabel = nullptr;    // "данные на hh:mm:ss", doser group
+    QLabel* connectionLostLabel = nullptr; // "нет связи с hh:mm:ss", alarm group
 
     QDialog* waitDialog = nullptr;
     QVBoxLayout* waitLayout = nullptr;

@@ -51,6 +51,22 @@ qint64 monotonicMs()
     return clock.elapsed();
 }
 
+// Why the values are (not) current, for the log.
+const char* reasonText(DoserFreshness::Reason reason)
+{
+    switch (reason) {
+    case DoserFreshness::Reason::Current:
+        return "current";
+    case DoserFreshness::Reason::NotConfirmed:
+        return "not current: not confirmed yet";
+    case DoserFreshness::Reason::ConnectionLost:
+        return "not current: connection lost";
+    case DoserFreshness::Reason::NoFreshReading:
+        return "not current: no fresh reading";
+    }
+    return "";
+}
+
 BusAddress addressOf(const VELK21Device* d)
 {
     return BusAddress(d->address0(), d->address1(), d->address2(), d->address3());
@@ -107,9 +123,11 @@ QString entryRangeError(const VELK21Device* doser, int code, int param, const QS
 }
 } // namespace
 
-DoserStation::DoserStation(QObject* parent) : QObject(parent), m_poll(this)
+DoserStation::DoserStation(QObject* parent) : QObject(parent), m_poll(this), m_clock(monotonicMs)
 {
     connect(&m_poll, &PollLoop::passFinished, this, &DoserStation::processDosers);
+    m_freshnessTimer.setInterval(freshnessCheckIntervalMs);
+    connect(&m_freshnessTimer, &QTimer::timeout, this, &DoserStation::checkFreshness);
 }
 
 DoserStation::~DoserStation() = default;
@@ -123,6 +141,11 @@ int DoserStation::addDoser(VELK21Device* device)
     info.address = device->deviceNumber();
     info.doserId = m_addresses.last().doserId();
     m_records.append(info);
+    m_freshness.append(DoserFreshness());
+    m_loggedReasons.append(m_freshness.last().reason());
+    // The values age also while polling is stopped (the test window).
+    if (!m_freshnessTimer.isActive())
+        m_freshnessTimer.start();
 
     connect(device, &VELK21Device::connectionRestored, this, &DoserStation::onConnectionRestored);
     connect(device, &VELK21Device::connectionLost, this, &DoserStation::onConnectionLost);
@@ -147,6 +170,9 @@ void DoserStation::removeDosers()
     m_dosers.clear();
     m_addresses.clear();
     m_records.clear();
+    m_freshness.clear();
+    m_loggedReasons.clear();
+    m_freshnessTimer.stop();
 }
 
 QString DoserStation::doserName(int i) const
@@ -173,8 +199,12 @@ void DoserStation::setDatabases(SqliteDatabase* history, SqliteDatabase* eventLo
 void DoserStation::onAnswer(VELK21DataPacket packet, QString value, BusAddress address)
 {
     const int i = findDoser(address);
-    if (packet.packetOrigin != Velk21::OriginNoAnswer && i >= 0)
+    if (packet.packetOrigin != Velk21::OriginNoAnswer && i >= 0) {
         DoserReplyTable::apply(m_records[i], packet.code, packet.index, value, monotonicMs());
+        if (packet.code == 0 && packet.index == 0 && !m_poll.panelPolling())
+            announceFreshness(i,
+                              m_freshness[i].freshReading(m_clock(), QDateTime::currentDateTime()));
+    }
     // Ends the poll loop's wait for the current request, whatever came.
     m_poll.answerArrived();
 }
@@ -205,6 +235,9 @@ void DoserStation::runFullUpdate(int i, const QString& text, BusAddress address)
         m_poll.release();
         if (!complete && i < m_dosers.size())
             qCWarning(lcStation) << m_dosers.at(i)->getDeviceName() << "full update incomplete";
+        if (i < m_freshness.size())
+            announceFreshness(i, m_freshness[i].fullUpdateFinished(complete, m_clock(),
+                                                                   QDateTime::currentDateTime()));
         emit fullUpdateFinished(i);
         emitAlarmLine(i, text);
         emit connectionRestored(i, text, address);
@@ -223,6 +256,7 @@ void DoserStation::onConnectionLost(QString text, BusAddress address)
     if (i < 0)
         return;
     qCDebug(lcStation) << m_dosers.at(i)->getDeviceName() << "connection lost";
+    announceFreshness(i, m_freshness[i].connectionLost(QDateTime::currentDateTime()));
     emit connectionLost(i, text, address);
 }
 
@@ -325,6 +359,31 @@ void DoserStation::processDosers()
         historyStep(i);
         emit doserChanged(i);
     }
+}
+
+void DoserStation::checkFreshness()
+{
+    const qint64 now = m_clock();
+    for (int i = 0; i < m_freshness.size(); ++i)
+        announceFreshness(i, m_freshness[i].check(now));
+}
+
+void DoserStation::setMonotonicClock(std::function<qint64()> clock)
+{
+    m_clock = clock ? std::move(clock) : std::function<qint64()>(monotonicMs);
+}
+
+void DoserStation::announceFreshness(int i, bool changed)
+{
+    if (!changed || !validIndex(i))
+        return;
+    const DoserFreshness& f = m_freshness.at(i);
+    // Logged when the reason changes, not for every reading's new time.
+    if (m_loggedReasons.value(i) != f.reason()) {
+        m_loggedReasons[i] = f.reason();
+        qCInfo(lcStation) << m_dosers.at(i)->getDeviceName() << "values" << reasonText(f.reason());
+    }
+    emit freshnessChanged(i, f.isCurrent(), f.lastGoodReading());
 }
 
 void DoserStation::historyStep(int i)

@@ -4,20 +4,28 @@
 // the dosers through its PollLoop, queues the operator's writes, turns the
 // devices' announcements into event-log rows and typed signals, runs the
 // weight-history step after every pass, and runs the full update after a
-// restored connection. The window only shows what the signals say and
+// restored connection. It also keeps, per doser, whether the values read
+// from it are current (DoserFreshness) and announces every change. The
+// window only shows what the signals say and
 // passes the operator's input to the methods below (each takes the doser's
 // index); questions and warnings are the window's.
 //
 // Thread affinity: GUI thread (the thread of the devices); never blocks,
 // except inside the device's full update. Ownership: owns the status records,
-// the poll loop (and with it the write queue and the poll lists); the
+// the freshness states and their check timer, the poll loop (and with it the
+// write queue and the poll lists); the
 // devices and the two databases are not owned and must outlive their use
 // (removeDosers() / setDatabases(nullptr, nullptr) before they go).
+#include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QTimer>
+
+#include <functional>
 
 #include "protocol/busaddress.h"
 #include "protocol/velk21packet.h"
+#include "station/doserfreshness.h"
 #include "station/doserinfo.h"
 #include "station/pollloop.h"
 
@@ -29,6 +37,10 @@ class DoserStation : public QObject
     Q_OBJECT
 public:
     static constexpr int kernelPeriodMs = PollLoop::kernelPeriodMs;
+    // Values older than this are not current (see DoserFreshness).
+    static constexpr qint64 staleAfterMs = DoserFreshness::staleAfterMs;
+    // Period of the check that ages the values while nothing is read.
+    static constexpr int freshnessCheckIntervalMs = 250;
 
     // Where a write met while polling failed.
     enum class WriteSource { History, EventLog };
@@ -95,6 +107,20 @@ public:
     // every pass.
     void processDosers();
 
+    // ---- freshness of the values read from the dosers
+    // A fresh reading is a reply to the doser's weight, which every pass
+    // reads; replies while the controller panel polls the device do not
+    // count (the pass, and with it the other values, does not run then).
+    const DoserFreshness& freshness(int doser) const { return m_freshness.at(doser); }
+    bool valuesCurrent(int doser) const
+    {
+        return validIndex(doser) && freshness(doser).isCurrent();
+    }
+    // Ages every doser's values now (the check timer runs it as well).
+    void checkFreshness();
+    // The monotonic millisecond clock of the ageing (tests pass their own).
+    void setMonotonicClock(std::function<qint64()> clock);
+
 public slots:
     // The controller panel polls its device itself while it is on screen.
     void setPanelPolling(bool on) { m_poll.setPanelPolling(on); }
@@ -120,6 +146,12 @@ signals:
     void writeRecovered(DoserStation::WriteSource source);
     // A row was written to the weight history or the event log.
     void rowsWritten();
+    // The doser's values became current, or stopped being current
+    // (freshness(doser) says why); lastGoodReading is the wall-clock time of
+    // the last fresh reading, invalid before the first. Also sent when only
+    // the reason changed, and, while not current, for every fresh reading
+    // (its time changed); never for a reading while current.
+    void freshnessChanged(int doser, bool current, QDateTime lastGoodReading);
 
 private:
     void onAnswer(VELK21DataPacket packet, QString value, BusAddress address);
@@ -136,6 +168,8 @@ private:
     void reportWriteError(WriteSource source, const QString& text);
     void reportWriteOk(WriteSource source);
     void historyStep(int doser);
+    // Announces the doser's freshness when changed says it changed.
+    void announceFreshness(int doser, bool changed);
     bool validIndex(int doser) const { return doser >= 0 && doser < m_dosers.size(); }
     QString doserName(int doser) const;
     // Queues (code, 0, value) with digits (0: the doser's decimals).
@@ -147,6 +181,10 @@ private:
     QList<VELK21Device*> m_dosers;
     QList<BusAddress> m_addresses;
     QList<DoserInfo> m_records;
+    QList<DoserFreshness> m_freshness;
+    QList<DoserFreshness::Reason> m_loggedReasons;
+    QTimer m_freshnessTimer;
+    std::function<qint64()> m_clock;
     SqliteDatabase* m_history = nullptr;
     SqliteDatabase* m_eventLog = nullptr;
     bool m_historyFailing = false;

@@ -14,6 +14,7 @@
 #include "widgets/commandlineedit.h"
 #include "widgets/commandpushbutton.h"
 #include "widgets/touchdialogs.h"
+#include "widgets/stalemark.h"
 
 namespace
 {
@@ -103,6 +104,7 @@ ControllerPanel::ControllerPanel(B358* device, QWidget* parent)
             m_unitLabels.append(label);
 
     buildCommandTable();
+    buildFreshnessLabel();
     connectNavigation();
     connectDevice();
     allPanels().append(this);
@@ -111,6 +113,11 @@ ControllerPanel::ControllerPanel(B358* device, QWidget* parent)
         changeB358Name(m_device->getDeviceName());
         showWeightUnit(m_device->weightUnit());
     }
+    // Values are current once the device has confirmed the connection.
+    m_valuesCurrent = m_device && !m_device->needsChecking();
+    for (QWidget* w : valueWidgets())
+        StaleMark::apply(w, !m_valuesCurrent);
+    showFreshness();
     showMain();
 }
 
@@ -174,6 +181,94 @@ void ControllerPanel::connectDevice()
     connect(m_device, &B358::statusReceived, this, &ControllerPanel::showStatus);
     connect(m_device, &B358::configurationReceived, this, &ControllerPanel::applyConfiguration);
     connect(m_device, &B358::weightUnitChanged, this, &ControllerPanel::showWeightUnit);
+
+    // Not current from a lost connection until the next complete full
+    // update; every good reply dates the values.
+    connect(m_device, &VELK21Device::connectionLost, this, [this] {
+        if (!m_valuesCurrent && m_lostSince.isValid())
+            return; // the device repeats the report while the controller is silent
+        m_lostSince = QDateTime::currentDateTime();
+        setValuesCurrent(false);
+    });
+    connect(m_device, &VELK21Device::fullUpdateFinished, this, [this](bool complete) {
+        if (complete)
+            setValuesCurrent(true);
+    });
+    connect(m_device, &VELK21Device::answerReceived, this, [this](VELK21DataPacket packet) {
+        if (packet.packetOrigin == Velk21::OriginNoAnswer)
+            return;
+        m_lastGoodReading = QDateTime::currentDateTime();
+        // The time shown follows the replies only while it is shown.
+        if (!m_valuesCurrent)
+            showFreshness();
+    });
+}
+
+void ControllerPanel::buildFreshnessLabel()
+{
+    // Over the header row of the pages (the name stays in the line), while
+    // the values are not current.
+    m_freshnessLabel = new QLabel(this);
+    m_freshnessLabel->setObjectName(QStringLiteral("freshnessLabel"));
+    const QRect tabs = m_ui->tabWidget->geometry();
+    const QRect header = m_ui->doserNameInDoserSet_11->geometry();
+    m_freshnessLabel->setGeometry(tabs.left() + header.left(), tabs.top() + header.top(),
+                                  header.width(), header.height());
+    m_freshnessLabel->setAlignment(Qt::AlignCenter);
+    m_freshnessLabel->setFont(m_ui->doserNameInDoserSet_11->font());
+    m_freshnessLabel->setAutoFillBackground(true);
+    QPalette red = m_freshnessLabel->palette();
+    red.setColor(QPalette::WindowText, QColor(0xc0, 0x10, 0x10));
+    m_freshnessLabel->setPalette(red);
+    m_freshnessLabel->hide();
+}
+
+QList<QWidget*> ControllerPanel::valueWidgets() const
+{
+    QList<QWidget*> widgets;
+    for (CommandLineEdit* w : m_editsByKey)
+        widgets.append(w);
+    for (CommandComboBox* w : m_boxesByKey)
+        widgets.append(w);
+    widgets << m_ui->isworkingLabel << m_ui->gpuStateLabel;
+    return widgets;
+}
+
+void ControllerPanel::setValuesCurrent(bool current)
+{
+    if (current)
+        m_lostSince = QDateTime();
+    if (m_valuesCurrent != current) {
+        m_valuesCurrent = current;
+        for (QWidget* w : valueWidgets())
+            StaleMark::apply(w, !current);
+    }
+    showFreshness();
+}
+
+void ControllerPanel::showFreshness()
+{
+    if (m_valuesCurrent) {
+        m_freshnessLabel->hide();
+        return;
+    }
+    const QString format = QStringLiteral("hh:mm:ss");
+    // Literal translate() calls in the controller's context, so that the
+    // translation tools find them.
+    QStringList parts;
+    if (m_lostSince.isValid())
+        parts << QCoreApplication::translate("B358", "нет связи с %1")
+                     .arg(m_lostSince.toString(format));
+    parts << (m_lastGoodReading.isValid()
+                  ? QCoreApplication::translate("B358", "данные на %1")
+                        .arg(m_lastGoodReading.toString(format))
+                  : QCoreApplication::translate("B358", "данные не получены"));
+    const QString name = m_device ? m_device->getDeviceName() : QString();
+    const QString text = name + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
+    if (m_freshnessLabel->text() != text)
+        m_freshnessLabel->setText(text);
+    m_freshnessLabel->show();
+    m_freshnessLabel->raise();
 }
 
 void ControllerPanel::connectNavigation()
@@ -349,6 +444,7 @@ void ControllerPanel::changeB358Name(const QString& name)
 {
     for (int page = 0; page < PageCount; ++page)
         pageHeader(page)->setText(name + " - " + pageTitle(page));
+    showFreshness(); // its line names the device too
 }
 
 void ControllerPanel::showWeightUnit(int unit)
@@ -520,9 +616,9 @@ void ControllerPanel::applyConfiguration(quint8 code, int value)
 void ControllerPanel::setWorkLabel(const QString& text, const QColor& color)
 {
     // every status reply comes here: a palette set again repaints the label
-    if (m_ui->isworkingLabel->palette().color(QPalette::WindowText) != color) {
+    if (m_workLabelPalette.color(QPalette::WindowText) != color) {
         m_workLabelPalette.setColor(QPalette::WindowText, color);
-        m_ui->isworkingLabel->setPalette(m_workLabelPalette);
+        StaleMark::setPalette(m_ui->isworkingLabel, m_workLabelPalette);
     }
     m_ui->isworkingLabel->setText(text);
 }

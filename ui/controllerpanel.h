@@ -12,10 +12,17 @@
 //
 // While the panel is on screen the device polls itself (setPanelShown).
 //
+// The values read from the controller are not current from a lost
+// connection (and from the start) until the device's next complete full
+// update: meanwhile they are struck through and greyed (StaleMark) and a line
+// in the header row says since when the connection is lost and how old the
+// values are.
+//
 // Thread affinity: GUI thread only. Ownership: owns its form (the form's
 // widgets are children of the panel), the bunker timer and the entry warning
 // box; the device is not owned (a QPointer: a deleted device leaves the panel
 // inert).
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QPalette>
@@ -80,6 +87,16 @@ public:
     QList<CommandLineEdit*> editsFor(int key) const { return m_editsByKey.values(key); }
     QList<CommandComboBox*> boxesFor(int key) const { return m_boxesByKey.values(key); }
 
+    // Whether the values shown were confirmed on the present connection.
+    bool valuesCurrent() const { return m_valuesCurrent; }
+    // Wall-clock time of the device's last good reply; invalid before one.
+    QDateTime lastGoodReading() const { return m_lastGoodReading; }
+    // When the loss was reported; invalid while the values are current or
+    // before any loss was reported.
+    QDateTime lostSince() const { return m_lostSince; }
+    // The header-row line about the values' age.
+    QLabel* freshnessLabel() const { return m_freshnessLabel; }
+
 public slots:
     void showMain();
     void showB358WorkParam();
@@ -126,6 +143,11 @@ private:
     void applyOutputKey(bool triac4, int value);
     void retranslatePanel();
     bool deviceNeedsChecking() const;
+    void buildFreshnessLabel();
+    // The widgets whose values the controller's replies set.
+    QList<QWidget*> valueWidgets() const;
+    void setValuesCurrent(bool current);
+    void showFreshness();
 
     struct FormDeleter {
         void operator()(Ui::B358UiClass* form) const;
@@ -139,4 +161,8 @@ private:
     QTimer m_bunkerTimer;
     int m_mainPageIndex = 0;
     QMessageBox* m_entryBox = nullptr;
+    bool m_valuesCurrent = false;
+    QDateTime m_lastGoodReading;
+    QDateTime m_lostSince;
+    QLabel* m_freshnessLabel = nullptr;
 };

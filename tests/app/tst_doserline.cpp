@@ -26,6 +26,7 @@
 
 #include "app/mainwindow.h"
 #include "app/plantfeed.h"
+#include "common/freshnesssteps.h"
 #include "common/modalanswerer.h"
 #include "devices/b358.h"
 #include "devices/velk21device.h"
@@ -40,6 +41,7 @@
 #include "ui/reports.h"
 #include "ui_mainwindow.h"
 #include "widgets/commandlineedit.h"
+#include "widgets/stalemark.h"
 
 // Friend of MainWindow: builds the doser the way the station does, on a closed port.
 class DoserLineTest : public QObject
@@ -302,6 +304,78 @@ private slots:
             QStringLiteral("дозатор 1: Связь установлена")));
         QCOMPARE(ui()->b358TextBrowser->toPlainText(), ui()->errorTextBrowser->toPlainText());
         QCOMPARE(logTexts(), QStringList{});
+    }
+
+    // ---- values that are not current
+
+    // Every value read from the doser is struck through and greyed while it
+    // is not current, the lamps are neither lit nor dark (hidden), the doser
+    // group says how old the data is and the alarm group since when the
+    // connection is lost. Steps: see common/freshnesssteps.h.
+    void notCurrentValuesAreMarked_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<bool>("lostShown");
+        QTest::newRow("not confirmed since start") << "" << true << false;
+        QTest::newRow("confirmed by the full update") << "answer" << false << false;
+        QTest::newRow("connection lost") << "answer lose" << true << true;
+        QTest::newRow("restored, full update not yet done")
+            << "answer lose silent startupdate read" << true << true;
+        QTest::newRow("restored and full update done") << "answer lose answer" << false << false;
+        QTest::newRow("no fresh reading beyond the limit") << "answer age:2001" << true << false;
+        QTest::newRow("fresh reading again") << "answer age:2001 read" << false << false;
+    }
+    void notCurrentValuesAreMarked()
+    {
+        QFETCH(QString, steps);
+        QFETCH(bool, marked);
+        QFETCH(bool, lostShown);
+        FreshnessSteps::Driver driver(&station(), doser());
+        info().isWorking = true;
+        info().hasError = true;
+        line().showDoserInfo(0);
+        for (const QString& s : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            driver.step(s);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        // A pass after the change leaves the marks as they are.
+        line().showDoserInfo(0);
+
+        for (const char* name :
+             {"weightInHopper", "doseWeightLineEdit", "doseFaultLineEdit", "uploadedWeightInBatch",
+              "uploadedWeightTotal", "measuredProductivity", "productivityLineEdit",
+              "uploadPeriodLineEdit", "uploadDoseTimeLineEdit", "weightlabel_11",
+              "workAlgorithmLabel", "doserMode", "productivityControlMode", "workCaption",
+              "errorCaption"}) {
+            auto* w = widget<QWidget>(name);
+            QVERIFY2(w, name);
+            QVERIFY2(w->font().strikeOut() == marked, name);
+            QVERIFY2((w->palette().color(QPalette::Active, QPalette::Text) ==
+                      StaleMark::textColor) == marked,
+                     name);
+        }
+        QCOMPARE(widget<QLabel>("work_1")->isHidden(), marked);
+        QCOMPARE(widget<QLabel>("error_1")->isHidden(), marked);
+        // Not read from the doser: the operator's buttons keep their look.
+        QVERIFY(!widget<QWidget>("startWork_1")->font().strikeOut());
+
+        const DoserFreshness& f = station().freshness(0);
+        auto* age = widget<QLabel>("lastReadingLabel");
+        QCOMPARE(age->isHidden(), !marked);
+        if (marked)
+            QCOMPARE(age->text(), f.lastGoodReading().isValid()
+                                      ? "данные на " + f.lastGoodReading().toString("hh:mm:ss")
+                                      : QStringLiteral("данные не получены"));
+        auto* lost = widget<QLabel>("connectionLostLabel");
+        QCOMPARE(lost->isHidden(), !lostShown);
+        if (lostShown)
+            QCOMPARE(lost->text(), "нет связи с " + f.lostSince().toString("hh:mm:ss"));
+        // The existing alarm texts stay as they are.
+        if (lostShown)
+            QVERIFY(ui()->errorTextBrowser->toPlainText().endsWith(
+                QStringLiteral("дозатор 1: Нет связи")));
     }
 
     // ---- overview

@@ -140,6 +140,7 @@ void TestDoserStationSim::pollsDosesAndSurvivesAnOutage()
                              ConnectTimeoutMs);
     QCOMPARE(updates.count(), 1);
     QCOMPARE(restored.count(), 1);
+    QVERIFY(m_station->valuesCurrent(0));
     QCOMPARE(restored.at(0).at(2).value<BusAddress>(), BusAddress(1, 0, 0, 0));
     QVERIFY(
         alarms.last().at(1).toString().endsWith(QStringLiteral("дозатор 1: Связь установлена")));
@@ -166,6 +167,11 @@ void TestDoserStationSim::pollsDosesAndSurvivesAnOutage()
     QVERIFY(sim(QStringLiteral("fault silence")).startsWith(QLatin1String("ok")));
     QTRY_VERIFY_WITH_TIMEOUT(!lost.isEmpty(), ConnectTimeoutMs);
     QVERIFY(m_doser->needsChecking());
+    // The values read before are no longer current, and say since when.
+    QVERIFY(!m_station->valuesCurrent(0));
+    QCOMPARE(m_station->freshness(0).reason(), DoserFreshness::Reason::ConnectionLost);
+    const QDateTime lastBeforeSilence = m_station->freshness(0).lastGoodReading();
+    QVERIFY(lastBeforeSilence.isValid());
     QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("дозатор 1: Нет связи (код = 0x0)")),
                              ConnectTimeoutMs);
     const int missedFrom = simDoses();
@@ -174,6 +180,9 @@ void TestDoserStationSim::pollsDosesAndSurvivesAnOutage()
     const int requestsDuringSilence = int(requests.count());
     QVERIFY(sim(QStringLiteral("fault none")).startsWith(QLatin1String("ok")));
     QTRY_VERIFY_WITH_TIMEOUT(!m_doser->needsChecking(), ConnectTimeoutMs);
+    QVERIFY(!m_station->freshness(0).lostSince().isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(m_station->valuesCurrent(0), ConnectTimeoutMs);
+    QVERIFY(m_station->freshness(0).lastGoodReading() > lastBeforeSilence);
     QTRY_VERIFY_WITH_TIMEOUT(
         log().contains(QStringLiteral("дозатор 1: сброс кода ошибки (код = 0x0)")),
         ConnectTimeoutMs);

@@ -25,6 +25,7 @@
 #include "widgets/commandcombobox.h"
 #include "widgets/commandlineedit.h"
 #include "widgets/commandpushbutton.h"
+#include "widgets/stalemark.h"
 
 namespace
 {
@@ -146,6 +147,9 @@ private slots:
     void pagesFollowEachOtherWithoutRecursion();
     void languageChangeRetranslatesTheForm();
     void pagesFitThePanel();
+    void notCurrentValuesAreMarked_data();
+    void notCurrentValuesAreMarked();
+    void workLabelColourComesBackAfterTheMark();
 
 private:
     std::unique_ptr<ControllerPanel> makePanel(bool needsChecking = false);
@@ -160,6 +164,13 @@ private:
     // The writes the panel made so far (reads of the device's own polling
     // are left out).
     QList<VELK21DataPacket> writes() const;
+    // Answers every request of the device with a reply of the same command
+    // (status byte `status`), from the event loop.
+    void answerRequests(quint8 status);
+    // Runs the device's full update (answered or not) to its end.
+    void runFullUpdate();
+    // The panel's widgets that show the controller's values.
+    QList<QWidget*> valueWidgets() const;
 
     SerialPort port;
     std::unique_ptr<ControllerPanel> panel;
@@ -882,6 +893,146 @@ void TestControllerPanel::pagesFitThePanel()
         QVERIFY2(!b->geometry().intersects(tabs->geometry()), name);
     }
     panel->hide();
+}
+
+void TestControllerPanel::answerRequests(quint8 status)
+{
+    connect(panel->device(), &VELK21Device::requestSignal, panel.get(),
+            [this, status](VELK21DataPacket request) {
+                const Reply r{request.code, request.index, 3, status};
+                QMetaObject::invokeMethod(
+                    panel.get(), [this, r] { send(r); }, Qt::QueuedConnection);
+            });
+}
+
+void TestControllerPanel::runFullUpdate()
+{
+    QVERIFY(panel->device()->startFullUpdate(true));
+    // ends on the last answer, or on the first answer that does not come
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->device()->fullUpdateRunning(),
+                             10 * VELK21Device::deviceReplyTimeout);
+}
+
+QList<QWidget*> TestControllerPanel::valueWidgets() const
+{
+    QList<QWidget*> out;
+    for (CommandLineEdit* e : panel->findChildren<CommandLineEdit*>())
+        if (panel->editsFor(commandKey(quint8(e->commandCode()), quint8(e->commandCodeParam())))
+                .contains(e))
+            out.append(e);
+    for (CommandComboBox* b : panel->findChildren<CommandComboBox*>())
+        if (panel->boxesFor(commandKey(quint8(b->commandCode()), quint8(b->commandCodeParam())))
+                .contains(b))
+            out.append(b);
+    out << w<QLabel>("isworkingLabel") << w<QLabel>("gpuStateLabel");
+    return out;
+}
+
+// The values read from the controller are struck through and greyed from a
+// lost connection (or from the start) until the next complete full update,
+// and the header row says since when and how old they are. Steps: "lose"
+// the no-answer packets that make the device report the loss, "reply" one
+// good reply (the controller answers again), "update" a full update that the
+// controller answers, "silentupdate" one it does not answer.
+void TestControllerPanel::notCurrentValuesAreMarked_data()
+{
+    QTest::addColumn<bool>("needsChecking"); // the device at construction
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<bool>("marked");
+    QTest::addColumn<bool>("lostShown");
+    QTest::newRow("not confirmed since start") << true << "" << true << false;
+    QTest::newRow("confirmed before the panel came") << false << "" << false << false;
+    QTest::newRow("first full update after start") << true << "reply update" << false << false;
+    QTest::newRow("connection lost") << false << "lose" << true << true;
+    QTest::newRow("loss reported again") << false << "lose lose" << true << true;
+    QTest::newRow("answers again, full update not yet done")
+        << false << "lose reply" << true << true;
+    QTest::newRow("restored, full update incomplete")
+        << false << "lose reply silentupdate" << true << true;
+    QTest::newRow("restored and full update done")
+        << false << "lose reply update" << false << false;
+}
+
+void TestControllerPanel::notCurrentValuesAreMarked()
+{
+    QFETCH(bool, needsChecking);
+    QFETCH(QString, steps);
+    QFETCH(bool, marked);
+    QFETCH(bool, lostShown);
+    requests.reset();
+    panel = makePanel(needsChecking);
+    panel->device()->setDeviceName(QStringLiteral("дозатор 1"));
+    bool answering = false;
+    QDateTime firstLoss;
+    for (const QString& s : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (s == QLatin1String("lose")) {
+            for (int i = 0; i < panel->device()->noAnswerLimit(); ++i)
+                send(Reply{0, 0, 0, 0, true});
+            QVERIFY(panel->device()->needsChecking());
+            if (!firstLoss.isValid())
+                firstLoss = panel->lostSince();
+        } else if (s == QLatin1String("reply")) {
+            send(Reply{0, 0, 7, 0});
+        } else if (s == QLatin1String("update") || s == QLatin1String("silentupdate")) {
+            if (s == QLatin1String("update") && !answering) {
+                answerRequests(0);
+                answering = true;
+            }
+            runFullUpdate();
+            QCOMPARE(panel->device()->needsChecking(), s != QLatin1String("update"));
+        }
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(panel->valuesCurrent(), !marked);
+    const QList<QWidget*> values = valueWidgets();
+    QVERIFY(values.size() > 40);
+    for (QWidget* v : values) {
+        const QByteArray name = v->objectName().toLatin1();
+        QVERIFY2(v->font().strikeOut() == marked, name.constData());
+        QVERIFY2(StaleMark::isMarked(v) == marked, name.constData());
+        const QPalette::ColorRole role =
+            qobject_cast<QLabel*>(v) ? QPalette::WindowText : QPalette::Text;
+        QVERIFY2((v->palette().color(QPalette::Active, role) == StaleMark::textColor) == marked,
+                 name.constData());
+    }
+    // The page headers and the buttons are the panel's own: never marked.
+    QVERIFY(!w<QLabel>("doserNameInDoserSet_11")->font().strikeOut());
+    QVERIFY(!w<QPushButton>("b358DownloadDose")->font().strikeOut());
+
+    QLabel* line = panel->freshnessLabel();
+    QCOMPARE(line->isHidden(), !marked);
+    QCOMPARE(panel->lostSince().isValid(), lostShown);
+    if (!marked)
+        return;
+    const QString format = QStringLiteral("hh:mm:ss");
+    QVERIFY2(line->text().startsWith(QStringLiteral("дозатор 1: ")), qPrintable(line->text()));
+    QCOMPARE(line->text().contains("нет связи с " + panel->lostSince().toString(format)),
+             lostShown);
+    // the loss is dated by its first report
+    if (lostShown)
+        QCOMPARE(panel->lostSince(), firstLoss);
+    QVERIFY2(line->text().endsWith(panel->lastGoodReading().isValid()
+                                       ? "данные на " + panel->lastGoodReading().toString(format)
+                                       : QStringLiteral("данные не получены")),
+             qPrintable(line->text()));
+}
+
+// The work label's colour set while the values are marked comes into effect
+// when the mark goes.
+void TestControllerPanel::workLabelColourComesBackAfterTheMark()
+{
+    auto* label = w<QLabel>("isworkingLabel");
+    for (int i = 0; i < panel->device()->noAnswerLimit(); ++i)
+        send(Reply{0, 0, 0, 0, true});
+    send(Reply{0, 0, 0, 0x02}); // works, as the controller answers again
+    QCOMPARE(label->text(), QStringLiteral("работа"));
+    QCOMPARE(label->palette().color(QPalette::Active, QPalette::WindowText), StaleMark::textColor);
+    answerRequests(0x02);
+    runFullUpdate();
+    QVERIFY(panel->valuesCurrent());
+    QCOMPARE(label->palette().color(QPalette::Active, QPalette::WindowText), QColor(25, 140, 25));
+    QVERIFY(!label->font().strikeOut());
 }
 
 QTEST_MAIN(TestControllerPanel)
