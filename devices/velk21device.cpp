@@ -310,8 +310,8 @@ void VELK21Device::processStatus(const VELK21DataPacket& packet)
         if (m_errorMarks.contains(n))
             m_errorMarks[n] = false;
         setAllStateMarks(true);
-        const QString text = m_errorTexts.contains(n) ? m_errorTexts.value(n)
-                                                      : QStringLiteral("Ошибка номер %1").arg(n);
+        const QString text =
+            m_errorTexts.contains(n) ? m_errorTexts.value(n) : tr("Ошибка номер %1").arg(n);
         emit errorReported(n, text, address);
         return;
     }

@@ -3,7 +3,7 @@
 # station. Uses sudo when not root. Skips apt when everything is present.
 set -euo pipefail
 PKGS=(cmake ninja-build g++ make pkg-config ccache python3
-      qt6-base-dev qt6-5compat-dev libsqlite3-dev sqlite3 libsodium-dev
+      qt6-base-dev qt6-5compat-dev qt6-l10n-tools qt6-tools-dev libsqlite3-dev sqlite3 libsodium-dev
       fonts-dejavu-core xvfb xauth imagemagick
       g++-mingw-w64-x86-64 clang libclang-rt-14-dev
       dpkg-dev lintian shellcheck file

@@ -107,6 +107,7 @@ private slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void fillBatchTable();

@@ -1,9 +1,12 @@
 #include "widgets/keyboard.h"
 
+#include "platform/uilanguage.h"
+
 #include "widgets/keyboardeditinterface.h"
 #include "widgets/widgetresources.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QIcon>
 #include <QKeyEvent>
@@ -171,7 +174,12 @@ Keyboard::Keyboard(QWidget* parent)
     connect(left, &QPushButton::pressed, this, &Keyboard::leftListButtonPressed);
     connect(right, &QPushButton::pressed, this, &Keyboard::rightListButtonPressed);
 
-    setMode(LC);
+    setMode(defaultLayer());
+}
+
+int Keyboard::defaultLayer()
+{
+    return UiLanguage::current() == UiLanguage::Language::English ? EN : LC;
 }
 
 Keyboard::~Keyboard()
@@ -482,6 +490,9 @@ void Keyboard::keyPressEvent(QKeyEvent* event)
 void Keyboard::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
+        // The layer of the screens' language comes up first.
+        currentMode = (currentMode & ~LC) | defaultLayer();
         retranslateKeys();
+    }
 }

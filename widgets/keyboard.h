@@ -118,6 +118,8 @@ public:
     // numeric one.
     static QString fullsizeLayout();
     static QString numericLayout();
+    // EN when the screens are in English, LC (the Russian layer) otherwise.
+    static int defaultLayer();
 
     const QList<KeyboardButton*>& characterKeys() const { return keys; }
     QLineEdit* entryLine() const { return entry; }
