@@ -5,2156 +5,2161 @@
     <name>AccessButton</name>
     <message>
         <source>наладчик</source>
-        <translation type="unfinished"></translation>
+        <translation>adjuster</translation>
     </message>
     <message>
         <source>технолог</source>
-        <translation type="unfinished"></translation>
+        <translation>technologist</translation>
     </message>
     <message>
         <source>оператор</source>
-        <translation type="unfinished"></translation>
+        <translation>operator</translation>
     </message>
     <message>
         <source>ошибка авторизации</source>
-        <translation type="unfinished"></translation>
+        <translation>login failed</translation>
     </message>
 </context>
 <context>
     <name>AccessLevelsDialog</name>
     <message>
         <source>уровень доступа</source>
-        <translation type="unfinished"></translation>
+        <translation>access level</translation>
     </message>
 </context>
 <context>
     <name>B358</name>
     <message>
         <source>Дозатор</source>
-        <translation type="unfinished"></translation>
+        <translation>Doser</translation>
     </message>
     <message>
         <source>г</source>
-        <translation type="unfinished"></translation>
+        <translation>g</translation>
     </message>
     <message>
         <source>кг</source>
-        <translation type="unfinished"></translation>
+        <translation>kg</translation>
     </message>
     <message>
         <source>т</source>
-        <translation type="unfinished"></translation>
+        <translation>t</translation>
     </message>
     <message>
         <source>Нет связи</source>
-        <translation type="unfinished"></translation>
+        <translation>No connection</translation>
     </message>
     <message>
         <source>Ошибка данных EEPROM калибровки или конфигурации</source>
-        <translation type="unfinished"></translation>
+        <translation>EEPROM error: calibration or configuration data</translation>
     </message>
     <message>
         <source>Ошибка данных EEPROM параметров работы или рецепта</source>
-        <translation type="unfinished"></translation>
+        <translation>EEPROM error: working parameters or recipe</translation>
     </message>
     <message>
         <source>Нет питания в силовых цепях</source>
-        <translation type="unfinished"></translation>
+        <translation>No power in the power circuits</translation>
     </message>
     <message>
         <source>Ошибка в номере компонента</source>
-        <translation type="unfinished"></translation>
+        <translation>Wrong component number</translation>
     </message>
     <message>
         <source>Нестабильны показания датчика веса</source>
-        <translation type="unfinished"></translation>
+        <translation>Load cell reading unstable</translation>
     </message>
     <message>
         <source>Ошибка набора (погрешность выше предельно допустимой)</source>
-        <translation type="unfinished"></translation>
+        <translation>Filling error (deviation above the tolerance limit)</translation>
     </message>
     <message>
         <source>Ошибка разгрузки (вес отличен от 0 свыше допуска)</source>
-        <translation type="unfinished"></translation>
+        <translation>Upload error (weight not back to zero within tolerance)</translation>
     </message>
     <message>
         <source>Нет подачи продукта (в течение тайм-аута)</source>
-        <translation type="unfinished"></translation>
+        <translation>No product feed (time-out)</translation>
     </message>
     <message>
         <source>ГПУ не пустое (при попытке набора вес отличен от 0)</source>
-        <translation type="unfinished"></translation>
+        <translation>Weigh hopper not empty (weight not zero at filling start)</translation>
     </message>
     <message>
         <source>Тайм-аут концевика открытия шиберной задвижки</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out: slide gate open limit switch</translation>
     </message>
     <message>
         <source>Тайм-аут концевика закрытия шиберной задвижки</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out: slide gate closed limit switch</translation>
     </message>
     <message>
         <source>Уменьшение веса при наборе дозы</source>
-        <translation type="unfinished"></translation>
+        <translation>Weight fell while filling the dose</translation>
     </message>
     <message>
         <source>Не зафиксирована тара (при фиксации по команде)</source>
-        <translation type="unfinished"></translation>
+        <translation>Container not clamped (clamping on command)</translation>
     </message>
     <message>
         <source>Мало продукта</source>
-        <translation type="unfinished"></translation>
+        <translation>Low product</translation>
     </message>
     <message>
         <source>Низкое давление</source>
-        <translation type="unfinished"></translation>
+        <translation>Low pressure</translation>
     </message>
     <message>
         <source>Выход управляющего сигнала за диапазон 0-100%</source>
-        <translation type="unfinished"></translation>
+        <translation>Control signal outside 0-100%</translation>
     </message>
     <message>
         <source>Большой перерасход (жидкости)</source>
-        <translation type="unfinished"></translation>
+        <translation>Large overfill (liquid)</translation>
     </message>
     <message>
         <source>Низкая производительность (проходные весы)</source>
-        <translation type="unfinished"></translation>
+        <translation>Low productivity (through-weigher)</translation>
     </message>
     <message>
         <source>Нет готовности от контроллера штучного дозатора</source>
-        <translation type="unfinished"></translation>
+        <translation>Piece doser controller not ready</translation>
     </message>
     <message>
         <source>Контроллер PIXOL штучного дозатора не отвечает (нет готовности)</source>
-        <translation type="unfinished"></translation>
+        <translation>PIXOL piece doser controller not answering (not ready)</translation>
     </message>
     <message>
         <source>Ошибка работы с АЦП</source>
-        <translation type="unfinished"></translation>
+        <translation>ADC error</translation>
     </message>
     <message>
         <source>готов к работе</source>
-        <translation type="unfinished"></translation>
+        <translation>ready</translation>
     </message>
     <message>
         <source>фиксация тары, вкл/выкл дистанцеров</source>
-        <translation type="unfinished"></translation>
+        <translation>clamping container, spacers on/off</translation>
     </message>
     <message>
         <source>измерение веса перед дозированием</source>
-        <translation type="unfinished"></translation>
+        <translation>weighing before dosing</translation>
     </message>
     <message>
         <source>измерение веса после дозирования</source>
-        <translation type="unfinished"></translation>
+        <translation>weighing after dosing</translation>
     </message>
     <message>
         <source>набор дозы</source>
-        <translation type="unfinished"></translation>
+        <translation>filling dose</translation>
     </message>
     <message>
         <source>--</source>
-        <translation type="unfinished"></translation>
+        <translation>--</translation>
     </message>
     <message>
         <source>открытие шиберной заслонки набора</source>
-        <translation type="unfinished"></translation>
+        <translation>opening filling gate</translation>
     </message>
     <message>
         <source>закрытие шиберной заслонки набора</source>
-        <translation type="unfinished"></translation>
+        <translation>closing filling gate</translation>
     </message>
     <message>
         <source>разгрузка дозы</source>
-        <translation type="unfinished"></translation>
+        <translation>uploading dose</translation>
     </message>
     <message>
         <source>открытие шиберной заслонки разгрузки</source>
-        <translation type="unfinished"></translation>
+        <translation>opening upload gate</translation>
     </message>
     <message>
         <source>закрытие шиберной заслонки разгрузки</source>
-        <translation type="unfinished"></translation>
+        <translation>closing upload gate</translation>
     </message>
     <message>
         <source>работа остановлена</source>
-        <translation type="unfinished"></translation>
+        <translation>stopped</translation>
     </message>
     <message>
         <source>пауза, нет разрешения работы</source>
-        <translation type="unfinished"></translation>
+        <translation>paused, no enable signal</translation>
     </message>
     <message>
         <source>ожидание времени периода</source>
-        <translation type="unfinished"></translation>
+        <translation>waiting for the period</translation>
     </message>
     <message>
         <source>конвейер включен</source>
-        <translation type="unfinished"></translation>
+        <translation>conveyor on</translation>
     </message>
     <message>
         <source>подгрузка продукта</source>
-        <translation type="unfinished"></translation>
+        <translation>topping up product</translation>
     </message>
     <message>
         <source>дозирование продукта (жидкость)</source>
-        <translation type="unfinished"></translation>
+        <translation>dosing product (liquid)</translation>
     </message>
     <message>
         <source>доливка продукта (жидкость)</source>
-        <translation type="unfinished"></translation>
+        <translation>topping up product (liquid)</translation>
     </message>
     <message>
         <source>работа по-среднему (жидкость)</source>
-        <translation type="unfinished"></translation>
+        <translation>averaging mode (liquid)</translation>
     </message>
     <message>
         <source>открытие шибера</source>
-        <translation type="unfinished"></translation>
+        <translation>opening gate</translation>
     </message>
     <message>
         <source>закрытие шибера</source>
-        <translation type="unfinished"></translation>
+        <translation>closing gate</translation>
     </message>
     <message>
         <source>разгрузка бункера</source>
-        <translation type="unfinished"></translation>
+        <translation>emptying bunker</translation>
     </message>
     <message>
         <source>вес</source>
-        <translation type="unfinished"></translation>
+        <translation>weight</translation>
     </message>
     <message>
         <source>набрано при последнем дозировании</source>
-        <translation type="unfinished"></translation>
+        <translation>weight of the last dose</translation>
     </message>
     <message>
         <source>доз за смену</source>
-        <translation type="unfinished"></translation>
+        <translation>doses this shift</translation>
     </message>
     <message>
         <source>вес за смену</source>
-        <translation type="unfinished"></translation>
+        <translation>weight this shift</translation>
     </message>
     <message>
         <source>доз всего</source>
-        <translation type="unfinished"></translation>
+        <translation>doses in total</translation>
     </message>
     <message>
         <source>вес всего</source>
-        <translation type="unfinished"></translation>
+        <translation>total weight</translation>
     </message>
     <message>
         <source>производительность, доз/мин</source>
-        <translation type="unfinished"></translation>
+        <translation>productivity, doses/min</translation>
     </message>
     <message>
         <source>версия ПО</source>
-        <translation type="unfinished"></translation>
+        <translation>firmware version</translation>
     </message>
     <message>
         <source>сбросить ошибку</source>
-        <translation type="unfinished"></translation>
+        <translation>reset error</translation>
     </message>
     <message>
         <source>ошибка связи с подуровнем</source>
-        <translation type="unfinished"></translation>
+        <translation>sub-level link error</translation>
     </message>
     <message>
         <source>вес дозы НЕТТО,</source>
-        <translation type="unfinished"></translation>
+        <translation>net dose weight,</translation>
     </message>
     <message>
         <source>погрешность набора +,</source>
-        <translation type="unfinished"></translation>
+        <translation>tolerance +,</translation>
     </message>
     <message>
         <source>погрешность набора -,</source>
-        <translation type="unfinished"></translation>
+        <translation>tolerance -,</translation>
     </message>
     <message>
         <source>набрать вес</source>
-        <translation type="unfinished"></translation>
+        <translation>fill dose</translation>
     </message>
     <message>
         <source>разгрузить ГПУ</source>
-        <translation type="unfinished"></translation>
+        <translation>upload weigh hopper</translation>
     </message>
     <message>
         <source>выполнить цикл</source>
-        <translation type="unfinished"></translation>
+        <translation>run one cycle</translation>
     </message>
     <message>
         <source>стоп</source>
-        <translation type="unfinished"></translation>
+        <translation>stop</translation>
     </message>
     <message>
         <source>производительность</source>
-        <translation type="unfinished"></translation>
+        <translation>productivity</translation>
     </message>
     <message>
         <source>сарт проходных весов, ДНД</source>
-        <translation type="unfinished"></translation>
+        <translation>start through-weigher / continuous doser</translation>
     </message>
     <message>
         <source>обнулить вес</source>
-        <translation type="unfinished"></translation>
+        <translation>tare</translation>
     </message>
     <message>
         <source>тестовый режим</source>
-        <translation type="unfinished"></translation>
+        <translation>test mode</translation>
     </message>
     <message>
         <source>TRIAC1</source>
-        <translation type="unfinished"></translation>
+        <translation>TRIAC1</translation>
     </message>
     <message>
         <source>TRIAC2</source>
-        <translation type="unfinished"></translation>
+        <translation>TRIAC2</translation>
     </message>
     <message>
         <source>TRIAC3</source>
-        <translation type="unfinished"></translation>
+        <translation>TRIAC3</translation>
     </message>
     <message>
         <source>TRIAC4</source>
-        <translation type="unfinished"></translation>
+        <translation>TRIAC4</translation>
     </message>
     <message>
         <source>TRIAC5</source>
-        <translation type="unfinished"></translation>
+        <translation>TRIAC5</translation>
     </message>
     <message>
         <source>алгоритм дозирования</source>
-        <translation type="unfinished"></translation>
+        <translation>dosing method</translation>
     </message>
     <message>
         <source>режим работы шторки</source>
-        <translation type="unfinished"></translation>
+        <translation>flap mode</translation>
     </message>
     <message>
         <source>последовательность работ</source>
-        <translation type="unfinished"></translation>
+        <translation>cycle order</translation>
     </message>
     <message>
         <source>режим разгрузки</source>
-        <translation type="unfinished"></translation>
+        <translation>upload mode</translation>
     </message>
     <message>
         <source>контроль нуля</source>
-        <translation type="unfinished"></translation>
+        <translation>zero check</translation>
     </message>
     <message>
         <source>контроль продукта</source>
-        <translation type="unfinished"></translation>
+        <translation>feed check</translation>
     </message>
     <message>
         <source>режим проходных весов</source>
-        <translation type="unfinished"></translation>
+        <translation>through-weigher mode</translation>
     </message>
     <message>
         <source>контроль производительности проходных весов</source>
-        <translation type="unfinished"></translation>
+        <translation>through-weigher productivity check</translation>
     </message>
     <message>
         <source>сигнал готовности</source>
-        <translation type="unfinished"></translation>
+        <translation>ready signal</translation>
     </message>
     <message>
         <source>скорость набора дозы</source>
-        <translation type="unfinished"></translation>
+        <translation>filling tempo</translation>
     </message>
     <message>
         <source>знаков после запятой, вес</source>
-        <translation type="unfinished"></translation>
+        <translation>decimals, weight</translation>
     </message>
     <message>
         <source>знаков после запятой, &quot;ИТОГ&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>decimals, &quot;TOTAL&quot;</translation>
     </message>
     <message>
         <source>единица измерения веса</source>
-        <translation type="unfinished"></translation>
+        <translation>weight unit</translation>
     </message>
     <message>
         <source>единица измерения веса, &quot;ИТОГ&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>weight unit, &quot;TOTAL&quot;</translation>
     </message>
     <message>
         <source>НПВ</source>
-        <translation type="unfinished"></translation>
+        <translation>Max</translation>
     </message>
     <message>
         <source>цена деления,</source>
-        <translation type="unfinished"></translation>
+        <translation>scale interval,</translation>
     </message>
     <message>
         <source>эталонный вес,</source>
-        <translation type="unfinished"></translation>
+        <translation>test weight,</translation>
     </message>
     <message>
         <source>код АЦП</source>
-        <translation type="unfinished"></translation>
+        <translation>ADC code</translation>
     </message>
     <message>
         <source>ноль</source>
-        <translation type="unfinished"></translation>
+        <translation>zero</translation>
     </message>
     <message>
         <source>эталон</source>
-        <translation type="unfinished"></translation>
+        <translation>span</translation>
     </message>
     <message>
         <source>критерий достоверности,</source>
-        <translation type="unfinished"></translation>
+        <translation>stability criterion,</translation>
     </message>
     <message>
         <source>частота среза фильтра</source>
-        <translation type="unfinished"></translation>
+        <translation>filter cut-off</translation>
     </message>
     <message>
         <source>порог обнаружения объекта</source>
-        <translation type="unfinished"></translation>
+        <translation>object detection threshold</translation>
     </message>
     <message>
         <source>время разгрузки, с.</source>
-        <translation type="unfinished"></translation>
+        <translation>upload time, s</translation>
     </message>
     <message>
         <source>побудитель набора ВКЛ, с.</source>
-        <translation type="unfinished"></translation>
+        <translation>filling agitator ON, s</translation>
     </message>
     <message>
         <source>побудитель набора ВЫКЛ, с.</source>
-        <translation type="unfinished"></translation>
+        <translation>filling agitator OFF, s</translation>
     </message>
     <message>
         <source>побудитель разгрузки ВКЛ, с.</source>
-        <translation type="unfinished"></translation>
+        <translation>upload agitator ON, s</translation>
     </message>
     <message>
         <source>побудитель разгрузки ВЫКЛ, с.</source>
-        <translation type="unfinished"></translation>
+        <translation>upload agitator OFF, s</translation>
     </message>
     <message>
         <source>длительность грубого набора, с.</source>
-        <translation type="unfinished"></translation>
+        <translation>coarse filling time, s</translation>
     </message>
     <message>
         <source>длительность тех. операции 1, с.</source>
-        <translation type="unfinished"></translation>
+        <translation>process step 1 time, s</translation>
     </message>
     <message>
         <source>длительность тех. операции 2, с.</source>
-        <translation type="unfinished"></translation>
+        <translation>process step 2 time, s</translation>
     </message>
     <message>
         <source>период разгрузки проходных весов, с.</source>
-        <translation type="unfinished"></translation>
+        <translation>through-weigher upload period, s</translation>
     </message>
     <message>
         <source>период автотары</source>
-        <translation type="unfinished"></translation>
+        <translation>auto-tare period</translation>
     </message>
     <message>
         <source>минимально допустимый вес (для разбраковщика)</source>
-        <translation type="unfinished"></translation>
+        <translation>minimum weight (checkweigher reject)</translation>
     </message>
     <message>
         <source>максимально допустимый вес (для разбраковщика)</source>
-        <translation type="unfinished"></translation>
+        <translation>maximum weight (checkweigher reject)</translation>
     </message>
     <message>
         <source>скорость движения ленты конвейера, %</source>
-        <translation type="unfinished"></translation>
+        <translation>conveyor belt speed, %</translation>
     </message>
     <message>
         <source>задержка перед удалением брака, сек</source>
-        <translation type="unfinished"></translation>
+        <translation>delay before reject, s</translation>
     </message>
     <message>
         <source>длительность удаления брака, сек</source>
-        <translation type="unfinished"></translation>
+        <translation>reject duration, s</translation>
     </message>
     <message>
         <source>длительность измерения конвейера взвешивающего</source>
-        <translation type="unfinished"></translation>
+        <translation>weighing conveyor measuring time</translation>
     </message>
     <message>
         <source>шторка закрывается на последних хххх г.</source>
-        <translation type="unfinished"></translation>
+        <translation>flap closes for the last xxxx g</translation>
     </message>
     <message>
         <source>выкл. грубый набор на последних хххх г.</source>
-        <translation type="unfinished"></translation>
+        <translation>coarse filling off for the last xxxx g</translation>
     </message>
     <message>
         <source>скорость подачи для штучного дозатора 0 - 255</source>
-        <translation type="unfinished"></translation>
+        <translation>piece doser feed rate 0 - 255</translation>
     </message>
     <message>
         <source>разгрузить всё</source>
-        <translation type="unfinished"></translation>
+        <translation>empty all</translation>
     </message>
     <message>
         <source>параметры дозирования</source>
-        <translation type="unfinished"></translation>
+        <translation>dosing parameters</translation>
     </message>
     <message>
         <source>конфигурация</source>
-        <translation type="unfinished"></translation>
+        <translation>configuration</translation>
     </message>
     <message>
         <source>параметры работы</source>
-        <translation type="unfinished"></translation>
+        <translation>working parameters</translation>
     </message>
     <message>
         <source>калибровка</source>
-        <translation type="unfinished"></translation>
+        <translation>calibration</translation>
     </message>
     <message>
         <source>сервис</source>
-        <translation type="unfinished"></translation>
+        <translation>service</translation>
     </message>
     <message>
         <source>параметры шторки</source>
-        <translation type="unfinished"></translation>
+        <translation>flap settings</translation>
     </message>
     <message>
         <source>проходные весы</source>
-        <translation type="unfinished"></translation>
+        <translation>through-weigher</translation>
     </message>
     <message>
         <source>параметры побудителя</source>
-        <translation type="unfinished"></translation>
+        <translation>agitator settings</translation>
     </message>
     <message>
         <source>грубый набор</source>
-        <translation type="unfinished"></translation>
+        <translation>coarse filling</translation>
     </message>
     <message>
         <source>технологическая операция</source>
-        <translation type="unfinished"></translation>
+        <translation>process step</translation>
     </message>
     <message>
         <source>работа</source>
-        <translation type="unfinished"></translation>
+        <translation>running</translation>
     </message>
     <message>
         <source>останов</source>
-        <translation type="unfinished"></translation>
+        <translation>stopped</translation>
     </message>
     <message>
         <source>ГПУ пустое, готов к набору дозы</source>
-        <translation type="unfinished"></translation>
+        <translation>weigh hopper empty, ready to fill</translation>
     </message>
     <message>
         <source>ГПУ с продуктом, разгрузка обязательна</source>
-        <translation type="unfinished"></translation>
+        <translation>weigh hopper full, upload first</translation>
     </message>
 </context>
 <context>
     <name>B358UiClass</name>
     <message>
         <source>B358</source>
-        <translation type="unfinished"></translation>
+        <translation>B358</translation>
     </message>
     <message>
         <source>параметры
 дозирования</source>
-        <translation type="unfinished"></translation>
+        <translation>dosing
+parameters</translation>
     </message>
     <message>
         <source>параметры
 работы</source>
-        <translation type="unfinished"></translation>
+        <translation>working
+parameters</translation>
     </message>
     <message>
         <source>калибровка</source>
-        <translation type="unfinished"></translation>
+        <translation>calibration</translation>
     </message>
     <message>
         <source>конфигурация</source>
-        <translation type="unfinished"></translation>
+        <translation>configuration</translation>
     </message>
     <message>
         <source>разное</source>
-        <translation type="unfinished"></translation>
+        <translation>other</translation>
     </message>
     <message>
         <source>параметры дозирования</source>
-        <translation type="unfinished"></translation>
+        <translation>dosing parameters</translation>
     </message>
     <message>
         <source>вес дозы НЕТТО,</source>
-        <translation type="unfinished"></translation>
+        <translation>net dose weight,</translation>
     </message>
     <message>
         <source>г</source>
-        <translation type="unfinished"></translation>
+        <translation>g</translation>
     </message>
     <message>
         <source>Вес дозы НЕТТО</source>
-        <translation type="unfinished"></translation>
+        <translation>Net dose weight</translation>
     </message>
     <message>
         <source>погрешность набора,</source>
-        <translation type="unfinished"></translation>
+        <translation>tolerance,</translation>
     </message>
     <message>
         <source>+</source>
-        <translation type="unfinished"></translation>
+        <translation>+</translation>
     </message>
     <message>
         <source>Погрешность набора &quot;+&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Tolerance &quot;+&quot;</translation>
     </message>
     <message>
         <source>-</source>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>Погрешность набора &quot;-&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Tolerance &quot;-&quot;</translation>
     </message>
     <message>
         <source>текущий вес,</source>
-        <translation type="unfinished"></translation>
+        <translation>current weight,</translation>
     </message>
     <message>
         <source>текущий вес</source>
-        <translation type="unfinished"></translation>
+        <translation>current weight</translation>
     </message>
     <message>
         <source>скорость подачи</source>
-        <translation type="unfinished"></translation>
+        <translation>feed rate</translation>
     </message>
     <message>
         <source>Скорость подачи (0 - 255)</source>
-        <translation type="unfinished"></translation>
+        <translation>Feed rate (0 - 255)</translation>
     </message>
     <message>
         <source>v. </source>
-        <translation type="unfinished"></translation>
+        <translation>v. </translation>
     </message>
     <message>
         <source>Версия ПО.</source>
-        <translation type="unfinished"></translation>
+        <translation>Firmware version.</translation>
     </message>
     <message>
         <source>доз/мин</source>
-        <translation type="unfinished"></translation>
+        <translation>doses/min</translation>
     </message>
     <message>
         <source>ручное управление (функции доступны при простое)</source>
-        <translation type="unfinished"></translation>
+        <translation>manual control (only while stopped)</translation>
     </message>
     <message>
         <source>набрать</source>
-        <translation type="unfinished"></translation>
+        <translation>fill</translation>
     </message>
     <message>
         <source>разгрузить</source>
-        <translation type="unfinished"></translation>
+        <translation>upload</translation>
     </message>
     <message>
         <source>разгрузить бункер</source>
-        <translation type="unfinished"></translation>
+        <translation>empty bunker</translation>
     </message>
     <message>
         <source>выполнить цикл</source>
-        <translation type="unfinished"></translation>
+        <translation>run one cycle</translation>
     </message>
     <message>
         <source>стоп</source>
-        <translation type="unfinished"></translation>
+        <translation>stop</translation>
     </message>
     <message>
         <source>сброс ошибки</source>
-        <translation type="unfinished"></translation>
+        <translation>reset error</translation>
     </message>
     <message>
         <source>способ дозирования</source>
-        <translation type="unfinished"></translation>
+        <translation>dosing method</translation>
     </message>
     <message>
         <source>набор заданного веса</source>
-        <translation type="unfinished"></translation>
+        <translation>fill to set weight</translation>
     </message>
     <message>
         <source>по убыванию веса на ГПУ</source>
-        <translation type="unfinished"></translation>
+        <translation>loss-in-weight</translation>
     </message>
     <message>
         <source>дозирование клапаном для ДНД</source>
-        <translation type="unfinished"></translation>
+        <translation>valve dosing (continuous)</translation>
     </message>
     <message>
         <source>проходные весы</source>
-        <translation type="unfinished"></translation>
+        <translation>through-weigher</translation>
     </message>
     <message>
         <source>&lt;b&gt;Набор заданного веса&lt;/b&gt;&lt;br&gt;Заданное оператором количество продукта набирается в контейнер или сменную тару. Обнуление тары производится автоматически согласно параметрам работы.&lt;br&gt;&lt;b&gt;По убыванию веса на ГПУ&lt;/b&gt;&lt;br&gt;Дозирование производится по убыванию веса продукта, заранее загруженного в бункер или контейнер. Когда масса оставшегося продукта уменьшится на указанную величину, дозирование закончится.&lt;br&gt;&lt;b&gt;Дозирование клапаном для ДНД&lt;/b&gt;&lt;br&gt;При дозировании клапаном указывается расход жидкости в единицу времени. Контроллер определяет коэффициент заполнения управляющего сигнала для текущего задания.&lt;br&gt;&lt;b&gt;Проходные весы&lt;/b&gt;&lt;br&gt;Автоматической циклическое дозирование продукта с указанной периодичностью, или величиной дозы, или согласно заданной производительности в единицу времени.</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;b&gt;Fill to set weight&lt;/b&gt;&lt;br&gt;The quantity set by the operator is filled into a container or an exchangeable container. The tare is zeroed automatically as the working parameters say.&lt;br&gt;&lt;b&gt;Loss-in-weight&lt;/b&gt;&lt;br&gt;The product loaded into the bunker or container beforehand is dosed by the weight it loses. Dosing ends when the remaining product has lost the set amount.&lt;br&gt;&lt;b&gt;Valve dosing (continuous doser)&lt;/b&gt;&lt;br&gt;For valve dosing the liquid flow per unit of time is set. The controller finds the duty cycle of the control signal for the present task.&lt;br&gt;&lt;b&gt;Through-weigher&lt;/b&gt;&lt;br&gt;Automatic cyclic dosing at a set period, or by a set dose weight, or to a set productivity per unit of time.</translation>
     </message>
     <message>
         <source>тип привода TRIAC1</source>
-        <translation type="unfinished"></translation>
+        <translation>TRIAC1 drive</translation>
     </message>
     <message>
         <source>вибропитатель</source>
-        <translation type="unfinished"></translation>
+        <translation>vibratory feeder</translation>
     </message>
     <message>
         <source>шнек с частотным преобразователем</source>
-        <translation type="unfinished"></translation>
+        <translation>screw with frequency drive</translation>
     </message>
     <message>
         <source>шнек</source>
-        <translation type="unfinished"></translation>
+        <translation>screw</translation>
     </message>
     <message>
         <source>клапан</source>
-        <translation type="unfinished"></translation>
+        <translation>valve</translation>
     </message>
     <message>
         <source>шибер</source>
-        <translation type="unfinished"></translation>
+        <translation>slide gate</translation>
     </message>
     <message>
         <source>&lt;center&gt;&lt;b&gt;Тип привода, подключенного к выходу TRIAC1&lt;/b&gt;&lt;/center&gt;&lt;br&gt; &lt;b&gt;Вибропитатель&lt;/b&gt;&lt;br&gt;Для управления амплитудой вибрации и скоростью подачи продукта на обмотку электромагнита подается только часть одной полуволны из сети 220V с частотой 50Hz.&lt;br&gt;&lt;b&gt;Шнек с частотным преобразователем&lt;/b&gt;&lt;br&gt;Ключ на 24V и аналоговый выходной сигнал 0-10V управляют работой частотного преобразователя, к которому подключен шнековый питатель.&lt;br&gt;&lt;b&gt;Шнек&lt;/b&gt;&lt;br&gt;Включение питателя производится с помощью контактора. Допускается использование 2-х шнеков для грубой и точной подачи.&lt;br&gt;&lt;b&gt;Клапан&lt;/b&gt;&lt;br&gt;Используется для дозирования жидкостей. Коэффициент заполнения управляющего сигнала определяет среднюю скорость подачи или расход в единицу времени.&lt;br&gt;&lt;b&gt;Шибер&lt;/b&gt;&lt;br&gt;В процессе работы контролируются концевые выключатели &quot;Шибер открыт&quot; и &quot;шибер закрыт&quot;. </source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;center&gt;&lt;b&gt;Drive on output TRIAC1&lt;/b&gt;&lt;/center&gt;&lt;br&gt; &lt;b&gt;Vibratory feeder&lt;/b&gt;&lt;br&gt;To control the vibration amplitude and the feed rate, only part of one half-wave of the 220V 50Hz mains reaches the magnet coil.&lt;br&gt;&lt;b&gt;Screw with frequency drive&lt;/b&gt;&lt;br&gt;A 24V output and a 0-10V analogue signal run the frequency drive of the screw feeder.&lt;br&gt;&lt;b&gt;Screw&lt;/b&gt;&lt;br&gt;The feeder is switched by a contactor. Two screws may be used for coarse and fine feed.&lt;br&gt;&lt;b&gt;Valve&lt;/b&gt;&lt;br&gt;For dosing liquids. The duty cycle of the control signal sets the mean feed rate or the flow per unit of time.&lt;br&gt;&lt;b&gt;Slide gate&lt;/b&gt;&lt;br&gt;While working, the limit switches &quot;gate open&quot; and &quot;gate closed&quot; are checked. </translation>
     </message>
     <message>
         <source>ключ TRIAC4</source>
-        <translation type="unfinished"></translation>
+        <translation>TRIAC4 output</translation>
     </message>
     <message>
         <source>побудитель набора</source>
-        <translation type="unfinished"></translation>
+        <translation>filling agitator</translation>
     </message>
     <message>
         <source>побудитель разгрузки</source>
-        <translation type="unfinished"></translation>
+        <translation>upload agitator</translation>
     </message>
     <message>
         <source>шторка</source>
-        <translation type="unfinished"></translation>
+        <translation>flap</translation>
     </message>
     <message>
         <source>конец разгрузки</source>
-        <translation type="unfinished"></translation>
+        <translation>end of upload</translation>
     </message>
     <message>
         <source>тех. операция № 1</source>
-        <translation type="unfinished"></translation>
+        <translation>process step 1</translation>
     </message>
     <message>
         <source>&lt;b&gt;Назначение ключа TRIAC4: &lt;/b&gt;&lt;br&gt;&lt;b&gt;Побудитель набора&lt;/b&gt;&lt;br&gt;Включается в процессе набора дозы согласно временным интервалам, указанным оператором.&lt;br&gt;&lt;b&gt;Побудитель разгрузки&lt;/b&gt;&lt;br&gt;Включается в процессе разгрузки дозы согласно временным интервалам, указанным оператором.&lt;br&gt;&lt;b&gt;Шторка&lt;/b&gt;&lt;br&gt;Может быть использована для переключения с &quot;грубой&quot; на &quot;точную&quot; подачу или закрывать питатель для предотвращения самопроизвольного падения продукта.&lt;br&gt;&lt;b&gt;Конец разгрузки&lt;/b&gt;&lt;br&gt;Разгрузка с использованием шиберной заслонки, управляемой электродвигателем, может использовать 2 управляющих сигнала на открытие и реверсное включение на закрытие и 2 концевых выключателя.</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;b&gt;Use of output TRIAC4: &lt;/b&gt;&lt;br&gt;&lt;b&gt;Filling agitator&lt;/b&gt;&lt;br&gt;Switched on while the dose is filled, at the intervals set by the operator.&lt;br&gt;&lt;b&gt;Upload agitator&lt;/b&gt;&lt;br&gt;Switched on while the dose is uploaded, at the intervals set by the operator.&lt;br&gt;&lt;b&gt;Flap&lt;/b&gt;&lt;br&gt;Switches from &quot;coarse&quot; to &quot;fine&quot; feed, or closes the feeder so that no product falls in by itself.&lt;br&gt;&lt;b&gt;End of upload&lt;/b&gt;&lt;br&gt;Uploading through a motor-driven slide gate may use 2 control signals (open, and reverse to close) and 2 limit switches.</translation>
     </message>
     <message>
         <source>ключ TRIAC3</source>
-        <translation type="unfinished"></translation>
+        <translation>TRIAC3 output</translation>
     </message>
     <message>
         <source>набор грубо</source>
-        <translation type="unfinished"></translation>
+        <translation>coarse filling</translation>
     </message>
     <message>
         <source>конец набора</source>
-        <translation type="unfinished"></translation>
+        <translation>end of filling</translation>
     </message>
     <message>
         <source>верхний каскад вибропитателя</source>
-        <translation type="unfinished"></translation>
+        <translation>upper feeder stage</translation>
     </message>
     <message>
         <source>---</source>
-        <translation type="unfinished"></translation>
+        <translation>---</translation>
     </message>
     <message>
         <source>вибротранспортер</source>
-        <translation type="unfinished"></translation>
+        <translation>vibratory conveyor</translation>
     </message>
     <message>
         <source>&lt;b&gt;Назначение ключа TRIAC3:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Набор грубо&lt;/b&gt;&lt;br&gt;Используется в системах с двумя питателями  набора дозы: &quot;грубо&quot; и &quot;точно&quot;.&lt;br&gt;&lt;b&gt;Конец набора&lt;/b&gt;&lt;br&gt;Набор с использованием шиберной заслонки, управляемой электродвигателем, может использовать 2 управляющих сигнала на открытие и реверсное включение на закрытие и 2 концевых выключателя.&lt;br&gt;&lt;b&gt;Верхний каскад вибропитателя&lt;/b&gt;&lt;br&gt;Используется в 2-х каскадных дозаторах для трудно дозируемого продукта.&lt;br&gt;&lt;b&gt;Вибротранспортер&lt;/b&gt;&lt;br&gt;В процессе работы может требоваться виброуплотнение с регулируемой амплитудой и отвод набранных доз из зоны разгрузки.</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;b&gt;Use of output TRIAC3:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Coarse filling&lt;/b&gt;&lt;br&gt;For systems with two feeders filling the dose: &quot;coarse&quot; and &quot;fine&quot;.&lt;br&gt;&lt;b&gt;End of filling&lt;/b&gt;&lt;br&gt;Filling through a motor-driven slide gate may use 2 control signals (open, and reverse to close) and 2 limit switches.&lt;br&gt;&lt;b&gt;Upper feeder stage&lt;/b&gt;&lt;br&gt;For two-stage dosers with a product that is hard to dose.&lt;br&gt;&lt;b&gt;Vibratory conveyor&lt;/b&gt;&lt;br&gt;Vibratory settling with adjustable amplitude and moving the filled doses out of the upload area may be needed while working.</translation>
     </message>
     <message>
         <source>ключ TRIAC5</source>
-        <translation type="unfinished"></translation>
+        <translation>TRIAC5 output</translation>
     </message>
     <message>
         <source>автоподгрузка продукта</source>
-        <translation type="unfinished"></translation>
+        <translation>automatic top-up</translation>
     </message>
     <message>
         <source>сигнал готовности</source>
-        <translation type="unfinished"></translation>
+        <translation>ready signal</translation>
     </message>
     <message>
         <source>тех. операция № 2</source>
-        <translation type="unfinished"></translation>
+        <translation>process step 2</translation>
     </message>
     <message>
         <source>&lt;b&gt;Назначение ключа TRIAC5:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Побудитель набора&lt;/b&gt;&lt;br&gt;Включается в процессе набора дозы согласно временным интервалам, указанным оператором.&lt;br&gt;&lt;b&gt;Побудитель разгрузки&lt;/b&gt;&lt;br&gt;Включается в процессе разгрузки дозы согласно временным интервалам, указанным оператором.&lt;br&gt;&lt;b&gt;Автоподгрузка продукта&lt;/b&gt;&lt;br&gt;При дозировании &quot;по убыванию&quot; перед началом работ должно быть достаточное количество продукта на ГПУ. При необходимости контроллер автоматически добавит в контейнер его тредуемое количество.&lt;br&gt;&lt;b&gt;Сигнал готовности&lt;/b&gt;&lt;br&gt;Используется для синхронизации работы со смежным оборудованием, индикации ошибок и индикации выполнения работ.&lt;br&gt;&lt;b&gt;Технологическая операция №2&lt;/b&gt;&lt;br&gt;Одновременно с разгрузкой дозы может быть запущена другая технологическая операция согласно временным соотношениям, указанным оператором.</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;b&gt;Use of output TRIAC5:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Filling agitator&lt;/b&gt;&lt;br&gt;Switched on while the dose is filled, at the intervals set by the operator.&lt;br&gt;&lt;b&gt;Upload agitator&lt;/b&gt;&lt;br&gt;Switched on while the dose is uploaded, at the intervals set by the operator.&lt;br&gt;&lt;b&gt;Automatic top-up&lt;/b&gt;&lt;br&gt;With loss-in-weight dosing there must be enough product on the weigh hopper before work starts. When needed the controller tops up the container by itself.&lt;br&gt;&lt;b&gt;Ready signal&lt;/b&gt;&lt;br&gt;For synchronising with neighbouring equipment and for showing faults and finished work.&lt;br&gt;&lt;b&gt;Process step 2&lt;/b&gt;&lt;br&gt;Another process step may be started together with the dose upload, with the timing set by the operator.</translation>
     </message>
     <message>
         <source>ключ TRIAC2</source>
-        <translation type="unfinished"></translation>
+        <translation>TRIAC2 output</translation>
     </message>
     <message>
         <source>разгрузка</source>
-        <translation type="unfinished"></translation>
+        <translation>upload</translation>
     </message>
     <message>
         <source>начать разгрузку</source>
-        <translation type="unfinished"></translation>
+        <translation>start upload</translation>
     </message>
     <message>
         <source>фиксация тары</source>
-        <translation type="unfinished"></translation>
+        <translation>container clamp</translation>
     </message>
     <message>
         <source>дистанцеры/автоподгрузка</source>
-        <translation type="unfinished"></translation>
+        <translation>spacers/top-up</translation>
     </message>
     <message>
         <source>&lt;b&gt;Назначение ключа TRIAC2: &lt;/b&gt;&lt;br&gt;&lt;b&gt;Разгрузка&lt;/b&gt;&lt;br&gt;Сигнал на открытие створок контейнера для сброса набранной дозы. Или сигнал включения шнека принудительной разгрузки.&lt;br&gt;&lt;b&gt;Начать разгрузку&lt;/b&gt;&lt;br&gt;Разгрузка с использованием шиберной заслонки, управляемой электродвигателем, может использовать 2 управляющих сигнала на открытие и реверсное включение на закрытие и 2 концевых выключателя.&lt;br&gt;&lt;b&gt;Фиксация тары&lt;/b&gt;&lt;br&gt;При дозировании в сменную тару, например, мешок, может потребоваться сигнал для фиксации тары перед началом дозирования и освобождение тары по окончанию всех работ.&lt;br&gt;&lt;b&gt;Дистанцеры/автоподгрузка&lt;/b&gt;&lt;br&gt;Во избежание повреждения тензометрических датчиков во время уплотнения продукта могут быть использованы дистанцеры.При дозировании &quot;по убыванию&quot; перед началом работ должно быть достаточное количество продукта на ГПУ. При необходимости контроллер автоматически добавит в контейнер его тредуемое количество.</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;b&gt;Use of output TRIAC2: &lt;/b&gt;&lt;br&gt;&lt;b&gt;Upload&lt;/b&gt;&lt;br&gt;Opens the container doors to drop the filled dose, or switches on a forced-upload screw.&lt;br&gt;&lt;b&gt;Start upload&lt;/b&gt;&lt;br&gt;Uploading through a motor-driven slide gate may use 2 control signals (open, and reverse to close) and 2 limit switches.&lt;br&gt;&lt;b&gt;Container clamp&lt;/b&gt;&lt;br&gt;When dosing into an exchangeable container such as a bag, a signal may be needed to clamp it before dosing and release it when all work is done.&lt;br&gt;&lt;b&gt;Spacers/top-up&lt;/b&gt;&lt;br&gt;Spacers may protect the load cells while the product is settled. With loss-in-weight dosing there must be enough product on the weigh hopper before work starts. When needed the controller tops up the container by itself.</translation>
     </message>
     <message>
         <source>параметры работы</source>
-        <translation type="unfinished"></translation>
+        <translation>working parameters</translation>
     </message>
     <message>
         <source>последовательность работ</source>
-        <translation type="unfinished"></translation>
+        <translation>cycle order</translation>
     </message>
     <message>
         <source>разгрузка -&gt; набор</source>
-        <translation type="unfinished"></translation>
+        <translation>upload -&gt; fill</translation>
     </message>
     <message>
         <source>набор -&gt; разгрузка</source>
-        <translation type="unfinished"></translation>
+        <translation>fill -&gt; upload</translation>
     </message>
     <message>
         <source>&lt;b&gt;Последовательность работ:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Сначала разгрузка -&gt; затем набор&lt;/b&gt;&lt;br&gt;Когда вес дозы не меняется от цикла к циклу, для ускорения работы целесообразно набирать следующую дозу сразу после разгрузки.&lt;br&gt;&lt;b&gt;Сначала набор -&gt; затем разгрузка&lt;/b&gt;&lt;br&gt;Если каждый раз масса дозы меняется (заранее не известна) или недопустимо держать продукт на ГПУ, следует выбирать последовательность фаз: сначала набор, затем разгрузка.</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;b&gt;Cycle order:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Upload first -&gt; then fill&lt;/b&gt;&lt;br&gt;When the dose weight stays the same from cycle to cycle, filling the next dose right after the upload makes work faster.&lt;br&gt;&lt;b&gt;Fill first -&gt; then upload&lt;/b&gt;&lt;br&gt;When the dose weight changes every time (is not known beforehand) or product must not wait on the weigh hopper, choose: fill first, then upload.</translation>
     </message>
     <message>
         <source>режим разгрузки</source>
-        <translation type="unfinished"></translation>
+        <translation>upload mode</translation>
     </message>
     <message>
         <source>по времени</source>
-        <translation type="unfinished"></translation>
+        <translation>by time</translation>
     </message>
     <message>
         <source>контроль веса в ГПУ</source>
-        <translation type="unfinished"></translation>
+        <translation>check hopper weight</translation>
     </message>
     <message>
         <source>&lt;b&gt;Режим разгрузки:&lt;/b&gt;&lt;br&gt;&lt;b&gt;По времени&lt;/b&gt;&lt;br&gt;Если продукт быстро покидает ГПУ, то скорость работы можно повысить, отменив контроль веса при разгрузке.&lt;br&gt;&lt;b&gt;Контроль веса в ГПУ&lt;/b&gt;&lt;br&gt;При принудительной разгрузке набранной дозы или долгом времени разгрузки можно оптимизировать скорость работы, включив контроль веса при разгрузке.</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;b&gt;Upload mode:&lt;/b&gt;&lt;br&gt;&lt;b&gt;By time&lt;/b&gt;&lt;br&gt;When the product leaves the weigh hopper quickly, work gets faster without a weight check during upload.&lt;br&gt;&lt;b&gt;Check hopper weight&lt;/b&gt;&lt;br&gt;With forced upload of the dose or a long upload time, a weight check during upload makes work faster.</translation>
     </message>
     <message>
         <source>контроль подачи</source>
-        <translation type="unfinished"></translation>
+        <translation>feed check</translation>
     </message>
     <message>
         <source>подается быстро</source>
-        <translation type="unfinished"></translation>
+        <translation>fast feed</translation>
     </message>
     <message>
         <source>медленная подача</source>
-        <translation type="unfinished"></translation>
+        <translation>slow feed</translation>
     </message>
     <message>
         <source>нет контроля</source>
-        <translation type="unfinished"></translation>
+        <translation>no check</translation>
     </message>
     <message>
         <source>&lt;b&gt;Контроль подачи продукта при дозировании:&lt;br&gt;Подаётся быстро&lt;br&gt;Медленная подача&lt;br&gt;Нет контроля&lt;/b&gt;&lt;br&gt; Изменяет тайм-аут набора дозы или полностью его отменяет. </source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;b&gt;Feed check while dosing:&lt;br&gt;Fast feed&lt;br&gt;Slow feed&lt;br&gt;No check&lt;/b&gt;&lt;br&gt; Changes the filling time-out or switches it off. </translation>
     </message>
     <message>
         <source>контроль нуля</source>
-        <translation type="unfinished"></translation>
+        <translation>zero check</translation>
     </message>
     <message>
         <source>каждый цикл</source>
-        <translation type="unfinished"></translation>
+        <translation>every cycle</translation>
     </message>
     <message>
         <source>через 10 циклов</source>
-        <translation type="unfinished"></translation>
+        <translation>every 10 cycles</translation>
     </message>
     <message>
         <source>через 50 циклов</source>
-        <translation type="unfinished"></translation>
+        <translation>every 50 cycles</translation>
     </message>
     <message>
         <source>&lt;b&gt;Периодичность контроля нуля и обнуление тары:&lt;br&gt;Каждый цикл&lt;br&gt;Через 10 циклов&lt;br&gt;Через 50 циклов&lt;/b&gt;&lt;br&gt;Параметр используется для повышения производительности работы дозатора в тех случаях, когда вес грузоприемного устройства не меняется от цикла к циклу.</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;b&gt;Zero check and tare period:&lt;br&gt;Every cycle&lt;br&gt;Every 10 cycles&lt;br&gt;Every 50 cycles&lt;/b&gt;&lt;br&gt;Raises the doser&apos;s productivity when the weight of the weigh hopper does not change from cycle to cycle.</translation>
     </message>
     <message>
         <source>автотара, сек</source>
-        <translation type="unfinished"></translation>
+        <translation>auto-tare, s</translation>
     </message>
     <message>
         <source>Номинальный период автотары, сек.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nominal auto-tare period, s.</translation>
     </message>
     <message>
         <source>выполнено - вкл.</source>
-        <translation type="unfinished"></translation>
+        <translation>done - on</translation>
     </message>
     <message>
         <source>выполнено - импульс</source>
-        <translation type="unfinished"></translation>
+        <translation>done - pulse</translation>
     </message>
     <message>
         <source>останов по ошибке - вкл.</source>
-        <translation type="unfinished"></translation>
+        <translation>stopped by error - on</translation>
     </message>
     <message>
         <source>работы ведутся - вкл.</source>
-        <translation type="unfinished"></translation>
+        <translation>running - on</translation>
     </message>
     <message>
         <source>погрешность набора - вкл.</source>
-        <translation type="unfinished"></translation>
+        <translation>out of tolerance - on</translation>
     </message>
     <message>
         <source>выполнено - вкл., ошибка - импульсы</source>
-        <translation type="unfinished"></translation>
+        <translation>done - on, error - pulses</translation>
     </message>
     <message>
         <source>&lt;b&gt;Сигнал готовности:&lt;/b&gt;&lt;br&gt;Включен, когда задание выполнено.&lt;br&gt;Импульс, когда задание выполнено.&lt;br&gt; Выключен при остановке по ошибке.&lt;br&gt;Включен, когда ведутся работы.&lt;br&gt;Включен, когда погрешность набора.&lt;br&gt;Включен – задание выполнено, импульсы при ошибке в работе. </source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;b&gt;Ready signal:&lt;/b&gt;&lt;br&gt;On when the task is done.&lt;br&gt;A pulse when the task is done.&lt;br&gt; Off when stopped by a fault.&lt;br&gt;On while working.&lt;br&gt;On when a dose is out of tolerance.&lt;br&gt;On when the task is done, pulses on a fault. </translation>
     </message>
     <message>
         <source>темп набора (1 - 16)</source>
-        <translation type="unfinished"></translation>
+        <translation>filling tempo (1 - 16)</translation>
     </message>
     <message>
         <source>&lt;b&gt;Темп набора дозы вибропитателем (1 - 16)&lt;/b&gt;&lt;br&gt;1 – очень медленно, но максимально точно. 16 – быстрая фасовка с высокой скоростью подачи продукта. Но точность набора – минимальная. </source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;b&gt;Filling tempo of the vibratory feeder (1 - 16)&lt;/b&gt;&lt;br&gt;1 – very slow, most accurate. 16 – fast packing with a high feed rate, least accurate. </translation>
     </message>
     <message>
         <source>время разгрузки, сек.</source>
-        <translation type="unfinished"></translation>
+        <translation>upload time, s</translation>
     </message>
     <message>
         <source>Время разгрузки, сек.</source>
-        <translation type="unfinished"></translation>
+        <translation>Upload time, s.</translation>
     </message>
     <message>
         <source>побудитель</source>
-        <translation type="unfinished"></translation>
+        <translation>agitator</translation>
     </message>
     <message>
         <source>грубый набор</source>
-        <translation type="unfinished"></translation>
+        <translation>coarse filling</translation>
     </message>
     <message>
         <source>технологическая
 операция</source>
-        <translation type="unfinished"></translation>
+        <translation>process
+step</translation>
     </message>
     <message>
         <source>НПВ,</source>
-        <translation type="unfinished"></translation>
+        <translation>Max,</translation>
     </message>
     <message>
         <source>Наибольший предел взвешивания.</source>
-        <translation type="unfinished"></translation>
+        <translation>Maximum capacity.</translation>
     </message>
     <message>
         <source>цена деления,</source>
-        <translation type="unfinished"></translation>
+        <translation>scale interval,</translation>
     </message>
     <message>
         <source>Цена деления шкалы веса (дискретность).</source>
-        <translation type="unfinished"></translation>
+        <translation>Scale interval (resolution).</translation>
     </message>
     <message>
         <source>эталонный вес,</source>
-        <translation type="unfinished"></translation>
+        <translation>test weight,</translation>
     </message>
     <message>
         <source>Калибровочный (этолонный) вес.</source>
-        <translation type="unfinished"></translation>
+        <translation>Calibration (test) weight.</translation>
     </message>
     <message>
         <source>знаков после запятой</source>
-        <translation type="unfinished"></translation>
+        <translation>decimals</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>частота среза фильтра, Гц</source>
-        <translation type="unfinished"></translation>
+        <translation>filter cut-off, Hz</translation>
     </message>
     <message>
         <source>25 Гц</source>
-        <translation type="unfinished"></translation>
+        <translation>25 Hz</translation>
     </message>
     <message>
         <source>12,5 Гц</source>
-        <translation type="unfinished"></translation>
+        <translation>12.5 Hz</translation>
     </message>
     <message>
         <source>6,5 Гц</source>
-        <translation type="unfinished"></translation>
+        <translation>6.5 Hz</translation>
     </message>
     <message>
         <source>3 Гц</source>
-        <translation type="unfinished"></translation>
+        <translation>3 Hz</translation>
     </message>
     <message>
         <source>Авто</source>
-        <translation type="unfinished"></translation>
+        <translation>Auto</translation>
     </message>
     <message>
         <source>код АЦП</source>
-        <translation type="unfinished"></translation>
+        <translation>ADC code</translation>
     </message>
     <message>
         <source>вес</source>
-        <translation type="unfinished"></translation>
+        <translation>weight</translation>
     </message>
     <message>
         <source>ноль</source>
-        <translation type="unfinished"></translation>
+        <translation>zero</translation>
     </message>
     <message>
         <source>эталон</source>
-        <translation type="unfinished"></translation>
+        <translation>span</translation>
     </message>
     <message>
         <source>операция &quot;Тара&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;Tare&quot;</translation>
     </message>
     <message>
         <source>&lt;b&gt;Операция &quot;Тара&quot;.&lt;/b&gt;&lt;br&gt;Текущий вес грузоприемного устройства (вместе с тарой) будет считаться равным нулю.</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;b&gt;&quot;Tare&quot;.&lt;/b&gt;&lt;br&gt;The present weight of the weigh hopper (with the container) is taken as zero.</translation>
     </message>
     <message>
         <source>сервис</source>
-        <translation type="unfinished"></translation>
+        <translation>service</translation>
     </message>
     <message>
         <source>параметры шторки</source>
-        <translation type="unfinished"></translation>
+        <translation>flap settings</translation>
     </message>
     <message>
         <source>режим работы</source>
-        <translation type="unfinished"></translation>
+        <translation>mode</translation>
     </message>
     <message>
         <source>отключена</source>
-        <translation type="unfinished"></translation>
+        <translation>off</translation>
     </message>
     <message>
         <source>крупнокусковой продукт</source>
-        <translation type="unfinished"></translation>
+        <translation>lumpy product</translation>
     </message>
     <message>
         <source>полностью закрывает тракт подачи</source>
-        <translation type="unfinished"></translation>
+        <translation>closes the feed fully</translation>
     </message>
     <message>
         <source>&lt;b&gt;Режим работы шторки:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Отключена&lt;/b&gt;&lt;br&gt;Всегда поднята.&lt;br&gt;&lt;b&gt;Крупнокусковой продукт&lt;/b&gt;&lt;br&gt;Закрывает часть лотка при окончании дозирования, когда осталось подать 1-2 куска.&lt;br&gt;&lt;b&gt;Полностью закрывает тракт подачи&lt;/b&gt;&lt;br&gt;Используется для предотвращения самопроизвольного падения продукта по окончанию дозирования.</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;b&gt;Flap mode:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Off&lt;/b&gt;&lt;br&gt;Always raised.&lt;br&gt;&lt;b&gt;Lumpy product&lt;/b&gt;&lt;br&gt;Closes part of the chute at the end of dosing, when 1-2 lumps are left to feed.&lt;br&gt;&lt;b&gt;Closes the feed fully&lt;/b&gt;&lt;br&gt;Keeps product from falling in by itself after dosing ends.</translation>
     </message>
     <message>
         <source>шторка закрывается на последних хххх г.</source>
-        <translation type="unfinished"></translation>
+        <translation>flap closes for the last xxxx g</translation>
     </message>
     <message>
         <source>Шторка закрывается на последних хххх г.</source>
-        <translation type="unfinished"></translation>
+        <translation>Flap closes for the last xxxx g.</translation>
     </message>
     <message>
         <source>режим измерения</source>
-        <translation type="unfinished"></translation>
+        <translation>measuring</translation>
     </message>
     <message>
         <source>постоянный период</source>
-        <translation type="unfinished"></translation>
+        <translation>fixed period</translation>
     </message>
     <message>
         <source>вес в минуту</source>
-        <translation type="unfinished"></translation>
+        <translation>weight per minute</translation>
     </message>
     <message>
         <source>&lt;b&gt;Режим работы проходных весов:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Режим измерения&lt;/b&gt;&lt;br&gt;Как только вес продукта достигнет заданной величины, он разгружается и начинается новый цикл работы.&lt;br&gt;&lt;b&gt;Постоянный период&lt;/b&gt;&lt;br&gt;Разгрузка дозы производится через заданный интервал времени. Режим может быть использован для нормирования скорости прохождения продукта.&lt;br&gt;&lt;b&gt;Вес в минуту&lt;/b&gt;&lt;br&gt;Количество продукта в единицу времени и вес одной порции задает оператор. Контроллер автоматически определяют интервал разгрузки с учетом фактически полученной производительностью.</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;b&gt;Through-weigher mode:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Measuring&lt;/b&gt;&lt;br&gt;As soon as the product reaches the set weight it is uploaded and a new cycle starts.&lt;br&gt;&lt;b&gt;Fixed period&lt;/b&gt;&lt;br&gt;The dose is uploaded at a set interval. Use it to meter the product flow.&lt;br&gt;&lt;b&gt;Weight per minute&lt;/b&gt;&lt;br&gt;The operator sets the product quantity per unit of time and the weight of one dose. The controller finds the upload interval from the productivity actually reached.</translation>
     </message>
     <message>
         <source>контроль производительности</source>
-        <translation type="unfinished"></translation>
+        <translation>productivity check</translation>
     </message>
     <message>
         <source>запаздывание на 4 цикла - останов</source>
-        <translation type="unfinished"></translation>
+        <translation>stop when 4 cycles behind</translation>
     </message>
     <message>
         <source>запаздывание на 2 цикла - останов</source>
-        <translation type="unfinished"></translation>
+        <translation>stop when 2 cycles behind</translation>
     </message>
     <message>
         <source>Контроль производительности</source>
-        <translation type="unfinished"></translation>
+        <translation>Productivity check</translation>
     </message>
     <message>
         <source>период разгрузки проходных весов, сек.</source>
-        <translation type="unfinished"></translation>
+        <translation>through-weigher upload period, s</translation>
     </message>
     <message>
         <source>Период разгрузки проходных весов, сек.</source>
-        <translation type="unfinished"></translation>
+        <translation>Through-weigher upload period, s.</translation>
     </message>
     <message>
         <source>заданная производительность (вес в минуту),</source>
-        <translation type="unfinished"></translation>
+        <translation>set productivity (weight per minute),</translation>
     </message>
     <message>
         <source>&lt;b&gt;Заданная производительность (вес в минуту).&lt;/b&gt;&lt;br&gt;Контроллер будет выполнять циклы дозирования таким образом и с такой частотой повтора, что бы в результате работы получилась указанная в параметре производительность.</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;b&gt;Set productivity (weight per minute).&lt;/b&gt;&lt;br&gt;The controller runs its dosing cycles at such a rate that the set productivity is reached.</translation>
     </message>
     <message>
         <source>параметры побудителя</source>
-        <translation type="unfinished"></translation>
+        <translation>agitator settings</translation>
     </message>
     <message>
         <source>включен хх.хх сек.</source>
-        <translation type="unfinished"></translation>
+        <translation>on xx.xx s</translation>
     </message>
     <message>
         <source>Побудитель набора вкл. хх.хх сек.</source>
-        <translation type="unfinished"></translation>
+        <translation>Filling agitator on xx.xx s.</translation>
     </message>
     <message>
         <source>выключен хх.хх сек.</source>
-        <translation type="unfinished"></translation>
+        <translation>off xx.xx s</translation>
     </message>
     <message>
         <source>Побудитель набора выкл. хх.хх сек.</source>
-        <translation type="unfinished"></translation>
+        <translation>Filling agitator off xx.xx s.</translation>
     </message>
     <message>
         <source>Побудитель разгрузки вкл. хх.хх сек.</source>
-        <translation type="unfinished"></translation>
+        <translation>Upload agitator on xx.xx s.</translation>
     </message>
     <message>
         <source>Побудитель разгрузки выкл. хх.хх сек.</source>
-        <translation type="unfinished"></translation>
+        <translation>Upload agitator off xx.xx s.</translation>
     </message>
     <message>
         <source>выключить грубый набор на последних хххх г.</source>
-        <translation type="unfinished"></translation>
+        <translation>coarse filling off for the last xxxx g</translation>
     </message>
     <message>
         <source>Выключить грубый набор на последних хххх г.</source>
-        <translation type="unfinished"></translation>
+        <translation>Coarse filling off for the last xxxx g.</translation>
     </message>
     <message>
         <source>длительность грубого набора, хх.хх сек.</source>
-        <translation type="unfinished"></translation>
+        <translation>coarse filling time, xx.xx s</translation>
     </message>
     <message>
         <source>Длительность грубого набора, хх.хх сек.</source>
-        <translation type="unfinished"></translation>
+        <translation>Coarse filling time, xx.xx s.</translation>
     </message>
     <message>
         <source>технологическая операция</source>
-        <translation type="unfinished"></translation>
+        <translation>process step</translation>
     </message>
     <message>
         <source>длительность технологической операции 1, хх.хх сек.</source>
-        <translation type="unfinished"></translation>
+        <translation>process step 1 time, xx.xx s</translation>
     </message>
     <message>
         <source>Длительность технологической операции 1, хх.хх сек.</source>
-        <translation type="unfinished"></translation>
+        <translation>Process step 1 time, xx.xx s.</translation>
     </message>
     <message>
         <source>длительность технологической операции 2, хх.хх сек.</source>
-        <translation type="unfinished"></translation>
+        <translation>process step 2 time, xx.xx s</translation>
     </message>
     <message>
         <source>Длительность технологической операции 2, хх.хх сек.</source>
-        <translation type="unfinished"></translation>
+        <translation>Process step 2 time, xx.xx s.</translation>
     </message>
     <message>
         <source>критерий достоверности,</source>
-        <translation type="unfinished"></translation>
+        <translation>stability criterion,</translation>
     </message>
     <message>
         <source>Критерий достоверности веса (шумы в единицах веса).</source>
-        <translation type="unfinished"></translation>
+        <translation>Weight stability criterion (noise in weight units).</translation>
     </message>
 </context>
 <context>
     <name>CommandPushButton</name>
     <message>
         <source>продолжить</source>
-        <translation type="unfinished"></translation>
+        <translation>continue</translation>
     </message>
     <message>
         <source>отмена</source>
-        <translation type="unfinished"></translation>
+        <translation>cancel</translation>
     </message>
 </context>
 <context>
     <name>ControllerPanel</name>
     <message>
         <source>сообщение</source>
-        <translation type="unfinished"></translation>
+        <translation>message</translation>
     </message>
 </context>
 <context>
     <name>DoserTexts</name>
     <message>
         <source>г</source>
-        <translation type="unfinished"></translation>
+        <translation>g</translation>
     </message>
     <message>
         <source>кг</source>
-        <translation type="unfinished"></translation>
+        <translation>kg</translation>
     </message>
     <message>
         <source>т</source>
-        <translation type="unfinished"></translation>
+        <translation>t</translation>
     </message>
     <message>
         <source>набор веса</source>
-        <translation type="unfinished"></translation>
+        <translation>filling</translation>
     </message>
     <message>
         <source>разгрузка веса</source>
-        <translation type="unfinished"></translation>
+        <translation>loss-in-weight</translation>
     </message>
     <message>
         <source>расход в минуту</source>
-        <translation type="unfinished"></translation>
+        <translation>flow per minute</translation>
     </message>
     <message>
         <source>проходные весы</source>
-        <translation type="unfinished"></translation>
+        <translation>through-weigher</translation>
     </message>
     <message>
         <source>режим измерения</source>
-        <translation type="unfinished"></translation>
+        <translation>measuring</translation>
     </message>
     <message>
         <source>постоянный период</source>
-        <translation type="unfinished"></translation>
+        <translation>fixed period</translation>
     </message>
     <message>
         <source>заданная производительность</source>
-        <translation type="unfinished"></translation>
+        <translation>set productivity</translation>
     </message>
     <message>
         <source>без ошибки подачи</source>
-        <translation type="unfinished"></translation>
+        <translation>no feed alarm</translation>
     </message>
     <message>
         <source>запаздывание на 4 цикла - останов</source>
-        <translation type="unfinished"></translation>
+        <translation>stop when 4 cycles behind</translation>
     </message>
     <message>
         <source>запаздывание на 2 цикла - останов</source>
-        <translation type="unfinished"></translation>
+        <translation>stop when 2 cycles behind</translation>
     </message>
     <message>
         <source>%1: установлена масса дозы %2 %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: dose weight set to %2 %3</translation>
     </message>
     <message>
         <source>%1: установлена точность %2 %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: tolerance set to %2 %3</translation>
     </message>
     <message>
         <source>%1: установлена производительность %2 %3/мин</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: productivity set to %2 %3/min</translation>
     </message>
     <message>
         <source>%1: установлен период разгрузки %2 сек</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: upload period set to %2 s</translation>
     </message>
     <message>
         <source>%1: установлено время разгрузки дозы %2 сек</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: dose upload time set to %2 s</translation>
     </message>
     <message>
         <source>%1: установлен темп набора дозы %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: filling tempo set to %2</translation>
     </message>
     <message>
         <source>%1: установлен режим работы проходных весов - %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: through-weigher mode set to %2</translation>
     </message>
     <message>
         <source>%1: установлен контроль производительности - %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: productivity check set to %2</translation>
     </message>
     <message>
         <source>%1: установлен режим работы - проходные весы</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: dosing method set to through-weigher</translation>
     </message>
     <message>
         <source>выполнить останов/сброс ошибки?</source>
-        <translation type="unfinished"></translation>
+        <translation>stop / reset the error?</translation>
     </message>
     <message>
         <source>ошибка в работе</source>
-        <translation type="unfinished"></translation>
+        <translation>fault</translation>
     </message>
     <message>
         <source>опрос параметров: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>reading parameters: %1</translation>
     </message>
 </context>
 <context>
     <name>EditUserSimpleUI</name>
     <message>
         <source>уровень доступа:</source>
-        <translation type="unfinished"></translation>
+        <translation>access level:</translation>
     </message>
     <message>
         <source>пароль:</source>
-        <translation type="unfinished"></translation>
+        <translation>password:</translation>
     </message>
     <message>
         <source>подтверждение пароля:</source>
-        <translation type="unfinished"></translation>
+        <translation>confirm password:</translation>
     </message>
 </context>
 <context>
     <name>EventLog</name>
     <message>
         <source>Ошибка инициализации базы данных событий</source>
-        <translation type="unfinished"></translation>
+        <translation>Event log database could not be opened</translation>
     </message>
     <message>
         <source>Ошибка записи в базу данных событий (таблица Log): </source>
-        <translation type="unfinished"></translation>
+        <translation>Event log database write failed (table Log): </translation>
     </message>
     <message>
         <source>%1: работа</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: running</translation>
     </message>
     <message>
         <source>%1: останов</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: stopped</translation>
     </message>
     <message>
         <source>%1: %2 (код = 0x%3)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: %2 (code = 0x%3)</translation>
     </message>
     <message>
         <source>%1: сброс кода ошибки (код = 0x%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: error cleared (code = 0x%2)</translation>
     </message>
     <message>
         <source>обновление информации об ошибках</source>
-        <translation type="unfinished"></translation>
+        <translation>alarm list cleared</translation>
     </message>
     <message>
         <source>%1 вошел в систему</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 logged in</translation>
     </message>
     <message>
         <source>выход из приложения</source>
-        <translation type="unfinished"></translation>
+        <translation>station closed</translation>
     </message>
 </context>
 <context>
     <name>Keyboard</name>
     <message>
         <source>`~`~`   ёЁЁёё1!1!1   1!1!12@2@2   2&quot;2&quot;23#3#3   3№3№34$4$4   4;4;45%5%5   5%5%56^6^6   6:6:677777   7?7?78*8*8   8*8*89(9(9   9(9(90)0)0   0)0)0-_-_-   -_-_-=+=+=   =+=+=\|\|\   \/\/\</source>
-        <translation type="unfinished"></translation>
+        <translation>`~`~`   ёЁЁёё1!1!1   1!1!12@2@2   2&quot;2&quot;23#3#3   3№3№34$4$4   4;4;45%5%5   5%5%56^6^6   6:6:677777   7?7?78*8*8   8*8*89(9(9   9(9(90)0)0   0)0)0-_-_-   -_-_-=+=+=   =+=+=\|\|\   \/\/\</translation>
     </message>
     <message>
         <source>qQQqq   йЙЙййwWWww   цЦЦццeEEee   уУУууrRRrr   кККккtTTtt   еЕЕееyYYyy   нННннuUUuu   гГГггiIIii   шШШшшoOOoo   щЩЩщщpPPpp   зЗЗзз[{[{[   хХХхх]}]}]   ъЪЪъъ</source>
-        <translation type="unfinished"></translation>
+        <translation>qQQqq   йЙЙййwWWww   цЦЦццeEEee   уУУууrRRrr   кККккtTTtt   еЕЕееyYYyy   нННннuUUuu   гГГггiIIii   шШШшшoOOoo   щЩЩщщpPPpp   зЗЗзз[{[{[   хХХхх]}]}]   ъЪЪъъ</translation>
     </message>
     <message>
         <source>aAAaa   фФФффsSSss   ыЫЫыыdDDdd   вВВввfFFff   аААааgGGgg   пППппhHHhh   рРРррjJJjj   оООооkKKkk   лЛЛллlLLll   дДДдд;:;:;   жЖЖжж&apos;&quot;&apos;&quot;&apos;   эЭЭээ</source>
-        <translation type="unfinished"></translation>
+        <translation>aAAaa   фФФффsSSss   ыЫЫыыdDDdd   вВВввfFFff   аААааgGGgg   пППппhHHhh   рРРррjJJjj   оООооkKKkk   лЛЛллlLLll   дДДдд;:;:;   жЖЖжж&apos;&quot;&apos;&quot;&apos;   эЭЭээ</translation>
     </message>
     <message>
         <source>zZZzz   яЯЯяяxXXxx   чЧЧччcCCcc   сССссvVVvv   мММммbBBbb   иИИииnNNnn   тТТттmMMmm   ььЬЬь,&lt;,&lt;,   бББбб.&gt;.&gt;.   юЮЮюю/?/?/   .,.,.</source>
-        <translation type="unfinished"></translation>
+        <translation>zZZzz   яЯЯяяxXXxx   чЧЧччcCCcc   сССссvVVvv   мММммbBBbb   иИИииnNNnn   тТТттmMMmm   ььЬЬь,&lt;,&lt;,   бББбб.&gt;.&gt;.   юЮЮюю/?/?/   .,.,.</translation>
     </message>
     <message>
         <source>EN/RU</source>
-        <translation type="unfinished"></translation>
+        <translation>EN/RU</translation>
     </message>
 </context>
 <context>
     <name>LinkStatus</name>
     <message>
         <source>Ошибка: порт не открыт</source>
-        <translation type="unfinished"></translation>
+        <translation>Error: port not open</translation>
     </message>
     <message>
         <source>Ошибка: невозможно установиьт скорость %1 бит/с</source>
-        <translation type="unfinished"></translation>
+        <translation>Error: cannot set the rate %1 bit/s</translation>
     </message>
     <message>
         <source>Ошибка: невозможно отослать команду, режим SLAVE</source>
-        <translation type="unfinished"></translation>
+        <translation>Error: cannot send a command in SLAVE mode</translation>
     </message>
     <message>
         <source>Ошибка: послано %1 байт (корректно %2 байт)</source>
-        <translation type="unfinished"></translation>
+        <translation>Error: %1 bytes sent (expected %2 bytes)</translation>
     </message>
     <message>
         <source>Ошибка: таймаут записи в порт %1 мс</source>
-        <translation type="unfinished"></translation>
+        <translation>Error: port write time-out %1 ms</translation>
     </message>
     <message>
         <source>Ошибка: невозможно установиьт предельное время передачи сообщения (запись в COM порт) %1 мс</source>
-        <translation type="unfinished"></translation>
+        <translation>Error: cannot set the write time-out (COM port) %1 ms</translation>
     </message>
     <message>
         <source>Ошибка: невозможно установиьт предельное время ожидания ответного сообщения (чтение из COM порта) %1 мс</source>
-        <translation type="unfinished"></translation>
+        <translation>Error: cannot set the reply time-out (COM port read) %1 ms</translation>
     </message>
     <message>
         <source>Ошибка: невозможно открыть порт %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Error: cannot open port %1</translation>
     </message>
 </context>
 <context>
     <name>LoginDialog</name>
     <message>
         <source>ошибка проверки пароля: вход невозможен</source>
-        <translation type="unfinished"></translation>
+        <translation>password check failed: cannot log in</translation>
     </message>
     <message>
         <source>ошибка ввода пароля</source>
-        <translation type="unfinished"></translation>
+        <translation>wrong password</translation>
     </message>
 </context>
 <context>
     <name>LoginUserSimpleUI</name>
     <message>
         <source>уровень доступа:</source>
-        <translation type="unfinished"></translation>
+        <translation>access level:</translation>
     </message>
     <message>
         <source>пароль: </source>
-        <translation type="unfinished"></translation>
+        <translation>password: </translation>
     </message>
     <message>
         <source>пароль</source>
-        <translation type="unfinished"></translation>
+        <translation>password</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
     <message>
         <source>дозатор %1</source>
-        <translation type="unfinished"></translation>
+        <translation>doser %1</translation>
     </message>
     <message>
         <source>Ошибка инициализации COM порта</source>
-        <translation type="unfinished"></translation>
+        <translation>COM port could not be opened</translation>
     </message>
     <message>
         <source>сообщение</source>
-        <translation type="unfinished"></translation>
+        <translation>message</translation>
     </message>
     <message>
         <source>Перевод не загружен, язык интерфейса не изменён</source>
-        <translation type="unfinished"></translation>
+        <translation>Translation not loaded, the language is unchanged</translation>
     </message>
     <message>
         <source>выбран язык интерфейса: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>screen language set to %1</translation>
     </message>
     <message>
         <source>да</source>
-        <translation type="unfinished"></translation>
+        <translation>yes</translation>
     </message>
     <message>
         <source>отмена</source>
-        <translation type="unfinished"></translation>
+        <translation>cancel</translation>
     </message>
     <message>
         <source>Ошибка инициализации базы данных пользователей</source>
-        <translation type="unfinished"></translation>
+        <translation>User database could not be opened</translation>
     </message>
 </context>
 <context>
     <name>MainWindowForm</name>
     <message>
         <source>Линия</source>
-        <translation type="unfinished"></translation>
+        <translation>Line</translation>
     </message>
     <message>
         <source>--</source>
-        <translation type="unfinished"></translation>
+        <translation>--</translation>
     </message>
     <message>
         <source>порция,</source>
-        <translation type="unfinished"></translation>
+        <translation>dose,</translation>
     </message>
     <message>
         <source>Масса дозы</source>
-        <translation type="unfinished"></translation>
+        <translation>Dose weight</translation>
     </message>
     <message>
         <source>точность,</source>
-        <translation type="unfinished"></translation>
+        <translation>tolerance,</translation>
     </message>
     <message>
         <source>Точность</source>
-        <translation type="unfinished"></translation>
+        <translation>Tolerance</translation>
     </message>
     <message>
         <source>итого,</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>27</source>
-        <comment>B358_UPLOADED_WEIGHT_IN_BATCH</comment>
-        <translation type="unfinished"></translation>
+        <translation>total,</translation>
     </message>
     <message>
         <source>Вес за смену</source>
-        <translation type="unfinished"></translation>
+        <translation>Weight this shift</translation>
     </message>
     <message>
         <source>вес НЕТТО,</source>
-        <translation type="unfinished"></translation>
+        <translation>net weight,</translation>
     </message>
     <message>
         <source>за 1 минуту,</source>
-        <translation type="unfinished"></translation>
+        <translation>per minute,</translation>
     </message>
     <message>
         <source>∑ за всё время,</source>
-        <translation type="unfinished"></translation>
+        <translation>∑ all time,</translation>
     </message>
     <message>
         <source>Суммарный вес всего (не сбрасывается)</source>
-        <translation type="unfinished"></translation>
+        <translation>Total weight (never reset)</translation>
     </message>
     <message>
         <source>производительность,</source>
-        <translation type="unfinished"></translation>
+        <translation>productivity,</translation>
     </message>
     <message>
         <source>/мин</source>
-        <translation type="unfinished"></translation>
+        <translation>/min</translation>
     </message>
     <message>
         <source>период разгрузки,</source>
-        <translation type="unfinished"></translation>
+        <translation>upload period,</translation>
     </message>
     <message>
         <source>сек</source>
-        <translation type="unfinished"></translation>
+        <translation>s</translation>
     </message>
     <message>
         <source>Производительность</source>
-        <translation type="unfinished"></translation>
+        <translation>Productivity</translation>
     </message>
     <message>
         <source>Период разгрузки</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>26</source>
-        <comment>B358_START_NEW_BATCH</comment>
-        <translation type="unfinished"></translation>
+        <translation>Upload period</translation>
     </message>
     <message>
         <source>начать новый
 отчётный период</source>
-        <translation type="unfinished"></translation>
+        <translation>start new
+reporting period</translation>
     </message>
     <message>
         <source>пуск</source>
-        <translation type="unfinished"></translation>
+        <translation>start</translation>
     </message>
     <message>
         <source>стоп</source>
-        <translation type="unfinished"></translation>
+        <translation>stop</translation>
     </message>
     <message>
         <source>параметры
 дозатора</source>
-        <translation type="unfinished"></translation>
+        <translation>doser
+parameters</translation>
     </message>
     <message>
         <source>работа</source>
-        <translation type="unfinished"></translation>
+        <translation>running</translation>
     </message>
     <message>
         <source>ошибка</source>
-        <translation type="unfinished"></translation>
+        <translation>fault</translation>
     </message>
     <message>
         <source>информация об ошибках</source>
-        <translation type="unfinished"></translation>
+        <translation>alarms</translation>
     </message>
     <message>
         <source>отчёты</source>
-        <translation type="unfinished"></translation>
+        <translation>reports</translation>
     </message>
     <message>
         <source>главное меню</source>
-        <translation type="unfinished"></translation>
+        <translation>main screen</translation>
     </message>
     <message>
         <source>параметры дозатора</source>
-        <translation type="unfinished"></translation>
+        <translation>doser parameters</translation>
     </message>
     <message>
         <source>способ дозирования</source>
-        <translation type="unfinished"></translation>
+        <translation>dosing method</translation>
     </message>
     <message>
         <source>текущий:</source>
-        <translation type="unfinished"></translation>
+        <translation>current:</translation>
     </message>
     <message>
         <source>установить способ дозирования - &quot;проходные весы&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>set dosing method to &quot;through-weigher&quot;</translation>
     </message>
     <message>
         <source>режим работы проходных весов</source>
-        <translation type="unfinished"></translation>
+        <translation>through-weigher mode</translation>
     </message>
     <message>
         <source>режим измерения</source>
-        <translation type="unfinished"></translation>
+        <translation>measuring</translation>
     </message>
     <message>
         <source>постоянный период</source>
-        <translation type="unfinished"></translation>
+        <translation>fixed period</translation>
     </message>
     <message>
         <source>заданная производительность</source>
-        <translation type="unfinished"></translation>
+        <translation>set productivity</translation>
     </message>
     <message>
         <source>контроль производительности</source>
-        <translation type="unfinished"></translation>
+        <translation>productivity check</translation>
     </message>
     <message>
         <source>без ошибки подачи</source>
-        <translation type="unfinished"></translation>
+        <translation>no feed alarm</translation>
     </message>
     <message>
         <source>запаздывание на 4 цикла - останов</source>
-        <translation type="unfinished"></translation>
+        <translation>stop when 4 cycles behind</translation>
     </message>
     <message>
         <source>запаздывание на 2 цикла - останов</source>
-        <translation type="unfinished"></translation>
+        <translation>stop when 2 cycles behind</translation>
     </message>
     <message>
         <source>время разгрузки дозы, сек</source>
-        <translation type="unfinished"></translation>
+        <translation>dose upload time, s</translation>
     </message>
     <message>
         <source>Время разгрузки дозы, сек</source>
-        <translation type="unfinished"></translation>
+        <translation>Dose upload time, s</translation>
     </message>
     <message>
         <source>оператор</source>
-        <translation type="unfinished"></translation>
+        <translation>operator</translation>
     </message>
     <message>
         <source>расширенные
 параметры дозатора</source>
-        <translation type="unfinished"></translation>
+        <translation>advanced
+doser parameters</translation>
     </message>
     <message>
         <source>сервис</source>
-        <translation type="unfinished"></translation>
+        <translation>service</translation>
     </message>
     <message>
         <source>язык интерфейса</source>
-        <translation type="unfinished"></translation>
+        <translation>screen language</translation>
     </message>
 </context>
 <context>
     <name>PasswordDialog</name>
     <message>
         <source>пароли не совподают</source>
-        <translation type="unfinished"></translation>
+        <translation>the passwords do not match</translation>
     </message>
     <message>
         <source>пароль не может быть пустым</source>
-        <translation type="unfinished"></translation>
+        <translation>the password must not be empty</translation>
     </message>
 </context>
 <context>
     <name>PlantConfig</name>
     <message>
         <source>MQTT: ошибка в plant.ini: %1; передача данных на сервер завода выключена</source>
-        <translation type="unfinished"></translation>
+        <translation>MQTT: error in plant.ini: %1; sending to the plant server is off</translation>
     </message>
     <message>
         <source>файл не в кодировке UTF-8</source>
-        <translation type="unfinished"></translation>
+        <translation>file is not UTF-8</translation>
     </message>
     <message>
         <source>строка %1 не вида ключ=значение</source>
-        <translation type="unfinished"></translation>
+        <translation>line %1 is not key=value</translation>
     </message>
     <message>
         <source>неизвестный ключ %1 в строке %2</source>
-        <translation type="unfinished"></translation>
+        <translation>unknown key %1 on line %2</translation>
     </message>
     <message>
         <source>неверный адрес брокера host=%1</source>
-        <translation type="unfinished"></translation>
+        <translation>bad broker address host=%1</translation>
     </message>
     <message>
         <source>неверное значение tls=%1 (нужно true или false)</source>
-        <translation type="unfinished"></translation>
+        <translation>bad value tls=%1 (true or false expected)</translation>
     </message>
     <message>
         <source>неверный порт port=%1 (нужно число от 1 до 65535)</source>
-        <translation type="unfinished"></translation>
+        <translation>bad port port=%1 (a number from 1 to 65535 expected)</translation>
     </message>
     <message>
         <source>не задано имя станции station</source>
-        <translation type="unfinished"></translation>
+        <translation>station name (station) missing</translation>
     </message>
     <message>
         <source>недопустимое имя станции station=%1 (не пустое, до %2 знаков, без &apos;/&apos;, &apos;+&apos;, &apos;#&apos; и управляющих символов)</source>
-        <translation type="unfinished"></translation>
+        <translation>bad station name station=%1 (not empty, at most %2 characters, no &apos;/&apos;, &apos;+&apos;, &apos;#&apos; or control characters)</translation>
     </message>
     <message>
         <source>cafile задан без tls=true</source>
-        <translation type="unfinished"></translation>
+        <translation>cafile given without tls=true</translation>
     </message>
     <message>
         <source>файл сертификата cafile=%1 не найден или не читается</source>
-        <translation type="unfinished"></translation>
+        <translation>certificate file cafile=%1 missing or unreadable</translation>
     </message>
     <message>
         <source>пароль задан без имени пользователя username</source>
-        <translation type="unfinished"></translation>
+        <translation>password given without a user name (username)</translation>
     </message>
     <message>
         <source>недопустимое имя пользователя username</source>
-        <translation type="unfinished"></translation>
+        <translation>bad user name (username)</translation>
     </message>
     <message>
         <source>файл с паролем доступен не только владельцу; нужны права 0600 (chmod 600 plant.ini)</source>
-        <translation type="unfinished"></translation>
+        <translation>the file with the password is readable by others; mode 0600 needed (chmod 600 plant.ini)</translation>
     </message>
     <message>
         <source>файл не читается: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>file unreadable: %1</translation>
     </message>
 </context>
 <context>
     <name>PlantPublisher</name>
     <message>
         <source>MQTT: файл %1 не читается (%2); данные будут переданы заново</source>
-        <translation type="unfinished"></translation>
+        <translation>MQTT: file %1 unreadable (%2); data will be sent again</translation>
     </message>
     <message>
         <source>MQTT: не удаётся записать файл %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>MQTT: cannot write file %1: %2</translation>
     </message>
     <message>
         <source>MQTT: связь с брокером потеряна</source>
-        <translation type="unfinished"></translation>
+        <translation>MQTT: connection to the broker lost</translation>
     </message>
     <message>
         <source>MQTT: связь с брокером восстановлена</source>
-        <translation type="unfinished"></translation>
+        <translation>MQTT: connection to the broker restored</translation>
     </message>
     <message>
         <source>MQTT: связь с брокером установлена</source>
-        <translation type="unfinished"></translation>
+        <translation>MQTT: connected to the broker</translation>
     </message>
     <message>
         <source>MQTT: нет связи с брокером</source>
-        <translation type="unfinished"></translation>
+        <translation>MQTT: no connection to the broker</translation>
     </message>
 </context>
 <context>
     <name>PortKeeper</name>
     <message>
         <source>%1: потеряна связь с COM портом</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: COM port lost</translation>
     </message>
     <message>
         <source>%1: связь с COM портом восстановлена</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: COM port restored</translation>
     </message>
 </context>
 <context>
     <name>ProtocolTestWindow</name>
     <message>
         <source>%1 завершена (код %2)%3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 finished (code %2)%3</translation>
     </message>
     <message>
         <source>Предупреждение: COM порты в системе отсутствуют либо заняты другими приложениями. Закройте все приложения которые могут использовать COM порты (либо перезагрузите компьютер) и перезапустите данную программу</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning: there are no COM ports or other programs hold them. Close every program that may use a COM port (or restart the computer) and start this program again</translation>
     </message>
     <message>
         <source>значение %1 не пересчитано в данные</source>
-        <translation type="unfinished"></translation>
+        <translation>value %1 could not be converted to data</translation>
     </message>
     <message>
         <source>Команда не отправлена: </source>
-        <translation type="unfinished"></translation>
+        <translation>Command not sent: </translation>
     </message>
     <message>
         <source>Предупреждение: невозможно отослать команду, ресурс занят.</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning: cannot send the command, the port is busy.</translation>
     </message>
     <message>
         <source>Ошибка: программа &quot;%1&quot; не установлена (искали: %2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Error: program &quot;%1&quot; is not installed (looked for: %2)</translation>
     </message>
     <message>
         <source>Предупреждение: %1 уже выполняется</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning: %1 is already running</translation>
     </message>
     <message>
         <source>Ошибка: невозможно запустить %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Error: cannot start %1: %2</translation>
     </message>
     <message>
         <source>Запущена %1: %2 %3</source>
-        <translation type="unfinished"></translation>
+        <translation>Started %1: %2 %3</translation>
     </message>
     <message>
         <source>Ошибка: невозможно запустить %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Error: cannot start %1</translation>
     </message>
     <message>
         <source>Запущена программа %1 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Started program %1 (%2)</translation>
     </message>
 </context>
 <context>
     <name>ProtocolTestWindowClass</name>
     <message>
         <source>velk21testgui</source>
-        <translation type="unfinished"></translation>
+        <translation>velk21testgui</translation>
     </message>
     <message>
         <source>Блок адресов</source>
-        <translation type="unfinished"></translation>
+        <translation>Address block</translation>
     </message>
     <message>
         <source>SubL</source>
-        <translation type="unfinished"></translation>
+        <translation>SubL</translation>
     </message>
     <message>
         <source>0 - пакет передачи данных между устройствами текущего уровня
 1 - ретрансляция данных</source>
-        <translation type="unfinished"></translation>
+        <translation>0 - data packet between devices of this level
+1 - relayed data</translation>
     </message>
     <message>
         <source>MD</source>
-        <translation type="unfinished"></translation>
+        <translation>MD</translation>
     </message>
     <message>
         <source>0 - подтверждение начинать без слежебного пакета
 1- подтверждение начинать со слежебного пакета</source>
-        <translation type="unfinished"></translation>
+        <translation>0 - reply starts without a service packet
+1 - reply starts with a service packet</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Time</translation>
     </message>
     <message>
         <source>0 - подтверждения слать без задержки
 1 - отвечать через интервал времени t</source>
-        <translation type="unfinished"></translation>
+        <translation>0 - reply without delay
+1 - reply after the interval t</translation>
     </message>
     <message>
         <source>Адреc1</source>
-        <translation type="unfinished"></translation>
+        <translation>Address1</translation>
     </message>
     <message>
         <source>Адрес2</source>
-        <translation type="unfinished"></translation>
+        <translation>Address2</translation>
     </message>
     <message>
         <source>Адрес3</source>
-        <translation type="unfinished"></translation>
+        <translation>Address3</translation>
     </message>
     <message>
         <source>Адрес4</source>
-        <translation type="unfinished"></translation>
+        <translation>Address4</translation>
     </message>
     <message>
         <source>Блок данных</source>
-        <translation type="unfinished"></translation>
+        <translation>Data block</translation>
     </message>
     <message>
         <source>C/S</source>
-        <translation type="unfinished"></translation>
+        <translation>C/S</translation>
     </message>
     <message>
         <source>0 - команда
 1 - подтверждение</source>
-        <translation type="unfinished"></translation>
+        <translation>0 - command
+1 - reply</translation>
     </message>
     <message>
         <source>0 - подтверждение от устройства текущего уровня
 1 - подтверждение от устройства другого уровня</source>
-        <translation type="unfinished"></translation>
+        <translation>0 - reply from a device of this level
+1 - reply from a device of another level</translation>
     </message>
     <message>
         <source>IC</source>
-        <translation type="unfinished"></translation>
+        <translation>IC</translation>
     </message>
     <message>
         <source>0 - обыкновенный запрос
 1 - запрос на управление интерфейсом</source>
-        <translation type="unfinished"></translation>
+        <translation>0 - ordinary request
+1 - interface control request</translation>
     </message>
     <message>
         <source>SD</source>
-        <translation type="unfinished"></translation>
+        <translation>SD</translation>
     </message>
     <message>
         <source>0 - стандартный пакет подтверждения
 1 - служебный пакет подтверждения на запрос с битом MD=1</source>
-        <translation type="unfinished"></translation>
+        <translation>0 - standard reply packet
+1 - service reply packet to a request with MD=1</translation>
     </message>
     <message>
         <source>LG</source>
-        <translation type="unfinished"></translation>
+        <translation>LG</translation>
     </message>
     <message>
         <source>0 - блок данных фиксированной длины
 1 - расширенный блок данных</source>
-        <translation type="unfinished"></translation>
+        <translation>0 - fixed-length data block
+1 - extended data block</translation>
     </message>
     <message>
         <source>WTS</source>
-        <translation type="unfinished"></translation>
+        <translation>WTS</translation>
     </message>
     <message>
         <source>0 - запрос данных
 1 - запись данных (MASTER TO SLAVE)</source>
-        <translation type="unfinished"></translation>
+        <translation>0 - read data
+1 - write data (MASTER TO SLAVE)</translation>
     </message>
     <message>
         <source>Адр. отпр.</source>
-        <translation type="unfinished"></translation>
+        <translation>Sender</translation>
     </message>
     <message>
         <source>Адрес отправителя</source>
-        <translation type="unfinished"></translation>
+        <translation>Sender address</translation>
     </message>
     <message>
         <source>Фаза/Ош.</source>
-        <translation type="unfinished"></translation>
+        <translation>Phase/Err.</translation>
     </message>
     <message>
         <source>Код ошибки и/или фаза работ</source>
-        <translation type="unfinished"></translation>
+        <translation>Error code and/or work phase</translation>
     </message>
     <message>
         <source>Код ком.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cmd code</translation>
     </message>
     <message>
         <source>Код команды</source>
-        <translation type="unfinished"></translation>
+        <translation>Command code</translation>
     </message>
     <message>
         <source>Параметр</source>
-        <translation type="unfinished"></translation>
+        <translation>Param.</translation>
     </message>
     <message>
         <source>Параметр команды</source>
-        <translation type="unfinished"></translation>
+        <translation>Command parameter</translation>
     </message>
     <message>
         <source>Статус</source>
-        <translation type="unfinished"></translation>
+        <translation>Status</translation>
     </message>
     <message>
         <source>Побитовые готовности, ошибки</source>
-        <translation type="unfinished"></translation>
+        <translation>Ready and error bits</translation>
     </message>
     <message>
         <source>Данные0</source>
-        <translation type="unfinished"></translation>
+        <translation>Data0</translation>
     </message>
     <message>
         <source>Данные1</source>
-        <translation type="unfinished"></translation>
+        <translation>Data1</translation>
     </message>
     <message>
         <source>Данные2</source>
-        <translation type="unfinished"></translation>
+        <translation>Data2</translation>
     </message>
     <message>
         <source>Данные3</source>
-        <translation type="unfinished"></translation>
+        <translation>Data3</translation>
     </message>
     <message>
         <source>Данные</source>
-        <translation type="unfinished"></translation>
+        <translation>Data</translation>
     </message>
     <message>
         <source>Знак. посл. зап.</source>
-        <translation type="unfinished"></translation>
+        <translation>Decimals</translation>
     </message>
     <message>
         <source>UINT</source>
-        <translation type="unfinished"></translation>
+        <translation>UINT</translation>
     </message>
     <message>
         <source>FLOAT</source>
-        <translation type="unfinished"></translation>
+        <translation>FLOAT</translation>
     </message>
     <message>
         <source>Отправить</source>
-        <translation type="unfinished"></translation>
+        <translation>Send</translation>
     </message>
     <message>
         <source>Циклически</source>
-        <translation type="unfinished"></translation>
+        <translation>Repeat</translation>
     </message>
     <message>
         <source>Интервал</source>
-        <translation type="unfinished"></translation>
+        <translation>Interval</translation>
     </message>
     <message>
         <source>мс</source>
-        <translation type="unfinished"></translation>
+        <translation>ms</translation>
     </message>
     <message>
         <source>Стоп</source>
-        <translation type="unfinished"></translation>
+        <translation>Stop</translation>
     </message>
     <message>
         <source>Параметры</source>
-        <translation type="unfinished"></translation>
+        <translation>Settings</translation>
     </message>
     <message>
         <source>Расшир. режим</source>
-        <translation type="unfinished"></translation>
+        <translation>Extended</translation>
     </message>
     <message>
         <source>Порт</source>
-        <translation type="unfinished"></translation>
+        <translation>Port</translation>
     </message>
     <message>
         <source>Скор.</source>
-        <translation type="unfinished"></translation>
+        <translation>Rate</translation>
     </message>
     <message>
         <source>4800</source>
-        <translation type="unfinished"></translation>
+        <translation>4800</translation>
     </message>
     <message>
         <source>9600</source>
-        <translation type="unfinished"></translation>
+        <translation>9600</translation>
     </message>
     <message>
         <source>19200</source>
-        <translation type="unfinished"></translation>
+        <translation>19200</translation>
     </message>
     <message>
         <source>38400</source>
-        <translation type="unfinished"></translation>
+        <translation>38400</translation>
     </message>
     <message>
         <source>57600</source>
-        <translation type="unfinished"></translation>
+        <translation>57600</translation>
     </message>
     <message>
         <source>115200</source>
-        <translation type="unfinished"></translation>
+        <translation>115200</translation>
     </message>
     <message>
         <source>Задер.</source>
-        <translation type="unfinished"></translation>
+        <translation>Delay</translation>
     </message>
     <message>
         <source>Принятые данные 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Received data 1</translation>
     </message>
     <message>
         <source>QLabel { font-size: 7pt; }</source>
-        <translation type="unfinished"></translation>
+        <translation>QLabel { font-size: 7pt; }</translation>
     </message>
     <message>
         <source>Доп. информация</source>
-        <translation type="unfinished"></translation>
+        <translation>More information</translation>
     </message>
     <message>
         <source>Закрыть</source>
-        <translation type="unfinished"></translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>Принятые данные 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Received data 2</translation>
     </message>
     <message>
         <source>Принятые данные 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Received data 3</translation>
     </message>
     <message>
         <source>Принятые данные 4</source>
-        <translation type="unfinished"></translation>
+        <translation>Received data 4</translation>
     </message>
     <message>
         <source>Принятые данные 5</source>
-        <translation type="unfinished"></translation>
+        <translation>Received data 5</translation>
     </message>
     <message>
         <source>Экранная клавиатура</source>
-        <translation type="unfinished"></translation>
+        <translation>On-screen keyboard</translation>
     </message>
     <message>
         <source>Диспетчер задач</source>
-        <translation type="unfinished"></translation>
+        <translation>Task manager</translation>
     </message>
     <message>
         <source>Калибровка экрана</source>
-        <translation type="unfinished"></translation>
+        <translation>Screen calibration</translation>
     </message>
     <message>
         <source>Проверка диска D:</source>
-        <translation type="unfinished"></translation>
+        <translation>Check disk D:</translation>
     </message>
 </context>
 <context>
@@ -2162,242 +2167,249 @@
     <message>
         <source>Дата
 начала</source>
-        <translation type="unfinished"></translation>
+        <translation>Start
+date</translation>
     </message>
     <message>
         <source>Время
 начала</source>
-        <translation type="unfinished"></translation>
+        <translation>Start
+time</translation>
     </message>
     <message>
         <source>Дата
 завершения</source>
-        <translation type="unfinished"></translation>
+        <translation>End
+date</translation>
     </message>
     <message>
         <source>Время
 завершения</source>
-        <translation type="unfinished"></translation>
+        <translation>End
+time</translation>
     </message>
     <message>
         <source>Итого, кг</source>
-        <translation type="unfinished"></translation>
+        <translation>Total, kg</translation>
     </message>
     <message>
         <source>Дата
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Date
+</translation>
     </message>
     <message>
         <source>Время
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Time
+</translation>
     </message>
     <message>
         <source>Вес, кг
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Weight, kg
+</translation>
     </message>
     <message>
         <source>Дата</source>
-        <translation type="unfinished"></translation>
+        <translation>Date</translation>
     </message>
     <message>
         <source>Время</source>
-        <translation type="unfinished"></translation>
+        <translation>Time</translation>
     </message>
     <message>
         <source>Событие</source>
-        <translation type="unfinished"></translation>
+        <translation>Event</translation>
     </message>
     <message>
         <source>внимание</source>
-        <translation type="unfinished"></translation>
+        <translation>attention</translation>
     </message>
     <message>
         <source>экспорт (CSV)</source>
-        <translation type="unfinished"></translation>
+        <translation>export (CSV)</translation>
     </message>
     <message>
         <source> экспорт (CSV) </source>
-        <translation type="unfinished"></translation>
+        <translation> export (CSV) </translation>
     </message>
 </context>
 <context>
     <name>ReportsUI</name>
     <message>
         <source>отчёты</source>
-        <translation type="unfinished"></translation>
+        <translation>reports</translation>
     </message>
     <message>
         <source>дата</source>
-        <translation type="unfinished"></translation>
+        <translation>date</translation>
     </message>
     <message>
         <source>с</source>
-        <translation type="unfinished"></translation>
+        <translation>from</translation>
     </message>
     <message>
         <source>по</source>
-        <translation type="unfinished"></translation>
+        <translation>to</translation>
     </message>
     <message>
         <source>обновить</source>
-        <translation type="unfinished"></translation>
+        <translation>refresh</translation>
     </message>
     <message>
         <source>экспорт (CSV)</source>
-        <translation type="unfinished"></translation>
+        <translation>export (CSV)</translation>
     </message>
     <message>
         <source>закрыть</source>
-        <translation type="unfinished"></translation>
+        <translation>close</translation>
     </message>
     <message>
         <source>отчётные периоды</source>
-        <translation type="unfinished"></translation>
+        <translation>reporting periods</translation>
     </message>
     <message>
         <source>вес</source>
-        <translation type="unfinished"></translation>
+        <translation>weight</translation>
     </message>
     <message>
         <source>события</source>
-        <translation type="unfinished"></translation>
+        <translation>events</translation>
     </message>
 </context>
 <context>
     <name>SerialSchedule</name>
     <message>
         <source>Установлено предельное время ожидания ответного сообщения (чтение из COM порта) %1 мс</source>
-        <translation type="unfinished"></translation>
+        <translation>Reply time-out (COM port read) set to %1 ms</translation>
     </message>
     <message>
         <source>Установлено предельное время передачи сообщения (запись в COM порт) %1 мс</source>
-        <translation type="unfinished"></translation>
+        <translation>Write time-out (COM port) set to %1 ms</translation>
     </message>
     <message>
         <source>Установлена скорость %1 бит/с</source>
-        <translation type="unfinished"></translation>
+        <translation>Rate set to %1 bit/s</translation>
     </message>
 </context>
 <context>
     <name>ServicePrograms</name>
     <message>
         <source>экранная клавиатура</source>
-        <translation type="unfinished"></translation>
+        <translation>on-screen keyboard</translation>
     </message>
     <message>
         <source>диспетчер задач</source>
-        <translation type="unfinished"></translation>
+        <translation>task manager</translation>
     </message>
     <message>
         <source>калибровка экрана</source>
-        <translation type="unfinished"></translation>
+        <translation>screen calibration</translation>
     </message>
     <message>
         <source>проверка диска (только чтение)</source>
-        <translation type="unfinished"></translation>
+        <translation>disk check (read only)</translation>
     </message>
     <message>
         <source>fsck -n &lt;устройство корневой файловой системы&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>fsck -n &lt;root file system device&gt;</translation>
     </message>
 </context>
 <context>
     <name>UiLanguage</name>
     <message>
         <source>файл настроек %1 не читается, язык: русский</source>
-        <translation type="unfinished"></translation>
+        <translation>settings file %1 unreadable, language: Russian</translation>
     </message>
     <message>
         <source>недопустимый язык &quot;%1&quot; в %2 (ожидается ru или en), язык: русский</source>
-        <translation type="unfinished"></translation>
+        <translation>bad language &quot;%1&quot; in %2 (ru or en expected), language: Russian</translation>
     </message>
     <message>
         <source>язык не сохранён: файл %1 не записан</source>
-        <translation type="unfinished"></translation>
+        <translation>language not saved: file %1 could not be written</translation>
     </message>
 </context>
 <context>
     <name>VELK21Device</name>
     <message>
         <source>Связь установлена</source>
-        <translation type="unfinished"></translation>
+        <translation>Connected</translation>
     </message>
     <message>
         <source>Нет связи</source>
-        <translation type="unfinished"></translation>
+        <translation>No connection</translation>
     </message>
     <message>
         <source>Ошибка номер %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Error number %1</translation>
     </message>
 </context>
 <context>
     <name>VELK21Packet</name>
     <message>
         <source>Ошибка: неверный размер пакета</source>
-        <translation type="unfinished"></translation>
+        <translation>Error: wrong packet size</translation>
     </message>
     <message>
         <source>Ошибка: биты 8 и 7 пакета подтверждения не взведены</source>
-        <translation type="unfinished"></translation>
+        <translation>Error: bits 8 and 7 of the reply packet not set</translation>
     </message>
     <message>
         <source>Ошибка: старший бит не занулен</source>
-        <translation type="unfinished"></translation>
+        <translation>Error: high bit not cleared</translation>
     </message>
     <message>
         <source>Ошибка: неверная контрольная сумма</source>
-        <translation type="unfinished"></translation>
+        <translation>Error: wrong checksum</translation>
     </message>
     <message>
         <source>значение %1 вне допустимого диапазона: от %2 до %3</source>
-        <translation type="unfinished"></translation>
+        <translation>value %1 out of range: %2 to %3</translation>
     </message>
 </context>
 <context>
     <name>WeightHistory</name>
     <message>
         <source>Ошибка записи в базу данных истории веса (таблица Task): </source>
-        <translation type="unfinished"></translation>
+        <translation>Weight history database write failed (table Task): </translation>
     </message>
     <message>
         <source>Нет связи с контроллером! Для того, чтобы начать новый отчётный период необходимо запросить значение несбрасываемого счетчика веса!</source>
-        <translation type="unfinished"></translation>
+        <translation>No connection to the controller! A new reporting period needs a reading of the non-resettable weight counter!</translation>
     </message>
     <message>
         <source>начать новый отчётный период?</source>
-        <translation type="unfinished"></translation>
+        <translation>start a new reporting period?</translation>
     </message>
     <message>
         <source>Ошибка запроса данных о незавершённом отчётном периоде в базе данных истории веса (таблица Batch): </source>
-        <translation type="unfinished"></translation>
+        <translation>Weight history database: reading the open reporting period failed (table Batch): </translation>
     </message>
     <message>
         <source>Ошибка обновления записи о завершении отчётного периода в базе данных истории веса (таблица Batch): </source>
-        <translation type="unfinished"></translation>
+        <translation>Weight history database: closing the reporting period failed (table Batch): </translation>
     </message>
     <message>
         <source>Ошибка добавления записи о начале нового отчётного периода в базу данных истории веса (таблица Batch): </source>
-        <translation type="unfinished"></translation>
+        <translation>Weight history database: opening a new reporting period failed (table Batch): </translation>
     </message>
     <message>
         <source>%1: начат новый отчётный период</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: new reporting period started</translation>
     </message>
     <message>
         <source>Ошибка инициализации базы данных истории веса</source>
-        <translation type="unfinished"></translation>
+        <translation>Weight history database could not be opened</translation>
     </message>
     <message>
         <source>: файл открыт только для чтения, вес не записывается (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>: file is read-only, weight is not recorded (%1)</translation>
     </message>
     <message>
         <source>%1: разрыв несбрасываемого счетчика веса (%2 -&gt; %3), учёт продолжен от нового значения</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: jump in the non-resettable weight counter (%2 -&gt; %3), counting goes on from the new value</translation>
     </message>
 </context>
 </TS>
