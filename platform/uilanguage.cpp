@@ -91,7 +91,6 @@ bool apply(Language language)
         activeTranslator = nullptr;
     }
     activeLanguage = language;
-    qCInfo(lcLanguage) << "language" << code(language);
     return true;
 }
 

@@ -646,7 +646,7 @@ parameters</translation>
     </message>
     <message>
         <source>доз/мин</source>
-        <translation>doses/min</translation>
+        <translation>dose/min</translation>
     </message>
     <message>
         <source>ручное управление (функции доступны при простое)</source>
