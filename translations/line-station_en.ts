@@ -2335,7 +2335,7 @@ time</translation>
     <name>VELK21Device</name>
     <message>
         <source>Связь установлена</source>
-        <translation>Connected</translation>
+        <translation>connected</translation>
     </message>
     <message>
         <source>Нет связи</source>
