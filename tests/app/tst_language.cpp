@@ -378,17 +378,25 @@ private slots:
     void mainWindowTextsFit_data()
     {
         QTest::addColumn<bool>("english");
-        QTest::newRow("ru") << false;
-        QTest::newRow("en") << true;
+        QTest::addColumn<bool>("combos"); // the combo box items instead of the other texts
+        QTest::newRow("ru") << false << false;
+        QTest::newRow("en") << true << false;
+        QTest::newRow("ru, combo items") << false << true;
+        QTest::newRow("en, combo items") << true << true;
     }
     void mainWindowTextsFit()
     {
         QFETCH(bool, english);
+        QFETCH(bool, combos);
         switchTo(english ? Language::English : Language::Russian);
         m_line->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_line.get()));
-        const QStringList clipped = TextFit::clippedTexts(m_line.get());
+        const QStringList clipped = TextFit::clippedTexts(m_line.get(), combos);
         m_line->hide();
+        QEXPECT_FAIL("ru, combo items",
+                     "the controller panel's configuration combo boxes are narrower than the "
+                     "longest Russian choices",
+                     Continue);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
     }
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Finds texts that do not fit their widget: every shown QLabel, QPushButton,
-// QCheckBox, QGroupBox title and tab text under a window is measured with
+// QCheckBox, QGroupBox title, tab text and combo box item under a window is
+// measured with
 // its own font metrics against the room the style gives it. A word-wrapped
 // label is measured by height at its width. Pages of stacked and tab widgets
 // are shown one after the other so that hidden pages are measured too.
@@ -9,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,6 +19,7 @@
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -128,6 +131,27 @@ inline void checkGroupBox(QGroupBox* box, QStringList& out)
         out << describe(box, title, need, have);
 }
 
+// Every item of a combo box, as the closed box shows the chosen one.
+inline void checkComboBox(QComboBox* combo, QStringList& out)
+{
+    QStyleOptionComboBox opt;
+    opt.initFrom(combo);
+    opt.editable = combo->isEditable();
+    opt.frame = combo->hasFrame();
+    QRect room = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt,
+                                                QStyle::SC_ComboBoxEditField, combo);
+    room &= visibleRect(combo);
+    const QFontMetrics fm(combo->font());
+    for (int i = 0; i < combo->count(); ++i) {
+        const QString text = combo->itemText(i);
+        QSize need = fm.size(Qt::TextSingleLine, text);
+        if (!combo->itemIcon(i).isNull())
+            need.rwidth() += combo->iconSize().width() + 4;
+        if (!fits(need, room.size()))
+            out << describe(combo, text, need, room.size());
+    }
+}
+
 inline void checkTabBar(QTabBar* bar, QStringList& out)
 {
     const QFontMetrics fm(bar->font());
@@ -145,7 +169,7 @@ inline void checkTabBar(QTabBar* bar, QStringList& out)
     }
 }
 
-inline void checkShown(QWidget* root, QStringList& out)
+inline void checkShown(QWidget* root, QStringList& out, bool withCombos)
 {
     const auto widgets = root->findChildren<QWidget*>();
     QList<QWidget*> all{root};
@@ -165,28 +189,46 @@ inline void checkShown(QWidget* root, QStringList& out)
             checkGroupBox(group, out);
         else if (auto* bar = qobject_cast<QTabBar*>(w))
             checkTabBar(bar, out);
+        else if (auto* combo = qobject_cast<QComboBox*>(w); combo && withCombos)
+            checkComboBox(combo, out);
     }
 }
 
-// Every page of every stacked or tab widget under root, one after the other;
-// the current pages are put back afterwards.
-inline QStringList clippedTexts(QWidget* root)
+// The stacked widgets under root that no other stacked widget below root
+// contains; nested ones are reached through their pages.
+inline QList<QStackedWidget*> outerStacks(QWidget* root)
 {
-    QStringList out;
-    checkShown(root, out);
+    QList<QStackedWidget*> result;
     const auto stacks = root->findChildren<QStackedWidget*>();
     for (QStackedWidget* stack : stacks) {
-        if (!stack->isVisibleTo(root))
+        bool nested = false;
+        for (QWidget* p = stack->parentWidget(); p && p != root; p = p->parentWidget())
+            nested = nested || qobject_cast<QStackedWidget*>(p);
+        if (!nested)
+            result << stack;
+    }
+    return result;
+}
+
+// Every page of every stacked or tab widget under root (nested ones too),
+// one after the other; the current pages are put back afterwards. Combo box
+// items are measured only when withCombos is set.
+inline QStringList clippedTexts(QWidget* root, bool withCombos = false)
+{
+    QStringList out;
+    checkShown(root, out, withCombos);
+    const QList<QStackedWidget*> stacks = outerStacks(root);
+    for (QStackedWidget* stack : stacks) {
+        if (!stack->isVisibleTo(root) && stack != root)
             continue;
         const int current = stack->currentIndex();
         for (int i = 0; i < stack->count(); ++i) {
-            if (i == current)
-                continue;
             stack->setCurrentIndex(i);
             QApplication::processEvents();
-            checkShown(stack->widget(i), out);
+            out += clippedTexts(stack->widget(i), withCombos);
         }
         stack->setCurrentIndex(current);
+        QApplication::processEvents();
     }
     out.removeDuplicates();
     return out;

@@ -41,7 +41,7 @@ class TstUiLayout : public QObject
     std::unique_ptr<AccessButton> m_access;
 
     // Builds the window, shows it (offscreen) and lists its clipped texts.
-    QStringList clipped(const QString& window)
+    QStringList clipped(const QString& window, bool combos)
     {
         std::unique_ptr<QWidget> owned;
         QWidget* w = nullptr;
@@ -77,7 +77,7 @@ class TstUiLayout : public QObject
         w->show();
         if (!QTest::qWaitForWindowExposed(w))
             return {QStringLiteral("not shown: ") + window};
-        const QStringList result = TextFit::clippedTexts(w);
+        const QStringList result = TextFit::clippedTexts(w, combos);
         w->hide();
         return result;
     }
@@ -109,21 +109,30 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<bool>("english");
-        const char* windows[] = {"reports",         "test window",     "controller panel",
-                                 "help window",     "login dialog",    "password dialog",
-                                 "access levels dialog", "numeric keyboard", "full keyboard"};
+        QTest::addColumn<bool>("combos"); // the combo box items instead of the other texts
+        const char* windows[] = {
+            "reports",      "test window",     "controller panel",     "help window",
+            "login dialog", "password dialog", "access levels dialog", "numeric keyboard",
+            "full keyboard"};
         for (const char* w : windows) {
-            QTest::addRow("%s, ru", w) << QString::fromLatin1(w) << false;
-            QTest::addRow("%s, en", w) << QString::fromLatin1(w) << true;
+            QTest::addRow("%s, ru", w) << QString::fromLatin1(w) << false << false;
+            QTest::addRow("%s, en", w) << QString::fromLatin1(w) << true << false;
+            QTest::addRow("%s, ru, combo items", w) << QString::fromLatin1(w) << false << true;
+            QTest::addRow("%s, en, combo items", w) << QString::fromLatin1(w) << true << true;
         }
     }
     void textsFit()
     {
         QFETCH(QString, window);
         QFETCH(bool, english);
+        QFETCH(bool, combos);
         QVERIFY(UiLanguage::apply(english ? Language::English : Language::Russian));
         QCoreApplication::processEvents();
-        const QStringList bad = clipped(window);
+        const QStringList bad = clipped(window, combos);
+        QEXPECT_FAIL("controller panel, ru, combo items",
+                     "the configuration pages' combo boxes are narrower than the longest "
+                     "Russian choices (two columns of 292 pixels)",
+                     Continue);
         QVERIFY2(bad.isEmpty(), qPrintable(bad.join(QLatin1Char('\n'))));
     }
 };
