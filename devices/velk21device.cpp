@@ -113,6 +113,12 @@ void VELK21Device::setAllErrorMarks(bool value)
         it.value() = value;
 }
 
+void VELK21Device::setErrorMark(int number, bool value)
+{
+    if (m_errorMarks.contains(number))
+        m_errorMarks[number] = value;
+}
+
 void VELK21Device::setAllStateMarks(bool value)
 {
     for (auto it = m_stateMarks.begin(); it != m_stateMarks.end(); ++it)

@@ -376,9 +376,10 @@ void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
                 m_entryBox = new QMessageBox(this);
                 m_entryBox->setIcon(QMessageBox::Warning);
                 m_entryBox->setTextFormat(Qt::PlainText);
-                m_entryBox->setWindowTitle(tr("сообщение"));
                 m_entryBox->addButton(QStringLiteral("Ok"), QMessageBox::YesRole);
             }
+            // in the language of the moment
+            m_entryBox->setWindowTitle(tr("сообщение"));
             m_entryBox->setText(error);
             m_entryBox->exec();
             return;
