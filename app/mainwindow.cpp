@@ -107,6 +107,11 @@ void MainWindow::loadLanguageSetting()
 
 bool MainWindow::setLanguage(UiLanguage::Language language)
 {
+    // A touch on the language already active changes nothing.
+    if (language == UiLanguage::current()) {
+        showLanguageChoice();
+        return true;
+    }
     if (!UiLanguage::apply(language)) {
         showLanguageChoice();
         showWarning(tr("Перевод не загружен, язык интерфейса не изменён"));

@@ -56,10 +56,17 @@ bool writeSetting(const QString& iniPath, Language language, QString* error)
 {
     HomePaths::ensureDir(QFileInfo(iniPath).absolutePath());
     QSettings ini(iniPath, QSettings::IniFormat);
+    const QVariant before = ini.value(QLatin1String(settingKey));
     ini.setValue(QLatin1String(settingKey), code(language));
     ini.sync();
     if (ini.status() == QSettings::NoError)
         return true;
+    // QSettings keeps a change it could not write in its process-wide cache
+    // of the file, and later reads would see it: take it back.
+    if (before.isValid())
+        ini.setValue(QLatin1String(settingKey), before);
+    else
+        ini.remove(QLatin1String(settingKey));
     if (error)
         *error = QCoreApplication::translate("UiLanguage", "язык не сохранён: файл %1 не записан")
                      .arg(iniPath);

@@ -174,7 +174,8 @@ Keyboard::Keyboard(QWidget* parent)
     connect(left, &QPushButton::pressed, this, &Keyboard::leftListButtonPressed);
     connect(right, &QPushButton::pressed, this, &Keyboard::rightListButtonPressed);
 
-    setMode(defaultLayer());
+    layerLanguage = defaultLayer();
+    setMode(layerLanguage);
 }
 
 int Keyboard::defaultLayer()
@@ -491,8 +492,12 @@ void Keyboard::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
-        // The layer of the screens' language comes up first.
-        currentMode = (currentMode & ~LC) | defaultLayer();
+        // When the screens change language, the layer of the new language
+        // comes up; another translation leaves the chosen layer alone.
+        if (const int layer = defaultLayer(); layer != layerLanguage) {
+            layerLanguage = layer;
+            currentMode = (currentMode & ~LC) | layer;
+        }
         retranslateKeys();
     }
 }

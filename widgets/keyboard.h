@@ -166,6 +166,8 @@ private:
 
     QList<KeyboardButton*> keys;
     int currentMode = LC;
+    // The layer (EN or LC) of the screens' language last seen.
+    int layerLanguage = LC;
     Type keyboardType = FullsizeKeyboard;
     KeyboardEditInterface* client = nullptr;
     QPointer<QObject> clientObject; // guards a client that is a QObject

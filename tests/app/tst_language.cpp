@@ -7,6 +7,7 @@
 // clipped on the main window (every page, the panel's pages included) in
 // either language.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -20,6 +21,7 @@
 #include <memory>
 
 #include "app/mainwindow.h"
+#include "common/modalanswerer.h"
 #include "common/textfit.h"
 #include "platform/homepaths.h"
 #include "platform/uilanguage.h"
@@ -329,6 +331,31 @@ private slots:
         QVERIFY(m_line->form()->russianLanguageButton->isChecked());
     }
 
+    // The setting cannot be saved: the language changes for this run, the
+    // adjuster is told, and the change is still logged.
+    void unsavedChoiceIsReported()
+    {
+        QFile::remove(settingsFile());
+        QVERIFY(QDir().mkpath(settingsFile())); // a folder where the file belongs
+        const int before = int(logTexts().size());
+        bool saved = true;
+        QStringList shown;
+        {
+            ModalAnswerer answerer(QMessageBox::YesRole);
+            saved = m_line->setLanguage(Language::English);
+            shown = answerer.texts();
+        }
+        QVERIFY(QDir().rmdir(settingsFile()));
+        QVERIFY(!saved);
+        QCOMPARE(UiLanguage::current(), Language::English);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().contains(settingsFile()), qPrintable(shown.first()));
+        QVERIFY2(shown.first().startsWith(QStringLiteral("language not saved")),
+                 qPrintable(shown.first()));
+        QCOMPARE(logTexts().mid(before),
+                 QStringList({QStringLiteral("screen language set to English")}));
+    }
+
     void badSettingLoggedOnce_data()
     {
         QTest::addColumn<QByteArray>("value");
@@ -372,6 +399,13 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(UiLanguage::current(), Language::Russian);
         QCOMPARE(m_line->form()->lineTabTitle->text(), QStringLiteral("параметры дозатора"));
+        // A touch on the active language writes nothing.
+        const int logged = int(logTexts().size());
+        m_line->form()->russianLanguageButton->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(int(logTexts().size()), logged);
+        QVERIFY(m_line->form()->russianLanguageButton->isChecked());
+        QVERIFY(!m_line->form()->englishLanguageButton->isChecked());
         m_line->userLoggedIn(AccessLevel::ACCESS_OPERATOR);
     }
 

@@ -114,16 +114,39 @@ private slots:
         QCOMPARE(UiLanguage::readSetting(path).language, Language::English);
     }
 
+    void writeRefusedWithReason_data()
+    {
+        QTest::addColumn<QString>("blocker"); // what stands where the file goes
+        QTest::newRow("settings folder is a file") << QStringLiteral("file above");
+        QTest::newRow("settings file is a folder") << QStringLiteral("folder in place");
+    }
     void writeRefusedWithReason()
     {
-        // The settings "folder" is a plain file: nothing can be written below it.
-        const QString blocker = m_dir.filePath(QStringLiteral("blocker"));
-        writeFile(blocker, "x");
-        const QString path = blocker + QStringLiteral("/station.ini");
+        QFETCH(QString, blocker);
+        const QString base = m_dir.filePath(QStringLiteral("blocked%1").arg(++m_n));
+        QString path;
+        if (blocker == "file above") {
+            writeFile(base, "x");
+            path = base + QStringLiteral("/station.ini");
+        } else {
+            path = base + QStringLiteral("/station.ini");
+            QVERIFY(QDir().mkpath(path));
+        }
         QString error;
         QVERIFY(!UiLanguage::writeSetting(path, Language::English, &error));
         QVERIFY2(error.contains(path), qPrintable(error));
-        QCOMPARE(QFileInfo(blocker).size(), 1);
+        // Nothing was saved, and the process does not believe otherwise:
+        // once the way is free, the file says what it says.
+        QCOMPARE(UiLanguage::readSetting(path).language, Language::Russian);
+        if (blocker == "file above") {
+            QCOMPARE(QFileInfo(base).size(), 1);
+            return;
+        }
+        QVERIFY(QDir().rmdir(path));
+        writeFile(path, "[ui]\nlanguage=ru\n");
+        const UiLanguage::Setting s = UiLanguage::readSetting(path);
+        QCOMPARE(s.language, Language::Russian);
+        QVERIFY2(s.problem.isEmpty(), qPrintable(s.problem));
     }
 
     void applyInstallsAndRemovesTranslation()
