@@ -2234,6 +2234,38 @@ time</translation>
         <source> экспорт (CSV) </source>
         <translation> export (CSV) </translation>
     </message>
+    <message>
+        <source>отчёт сохранён</source>
+        <translation>report saved</translation>
+    </message>
+    <message>
+        <source>Ошибка записи файла отчёта: </source>
+        <translation>Report file could not be written: </translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;файлы в папке: </source>
+        <translation>&lt;br&gt;files in folder: </translation>
+    </message>
+    <message>
+        <source>Носитель защищён от записи, отчёт не сохранён: </source>
+        <translation>The medium is write-protected, report not saved: </translation>
+    </message>
+    <message>
+        <source>Не удалось создать папку для отчёта: </source>
+        <translation>Report folder could not be created: </translation>
+    </message>
+    <message>
+        <source>куда сохранить отчёт?</source>
+        <translation>where to save the report?</translation>
+    </message>
+    <message>
+        <source>папка станции</source>
+        <translation>station folder</translation>
+    </message>
+    <message>
+        <source>отмена</source>
+        <translation>cancel</translation>
+    </message>
 </context>
 <context>
     <name>ReportsUI</name>
@@ -2314,6 +2346,10 @@ time</translation>
     <message>
         <source>fsck -n &lt;устройство корневой файловой системы&gt;</source>
         <translation>fsck -n &lt;root file system device&gt;</translation>
+    </message>
+    <message>
+        <source>проверка диска D:</source>
+        <translation>disk check D:</translation>
     </message>
 </context>
 <context>
