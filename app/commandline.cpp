@@ -68,6 +68,7 @@ QString helpText()
                "  <home>/export/                 CSV reports\n"
                "  <home>/settings/access.ini     password defaults and master password\n"
                "  <home>/settings/devices.db     device parameters\n"
+               "  <home>/settings/station.ini    screen language: [ui] language=ru|en\n"
                "  /etc/default/line-station      environment of the line-station service\n"
                "\n"
                "Exit status: the window's when it closes; 0 after --help or --version;\n"

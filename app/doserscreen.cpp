@@ -456,6 +456,7 @@ void MainWindow::userLoggedIn(AccessLevelTypes level)
     const int l = int(level);
     ui->timeLabel->setAccessLevel(l);
     ui->notisLabel->setEnabled(l < 2);
+    ui->languageGroupBox->setEnabled(l < 2);
     if (l > 2 && ui->lineTabWidget->currentIndex() == 1)
         ui->lineTabWidget->setCurrentIndex(0);
     for (const DoserWidget& b : std::as_const(doserWidgets))

@@ -51,6 +51,7 @@ int main(int argc, char* argv[])
     {
         MainWindow window;
         window.setStyleSheet(QString::fromLatin1(checkBoxStyleSheet));
+        window.loadLanguageSetting();
         window.show();
         window.initAfterShow();
         result = app.exec();

@@ -44,8 +44,9 @@ Q_LOGGING_CATEGORY(lcApp, "line.app")
 
 namespace
 {
-const char* const comPortInitError = "Ошибка инициализации COM порта";
-const char* const messageTitle = "сообщение";
+const char* const comPortInitError =
+    QT_TRANSLATE_NOOP("MainWindow", "Ошибка инициализации COM порта");
+const char* const messageTitle = QT_TRANSLATE_NOOP("MainWindow", "сообщение");
 
 // Why a database that opened cannot be used: a write-protected file.
 QString readOnlyNote(const SqliteDatabase* db)
@@ -90,6 +91,83 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_port(QString())
 
     // Only the adjuster (and above) may set the panel computer's clock.
     ui->timeLabel->setRestrictDateTimeAccess(true);
+
+    connect(ui->russianLanguageButton, &QPushButton::clicked, this,
+            [this] { setLanguage(UiLanguage::Language::Russian); });
+    connect(ui->englishLanguageButton, &QPushButton::clicked, this,
+            [this] { setLanguage(UiLanguage::Language::English); });
+    // Enabled for the adjuster once logged in.
+    ui->languageGroupBox->setEnabled(false);
+    showLanguageChoice();
+}
+
+void MainWindow::loadLanguageSetting()
+{
+    const UiLanguage::Setting setting = UiLanguage::readSetting(UiLanguage::settingsFile());
+    if (!UiLanguage::apply(setting.language))
+        qCWarning(lcApp) << "English translation missing, the station stays in Russian";
+    showLanguageChoice();
+    if (setting.problem.isEmpty())
+        return;
+    qCWarning(lcApp).noquote() << setting.problem;
+    if (eventLogDatabase)
+        m_station->addLogRecord(setting.problem);
+    else
+        pendingLanguageNote = setting.problem;
+}
+
+bool MainWindow::setLanguage(UiLanguage::Language language)
+{
+    // A touch on the language already active changes nothing.
+    if (language == UiLanguage::current()) {
+        showLanguageChoice();
+        return true;
+    }
+    if (!UiLanguage::apply(language)) {
+        showLanguageChoice();
+        showWarning(tr("Перевод не загружен, язык интерфейса не изменён"));
+        return false;
+    }
+    showLanguageChoice();
+    QString error;
+    const bool saved = UiLanguage::writeSetting(UiLanguage::settingsFile(), language, &error);
+    // Written in the language just chosen.
+    m_station->addLogRecord(tr("выбран язык интерфейса: %1")
+                                .arg(language == UiLanguage::Language::English
+                                         ? QStringLiteral("English")
+                                         : QStringLiteral("русский")));
+    if (!saved)
+        showWarning(error);
+    return saved;
+}
+
+void MainWindow::showLanguageChoice()
+{
+    const bool english = UiLanguage::current() == UiLanguage::Language::English;
+    ui->englishLanguageButton->setChecked(english);
+    ui->russianLanguageButton->setChecked(!english);
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange && ui)
+        retranslateWindow();
+    QWidget::changeEvent(event);
+}
+
+void MainWindow::retranslateWindow()
+{
+    ui->retranslateUi(this);
+    setWindowTitle(QString());
+    for (QMessageBox* box : {warningBox, writeErrorBox, questionBox})
+        box->setWindowTitle(tr(messageTitle));
+    for (QAbstractButton* b : questionBox->buttons())
+        b->setText(questionBox->buttonRole(b) == QMessageBox::YesRole ? tr("да") : tr("отмена"));
+    for (int j = 0; j < doserDeviceList.size(); ++j)
+        doserDeviceList[j]->setDeviceName(tr("дозатор %1").arg(j + 1));
+    for (int j = 0; j < m_station->doserCount(); ++j)
+        showDoserInfo(j);
+    showLanguageChoice();
 }
 
 void MainWindow::buildWaitDialog()
@@ -117,18 +195,17 @@ void MainWindow::buildWaitDialog()
 void MainWindow::buildMessageBoxes()
 {
     warningBox =
-        TouchDialogs::makeMessageBox(this, QMessageBox::Warning, QString::fromUtf8(messageTitle),
+        TouchDialogs::makeMessageBox(this, QMessageBox::Warning, tr(messageTitle),
                                      QStringLiteral("Ok"), QMessageBox::YesRole);
     warningBox->setTextFormat(Qt::RichText);
 
     // Not modal: it may stay up while polling goes on underneath.
     writeErrorBox =
-        TouchDialogs::makeMessageBox(this, QMessageBox::Warning, QString::fromUtf8(messageTitle),
+        TouchDialogs::makeMessageBox(this, QMessageBox::Warning, tr(messageTitle),
                                      QStringLiteral("Ok"), QMessageBox::YesRole);
     writeErrorBox->setWindowModality(Qt::NonModal);
 
-    questionBox = TouchDialogs::makeQuestionBox(this, QString::fromUtf8(messageTitle),
-                                                QStringLiteral("да"), QStringLiteral("отмена"));
+    questionBox = TouchDialogs::makeQuestionBox(this, tr(messageTitle), tr("да"), tr("отмена"));
 }
 
 void MainWindow::showWarning(const QString& text)
@@ -190,7 +267,7 @@ void MainWindow::initAfterShow()
     m_port.setReadTimeout(stationReadTimeoutMs);
     if (!m_port.isOpen()) {
         qCWarning(lcApp) << "port" << defaultPortName << "did not open";
-        showWarning(QString::fromUtf8(comPortInitError));
+        showWarning(tr(comPortInitError));
         return;
     }
     // A port whose adapter is pulled is closed and opened again when it
@@ -251,7 +328,7 @@ void MainWindow::initUserDatabase()
         userLoggedIn(AccessButton::currentAccessLevel());
     } else {
         access->setEnabled(false);
-        showWarning(QStringLiteral("Ошибка инициализации базы данных пользователей"));
+        showWarning(tr("Ошибка инициализации базы данных пользователей"));
     }
 }
 
@@ -381,6 +458,10 @@ bool MainWindow::initEventLogDatabase()
     delete eventLogDatabase;
     eventLogDatabase = EventLog::openDatabase(HomePaths::dataDir(), &ok);
     m_station->setDatabases(historyDatabase, eventLogDatabase);
+    if (ok && !pendingLanguageNote.isEmpty()) {
+        m_station->addLogRecord(pendingLanguageNote);
+        pendingLanguageNote.clear();
+    }
     return ok;
 }
 

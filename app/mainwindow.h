@@ -19,6 +19,7 @@
 
 #include "app/doserroles.h"
 #include "bus/serialport.h"
+#include "platform/uilanguage.h"
 #include "station/doserstation.h"
 #include "storage/accesslevel.h"
 
@@ -129,6 +130,17 @@ public:
     void stopDoserWork(int doser);
     void startDoserNewBatch(int doser);
 
+    // The language of the screens, a site setting (UiLanguage). Read once
+    // before the window is shown; a bad value is written to the event log
+    // as soon as it is open, and Russian is used.
+    void loadLanguageSetting();
+    // The adjuster's choice on the doser parameter page: makes the language
+    // active (every window retranslates itself), saves the setting and
+    // writes the change to the event log. False when the translation could
+    // not be loaded (nothing changes) or the setting could not be saved (the
+    // language is changed for this run; a message box says so).
+    bool setLanguage(UiLanguage::Language language);
+
 public slots:
     void showVelk21TestGui();
     void hideVelk21TestGui();
@@ -138,6 +150,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class DoserLineTest;
@@ -170,6 +183,9 @@ private:
     void showControllerConnection(bool ok);
     void showPlantConnection(int connection);
     void startPlantFeed();
+    // Texts set from code again after a language change.
+    void retranslateWindow();
+    void showLanguageChoice();
 
     SerialPort m_port;
     PortKeeper* m_portKeeper = nullptr;
@@ -191,6 +207,8 @@ private:
     QMessageBox* writeErrorBox = nullptr;
     QString historyWriteError;
     QString eventLogWriteError;
+    // A bad language setting, kept until the event log is open.
+    QString pendingLanguageNote;
 
     QList<Device*> deviceList;
     QList<B358*> doserDeviceList;

@@ -1,5 +1,7 @@
 #include "bus/linkstatus.h"
 
+#include <QCoreApplication>
+
 #include <iterator>
 
 namespace
@@ -13,19 +15,28 @@ struct StatusEntry {
 
 const StatusEntry statusTable[] = {
     {LinkStatus::Ok, 1, ""},
-    {LinkStatus::PortClosed, -3, "Ошибка: порт не открыт"},
-    {LinkStatus::RateRefused, -4, "Ошибка: невозможно установиьт скорость %1 бит/с"},
-    {LinkStatus::SlaveMode, -5, "Ошибка: невозможно отослать команду, режим SLAVE"},
-    {LinkStatus::ShortWrite, -5, "Ошибка: послано %1 байт (корректно %2 байт)"},
-    {LinkStatus::PortBusy, -8, "Ошибка: таймаут записи в порт %1 мс"},
+    {LinkStatus::PortClosed, -3, QT_TRANSLATE_NOOP("LinkStatus", "Ошибка: порт не открыт")},
+    {LinkStatus::RateRefused, -4,
+     QT_TRANSLATE_NOOP("LinkStatus", "Ошибка: невозможно установиьт скорость %1 бит/с")},
+    {LinkStatus::SlaveMode, -5,
+     QT_TRANSLATE_NOOP("LinkStatus", "Ошибка: невозможно отослать команду, режим SLAVE")},
+    {LinkStatus::ShortWrite, -5,
+     QT_TRANSLATE_NOOP("LinkStatus", "Ошибка: послано %1 байт (корректно %2 байт)")},
+    {LinkStatus::PortBusy, -8,
+     QT_TRANSLATE_NOOP("LinkStatus", "Ошибка: таймаут записи в порт %1 мс")},
     {LinkStatus::WriteTimeoutRefused, -9,
-     "Ошибка: невозможно установиьт предельное время передачи сообщения (запись в COM порт) "
-     "%1 мс"},
+     QT_TRANSLATE_NOOP(
+         "LinkStatus",
+         "Ошибка: невозможно установиьт предельное время передачи сообщения (запись в COM порт) "
+         "%1 мс")},
     {LinkStatus::ReadTimeoutRefused, -10,
-     "Ошибка: невозможно установиьт предельное время ожидания ответного сообщения (чтение из "
-     "COM порта) %1 мс"},
-    {LinkStatus::PortClosedOnServe, -11, "Ошибка: порт не открыт"},
-    {LinkStatus::OpenRefused, -11, "Ошибка: невозможно открыть порт %1"},
+     QT_TRANSLATE_NOOP(
+         "LinkStatus",
+         "Ошибка: невозможно установиьт предельное время ожидания ответного сообщения (чтение из "
+         "COM порта) %1 мс")},
+    {LinkStatus::PortClosedOnServe, -11, QT_TRANSLATE_NOOP("LinkStatus", "Ошибка: порт не открыт")},
+    {LinkStatus::OpenRefused, -11,
+     QT_TRANSLATE_NOOP("LinkStatus", "Ошибка: невозможно открыть порт %1")},
 };
 
 const StatusEntry& entry(LinkStatus status)
@@ -45,7 +56,8 @@ int linkStatusCode(LinkStatus status)
 
 QString linkStatusText(LinkStatus status, const QString& arg1, const QString& arg2)
 {
-    QString text = QString::fromUtf8(entry(status).text);
+    const char* source = entry(status).text;
+    QString text = *source ? QCoreApplication::translate("LinkStatus", source) : QString();
     if (text.contains(QLatin1String("%2")))
         return text.arg(arg1, arg2);
     if (text.contains(QLatin1String("%1")))

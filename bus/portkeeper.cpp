@@ -1,5 +1,6 @@
 #include "bus/portkeeper.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -19,12 +20,13 @@ PortKeeper::PortKeeper(SerialPort* port, QObject* parent)
 
 QString PortKeeper::portLostText(const QString& name)
 {
-    return QStringLiteral("%1: потеряна связь с COM портом").arg(name);
+    return QCoreApplication::translate("PortKeeper", "%1: потеряна связь с COM портом").arg(name);
 }
 
 QString PortKeeper::portRestoredText(const QString& name)
 {
-    return QStringLiteral("%1: связь с COM портом восстановлена").arg(name);
+    return QCoreApplication::translate("PortKeeper", "%1: связь с COM портом восстановлена")
+        .arg(name);
 }
 
 void PortKeeper::step()

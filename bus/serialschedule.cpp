@@ -4,6 +4,7 @@
 #include "bus/busworker.h"
 #include "bus/serialport.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 
@@ -182,8 +183,10 @@ int SerialSchedule::setReadTimeout(int ms)
     return reconfigure([this, ms](bool portFree) {
         if (portFree && m_port && m_port->setReadTimeout(ms)) {
             m_worker->readTimeoutChanged(ms);
-            sysMes(QStringLiteral("Установлено предельное время ожидания ответного сообщения "
-                                  "(чтение из COM порта) %1 мс")
+            sysMes(QCoreApplication::translate(
+                       "SerialSchedule",
+                       "Установлено предельное время ожидания ответного сообщения "
+                       "(чтение из COM порта) %1 мс")
                        .arg(ms));
             setStatus(1);
             return 1;
@@ -197,8 +200,10 @@ int SerialSchedule::setWriteTimeout(int ms)
 {
     return reconfigure([this, ms](bool portFree) {
         if (portFree && m_port && m_port->setWriteTimeout(ms)) {
-            sysMes(QStringLiteral("Установлено предельное время передачи сообщения (запись в COM "
-                                  "порт) %1 мс")
+            sysMes(QCoreApplication::translate(
+                       "SerialSchedule",
+                       "Установлено предельное время передачи сообщения (запись в COM "
+                       "порт) %1 мс")
                        .arg(ms));
             setStatus(1);
             return 1;
@@ -212,7 +217,8 @@ int SerialSchedule::setRate(int bitsPerSecond)
 {
     return reconfigure([this, bitsPerSecond](bool portFree) {
         if (portFree && m_port && m_port->setRate(bitsPerSecond)) {
-            sysMes(QStringLiteral("Установлена скорость %1 бит/с").arg(bitsPerSecond));
+            sysMes(QCoreApplication::translate("SerialSchedule", "Установлена скорость %1 бит/с")
+                       .arg(bitsPerSecond));
             setStatus(1);
             return 1;
         }

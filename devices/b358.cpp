@@ -55,6 +55,12 @@ void B358::createCommands()
 
 void B358::fillErrorAndStateTexts()
 {
+    // An error already announced stays announced: new texts (a language
+    // change) must not report it, and so log it, a second time.
+    QList<int> announcedErrors;
+    for (auto it = errorTexts().cbegin(); it != errorTexts().cend(); ++it)
+        if (!errorMark(it.key()))
+            announcedErrors << it.key();
     clearErrorAndStateTexts();
     const QString errors[] = {
         tr("Нет связи"),
@@ -110,6 +116,8 @@ void B358::fillErrorAndStateTexts()
     n = 0;
     for (const QString& text : states)
         setStateText(n++, text);
+    for (int number : std::as_const(announcedErrors))
+        setErrorMark(number, false);
 }
 
 void B358::replyHook(const VELK21DataPacket& packet, quint32 replyNumber, quint32 repliesExpected)

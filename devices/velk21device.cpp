@@ -113,6 +113,12 @@ void VELK21Device::setAllErrorMarks(bool value)
         it.value() = value;
 }
 
+void VELK21Device::setErrorMark(int number, bool value)
+{
+    if (m_errorMarks.contains(number))
+        m_errorMarks[number] = value;
+}
+
 void VELK21Device::setAllStateMarks(bool value)
 {
     for (auto it = m_stateMarks.begin(); it != m_stateMarks.end(); ++it)
@@ -310,8 +316,8 @@ void VELK21Device::processStatus(const VELK21DataPacket& packet)
         if (m_errorMarks.contains(n))
             m_errorMarks[n] = false;
         setAllStateMarks(true);
-        const QString text = m_errorTexts.contains(n) ? m_errorTexts.value(n)
-                                                      : QStringLiteral("Ошибка номер %1").arg(n);
+        const QString text =
+            m_errorTexts.contains(n) ? m_errorTexts.value(n) : tr("Ошибка номер %1").arg(n);
         emit errorReported(n, text, address);
         return;
     }

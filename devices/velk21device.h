@@ -66,6 +66,8 @@ public:
     // next reply that carries it.
     void setAllErrorMarks(bool value);
     void setAllStateMarks(bool value);
+    // false: the error is announced already and is not reported again.
+    void setErrorMark(int number, bool value);
     void setLastUnknownError(int number) { m_lastUnknownError = number; }
     int lastUnknownError() const { return m_lastUnknownError; }
     bool errorMark(int number) const { return m_errorMarks.value(number, false); }

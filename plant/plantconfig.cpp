@@ -1,5 +1,6 @@
 #include "plant/plantconfig.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringConverter>
@@ -10,7 +11,8 @@ namespace
 
 QString offLine(const QString& problem)
 {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+               "PlantConfig",
                "MQTT: ошибка в plant.ini: %1; передача данных на сервер завода выключена")
         .arg(problem);
 }
@@ -65,7 +67,7 @@ PlantConfigResult parse(const QByteArray& text, bool fileIsPrivate)
     QStringDecoder decode(QStringConverter::Utf8);
     const QString all = decode(text);
     if (decode.hasError())
-        return fail(QStringLiteral("файл не в кодировке UTF-8"));
+        return fail(QCoreApplication::translate("PlantConfig", "файл не в кодировке UTF-8"));
 
     QString section;
     bool hasPort = false, hasTls = false, hasPassword = false;
@@ -86,7 +88,9 @@ PlantConfigResult parse(const QByteArray& text, bool fileIsPrivate)
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0)
-            return fail(QStringLiteral("строка %1 не вида ключ=значение").arg(i + 1));
+            return fail(
+                QCoreApplication::translate("PlantConfig", "строка %1 не вида ключ=значение")
+                    .arg(i + 1));
         if (section != QLatin1String("mqtt"))
             continue; // other sections belong to other readers
         const QString key = line.left(eq).trimmed();
@@ -109,7 +113,9 @@ PlantConfigResult parse(const QByteArray& text, bool fileIsPrivate)
             c.cafile = value;
         else
             return fail(
-                QStringLiteral("неизвестный ключ %1 в строке %2").arg(shown(key)).arg(i + 1));
+                QCoreApplication::translate("PlantConfig", "неизвестный ключ %1 в строке %2")
+                    .arg(shown(key))
+                    .arg(i + 1));
     }
 
     if (c.host.isEmpty()) {
@@ -119,7 +125,8 @@ PlantConfigResult parse(const QByteArray& text, bool fileIsPrivate)
     }
     for (const QChar ch : c.host) {
         if (ch.isSpace() || isControl(ch) || ch == QLatin1Char('/'))
-            return fail(QStringLiteral("неверный адрес брокера host=%1").arg(shown(c.host)));
+            return fail(QCoreApplication::translate("PlantConfig", "неверный адрес брокера host=%1")
+                            .arg(shown(c.host)));
     }
     if (hasTls) {
         if (tlsText == QLatin1String("true"))
@@ -127,7 +134,8 @@ PlantConfigResult parse(const QByteArray& text, bool fileIsPrivate)
         else if (tlsText == QLatin1String("false"))
             c.tls = false;
         else
-            return fail(QStringLiteral("неверное значение tls=%1 (нужно true или false)")
+            return fail(QCoreApplication::translate(
+                            "PlantConfig", "неверное значение tls=%1 (нужно true или false)")
                             .arg(shown(tlsText)));
     }
     c.port = c.tls ? kDefaultTlsPort : kDefaultPort;
@@ -135,31 +143,37 @@ PlantConfigResult parse(const QByteArray& text, bool fileIsPrivate)
         bool ok = false;
         const int port = portText.toInt(&ok, 10);
         if (!ok || port < 1 || port > 65535 || portText.startsWith(QLatin1Char('+')))
-            return fail(QStringLiteral("неверный порт port=%1 (нужно число от 1 до 65535)")
+            return fail(QCoreApplication::translate(
+                            "PlantConfig", "неверный порт port=%1 (нужно число от 1 до 65535)")
                             .arg(shown(portText)));
         c.port = port;
     }
     if (c.station.isEmpty())
-        return fail(QStringLiteral("не задано имя станции station"));
+        return fail(QCoreApplication::translate("PlantConfig", "не задано имя станции station"));
     if (!isValidTopicLevel(c.station))
-        return fail(QStringLiteral("недопустимое имя станции station=%1 (не пустое, до %2 "
-                                   "знаков, без '/', '+', '#' и управляющих символов)")
+        return fail(QCoreApplication::translate(
+                        "PlantConfig", "недопустимое имя станции station=%1 (не пустое, до %2 "
+                                       "знаков, без '/', '+', '#' и управляющих символов)")
                         .arg(shown(c.station))
                         .arg(kMaxStationLength));
     if (!c.cafile.isEmpty() && !c.tls)
-        return fail(QStringLiteral("cafile задан без tls=true"));
+        return fail(QCoreApplication::translate("PlantConfig", "cafile задан без tls=true"));
     if (c.tls && !c.cafile.isEmpty() && !QFileInfo(c.cafile).isReadable())
-        return fail(QStringLiteral("файл сертификата cafile=%1 не найден или не читается")
+        return fail(QCoreApplication::translate(
+                        "PlantConfig", "файл сертификата cafile=%1 не найден или не читается")
                         .arg(shown(c.cafile)));
     if (hasPassword && c.username.isEmpty())
-        return fail(QStringLiteral("пароль задан без имени пользователя username"));
+        return fail(QCoreApplication::translate("PlantConfig",
+                                                "пароль задан без имени пользователя username"));
     for (const QChar ch : c.username) {
         if (isControl(ch))
-            return fail(QStringLiteral("недопустимое имя пользователя username"));
+            return fail(QCoreApplication::translate("PlantConfig",
+                                                    "недопустимое имя пользователя username"));
     }
     if (hasPassword && !fileIsPrivate)
-        return fail(QStringLiteral("файл с паролем доступен не только владельцу; "
-                                   "нужны права 0600 (chmod 600 plant.ini)"));
+        return fail(QCoreApplication::translate("PlantConfig",
+                                                "файл с паролем доступен не только владельцу; "
+                                                "нужны права 0600 (chmod 600 plant.ini)"));
     c.enabled = true;
     return result;
 }
@@ -171,7 +185,8 @@ PlantConfigResult load(const QString& path)
         return {};
     if (!file.open(QIODevice::ReadOnly))
         return {PlantConfig{},
-                offLine(QStringLiteral("файл не читается: %1").arg(file.errorString()))};
+                offLine(QCoreApplication::translate("PlantConfig", "файл не читается: %1")
+                            .arg(file.errorString()))};
     const QByteArray text = file.readAll();
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |

@@ -5,6 +5,7 @@
 #include "storage/eventlog.h"
 #include "storage/weighthistory.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -403,8 +404,10 @@ void PlantLink::loadSeqs()
     QString error;
     const QMap<QString, qint64> seqs = PlantSeqStore::load(m_seqPath, &error);
     if (!error.isEmpty())
-        logLine(QStringLiteral("MQTT: файл %1 не читается (%2); данные будут переданы заново")
-                    .arg(QLatin1String(PlantSeqStore::kFileName), error));
+        logLine(
+            QCoreApplication::translate(
+                "PlantPublisher", "MQTT: файл %1 не читается (%2); данные будут переданы заново")
+                .arg(QLatin1String(PlantSeqStore::kFileName), error));
     for (Stream& s : m_streams)
         s.acked = s.sent = seqs.value(QLatin1String(s.key), 0);
 }
@@ -425,8 +428,9 @@ void PlantLink::saveSeqs(bool force)
         m_saveFailed = false;
     } else if (!m_saveFailed) {
         m_saveFailed = true;
-        logLine(QStringLiteral("MQTT: не удаётся записать файл %1: %2")
-                    .arg(QLatin1String(PlantSeqStore::kFileName), error));
+        logLine(
+            QCoreApplication::translate("PlantPublisher", "MQTT: не удаётся записать файл %1: %2")
+                .arg(QLatin1String(PlantSeqStore::kFileName), error));
     }
 }
 
@@ -780,22 +784,22 @@ PlantPublisher::Paths PlantPublisher::homePaths()
 
 QString PlantPublisher::connectionLostLine()
 {
-    return QStringLiteral("MQTT: связь с брокером потеряна");
+    return QCoreApplication::translate("PlantPublisher", "MQTT: связь с брокером потеряна");
 }
 
 QString PlantPublisher::connectionRestoredLine()
 {
-    return QStringLiteral("MQTT: связь с брокером восстановлена");
+    return QCoreApplication::translate("PlantPublisher", "MQTT: связь с брокером восстановлена");
 }
 
 QString PlantPublisher::connectionMadeLine()
 {
-    return QStringLiteral("MQTT: связь с брокером установлена");
+    return QCoreApplication::translate("PlantPublisher", "MQTT: связь с брокером установлена");
 }
 
 QString PlantPublisher::noConnectionLine()
 {
-    return QStringLiteral("MQTT: нет связи с брокером");
+    return QCoreApplication::translate("PlantPublisher", "MQTT: нет связи с брокером");
 }
 
 PlantPublisher::PlantPublisher(const Paths& paths, QObject* parent)

@@ -2,6 +2,7 @@
 // are installed, and a read-only check of the root file system's device.
 #include "platform/serviceprograms.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -66,13 +67,13 @@ QString displayName(Program program)
 {
     switch (program) {
     case Program::ScreenKeyboard:
-        return QStringLiteral("экранная клавиатура");
+        return QCoreApplication::translate("ServicePrograms", "экранная клавиатура");
     case Program::TaskManager:
-        return QStringLiteral("диспетчер задач");
+        return QCoreApplication::translate("ServicePrograms", "диспетчер задач");
     case Program::TouchCalibration:
-        return QStringLiteral("калибровка экрана");
+        return QCoreApplication::translate("ServicePrograms", "калибровка экрана");
     case Program::DiskCheck:
-        return QStringLiteral("проверка диска (только чтение)");
+        return QCoreApplication::translate("ServicePrograms", "проверка диска (только чтение)");
     }
     return {};
 }
@@ -81,7 +82,8 @@ QStringList candidates(Program program)
 {
     QStringList list = names(program);
     if (program == Program::DiskCheck)
-        list = {QStringLiteral("fsck -n <устройство корневой файловой системы>")};
+        list = {QCoreApplication::translate("ServicePrograms",
+                                            "fsck -n <устройство корневой файловой системы>")};
     return list;
 }
 

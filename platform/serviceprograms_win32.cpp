@@ -2,6 +2,7 @@
 // the disk check runs from the system directory the system reports.
 #include "platform/serviceprograms.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <windows.h>
@@ -31,13 +32,13 @@ QString displayName(Program program)
 {
     switch (program) {
     case Program::ScreenKeyboard:
-        return QStringLiteral("экранная клавиатура");
+        return QCoreApplication::translate("ServicePrograms", "экранная клавиатура");
     case Program::TaskManager:
-        return QStringLiteral("диспетчер задач");
+        return QCoreApplication::translate("ServicePrograms", "диспетчер задач");
     case Program::TouchCalibration:
-        return QStringLiteral("калибровка экрана");
+        return QCoreApplication::translate("ServicePrograms", "калибровка экрана");
     case Program::DiskCheck:
-        return QStringLiteral("проверка диска D:");
+        return QCoreApplication::translate("ServicePrograms", "проверка диска D:");
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "protocol/velk21packet.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -191,13 +192,14 @@ QString decodeErrorText(int error)
 {
     switch (error) {
     case DecodeBadSize:
-        return QStringLiteral("Ошибка: неверный размер пакета");
+        return QCoreApplication::translate("VELK21Packet", "Ошибка: неверный размер пакета");
     case DecodeNoMarkers:
-        return QStringLiteral("Ошибка: биты 8 и 7 пакета подтверждения не взведены");
+        return QCoreApplication::translate("VELK21Packet",
+                                           "Ошибка: биты 8 и 7 пакета подтверждения не взведены");
     case DecodeHighBitSet:
-        return QStringLiteral("Ошибка: старший бит не занулен");
+        return QCoreApplication::translate("VELK21Packet", "Ошибка: старший бит не занулен");
     case DecodeBadChecksum:
-        return QStringLiteral("Ошибка: неверная контрольная сумма");
+        return QCoreApplication::translate("VELK21Packet", "Ошибка: неверная контрольная сумма");
     default:
         return QString();
     }
@@ -289,7 +291,8 @@ QString valueRangeError(const QString& text, double x, bool fixedPoint, int digi
         low = QStringLiteral("0");
         high = QString::number(IntegerValueMax, 'f', 0);
     }
-    return QStringLiteral("значение %1 вне допустимого диапазона: от %2 до %3")
+    return QCoreApplication::translate("VELK21Packet",
+                                       "значение %1 вне допустимого диапазона: от %2 до %3")
         .arg(text.trimmed(), low, high);
 }
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 PKGS=(cmake ninja-build g++ make pkg-config ccache python3
       qt6-base-dev qt6-5compat-dev qt6-charts-dev libqt6opengl6-dev
-      libsqlite3-dev sqlite3 libsodium-dev
+      qt6-l10n-tools qt6-tools-dev libsqlite3-dev sqlite3 libsodium-dev
       fonts-dejavu-core xvfb xauth imagemagick
       g++-mingw-w64-x86-64 clang libclang-rt-14-dev
       dpkg-dev lintian shellcheck file

@@ -2,6 +2,7 @@
 
 #include "protocol/command.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QStringList>
 #include <cmath>
@@ -9,37 +10,45 @@
 namespace DoserTexts
 {
 
-static QString fromTable(const QStringList& table, int index)
+// The tables hold the Russian source texts; each lookup translates into the
+// language active at that moment.
+template <std::size_t N> static QString fromTable(const char* const (&table)[N], int index)
 {
-    return index >= 0 && index < table.size() ? table.at(index) : QStringLiteral("--");
+    return index >= 0 && index < int(N) ? QCoreApplication::translate("DoserTexts", table[index])
+                                        : QStringLiteral("--");
 }
 
 QString unitName(int weightUnit)
 {
-    static const QStringList t{QStringLiteral("г"), QStringLiteral("кг"), QStringLiteral("т")};
+    static const char* const t[] = {QT_TRANSLATE_NOOP("DoserTexts", "г"),
+                                    QT_TRANSLATE_NOOP("DoserTexts", "кг"),
+                                    QT_TRANSLATE_NOOP("DoserTexts", "т")};
     return fromTable(t, weightUnit);
 }
 
 QString algorithmName(int algorithm)
 {
-    static const QStringList t{QStringLiteral("набор веса"), QStringLiteral("разгрузка веса"),
-                               QStringLiteral("расход в минуту"), QStringLiteral("проходные весы")};
+    static const char* const t[] = {QT_TRANSLATE_NOOP("DoserTexts", "набор веса"),
+                                    QT_TRANSLATE_NOOP("DoserTexts", "разгрузка веса"),
+                                    QT_TRANSLATE_NOOP("DoserTexts", "расход в минуту"),
+                                    QT_TRANSLATE_NOOP("DoserTexts", "проходные весы")};
     return fromTable(t, algorithm);
 }
 
 QString modeName(int throughWeightMode)
 {
-    static const QStringList t{QStringLiteral("режим измерения"),
-                               QStringLiteral("постоянный период"),
-                               QStringLiteral("заданная производительность")};
+    static const char* const t[] = {QT_TRANSLATE_NOOP("DoserTexts", "режим измерения"),
+                                    QT_TRANSLATE_NOOP("DoserTexts", "постоянный период"),
+                                    QT_TRANSLATE_NOOP("DoserTexts", "заданная производительность")};
     return fromTable(t, throughWeightMode);
 }
 
 QString controlName(int productivityControl)
 {
-    static const QStringList t{QStringLiteral("без ошибки подачи"),
-                               QStringLiteral("запаздывание на 4 цикла - останов"),
-                               QStringLiteral("запаздывание на 2 цикла - останов")};
+    static const char* const t[] = {
+        QT_TRANSLATE_NOOP("DoserTexts", "без ошибки подачи"),
+        QT_TRANSLATE_NOOP("DoserTexts", "запаздывание на 4 цикла - останов"),
+        QT_TRANSLATE_NOOP("DoserTexts", "запаздывание на 2 цикла - останов")};
     return fromTable(t, productivityControl);
 }
 
@@ -78,28 +87,33 @@ std::optional<double> entryValue(const QString& text)
 
 QString doseWeightText(const QString& device, const QString& data, int unit)
 {
-    return QStringLiteral("%1: установлена масса дозы %2 %3").arg(device, data, unitName(unit));
+    return QCoreApplication::translate("DoserTexts", "%1: установлена масса дозы %2 %3")
+        .arg(device, data, unitName(unit));
 }
 QString doseFaultText(const QString& device, const QString& data, int unit)
 {
-    return QStringLiteral("%1: установлена точность %2 %3").arg(device, data, unitName(unit));
+    return QCoreApplication::translate("DoserTexts", "%1: установлена точность %2 %3")
+        .arg(device, data, unitName(unit));
 }
 QString productivityText(const QString& device, const QString& data, int unit)
 {
-    return QStringLiteral("%1: установлена производительность %2 %3/мин")
+    return QCoreApplication::translate("DoserTexts", "%1: установлена производительность %2 %3/мин")
         .arg(device, data, unitName(unit));
 }
 QString uploadPeriodText(const QString& device, const QString& data)
 {
-    return QStringLiteral("%1: установлен период разгрузки %2 сек").arg(device, data);
+    return QCoreApplication::translate("DoserTexts", "%1: установлен период разгрузки %2 сек")
+        .arg(device, data);
 }
 QString uploadTimeText(const QString& device, const QString& data)
 {
-    return QStringLiteral("%1: установлено время разгрузки дозы %2 сек").arg(device, data);
+    return QCoreApplication::translate("DoserTexts", "%1: установлено время разгрузки дозы %2 сек")
+        .arg(device, data);
 }
 QString downloadTempText(const QString& device, const QString& data)
 {
-    return QStringLiteral("%1: установлен темп набора дозы %2").arg(device, data);
+    return QCoreApplication::translate("DoserTexts", "%1: установлен темп набора дозы %2")
+        .arg(device, data);
 }
 
 static int indexOf(const QString& data)
@@ -111,21 +125,24 @@ static int indexOf(const QString& data)
 
 QString modeText(const QString& device, const QString& data)
 {
-    return QStringLiteral("%1: установлен режим работы проходных весов - %2")
+    return QCoreApplication::translate("DoserTexts",
+                                       "%1: установлен режим работы проходных весов - %2")
         .arg(device, modeName(indexOf(data)));
 }
 QString controlText(const QString& device, const QString& data)
 {
-    return QStringLiteral("%1: установлен контроль производительности - %2")
+    return QCoreApplication::translate("DoserTexts",
+                                       "%1: установлен контроль производительности - %2")
         .arg(device, controlName(indexOf(data)));
 }
 QString algorithmText(const QString& device)
 {
-    return QStringLiteral("%1: установлен режим работы - проходные весы").arg(device);
+    return QCoreApplication::translate("DoserTexts", "%1: установлен режим работы - проходные весы")
+        .arg(device);
 }
 QString stopQuestionText()
 {
-    return QStringLiteral("выполнить останов/сброс ошибки?");
+    return QCoreApplication::translate("DoserTexts", "выполнить останов/сброс ошибки?");
 }
 
 QString browserLine(const QString& time, const QString& device, const QString& text)
@@ -134,11 +151,11 @@ QString browserLine(const QString& time, const QString& device, const QString& t
 }
 QString errorStateText()
 {
-    return QStringLiteral("ошибка в работе");
+    return QCoreApplication::translate("DoserTexts", "ошибка в работе");
 }
 QString pollingText(const QString& device)
 {
-    return QStringLiteral("опрос параметров: %1").arg(device);
+    return QCoreApplication::translate("DoserTexts", "опрос параметров: %1").arg(device);
 }
 
 } // namespace DoserTexts

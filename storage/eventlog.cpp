@@ -3,6 +3,7 @@
 #include "platform/homepaths.h"
 #include "storage/sqlitedatabase.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcEventLog, "line.eventlog")
@@ -41,11 +42,12 @@ QString appendRecord(SqliteDatabase* db, const QString& text, const WeightHistor
 
 QString initErrorText()
 {
-    return QStringLiteral("Ошибка инициализации базы данных событий");
+    return QCoreApplication::translate("EventLog", "Ошибка инициализации базы данных событий");
 }
 QString writeErrorText()
 {
-    return QStringLiteral("Ошибка записи в базу данных событий (таблица Log): ");
+    return QCoreApplication::translate("EventLog",
+                                       "Ошибка записи в базу данных событий (таблица Log): ");
 }
 
 QString hexCode(qint64 code)
@@ -57,31 +59,33 @@ QString hexCode(qint64 code)
 
 QString workText(const QString& device, bool working)
 {
-    return working ? QStringLiteral("%1: работа").arg(device)
-                   : QStringLiteral("%1: останов").arg(device);
+    return working ? QCoreApplication::translate("EventLog", "%1: работа").arg(device)
+                   : QCoreApplication::translate("EventLog", "%1: останов").arg(device);
 }
 
 QString errorText(const QString& device, const QString& text, qint32 code)
 {
-    return QStringLiteral("%1: %2 (код = 0x%3)").arg(device, text, hexCode(code));
+    return QCoreApplication::translate("EventLog", "%1: %2 (код = 0x%3)")
+        .arg(device, text, hexCode(code));
 }
 
 QString errorResetText(const QString& device, qint32 lastCode)
 {
-    return QStringLiteral("%1: сброс кода ошибки (код = 0x%2)").arg(device, hexCode(lastCode));
+    return QCoreApplication::translate("EventLog", "%1: сброс кода ошибки (код = 0x%2)")
+        .arg(device, hexCode(lastCode));
 }
 
 QString clearInformationText()
 {
-    return QStringLiteral("обновление информации об ошибках");
+    return QCoreApplication::translate("EventLog", "обновление информации об ошибках");
 }
 QString loginText(const QString& levelName)
 {
-    return QStringLiteral("%1 вошел в систему").arg(levelName);
+    return QCoreApplication::translate("EventLog", "%1 вошел в систему").arg(levelName);
 }
 QString exitText()
 {
-    return QStringLiteral("выход из приложения");
+    return QCoreApplication::translate("EventLog", "выход из приложения");
 }
 
 } // namespace EventLog

@@ -3,6 +3,7 @@
 #include "platform/homepaths.h"
 #include "storage/sqlitedatabase.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLoggingCategory>
 #include <QStringList>
@@ -15,48 +16,59 @@ namespace WeightHistory
 
 QString taskWriteErrorText()
 {
-    return QStringLiteral("Ошибка записи в базу данных истории веса (таблица Task): ");
+    return QCoreApplication::translate("WeightHistory",
+                                       "Ошибка записи в базу данных истории веса (таблица Task): ");
 }
 QString noConnectionText()
 {
-    return QStringLiteral("Нет связи с контроллером! Для того, чтобы начать новый отчётный "
-                          "период необходимо запросить значение несбрасываемого счетчика веса!");
+    return QCoreApplication::translate(
+        "WeightHistory", "Нет связи с контроллером! Для того, чтобы начать новый отчётный "
+                         "период необходимо запросить значение несбрасываемого счетчика веса!");
 }
 QString newPeriodQuestionText()
 {
-    return QStringLiteral("начать новый отчётный период?");
+    return QCoreApplication::translate("WeightHistory", "начать новый отчётный период?");
 }
 QString lookupErrorText()
 {
-    return QStringLiteral("Ошибка запроса данных о незавершённом отчётном периоде в базе данных "
-                          "истории веса (таблица Batch): ");
+    return QCoreApplication::translate(
+        "WeightHistory", "Ошибка запроса данных о незавершённом отчётном периоде в базе данных "
+                         "истории веса (таблица Batch): ");
 }
 QString closeErrorText()
 {
-    return QStringLiteral("Ошибка обновления записи о завершении отчётного периода в базе данных "
-                          "истории веса (таблица Batch): ");
+    return QCoreApplication::translate(
+        "WeightHistory", "Ошибка обновления записи о завершении отчётного периода в базе данных "
+                         "истории веса (таблица Batch): ");
 }
 QString insertErrorText()
 {
-    return QStringLiteral("Ошибка добавления записи о начале нового отчётного периода в базу "
-                          "данных истории веса (таблица Batch): ");
+    return QCoreApplication::translate(
+        "WeightHistory", "Ошибка добавления записи о начале нового отчётного периода в базу "
+                         "данных истории веса (таблица Batch): ");
 }
 QString newPeriodLogText(const QString& deviceName)
 {
-    return QStringLiteral("%1: начат новый отчётный период").arg(deviceName);
+    return QCoreApplication::translate("WeightHistory", "%1: начат новый отчётный период")
+        .arg(deviceName);
 }
 QString initErrorText()
 {
-    return QStringLiteral("Ошибка инициализации базы данных истории веса");
+    return QCoreApplication::translate("WeightHistory",
+                                       "Ошибка инициализации базы данных истории веса");
 }
 QString readOnlyText(const QString& path)
 {
-    return QStringLiteral(": файл открыт только для чтения, вес не записывается (%1)").arg(path);
+    return QCoreApplication::translate("WeightHistory",
+                                       ": файл открыт только для чтения, вес не записывается (%1)")
+        .arg(path);
 }
 QString counterJumpLogText(const QString& deviceName, quint32 from, quint32 to)
 {
-    return QStringLiteral("%1: разрыв несбрасываемого счетчика веса (%2 -> %3), учёт продолжен "
-                          "от нового значения")
+    return QCoreApplication::translate(
+               "WeightHistory",
+               "%1: разрыв несбрасываемого счетчика веса (%2 -> %3), учёт продолжен "
+               "от нового значения")
         .arg(deviceName)
         .arg(from)
         .arg(to);

@@ -30,6 +30,17 @@ AccessLevelsDialog::~AccessLevelsDialog()
     delete ui;
 }
 
+void AccessLevelsDialog::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        setWindowTitle(QStringLiteral(" "));
+        if (isVisible())
+            UpdateData();
+    }
+    QDialog::changeEvent(event);
+}
+
 void AccessLevelsDialog::showEvent(QShowEvent* event)
 {
     UpdateData();

@@ -388,25 +388,25 @@ QString ControllerPanel::pageTitle(int page)
 {
     switch (page) {
     case PageMain:
-        return panelText("параметры дозирования");
+        return panelText(QT_TRANSLATE_NOOP("B358", "параметры дозирования"));
     case PageConfiguration:
-        return panelText("конфигурация");
+        return panelText(QT_TRANSLATE_NOOP("B358", "конфигурация"));
     case PageWorkParameters:
-        return panelText("параметры работы");
+        return panelText(QT_TRANSLATE_NOOP("B358", "параметры работы"));
     case PageCalibration:
-        return panelText("калибровка");
+        return panelText(QT_TRANSLATE_NOOP("B358", "калибровка"));
     case PageService:
-        return panelText("сервис");
+        return panelText(QT_TRANSLATE_NOOP("B358", "сервис"));
     case PageBlind:
-        return panelText("параметры шторки");
+        return panelText(QT_TRANSLATE_NOOP("B358", "параметры шторки"));
     case PageThroughWeigher:
-        return panelText("проходные весы");
+        return panelText(QT_TRANSLATE_NOOP("B358", "проходные весы"));
     case PageAgitator:
-        return panelText("параметры побудителя");
+        return panelText(QT_TRANSLATE_NOOP("B358", "параметры побудителя"));
     case PageCoarseFilling:
-        return panelText("грубый набор");
+        return panelText(QT_TRANSLATE_NOOP("B358", "грубый набор"));
     case PageTechOperation:
-        return panelText("технологическая операция");
+        return panelText(QT_TRANSLATE_NOOP("B358", "технологическая операция"));
     default:
         return QString();
     }
@@ -475,6 +475,8 @@ void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
                     QMessageBox::YesRole);
                 m_entryBox->setTextFormat(Qt::PlainText);
             }
+            // in the language of the moment
+            m_entryBox->setWindowTitle(tr("сообщение"));
             m_entryBox->setText(error);
             m_entryBox->exec();
             return;
@@ -573,13 +575,15 @@ void ControllerPanel::showStatus(bool working, bool hopperEmpty)
 {
     if (working) {
         m_ui->handControlFrame->show();
-        setWorkLabel(panelText("работа"), QColor(25, 140, 25));
+        setWorkLabel(panelText(QT_TRANSLATE_NOOP("B358", "работа")), QColor(25, 140, 25));
     } else {
         m_ui->handControlFrame->hide();
-        setWorkLabel(panelText("останов"), QColor(Qt::black));
+        setWorkLabel(panelText(QT_TRANSLATE_NOOP("B358", "останов")), QColor(Qt::black));
     }
-    m_ui->gpuStateLabel->setText(hopperEmpty ? panelText("ГПУ пустое, готов к набору дозы")
-                                             : panelText("ГПУ с продуктом, разгрузка обязательна"));
+    m_ui->gpuStateLabel->setText(
+        hopperEmpty
+            ? panelText(QT_TRANSLATE_NOOP("B358", "ГПУ пустое, готов к набору дозы"))
+            : panelText(QT_TRANSLATE_NOOP("B358", "ГПУ с продуктом, разгрузка обязательна")));
 }
 
 void ControllerPanel::applyConfiguration(quint8 code, int value)

@@ -58,6 +58,18 @@ void LoginDialog::setMasterPasswordHash(const QString& hash)
     s_masterHash = hash;
 }
 
+void LoginDialog::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        setWindowTitle(QStringLiteral(" "));
+        m_levelName = AccessButton::accessLevelName(m_level);
+        if (isVisible())
+            UpdateData();
+    }
+    QDialog::changeEvent(event);
+}
+
 void LoginDialog::attachList()
 {
     m_listConnection = connect(ui->usersList, &QComboBox::currentIndexChanged, this,

@@ -37,6 +37,18 @@ PasswordDialog::~PasswordDialog()
     delete ui;
 }
 
+void PasswordDialog::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        setWindowTitle(QStringLiteral(" "));
+        for (int i = 0; i < ui->usersList->count(); ++i)
+            ui->usersList->setItemText(
+                i, AccessButton::accessLevelName(ui->usersList->itemData(i).toInt()));
+    }
+    QDialog::changeEvent(event);
+}
+
 void PasswordDialog::ShowEditUserDialog(AccessLevelTypes level)
 {
     if (!m_db) {

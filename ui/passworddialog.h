@@ -38,6 +38,9 @@ signals:
 public slots:
     void ShowEditUserDialog(AccessLevelTypes level);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private slots:
     void SaveUser();
 

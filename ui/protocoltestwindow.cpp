@@ -48,6 +48,13 @@ static void initTestToolResources()
     Q_INIT_RESOURCE(testtool);
 }
 
+void ProtocolTestWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        m_ui->retranslateUi(this);
+    QDialog::changeEvent(event);
+}
+
 ProtocolTestWindow::ProtocolTestWindow(SerialPort* port, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::ProtocolTestWindowClass>()), m_port(port)
 {
@@ -88,7 +95,7 @@ ProtocolTestWindow::ProtocolTestWindow(SerialPort* port, QWidget* parent)
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     connect(m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus) {
         const QString out = QString::fromLocal8Bit(m_process->readAll()).trimmed();
-        log(QStringLiteral("%1 завершена (код %2)%3")
+        log(tr("%1 завершена (код %2)%3")
                 .arg(ServicePrograms::displayName(ServicePrograms::Program::DiskCheck))
                 .arg(exitCode)
                 .arg(out.isEmpty() ? QString() : QStringLiteral(":\n") + out));
@@ -195,10 +202,9 @@ void ProtocolTestWindow::setControlsEnabled(bool on)
 void ProtocolTestWindow::openCOMPort(QString name)
 {
     if (name.isEmpty()) {
-        log(QStringLiteral(
-            "Предупреждение: COM порты в системе отсутствуют либо заняты другими "
-            "приложениями. Закройте все приложения которые могут использовать COM "
-            "порты (либо перезагрузите компьютер) и перезапустите данную программу"));
+        log(tr("Предупреждение: COM порты в системе отсутствуют либо заняты другими "
+               "приложениями. Закройте все приложения которые могут использовать COM "
+               "порты (либо перезагрузите компьютер) и перезапустите данную программу"));
         setControlsEnabled(false);
         return;
     }
@@ -296,9 +302,8 @@ void ProtocolTestWindow::sendCommand()
                                                            m_ui->floatDigitsEnable->isChecked(),
                                                            m_ui->floatDigitsSpinBox->value());
         if (reason.isEmpty()) // the coding was switched since: enter the number again
-            reason = QStringLiteral("значение %1 не пересчитано в данные")
-                         .arg(m_ui->dataSum->text().trimmed());
-        log(QStringLiteral("Команда не отправлена: ") + reason);
+            reason = tr("значение %1 не пересчитано в данные").arg(m_ui->dataSum->text().trimmed());
+        log(tr("Команда не отправлена: ") + reason);
         return;
     }
     s_ready = false;
@@ -345,7 +350,7 @@ void ProtocolTestWindow::sendTimerCommand()
         sendCommand();
         return;
     }
-    log(QStringLiteral("Предупреждение: невозможно отослать команду, ресурс занят."));
+    log(tr("Предупреждение: невозможно отослать команду, ресурс занят."));
 }
 
 void ProtocolTestWindow::startSendCommandTimer()
@@ -488,22 +493,22 @@ void ProtocolTestWindow::startProgram(int which)
     const QString name = ServicePrograms::displayName(program);
     const ServicePrograms::Command command = ServicePrograms::find(program);
     if (command.program.isEmpty()) {
-        log(QStringLiteral("Ошибка: программа \"%1\" не установлена (искали: %2)")
+        log(tr("Ошибка: программа \"%1\" не установлена (искали: %2)")
                 .arg(name, ServicePrograms::candidates(program).join(QStringLiteral(", "))));
         return;
     }
     if (command.collectOutput) {
         if (m_process->state() != QProcess::NotRunning) {
-            log(QStringLiteral("Предупреждение: %1 уже выполняется").arg(name));
+            log(tr("Предупреждение: %1 уже выполняется").arg(name));
             return;
         }
         m_process->start(command.program, command.arguments);
         if (!m_process->waitForStarted(ProgramStartTimeoutMs)) {
-            log(QStringLiteral("Ошибка: невозможно запустить %1: %2")
+            log(tr("Ошибка: невозможно запустить %1: %2")
                     .arg(command.program, m_process->errorString()));
             return;
         }
-        log(QStringLiteral("Запущена %1: %2 %3")
+        log(tr("Запущена %1: %2 %3")
                 .arg(name, command.program, command.arguments.join(QLatin1Char(' '))));
         return;
     }
@@ -513,10 +518,10 @@ void ProtocolTestWindow::startProgram(int which)
     starter.setProgram(command.program);
     starter.setArguments(command.arguments);
     if (!starter.startDetached()) {
-        log(QStringLiteral("Ошибка: невозможно запустить %1").arg(command.program));
+        log(tr("Ошибка: невозможно запустить %1").arg(command.program));
         return;
     }
-    log(QStringLiteral("Запущена программа %1 (%2)").arg(name, command.program));
+    log(tr("Запущена программа %1 (%2)").arg(name, command.program));
 }
 
 void ProtocolTestWindow::showScreenKbrd()

@@ -41,14 +41,21 @@ Q_LOGGING_CATEGORY(lcReports, "line.reports")
 namespace
 {
 
-const QStringList batchHeaders = {
-    QStringLiteral("Дата\nначала"),     QStringLiteral("Время\nначала"),
-    QStringLiteral("Дата\nзавершения"), QStringLiteral("Время\nзавершения"),
-    QStringLiteral("Итого, кг"),        QStringLiteral("id")};
-const QStringList taskHeaders = {QStringLiteral("Дата\n"), QStringLiteral("Время\n"),
-                                 QStringLiteral("Вес, кг\n")};
-const QStringList logHeaders = {QStringLiteral("Дата"), QStringLiteral("Время"),
-                                QStringLiteral("Событие")};
+// Column headers (also the CSV headers), in the language active when asked.
+QStringList batchHeaders()
+{
+    return {Reports::tr("Дата\nначала"),     Reports::tr("Время\nначала"),
+            Reports::tr("Дата\nзавершения"), Reports::tr("Время\nзавершения"),
+            Reports::tr("Итого, кг"),        QStringLiteral("id")};
+}
+QStringList taskHeaders()
+{
+    return {Reports::tr("Дата\n"), Reports::tr("Время\n"), Reports::tr("Вес, кг\n")};
+}
+QStringList logHeaders()
+{
+    return {Reports::tr("Дата"), Reports::tr("Время"), Reports::tr("Событие")};
+}
 constexpr int batchIdColumn = 5;
 
 // A busy writer holds the file for one short transaction; wait that long.
@@ -263,6 +270,19 @@ private:
 
 } // namespace
 
+void Reports::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange && m_warningBox) {
+        m_ui->retranslateUi(this);
+        m_batchModel->setHeaders(batchHeaders());
+        m_taskModel->setHeaders(taskHeaders());
+        m_logModel->setHeaders(logHeaders());
+        m_warningBox->setWindowTitle(tr("внимание"));
+        m_progress->setWindowTitle(tr("экспорт (CSV)"));
+    }
+    QDialog::changeEvent(event);
+}
+
 Reports::Reports(SqliteDatabase* historyDb, SqliteDatabase* eventDb, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::ReportsUI>())
 {
@@ -282,9 +302,9 @@ Reports::Reports(SqliteDatabase* historyDb, SqliteDatabase* eventDb, QWidget* pa
         setBrowsingCache(m_events);
     }
 
-    m_batchModel = new ReportTableModel(batchHeaders, this);
-    m_taskModel = new ReportTableModel(taskHeaders, this);
-    m_logModel = new ReportTableModel(logHeaders, this);
+    m_batchModel = new ReportTableModel(batchHeaders(), this);
+    m_taskModel = new ReportTableModel(taskHeaders(), this);
+    m_logModel = new ReportTableModel(logHeaders(), this);
     m_ui->batchTable->setModel(m_batchModel);
     m_ui->taskTable->setModel(m_taskModel);
     m_ui->logTable->setModel(m_logModel);
@@ -326,7 +346,7 @@ Reports::Reports(SqliteDatabase* historyDb, SqliteDatabase* eventDb, QWidget* pa
     m_progress->hide();
 
     m_warningBox =
-        TouchDialogs::makeMessageBox(this, QMessageBox::Warning, QStringLiteral("внимание"),
+        TouchDialogs::makeMessageBox(this, QMessageBox::Warning, tr("внимание"),
                                      QStringLiteral("Ok"), QMessageBox::AcceptRole);
     m_warningBox->setTextFormat(Qt::RichText);
 
@@ -478,7 +498,7 @@ int Reports::askDestination(const QStringList& choices)
     if (m_destinationHook)
         return m_destinationHook(choices);
     QMessageBox box(this);
-    box.setWindowTitle(QStringLiteral("экспорт (CSV)"));
+    box.setWindowTitle(tr("экспорт (CSV)"));
     box.setIcon(QMessageBox::Question);
     box.setText(destinationQuestion());
     QList<QAbstractButton*> buttons;
@@ -559,16 +579,16 @@ void Reports::exportDataToCsv()
             j.rows = model->rowCount();
         return j;
     };
-    jobs.append(job(ReportCsv::batchFileName(firstDay, lastDay), batchHeaders.mid(0, 5), true,
+    jobs.append(job(ReportCsv::batchFileName(firstDay, lastDay), batchHeaders().mid(0, 5), true,
                     m_batchModel, 5, 4));
     jobs.append(job(ReportCsv::taskFileName(batchCell(0), batchCell(1), batchCell(2), batchCell(3)),
-                    taskHeaders, true, m_taskModel, 3, 2));
+                    taskHeaders(), true, m_taskModel, 3, 2));
     jobs.append(
-        job(ReportCsv::logFileName(firstDay, lastDay), logHeaders, false, m_logModel, 3, -1));
+        job(ReportCsv::logFileName(firstDay, lastDay), logHeaders(), false, m_logModel, 3, -1));
 
     m_progressBar->setRange(0, 0);
-    m_progressLabel->setText(QStringLiteral(" экспорт (CSV) "));
-    m_progress->setWindowTitle(QStringLiteral("экспорт (CSV)"));
+    m_progressLabel->setText(tr(" экспорт (CSV) "));
+    m_progress->setWindowTitle(tr("экспорт (CSV)"));
     m_progress->show();
 
     // Progress in ids: the rows of each range lie between its bounds.

@@ -50,27 +50,20 @@ public:
     ~Reports() override;
 
     // The messages that end an export.
-    static QString savedText() { return QStringLiteral("отчёт сохранён"); }
-    static QString failedText() { return QStringLiteral("Ошибка записи файла отчёта: "); }
+    static QString savedText() { return tr("отчёт сохранён"); }
+    static QString failedText() { return tr("Ошибка записи файла отчёта: "); }
     // The line under "отчёт сохранён" that says where the files are.
     static QString whereText(const QString& folder)
     {
-        return QStringLiteral("<br>файлы в папке: ") +
-               QDir::toNativeSeparators(folder).toHtmlEscaped();
+        return tr("<br>файлы в папке: ") + QDir::toNativeSeparators(folder).toHtmlEscaped();
     }
-    static QString readOnlyText()
-    {
-        return QStringLiteral("Носитель защищён от записи, отчёт не сохранён: ");
-    }
-    static QString noFolderText()
-    {
-        return QStringLiteral("Не удалось создать папку для отчёта: ");
-    }
+    static QString readOnlyText() { return tr("Носитель защищён от записи, отчёт не сохранён: "); }
+    static QString noFolderText() { return tr("Не удалось создать папку для отчёта: "); }
     // The destination question: the first choice is the station's folder,
     // then one per removable volume.
-    static QString destinationQuestion() { return QStringLiteral("куда сохранить отчёт?"); }
-    static QString stationChoiceText() { return QStringLiteral("папка станции"); }
-    static QString cancelText() { return QStringLiteral("отмена"); }
+    static QString destinationQuestion() { return tr("куда сохранить отчёт?"); }
+    static QString stationChoiceText() { return tr("папка станции"); }
+    static QString cancelText() { return tr("отмена"); }
 
     // Replaces the modal message box (tests): called with the text instead.
     void setMessageHook(std::function<void(const QString&)> hook)
@@ -107,6 +100,7 @@ private slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void fillBatchTable();

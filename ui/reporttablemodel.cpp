@@ -32,6 +32,14 @@ QVariant ReportTableModel::data(const QModelIndex& index, int role) const
     return storedText(index.row(), index.column()) + QLatin1Char(' ');
 }
 
+void ReportTableModel::setHeaders(const QStringList& headers)
+{
+    if (headers.size() != m_headers.size() || headers == m_headers)
+        return;
+    m_headers = headers;
+    emit headerDataChanged(Qt::Horizontal, 0, int(m_headers.size()) - 1);
+}
+
 QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal) {

@@ -46,6 +46,8 @@ public:
     const ReportQuery::Extent& extent() const { return m_extent; }
 
     const QStringList& headers() const { return m_headers; }
+    // New header texts (same columns), e.g. after a language change.
+    void setHeaders(const QStringList& headers);
     // The stored text of a cell (without the shown space); empty when absent.
     QString storedText(int row, int column) const;
 

@@ -23,6 +23,11 @@ public:
     // The window this button opens (for its owner and tests).
     HelpWindow* helpWindow() { return &help; }
 
+protected:
+    // The owner's form sets the translated help text first; an open help
+    // window then shows it.
+    void changeEvent(QEvent* event) override;
+
 private slots:
     void showHelp();
 

@@ -22,6 +22,15 @@ HelpWindow::HelpWindow(QWidget* parent)
     helpText->setStyleSheet(Keyboard::touchScrollBarStyleSheet());
 }
 
+void HelpWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslateUi(this);
+        setWindowTitle(QStringLiteral(" "));
+    }
+    QDialog::changeEvent(event);
+}
+
 void HelpWindow::showHelpText(QString str)
 {
     helpText->clear();

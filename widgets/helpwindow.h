@@ -15,6 +15,9 @@ class HelpWindow : public QDialog, public Ui::helpForm
 public:
     explicit HelpWindow(QWidget* parent = nullptr);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 public slots:
     // Clears the text view, loads str as HTML and shows the window.
     void showHelpText(QString str);

@@ -1,9 +1,12 @@
 #include "widgets/keyboard.h"
 
+#include "platform/uilanguage.h"
+
 #include "widgets/keyboardeditinterface.h"
 #include "widgets/widgetresources.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QIcon>
 #include <QKeyEvent>
@@ -171,7 +174,13 @@ Keyboard::Keyboard(QWidget* parent)
     connect(left, &QPushButton::pressed, this, &Keyboard::leftListButtonPressed);
     connect(right, &QPushButton::pressed, this, &Keyboard::rightListButtonPressed);
 
-    setMode(LC);
+    layerLanguage = defaultLayer();
+    setMode(layerLanguage);
+}
+
+int Keyboard::defaultLayer()
+{
+    return UiLanguage::current() == UiLanguage::Language::English ? EN : LC;
 }
 
 Keyboard::~Keyboard()
@@ -482,6 +491,13 @@ void Keyboard::keyPressEvent(QKeyEvent* event)
 void Keyboard::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
+        // When the screens change language, the layer of the new language
+        // comes up; another translation leaves the chosen layer alone.
+        if (const int layer = defaultLayer(); layer != layerLanguage) {
+            layerLanguage = layer;
+            currentMode = (currentMode & ~LC) | layer;
+        }
         retranslateKeys();
+    }
 }

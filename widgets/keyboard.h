@@ -118,6 +118,8 @@ public:
     // numeric one.
     static QString fullsizeLayout();
     static QString numericLayout();
+    // EN when the screens are in English, LC (the Russian layer) otherwise.
+    static int defaultLayer();
 
     const QList<KeyboardButton*>& characterKeys() const { return keys; }
     QLineEdit* entryLine() const { return entry; }
@@ -164,6 +166,8 @@ private:
 
     QList<KeyboardButton*> keys;
     int currentMode = LC;
+    // The layer (EN or LC) of the screens' language last seen.
+    int layerLanguage = LC;
     Type keyboardType = FullsizeKeyboard;
     KeyboardEditInterface* client = nullptr;
     QPointer<QObject> clientObject; // guards a client that is a QObject

@@ -36,6 +36,7 @@ private slots:
     void commandTableFollowsTheControllerMap();
     void pollLists();
     void texts();
+    void refilledTextsKeepAnnouncedError();
     void retyping_data();
     void retyping();
     void digitsIgnoreNoAnswerAndTotals();
@@ -91,6 +92,31 @@ void TestB358Device::texts()
     deliver(d, reply(0, 0, 0x80, 3));
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.at(0).at(1).toString(), QString("Нет питания в силовых цепях"));
+}
+
+// New texts (after a language change) do not announce an error again that
+// was announced already; the work phase is shown again with its new text.
+void TestB358Device::refilledTextsKeepAnnouncedError()
+{
+    B358 d(&m_port, 1, 0, 0, 0, false, true, true);
+    QSignalSpy errors(&d, &VELK21Device::errorReported);
+    QSignalSpy states(&d, &VELK21Device::stateReported);
+    deliver(d, reply(0, 0, 0x80, 3));
+    QCOMPARE(errors.count(), 1);
+    deliver(d, reply(0, 0, 0x80, 3));
+    QCOMPARE(errors.count(), 1);
+    d.fillErrorAndStateTexts();
+    deliver(d, reply(0, 0, 0x80, 3));
+    QCOMPARE(errors.count(), 1);
+    // A phase after the error: announced once, and once more after new texts.
+    deliver(d, reply(0, 0, 0, 15));
+    QCOMPARE(states.count(), 1);
+    deliver(d, reply(0, 0, 0, 15));
+    QCOMPARE(states.count(), 1);
+    d.fillErrorAndStateTexts();
+    deliver(d, reply(0, 0, 0, 15));
+    QCOMPARE(states.count(), 2);
+    QCOMPARE(states.at(1).at(1).toString(), QString("подгрузка продукта"));
 }
 
 void TestB358Device::retyping_data()

@@ -1,6 +1,7 @@
 // The reports window on real history and event databases in a temporary home
 // folder: day list, ranges, the three tables and the exported files.
 #include "csvparse.h"
+#include "platform/uilanguage.h"
 #include "storage/eventlog.h"
 #include "storage/sqlitedatabase.h"
 #include "storage/weighthistory.h"
@@ -646,6 +647,48 @@ private slots:
     // A range of more events than the view holds shows its last rows, read
     // a screen at a time; the window moves back and forth by half; the
     // export still writes every event of the range.
+    // The CSV headers are in the language of the moment of the export; the
+    // file names stay the same.
+    void exportHeadersFollowLanguage_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("batchHeader");
+        QTest::addColumn<QString>("logHeader");
+        QTest::newRow("ru") << false
+                            << "\"Дата начала\";\"Время начала\";\"Дата завершения\";\"Время "
+                               "завершения\";\"Итого, кг\";"
+                            << "\"Дата\";\"Время\";\"Событие\";";
+        QTest::newRow("en") << true
+                            << "\"Start date\";\"Start time\";\"End date\";\"End time\";"
+                               "\"Total, kg\";"
+                            << "\"Date\";\"Time\";\"Event\";";
+    }
+    void exportHeadersFollowLanguage()
+    {
+        QFETCH(bool, english);
+        QFETCH(QString, batchHeader);
+        QFETCH(QString, logHeader);
+        log("2026.03.07", "08:00:00", "first");
+        batch("2026.03.07", "08:00:00", "2026.03.07", "09:30:00", "10.5");
+        auto r = makeReports();
+        r->show();
+        QVERIFY(UiLanguage::apply(english ? UiLanguage::Language::English
+                                          : UiLanguage::Language::Russian));
+        QCoreApplication::processEvents();
+        invoke(r.get(), "exportDataToCsv");
+        UiLanguage::apply(UiLanguage::Language::Russian);
+        QTextCodec* cp1251 = QTextCodec::codecForName("cp1251");
+        QVERIFY(cp1251);
+        auto firstLine = [cp1251](const QByteArray& bytes) {
+            return cp1251->toUnicode(bytes.left(bytes.indexOf("\r\n")));
+        };
+        QCOMPARE(firstLine(readFile(exported("отчётные_периоды_с_2026_03_07_по_2026_03_07.csv"))),
+                 batchHeader);
+        QCOMPARE(firstLine(readFile(exported("события_с_2026_03_07_по_2026_03_07.csv"))),
+                 logHeader);
+        QCOMPARE(exportedFiles().size(), 2);
+    }
+
     void largeRangeShowsWindowAndExportsAll()
     {
         QCOMPARE(m_events->query(
