@@ -165,8 +165,14 @@ void MainWindow::retranslateWindow()
         b->setText(questionBox->buttonRole(b) == QMessageBox::YesRole ? tr("да") : tr("отмена"));
     for (int j = 0; j < doserDeviceList.size(); ++j)
         doserDeviceList[j]->setDeviceName(tr("дозатор %1").arg(j + 1));
-    for (int j = 0; j < m_station->doserCount(); ++j)
+    for (int j = 0; j < m_station->doserCount(); ++j) {
         showDoserInfo(j);
+        showDoserFreshness(j);
+    }
+    if (controllerStatus)
+        showControllerConnection(m_controllerOk);
+    if (plantStatus)
+        showPlantConnection(m_plantConnection);
     showLanguageChoice();
 }
 

@@ -226,4 +226,6 @@ private:
     QLabel* controllerStatus = nullptr;
     QLabel* plantLamp = nullptr;
     QLabel* plantStatus = nullptr;
+    bool m_controllerOk = false;
+    int m_plantConnection = 0;
 };

@@ -69,25 +69,26 @@ void MainWindow::buildStatusLine()
 
 void MainWindow::showControllerConnection(bool ok)
 {
+    m_controllerOk = ok;
     setLamp(controllerLamp, ok ? kLampGood : kLampBad);
-    controllerStatus->setText(ok ? QStringLiteral("контроллер: связь есть")
-                                 : QStringLiteral("контроллер: нет связи"));
+    controllerStatus->setText(ok ? tr("контроллер: связь есть") : tr("контроллер: нет связи"));
 }
 
 void MainWindow::showPlantConnection(int connection)
 {
+    m_plantConnection = connection;
     switch (PlantPublisher::Connection(connection)) {
     case PlantPublisher::Connection::Connected:
         setLamp(plantLamp, kLampGood);
-        plantStatus->setText(QStringLiteral("сеть MQTT: связь есть"));
+        plantStatus->setText(tr("сеть MQTT: связь есть"));
         break;
     case PlantPublisher::Connection::NotConnected:
         setLamp(plantLamp, kLampBad);
-        plantStatus->setText(QStringLiteral("сеть MQTT: нет связи"));
+        plantStatus->setText(tr("сеть MQTT: нет связи"));
         break;
     case PlantPublisher::Connection::Off:
         setLamp(plantLamp, kLampOff);
-        plantStatus->setText(QStringLiteral("сеть MQTT: выключена"));
+        plantStatus->setText(tr("сеть MQTT: выключена"));
         break;
     }
 }

@@ -553,6 +553,18 @@
         <source>ГПУ с продуктом, разгрузка обязательна</source>
         <translation>weigh hopper full, upload first</translation>
     </message>
+    <message>
+        <source>нет связи с %1</source>
+        <translation>no connection since %1</translation>
+    </message>
+    <message>
+        <source>данные на %1</source>
+        <translation>data as of %1</translation>
+    </message>
+    <message>
+        <source>данные не получены</source>
+        <translation>no data received</translation>
+    </message>
 </context>
 <context>
     <name>B358UiClass</name>
@@ -1512,6 +1524,38 @@ step</translation>
         <source>Ошибка инициализации базы данных пользователей</source>
         <translation>User database could not be opened</translation>
     </message>
+    <message>
+        <source>данные на %1</source>
+        <translation>data as of %1</translation>
+    </message>
+    <message>
+        <source>данные не получены</source>
+        <translation>no data received</translation>
+    </message>
+    <message>
+        <source>нет связи с %1</source>
+        <translation>no connection since %1</translation>
+    </message>
+    <message>
+        <source>контроллер: связь есть</source>
+        <translation>controller: connected</translation>
+    </message>
+    <message>
+        <source>контроллер: нет связи</source>
+        <translation>controller: no connection</translation>
+    </message>
+    <message>
+        <source>сеть MQTT: связь есть</source>
+        <translation>MQTT network: connected</translation>
+    </message>
+    <message>
+        <source>сеть MQTT: нет связи</source>
+        <translation>MQTT network: not connected</translation>
+    </message>
+    <message>
+        <source>сеть MQTT: выключена</source>
+        <translation>MQTT network: off</translation>
+    </message>
 </context>
 <context>
     <name>MainWindowForm</name>
@@ -2350,6 +2394,61 @@ time</translation>
     <message>
         <source>проверка диска D:</source>
         <translation>disk check D:</translation>
+    </message>
+</context>
+<context>
+    <name>ShiftChartPage</name>
+    <message>
+        <source>масса дозы, кг</source>
+        <translation>dose weight, kg</translation>
+    </message>
+    <message>
+        <source>задание ± точность</source>
+        <translation>set value ± tolerance</translation>
+    </message>
+    <message>
+        <source>в допуске</source>
+        <translation>in tolerance</translation>
+    </message>
+    <message>
+        <source>дозы</source>
+        <translation>doses</translation>
+    </message>
+    <message>
+        <source>вне допуска</source>
+        <translation>out of tolerance</translation>
+    </message>
+    <message>
+        <source>производительность по часам, кг/ч</source>
+        <translation>throughput per hour, kg/h</translation>
+    </message>
+    <message>
+        <source>график смены</source>
+        <translation>shift chart</translation>
+    </message>
+    <message>
+        <source>главное меню</source>
+        <translation>main screen</translation>
+    </message>
+    <message>
+        <source>нет открытого отчётного периода</source>
+        <translation>no open reporting period</translation>
+    </message>
+    <message>
+        <source>смена с %1</source>
+        <translation>shift since %1</translation>
+    </message>
+    <message>
+        <source>смена</source>
+        <translation>shift</translation>
+    </message>
+    <message>
+        <source>доз: %1</source>
+        <translation>doses: %1</translation>
+    </message>
+    <message>
+        <source>всего: %1 кг</source>
+        <translation>total: %1 kg</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 
 #include <QAreaSeries>
 #include <QDateTimeAxis>
+#include <QEvent>
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -141,7 +142,6 @@ ShiftChartPage::ShiftChartPage(ShiftChartModel* model, QWidget* parent)
     // doses against the set value band
     m_doseChart = new QChart;
     styleChart(m_doseChart);
-    m_doseChart->setTitle(tr("масса дозы, кг"));
     m_doseX = new QDateTimeAxis;
     m_doseX->setFormat(QStringLiteral("hh:mm"));
     m_doseX->setTickCount(7);
@@ -156,18 +156,15 @@ ShiftChartPage::ShiftChartPage(ShiftChartModel* model, QWidget* parent)
     m_bandUpper = new QLineSeries(this);
     m_bandLower = new QLineSeries(this);
     m_band = new QAreaSeries(m_bandUpper, m_bandLower);
-    m_band->setName(tr("задание ± точность"));
     m_band->setColor(kBandColour);
     m_band->setBorderColor(kBandColour);
     m_setLine = new QLineSeries;
     m_setLine->setPen(QPen(kSetLineColour, kSetLineWidth));
     m_inBand = new QScatterSeries;
-    m_inBand->setName(tr("в допуске"));
     m_inBand->setMarkerSize(kInMarkerSize);
     m_inBand->setColor(kInBandColour);
     m_inBand->setBorderColor(kInBandColour.darker(130));
     m_outOfBand = new QScatterSeries;
-    m_outOfBand->setName(tr("вне допуска"));
     m_outOfBand->setMarkerSize(kOutMarkerSize);
     m_outOfBand->setColor(kOutOfBandColour);
     m_outOfBand->setBorderColor(kOutOfBandColour.darker(130));
@@ -187,7 +184,6 @@ ShiftChartPage::ShiftChartPage(ShiftChartModel* model, QWidget* parent)
     // kilograms per clock hour
     m_hourChart = new QChart;
     styleChart(m_hourChart);
-    m_hourChart->setTitle(tr("производительность по часам, кг/ч"));
     m_hourChart->legend()->hide();
     m_hourX = new QDateTimeAxis;
     m_hourX->setFormat(QStringLiteral("hh:mm"));
@@ -223,6 +219,28 @@ ShiftChartPage::ShiftChartPage(ShiftChartModel* model, QWidget* parent)
     });
 
     connect(m_model, &ShiftChartModel::changed, this, &ShiftChartPage::onModelChanged);
+    retranslate();
+}
+
+void ShiftChartPage::retranslate()
+{
+    m_doseChart->setTitle(tr("масса дозы, кг"));
+    m_band->setName(tr("задание ± точность"));
+    m_inBand->setName(m_model->band().known ? tr("в допуске") : tr("дозы"));
+    m_outOfBand->setName(tr("вне допуска"));
+    m_hourChart->setTitle(tr("производительность по часам, кг/ч"));
+    if (m_openButton)
+        m_openButton->setText(tr("график смены"));
+    if (m_backButton)
+        m_backButton->setText(tr("главное меню"));
+    updateHeader();
+}
+
+void ShiftChartPage::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 void ShiftChartPage::attachTo(QTabWidget* tabs, QWidget* openButtonParent, int backIndex)

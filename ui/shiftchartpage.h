@@ -89,6 +89,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void onModelChanged();
@@ -97,6 +98,7 @@ private:
     void drawDoses();
     void drawHours();
     void updateHeader();
+    void retranslate();
     // Data extent in ms since the epoch: the period's start and the later of
     // now and the newest dose.
     qint64 dataBegin() const;
