@@ -316,10 +316,16 @@ public:
     {
         if (m_fd < 0)
             return false;
-        const bool tx = ::tcflush(m_fd, TCOFLUSH) == 0;
-        const bool rx = ::tcflush(m_fd, TCIFLUSH) == 0;
-        (void)tx;
-        return rx;
+        // Before every request: usually both queues are empty, and asking is
+        // cheaper than flushing (a flush on a pseudo-terminal also wakes the
+        // other end). Whatever cannot be asked is flushed.
+        int unread = 0;
+        if (::ioctl(m_fd, FIONREAD, &unread) != 0 || unread > 0)
+            return ::tcflush(m_fd, TCIOFLUSH) == 0;
+        int unsent = 0;
+        if (::ioctl(m_fd, TIOCOUTQ, &unsent) != 0 || unsent > 0)
+            ::tcflush(m_fd, TCOFLUSH);
+        return true;
     }
 
     bool setRate(int bitsPerSecond) override

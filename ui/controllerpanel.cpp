@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QTabBar>
 
+#include <utility>
+
 #include "devices/b358.h"
 #include "ui_controllerpanel.h"
 #include "widgets/commandcombobox.h"
@@ -307,6 +309,7 @@ void ControllerPanel::connectNavigation()
 void ControllerPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    applyWaitingValues();
     if (m_device)
         m_device->setPanelShown(true);
 }
@@ -563,12 +566,32 @@ void ControllerPanel::stopUploadBunker()
 void ControllerPanel::showValue(quint8 code, quint8 param, const QString& text, quint32 intValue)
 {
     const int key = commandKey(code, param);
+    // Behind another tab of a window on screen the value waits for the panel
+    // to be shown; a panel without a window on screen takes it at once.
+    if (!isVisible() && window()->isVisible()) {
+        m_waitingValues.insert(key, WaitingValue{text, intValue});
+        return;
+    }
+    if (!m_waitingValues.isEmpty())
+        m_waitingValues.remove(key);
+    applyValue(key, text, intValue);
+}
+
+void ControllerPanel::applyValue(int key, const QString& text, quint32 intValue)
+{
     for (auto it = m_editsByKey.constFind(key); it != m_editsByKey.cend() && it.key() == key; ++it)
         // an unchanged value is not set again: setText lays the text out anew
         if (it.value()->protocol() != Command_Types::NONE_PROTOCOL && it.value()->text() != text)
             it.value()->setText(text);
     for (auto it = m_boxesByKey.constFind(key); it != m_boxesByKey.cend() && it.key() == key; ++it)
         it.value()->setCurrentIndex(int(intValue));
+}
+
+void ControllerPanel::applyWaitingValues()
+{
+    const QHash<int, WaitingValue> waiting = std::exchange(m_waitingValues, {});
+    for (auto it = waiting.cbegin(); it != waiting.cend(); ++it)
+        applyValue(it.key(), it.value().text, it.value().intValue);
 }
 
 void ControllerPanel::showStatus(bool working, bool hopperEmpty)

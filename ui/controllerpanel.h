@@ -11,6 +11,10 @@
 // button and the entry warning box.
 //
 // While the panel is on screen the device polls itself (setPanelShown).
+// While its window is on screen but the panel is not (another tab in front),
+// replies' values are kept, the latest one per command, and go into the
+// widgets when the panel is shown: hidden fields are not laid out anew on
+// every poll.
 //
 // The values read from the controller are not current from a lost
 // connection (and from the start) until the device's next complete full
@@ -21,7 +25,7 @@
 // Thread affinity: GUI thread only. Ownership: owns its form (the form's
 // widgets are children of the panel), the bunker timer and the entry warning
 // box; the device is not owned (a QPointer: a deleted device leaves the panel
-// inert).
+// inert), and the values waiting for the panel to be shown.
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -140,6 +144,8 @@ private:
     // value, otherwise refused with a message and nothing is sent.
     void writePanelEntry(int code, int param, const QString& data);
     void setWorkLabel(const QString& text, const QColor& color);
+    void applyValue(int key, const QString& text, quint32 intValue);
+    void applyWaitingValues();
     void applyOutputKey(bool triac4, int value);
     void retranslatePanel();
     bool deviceNeedsChecking() const;
@@ -156,6 +162,12 @@ private:
     std::unique_ptr<Ui::B358UiClass, FormDeleter> m_ui;
     QMultiHash<int, CommandLineEdit*> m_editsByKey;
     QMultiHash<int, CommandComboBox*> m_boxesByKey;
+    // A reply's value kept while the panel is out of sight, by command key.
+    struct WaitingValue {
+        QString text;
+        quint32 intValue = 0;
+    };
+    QHash<int, WaitingValue> m_waitingValues;
     QList<QLabel*> m_unitLabels;
     QPalette m_workLabelPalette;
     QTimer m_bunkerTimer;

@@ -40,6 +40,8 @@ private slots:
     void readAvailableTakesABurst_data();
     void readAvailableTakesABurst();
     void readAvailableDoesNotWaitForMore();
+    void clearBuffersDiscardsWhatWaits_data();
+    void clearBuffersDiscardsWhatWaits();
     void peerHangUp();
     void hangUpCountsAsGone();
     void closedPortRefusesEverything();
@@ -246,6 +248,42 @@ void TestSerialPort::readAvailableTakesABurst()
     quint8 rest[64];
     QCOMPARE(port.readAvailable(rest, asked), 0); // silence after the burst
     QCOMPARE(got, burst);
+}
+
+void TestSerialPort::clearBuffersDiscardsWhatWaits_data()
+{
+    QTest::addColumn<int>("waiting");
+    QTest::newRow("nothing") << 0;
+    QTest::newRow("one byte") << 1;
+    QTest::newRow("more than a reply") << 300;
+}
+
+// Whatever waits unread is gone after clearBuffers, however little; with
+// nothing waiting it succeeds too, and the next exchange is whole both ways.
+void TestSerialPort::clearBuffersDiscardsWhatWaits()
+{
+    QFETCH(int, waiting);
+    PtyPeer peer;
+    QVERIFY(peer.isValid());
+    SerialPort port(peer.slavePath());
+    QVERIFY(port.setReadTimeout(30));
+    if (waiting > 0) {
+        QVERIFY(peer.send(QByteArray(waiting, '\x5A')));
+        int queued = 0;
+        QTRY_VERIFY((::ioctl(peer.slaveFd(), FIONREAD, &queued) == 0 && queued == waiting));
+    }
+    QVERIFY(port.clearBuffers());
+    int left = -1;
+    QCOMPARE(::ioctl(peer.slaveFd(), FIONREAD, &left), 0);
+    QCOMPARE(left, 0);
+
+    const QByteArray request("\xC4\x01\x02");
+    QCOMPARE(port.write(reinterpret_cast<const quint8*>(request.constData()), 3), 3);
+    QCOMPARE(peer.receive(3, 1000), request);
+    QVERIFY(peer.send("xy"));
+    quint8 reply[2] = {0, 0};
+    QCOMPARE(port.read(reply, 2), 2);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(reply), 2), QByteArray("xy"));
 }
 
 void TestSerialPort::readAvailableDoesNotWaitForMore()

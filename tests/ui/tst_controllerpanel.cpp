@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -136,6 +137,7 @@ private slots:
     void outOfRangeEntryIsRefused();
     void everyBoundWidgetWritesItsCommand();
     void everyBoundWidgetShowsItsReply();
+    void valueReceivedBehindAnotherTabIsShownWithThePanel();
     void displayOnlyFieldsWriteNothing();
     void handModeButtons_data();
     void handModeButtons();
@@ -643,6 +645,67 @@ void TestControllerPanel::everyBoundWidgetShowsItsReply()
     }
     // Every option box is bound to a data type 4 command.
     QCOMPARE(boxesShown, 16);
+    QVERIFY(writes().isEmpty());
+}
+
+// On a window on screen, behind another tab, the panel's fields take no
+// value; when its tab comes to the front they show the last value of each
+// command received meanwhile.
+void TestControllerPanel::valueReceivedBehindAnotherTabIsShownWithThePanel()
+{
+    QTabWidget tabs;
+    tabs.addTab(new QWidget, "front");
+    auto* page = new QWidget;
+    panel->setParent(page);
+    tabs.addTab(page, "doser");
+    const auto giveBack = qScopeGuard([this] { panel->setParent(nullptr); });
+    tabs.setCurrentIndex(0);
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    QVERIFY(!panel->isVisible());
+
+    CommandLineEdit* edit = nullptr;
+    for (CommandLineEdit* e : panel->findChildren<CommandLineEdit*>())
+        if (e->protocol() != Command_Types::NONE_PROTOCOL) {
+            edit = e;
+            break;
+        }
+    QVERIFY(edit);
+    CommandComboBox* box = panel->findChildren<CommandComboBox*>().value(0);
+    QVERIFY(box);
+    const auto keyOf = [](const QWidget* widget) {
+        return commandKey(quint8(widget->property("CommandCode").toUInt()),
+                          quint8(widget->property("CommandCodeParam").toUInt()));
+    };
+    const int editKey = keyOf(edit);
+    const int boxKey = keyOf(box);
+    QVERIFY(editKey != boxKey);
+    edit->setText("-");
+    box->setCurrentIndex(0);
+
+    QSignalSpy values(panel->device(), &VELK21Device::valueReceived);
+    for (quint32 v : {5u, 9u})
+        send(Reply{editKey >> 8, editKey & 0xFF, v});
+    send(Reply{boxKey >> 8, boxKey & 0xFF, 1});
+    QCOMPARE(values.size(), 3);
+    const QString lastText = values.at(1).at(2).toString();
+    QVERIFY(lastText != values.at(0).at(2).toString());
+    QCOMPARE(edit->text(), QString("-"));
+    QCOMPARE(box->currentIndex(), 0);
+
+    tabs.setCurrentIndex(1);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(edit->text(), lastText);
+    QCOMPARE(box->currentIndex(), 1);
+
+    // On screen a value goes in at once, and nothing older comes back on the
+    // next show.
+    send(Reply{editKey >> 8, editKey & 0xFF, 5});
+    const QString shownText = values.last().at(2).toString();
+    QCOMPARE(edit->text(), shownText);
+    tabs.setCurrentIndex(0);
+    tabs.setCurrentIndex(1);
+    QCOMPARE(edit->text(), shownText);
     QVERIFY(writes().isEmpty());
 }
 
