@@ -157,7 +157,7 @@ void MainWindow::buildFreshnessLabels()
     connectionLostLabel = new QLabel(alarms);
     connectionLostLabel->setObjectName(QStringLiteral("connectionLostLabel"));
     const QRect state = ui->weightlabel_11->geometry();
-    connectionLostLabel->setGeometry(state.right() - 330, state.top(), 330, state.height());
+    connectionLostLabel->setGeometry(state.right() - 420, state.top(), 420, state.height());
     connectionLostLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connectionLostLabel->setFont(ui->weightlabel_11->font());
     QPalette red = connectionLostLabel->palette();
