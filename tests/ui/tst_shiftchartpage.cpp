@@ -200,11 +200,12 @@ private slots:
         QVERIFY(view);
         QWidget* surface = static_cast<QAbstractScrollArea*>(view)->viewport();
         const int y = surface->height() / 2;
-        QPointingDevice* screen = QTest::createTouchDevice();
-        QTest::touchEvent(surface, screen).press(0, QPoint(100, y));
+        // the test owns the device it registers
+        const std::unique_ptr<QPointingDevice> screen(QTest::createTouchDevice());
+        QTest::touchEvent(surface, screen.get()).press(0, QPoint(100, y));
         for (int x = 150; x <= 600; x += 50)
-            QTest::touchEvent(surface, screen).move(0, QPoint(x, y));
-        QTest::touchEvent(surface, screen).release(0, QPoint(600, y));
+            QTest::touchEvent(surface, screen.get()).move(0, QPoint(x, y));
+        QTest::touchEvent(surface, screen.get()).release(0, QPoint(600, y));
         QCOMPARE(ys(page.inBandSeries()), QList<double>{80});
     }
 
