@@ -427,10 +427,6 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_line.get()));
         const QStringList clipped = TextFit::clippedTexts(m_line.get(), combos);
         m_line->hide();
-        QEXPECT_FAIL("ru, combo items",
-                     "the controller panel's configuration combo boxes are narrower than the "
-                     "longest Russian choices",
-                     Continue);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
     }
 };

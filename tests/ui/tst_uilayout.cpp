@@ -129,10 +129,6 @@ private slots:
         QVERIFY(UiLanguage::apply(english ? Language::English : Language::Russian));
         QCoreApplication::processEvents();
         const QStringList bad = clipped(window, combos);
-        QEXPECT_FAIL("controller panel, ru, combo items",
-                     "the configuration pages' combo boxes are narrower than the longest "
-                     "Russian choices (two columns of 292 pixels)",
-                     Continue);
         QVERIFY2(bad.isEmpty(), qPrintable(bad.join(QLatin1Char('\n'))));
     }
 };
