@@ -6,6 +6,7 @@
 #include "devices/velk21device.h"
 #include "station/doserstation.h"
 #include "station/dosertexts.h"
+#include "storage/weighthistory.h"
 
 Q_LOGGING_CATEGORY(lcPlantFeed, "line.app.plant")
 
@@ -41,14 +42,7 @@ PlantPublisher::Connection PlantFeed::connection() const
 
 double PlantFeed::toKg(double value, int weightUnit)
 {
-    switch (weightUnit) {
-    case 0:
-        return value / 1000.0;
-    case 2:
-        return value * 1000.0;
-    default:
-        return value;
-    }
+    return WeightHistory::toKilograms(value, weightUnit);
 }
 
 template <class Change> void PlantFeed::update(int i, Change change)
