@@ -8,7 +8,8 @@
 // nominally up (a fresh reading then makes them current again).
 //
 // The caller passes the times in: a monotonic millisecond clock for the age
-// and the wall-clock time for what the screen shows. A plain value, one per
+// and the wall-clock time for what the screen shows (any time spec; the
+// getters give local time). A plain value, one per
 // doser, used on the GUI thread; owns nothing.
 #include <QDateTime>
 #include <QtGlobal>
@@ -34,10 +35,10 @@ public:
     bool isCurrent() const { return m_reason == Reason::Current; }
     Reason reason() const { return m_reason; }
     // Wall-clock time of the last fresh reading; invalid before the first.
-    QDateTime lastGoodReading() const { return m_lastGoodReading; }
+    QDateTime lastGoodReading() const { return m_lastGoodReading.toLocalTime(); }
     // Wall-clock time at which the loss was reported; invalid unless the
     // reason is ConnectionLost.
-    QDateTime lostSince() const { return m_lostSince; }
+    QDateTime lostSince() const { return m_lostSince.toLocalTime(); }
 
     // Each returns true when the reason (and with it maybe the currency)
     // changed, or, while the values are not current, the time of the last

@@ -202,8 +202,9 @@ void DoserStation::onAnswer(VELK21DataPacket packet, QString value, BusAddress a
     if (packet.packetOrigin != Velk21::OriginNoAnswer && i >= 0) {
         DoserReplyTable::apply(m_records[i], packet.code, packet.index, value, monotonicMs());
         if (packet.code == 0 && packet.index == 0 && !m_poll.panelPolling())
-            announceFreshness(i,
-                              m_freshness[i].freshReading(m_clock(), QDateTime::currentDateTime()));
+            // UTC: no time zone look-up on every reading (shown as local time).
+            announceFreshness(
+                i, m_freshness[i].freshReading(m_clock(), QDateTime::currentDateTimeUtc()));
     }
     // Ends the poll loop's wait for the current request, whatever came.
     m_poll.answerArrived();

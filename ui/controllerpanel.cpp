@@ -189,7 +189,7 @@ void ControllerPanel::connectDevice()
     connect(m_device, &VELK21Device::connectionLost, this, [this] {
         if (!m_valuesCurrent && m_lostSince.isValid())
             return; // the device repeats the report while the controller is silent
-        m_lostSince = QDateTime::currentDateTime();
+        m_lostSince = QDateTime::currentDateTimeUtc();
         setValuesCurrent(false);
     });
     connect(m_device, &VELK21Device::fullUpdateFinished, this, [this](bool complete) {
@@ -199,7 +199,8 @@ void ControllerPanel::connectDevice()
     connect(m_device, &VELK21Device::answerReceived, this, [this](VELK21DataPacket packet) {
         if (packet.packetOrigin == Velk21::OriginNoAnswer)
             return;
-        m_lastGoodReading = QDateTime::currentDateTime();
+        // Kept in UTC: the local time (a time zone look-up) only when shown.
+        m_lastGoodReading = QDateTime::currentDateTimeUtc();
         // The time shown follows the replies only while it is shown.
         if (!m_valuesCurrent)
             showFreshness();
@@ -260,10 +261,10 @@ void ControllerPanel::showFreshness()
     QStringList parts;
     if (m_lostSince.isValid())
         parts << QCoreApplication::translate("B358", "нет связи с %1")
-                     .arg(m_lostSince.toString(format));
+                     .arg(lostSince().toString(format));
     parts << (m_lastGoodReading.isValid()
                   ? QCoreApplication::translate("B358", "данные на %1")
-                        .arg(m_lastGoodReading.toString(format))
+                        .arg(lastGoodReading().toString(format))
                   : QCoreApplication::translate("B358", "данные не получены"));
     const QString name = m_device ? m_device->getDeviceName() : QString();
     const QString text = name + QStringLiteral(": ") + parts.join(QStringLiteral(", "));

@@ -94,10 +94,10 @@ public:
     // Whether the values shown were confirmed on the present connection.
     bool valuesCurrent() const { return m_valuesCurrent; }
     // Wall-clock time of the device's last good reply; invalid before one.
-    QDateTime lastGoodReading() const { return m_lastGoodReading; }
+    QDateTime lastGoodReading() const { return m_lastGoodReading.toLocalTime(); }
     // When the loss was reported; invalid while the values are current or
     // before any loss was reported.
-    QDateTime lostSince() const { return m_lostSince; }
+    QDateTime lostSince() const { return m_lostSince.toLocalTime(); }
     // The header-row line about the values' age.
     QLabel* freshnessLabel() const { return m_freshnessLabel; }
 
