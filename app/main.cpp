@@ -8,6 +8,7 @@
 
 #include "app/commandline.h"
 #include "app/mainwindow.h"
+#include "platform/eventdispatcher.h"
 
 namespace
 {
@@ -37,6 +38,7 @@ int main(int argc, char* argv[])
     if (const int exitCode = CommandLine::handle(argc, argv); exitCode >= 0)
         return exitCode;
     setCharacterLocale();
+    EventDispatcher::chooseBeforeApplication();
     QApplication app(argc, argv);
     // The pictures live in a static library: register them explicitly.
     Q_INIT_RESOURCE(line);

@@ -33,6 +33,7 @@
 #include "common/benchsim.h"
 #include "common/modalanswerer.h"
 #include "devices/b358.h"
+#include "platform/eventdispatcher.h"
 #include "station/shiftchartmodel.h"
 #include "storage/sqlitedatabase.h"
 #include "ui/shiftchartpage.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv)
     if (slave.isEmpty())
         return 1;
 
+    EventDispatcher::chooseBeforeApplication();
     QApplication app(argc, argv);
     // Answers a warning box of the start-up, if any; gone before measuring.
     auto* answerer = new ModalAnswerer;

@@ -24,6 +24,7 @@
 #include "common/benchsim.h"
 #include "common/modalanswerer.h"
 #include "devices/b358.h"
+#include "platform/eventdispatcher.h"
 
 using BenchSim::runEvents;
 using BenchSim::startTimeoutMs;
@@ -99,6 +100,7 @@ int main(int argc, char** argv)
     if (slave.isEmpty())
         return 1;
 
+    EventDispatcher::chooseBeforeApplication();
     QApplication app(argc, argv);
     auto* answerer = new ModalAnswerer;
     int result = 0;
