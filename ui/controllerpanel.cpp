@@ -15,8 +15,8 @@
 #include "widgets/commandcombobox.h"
 #include "widgets/commandlineedit.h"
 #include "widgets/commandpushbutton.h"
-#include "widgets/touchdialogs.h"
 #include "widgets/stalemark.h"
+#include "widgets/touchdialogs.h"
 
 namespace
 {
@@ -597,6 +597,12 @@ void ControllerPanel::applyWaitingValues()
 
 void ControllerPanel::showStatus(bool working, bool hopperEmpty)
 {
+    // Every status reply (about 20 a second) comes here; the texts change
+    // only with the status or the language.
+    const int status = (working ? 1 : 0) | (hopperEmpty ? 2 : 0);
+    if (status == m_shownStatus)
+        return;
+    m_shownStatus = status;
     if (working) {
         m_ui->handControlFrame->show();
         setWorkLabel(panelText(QT_TRANSLATE_NOOP("B358", "работа")), QColor(25, 140, 25));
@@ -709,6 +715,9 @@ void ControllerPanel::changeEvent(QEvent* event)
 void ControllerPanel::retranslatePanel()
 {
     m_ui->retranslateUi(this);
+    // The next status reply shows the work and hopper texts in the new
+    // language.
+    m_shownStatus = -1;
     if (!m_device)
         return;
     // The form's translation puts the form's own texts back: the headers and

@@ -176,5 +176,8 @@ private:
     bool m_valuesCurrent = false;
     QDateTime m_lastGoodReading;
     QDateTime m_lostSince;
+    // The status whose texts are shown (bit 0 working, bit 1 hopper empty);
+    // -1 when they must be set again.
+    int m_shownStatus = -1;
     QLabel* m_freshnessLabel = nullptr;
 };

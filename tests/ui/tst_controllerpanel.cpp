@@ -95,6 +95,8 @@ public:
             return "dosing method";
         if (ctx == "B358" && src == "калибровка")
             return "CALIBRATION";
+        if (ctx == "B358" && src == "работа")
+            return "WORKING";
         return QString();
     }
     bool isEmpty() const override { return false; }
@@ -873,9 +875,14 @@ void TestControllerPanel::languageChangeRetranslatesTheForm()
 {
     panel->device()->setDeviceName("дозатор 1");
     send(Reply{65, 0, 1});
+    send(Reply{0, 0, 0, 0x02}); // working
+    QCOMPARE(w<QLabel>("isworkingLabel")->text(), QString("работа"));
     TestTranslator translator;
     QVERIFY(QCoreApplication::installTranslator(&translator));
     QCoreApplication::processEvents();
+    // The same status again: its text follows the new language.
+    send(Reply{0, 0, 0, 0x02});
+    QCOMPARE(w<QLabel>("isworkingLabel")->text(), QString("WORKING"));
     QCOMPARE(w<QPushButton>("b358Calibration")->text(), QString("calibration"));
     QCOMPARE(w<QGroupBox>("groupBox_3600")->title(), QString("dosing method"));
     QCOMPARE(w<QLabel>("doserNameInDoserSet_2")->text(), QString("дозатор 1 - CALIBRATION"));
