@@ -32,6 +32,7 @@
 #include "app/mainwindow.h"
 #include "common/benchsim.h"
 #include "common/modalanswerer.h"
+#include "common/threadcpu.h"
 #include "devices/b358.h"
 #include "platform/eventdispatcher.h"
 #include "station/shiftchartmodel.h"
@@ -177,11 +178,13 @@ int main(int argc, char** argv)
             const int doses0 = line.shiftChartModel()->doseCount();
             const int redraws0 = line.shiftChart()->redrawCount();
             const long long self0 = cpuTicks(selfPid), sim0 = cpuTicks(simPid);
+            const QMap<QString, qint64> threads0 = ThreadCpu::snapshot();
             QElapsedTimer window;
             window.start();
             runEvents(seconds * 1000);
             const double elapsed = window.elapsed() / 1000.0;
             const long long self1 = cpuTicks(selfPid), sim1 = cpuTicks(simPid);
+            const QMap<QString, qint64> threads1 = ThreadCpu::snapshot();
             const double tick = double(sysconf(_SC_CLK_TCK));
             const double selfCpu = (self1 - self0) / tick / elapsed * 100.0;
             const double simCpu = (sim1 - sim0) / tick / elapsed * 100.0;
@@ -224,6 +227,7 @@ int main(int argc, char** argv)
                             line.shiftChart()->redrawCount() - redraws0,
                             (line.shiftChart()->redrawCount() - redraws0) / elapsed);
             std::printf("  station CPU:     %.2f %% of one core\n", selfCpu);
+            ThreadCpu::print(threads0, threads1, elapsed);
             std::printf("  simulator CPU:   %.2f %% of one core\n", simCpu);
             std::fflush(stdout);
         }

@@ -1,0 +1,145 @@
+// The station core alone, without a screen: DoserStation polling one doser
+// of the simulated controller (on a pseudo-terminal, with the wire time of
+// 115200 bit/s) as the main window sets it up, in a plain core application.
+// Prints, over a measuring window that starts after the first full update,
+// the CPU use of this process and of the simulator as a share of one core
+// (user + system time from /proc), each thread's share (scheduler
+// accounting), bus requests and weight reads per second and the waits that
+// ran into the time-out. What the screen adds is the difference to
+// bench_kernel. Usage: bench_core [seconds, default 30] [idle]: idle leaves
+// the doser stopped. Environment: LINE_STATION_SIM (default: the simulator
+// built next to this program).
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+#include "bus/serialport.h"
+#include "common/benchsim.h"
+#include "common/threadcpu.h"
+#include "devices/b358.h"
+#include "platform/eventdispatcher.h"
+#include "station/doserstation.h"
+#include "station/pollloop.h"
+#include "storage/eventlog.h"
+#include "storage/sqlitedatabase.h"
+#include "storage/weighthistory.h"
+
+using BenchSim::runEvents;
+using BenchSim::startTimeoutMs;
+
+namespace
+{
+constexpr int defaultSeconds = 30;
+// The doser's settings as the main window makes them.
+constexpr int kNoAnswerLimit = 5;
+constexpr int kDevicePollIntervalMs = 90;
+constexpr int kReadTimeoutMs = 50;
+
+// utime + stime of a process in clock ticks, or -1.
+long long cpuTicks(const QString& pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = f.readAll();
+    const int close = line.lastIndexOf(')');
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return fields[11].toLongLong() + fields[12].toLongLong();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : defaultSeconds;
+    const bool idle = argc > 2 && QByteArray(argv[2]) == "idle";
+
+    QTemporaryDir home;
+    QProcess sim;
+    const QByteArray slave = BenchSim::startSimulator(sim, home, "bench_core");
+    if (slave.isEmpty())
+        return 1;
+
+    EventDispatcher::chooseBeforeApplication();
+    QCoreApplication app(argc, argv);
+    int result = 0;
+    {
+        bool ok = false;
+        std::unique_ptr<SqliteDatabase> history(
+            WeightHistory::openDatabase(home.path() + QStringLiteral("/data/"), &ok));
+        std::unique_ptr<SqliteDatabase> eventLog(
+            EventLog::openDatabase(home.path() + QStringLiteral("/data/"), &ok));
+        SerialPort port{QString()};
+        if (!history || !eventLog || !port.open(QString::fromLocal8Bit(slave))) {
+            std::fprintf(stderr, "bench_core: no databases or no port %s\n", slave.constData());
+            return 1;
+        }
+        port.setReadTimeout(kReadTimeoutMs);
+        DoserStation station;
+        station.setDatabases(history.get(), eventLog.get());
+        B358 doser(&port, 1, 0, 0, 0, false, true, true);
+        doser.setNoAnswerLimit(kNoAnswerLimit);
+        doser.setFastPollInterval(kDevicePollIntervalMs);
+        doser.setCheckPollInterval(kDevicePollIntervalMs);
+        doser.setDeviceName(QStringLiteral("дозатор 1"));
+        station.addDoser(&doser);
+        long long requests = 0, weightReads = 0;
+        QObject::connect(&doser, &VELK21Device::requestSignal, [&](VELK21DataPacket p) {
+            ++requests;
+            weightReads += p.code == 0 && p.index == 0 && !(p.zerobyte & Velk21::DataWrite);
+        });
+        station.start();
+
+        if (!BenchSim::waitForFirstUpdate(&doser)) {
+            std::fprintf(stderr, "bench_core: the doser never answered\n");
+            result = 1;
+        } else {
+            if (!idle) {
+                // Start of automatic work (45, 0), as the start button sends it.
+                sim.write("set 45 0 0\n");
+                sim.waitForBytesWritten(startTimeoutMs);
+            }
+            runEvents(1000);
+            const QString selfPid = QString::number(QCoreApplication::applicationPid());
+            const QString simPid = QString::number(sim.processId());
+            const long long requests0 = requests, weights0 = weightReads;
+            const int timeouts0 = station.pollLoop()->timeouts();
+            const long long self0 = cpuTicks(selfPid), sim0 = cpuTicks(simPid);
+            const QMap<QString, qint64> threads0 = ThreadCpu::snapshot();
+            QElapsedTimer window;
+            window.start();
+            runEvents(seconds * 1000);
+            const double elapsed = window.elapsed() / 1000.0;
+            const long long self1 = cpuTicks(selfPid), sim1 = cpuTicks(simPid);
+            const QMap<QString, qint64> threads1 = ThreadCpu::snapshot();
+            const double tick = double(sysconf(_SC_CLK_TCK));
+            std::printf("core bench: %.1f s against b358-sim (--wire-time), no screen, doser %s\n",
+                        elapsed, idle ? "idle" : "working");
+            std::printf("  requests:        %lld (%.1f/s)\n", requests - requests0,
+                        (requests - requests0) / elapsed);
+            std::printf("  weight reads:    %lld (%.1f/s)\n", weightReads - weights0,
+                        (weightReads - weights0) / elapsed);
+            std::printf("  wait time-outs:  %d\n", station.pollLoop()->timeouts() - timeouts0);
+            std::printf("  core CPU:        %.2f %% of one core\n",
+                        (self1 - self0) / tick / elapsed * 100.0);
+            ThreadCpu::print(threads0, threads1, elapsed);
+            std::printf("  simulator CPU:   %.2f %% of one core\n",
+                        (sim1 - sim0) / tick / elapsed * 100.0);
+            std::fflush(stdout);
+        }
+        station.stop();
+        station.removeDosers();
+    }
+    sim.write("quit\n");
+    sim.closeWriteChannel();
+    if (!sim.waitForFinished(startTimeoutMs))
+        sim.kill();
+    return result;
+}
