@@ -60,6 +60,8 @@ QString helpText()
                "                      (COM1 is the controller's port); default /dev/ttyS(n-1)\n"
                "  QT_QPA_PLATFORM     Qt's display back end: xcb (X11), linuxfb (frame\n"
                "                      buffer, no X), offscreen (no screen at all)\n"
+               "  QT_NO_GLIB          set to 1 (Qt's own event loop) unless set already;\n"
+               "                      empty for the GLib event loop\n"
                "\n"
                "Files (<home> is the home folder):\n"
                "  <home>/data/data.sqlite        weight history\n"
