@@ -1,8 +1,10 @@
 #pragma once
-// CPU time of this process's threads by thread name, from the scheduler's
-// own accounting (/proc/self/task/<tid>/schedstat, nanoseconds on the CPU),
-// which is finer than the clock-tick counts of /proc/<pid>/stat. Linux only;
-// elsewhere the snapshot is empty. Any thread; owns nothing.
+// CPU time and wake-ups of this process's threads by thread name, from the
+// scheduler's own accounting (/proc/self/task/<tid>/schedstat: nanoseconds
+// on the CPU, finer than the clock-tick counts of /proc/<pid>/stat; and the
+// voluntary context switches of .../status: each one a sleep that a wake-up
+// ended). Linux only; elsewhere the snapshot is empty. Any thread; owns
+// nothing.
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -12,32 +14,44 @@
 
 namespace ThreadCpu
 {
-// Nanoseconds on the CPU so far, summed per thread name (threads of one
-// name, e.g. a pool, together).
-inline QMap<QString, qint64> snapshot()
+struct Usage {
+    qint64 ns = 0;     // on the CPU
+    qint64 sleeps = 0; // voluntary context switches
+};
+
+// Usage so far, summed per thread name (threads of one name, e.g. a pool,
+// together).
+inline QMap<QString, Usage> snapshot()
 {
-    QMap<QString, qint64> ns;
+    QMap<QString, Usage> usage;
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
         QFile stat(tasks.filePath(tid + QStringLiteral("/schedstat")));
-        if (!comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
+        QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+        if (!comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly) ||
+            !status.open(QIODevice::ReadOnly))
             continue;
-        const QString name = QString::fromUtf8(comm.readAll()).trimmed();
-        ns[name] += stat.readAll().split(' ').value(0).toLongLong();
+        Usage& u = usage[QString::fromUtf8(comm.readAll()).trimmed()];
+        u.ns += stat.readAll().split(' ').value(0).toLongLong();
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                u.sleeps += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
     }
-    return ns;
+    return usage;
 }
 
-// Prints each thread's share of one core between two snapshots; the main
-// thread is the one named like the program.
-inline void print(const QMap<QString, qint64>& before, const QMap<QString, qint64>& after,
+// Prints each thread's share of one core and its wake-ups per second
+// between two snapshots; the main thread is the one named like the program.
+inline void print(const QMap<QString, Usage>& before, const QMap<QString, Usage>& after,
                   double seconds)
 {
     for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        const double share = (it.value() - before.value(it.key())) / (seconds * 1e9) * 100.0;
+        const Usage was = before.value(it.key());
+        const double share = (it.value().ns - was.ns) / (seconds * 1e9) * 100.0;
         if (share >= 0.005)
-            std::printf("    thread %-16s %.2f %% of one core\n", qPrintable(it.key()), share);
+            std::printf("    thread %-16s %.2f %% of one core, %.0f wake-ups/s\n",
+                        qPrintable(it.key()), share, (it.value().sleeps - was.sleeps) / seconds);
     }
 }
 } // namespace ThreadCpu

@@ -112,13 +112,13 @@ int main(int argc, char** argv)
             const long long requests0 = requests, weights0 = weightReads;
             const int timeouts0 = station.pollLoop()->timeouts();
             const long long self0 = cpuTicks(selfPid), sim0 = cpuTicks(simPid);
-            const QMap<QString, qint64> threads0 = ThreadCpu::snapshot();
+            const QMap<QString, ThreadCpu::Usage> threads0 = ThreadCpu::snapshot();
             QElapsedTimer window;
             window.start();
             runEvents(seconds * 1000);
             const double elapsed = window.elapsed() / 1000.0;
             const long long self1 = cpuTicks(selfPid), sim1 = cpuTicks(simPid);
-            const QMap<QString, qint64> threads1 = ThreadCpu::snapshot();
+            const QMap<QString, ThreadCpu::Usage> threads1 = ThreadCpu::snapshot();
             const double tick = double(sysconf(_SC_CLK_TCK));
             std::printf("core bench: %.1f s against b358-sim (--wire-time), no screen, doser %s\n",
                         elapsed, idle ? "idle" : "working");

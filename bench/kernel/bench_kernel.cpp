@@ -178,13 +178,13 @@ int main(int argc, char** argv)
             const int doses0 = line.shiftChartModel()->doseCount();
             const int redraws0 = line.shiftChart()->redrawCount();
             const long long self0 = cpuTicks(selfPid), sim0 = cpuTicks(simPid);
-            const QMap<QString, qint64> threads0 = ThreadCpu::snapshot();
+            const QMap<QString, ThreadCpu::Usage> threads0 = ThreadCpu::snapshot();
             QElapsedTimer window;
             window.start();
             runEvents(seconds * 1000);
             const double elapsed = window.elapsed() / 1000.0;
             const long long self1 = cpuTicks(selfPid), sim1 = cpuTicks(simPid);
-            const QMap<QString, qint64> threads1 = ThreadCpu::snapshot();
+            const QMap<QString, ThreadCpu::Usage> threads1 = ThreadCpu::snapshot();
             const double tick = double(sysconf(_SC_CLK_TCK));
             const double selfCpu = (self1 - self0) / tick / elapsed * 100.0;
             const double simCpu = (sim1 - sim0) / tick / elapsed * 100.0;
