@@ -2,6 +2,7 @@
 // and without a bus: the replies are handed to the device as its link would
 // hand them (the device's requests stop at a test responder that answers
 // them, or stays silent), and the age of the values follows a test clock.
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
@@ -25,6 +26,8 @@ private slots:
     void freshness_data();
     void freshness();
     void valuesStayInTheRecordWhileNotCurrent();
+    void timesAreShownAsLocalTime_data();
+    void timesAreShownAsLocalTime();
 
 private:
     SerialPort m_port{QString()};
@@ -156,4 +159,46 @@ void TestDoserFreshness::valuesStayInTheRecordWhileNotCurrent()
 }
 
 QTEST_GUILESS_MAIN(TestDoserFreshness)
+// The station stamps readings in UTC (no time zone look-up per reply); the
+// times it gives out are the local ones the screen shows, in a zone away
+// from UTC too.
+void TestDoserFreshness::timesAreShownAsLocalTime_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<bool>("stampedInUtc");
+    QTest::newRow("UTC+3, stamped in UTC") << QByteArray("Europe/Moscow") << true;
+    QTest::newRow("UTC+3, stamped in local time") << QByteArray("Europe/Moscow") << false;
+    QTest::newRow("UTC-5, stamped in UTC") << QByteArray("America/New_York") << true;
+}
+
+void TestDoserFreshness::timesAreShownAsLocalTime()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(bool, stampedInUtc);
+    const QByteArray oldZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", zone);
+    const auto restore = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", oldZone);
+        else
+            qunsetenv("TZ");
+    });
+    const QDateTime instant = QDateTime(QDate(2026, 12, 14), QTime(4, 5, 6), Qt::UTC);
+    const QDateTime stamp = stampedInUtc ? instant : instant.toLocalTime();
+    DoserFreshness f;
+    f.connectionLost(stamp);
+    f.freshReading(DoserFreshness::staleAfterMs, stamp);
+    for (const QDateTime& shown : {f.lastGoodReading(), f.lostSince()}) {
+        if (!shown.isValid())
+            continue; // a fresh reading alone does not end the loss's date
+        QCOMPARE(shown.timeSpec(), Qt::LocalTime);
+        QCOMPARE(shown, instant);
+        QCOMPARE(shown.toString(QStringLiteral("hh:mm:ss")),
+                 instant.toLocalTime().toString(QStringLiteral("hh:mm:ss")));
+        QVERIFY(shown.toString(QStringLiteral("hh:mm:ss")) != QStringLiteral("04:05:06"));
+    }
+    QVERIFY(f.lastGoodReading().isValid());
+}
+
 #include "tst_doserfreshness.moc"
