@@ -34,6 +34,9 @@ public:
 
     bool isCurrent() const { return m_reason == Reason::Current; }
     Reason reason() const { return m_reason; }
+    // Monotonic time from which check() finds the values stale (meaningful
+    // while they are current).
+    qint64 staleAtMs() const { return m_lastReadingMs + staleAfterMs + 1; }
     // Wall-clock time of the last fresh reading; invalid before the first.
     QDateTime lastGoodReading() const { return m_lastGoodReading.toLocalTime(); }
     // Wall-clock time at which the loss was reported; invalid unless the

@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QTime>
+#include <algorithm>
+#include <limits>
 
 #include "devices/velk21device.h"
 #include "station/doserreplytable.h"
@@ -126,7 +128,7 @@ QString entryRangeError(const VELK21Device* doser, int code, int param, const QS
 DoserStation::DoserStation(QObject* parent) : QObject(parent), m_poll(this), m_clock(monotonicMs)
 {
     connect(&m_poll, &PollLoop::passFinished, this, &DoserStation::processDosers);
-    m_freshnessTimer.setInterval(freshnessCheckIntervalMs);
+    m_freshnessTimer.setSingleShot(true);
     connect(&m_freshnessTimer, &QTimer::timeout, this, &DoserStation::checkFreshness);
 }
 
@@ -143,9 +145,6 @@ int DoserStation::addDoser(VELK21Device* device)
     m_records.append(info);
     m_freshness.append(DoserFreshness());
     m_loggedReasons.append(m_freshness.last().reason());
-    // The values age also while polling is stopped (the test window).
-    if (!m_freshnessTimer.isActive())
-        m_freshnessTimer.start();
 
     connect(device, &VELK21Device::connectionRestored, this, &DoserStation::onConnectionRestored);
     connect(device, &VELK21Device::connectionLost, this, &DoserStation::onConnectionLost);
@@ -367,6 +366,24 @@ void DoserStation::checkFreshness()
     const qint64 now = m_clock();
     for (int i = 0; i < m_freshness.size(); ++i)
         announceFreshness(i, m_freshness[i].check(now));
+    scheduleFreshnessCheck();
+}
+
+void DoserStation::scheduleFreshnessCheck()
+{
+    // The values age also while polling is stopped (the test window): the
+    // check does not wait for replies.
+    qint64 first = std::numeric_limits<qint64>::max();
+    for (const DoserFreshness& f : std::as_const(m_freshness))
+        if (f.isCurrent())
+            first = std::min(first, f.staleAtMs());
+    if (first == std::numeric_limits<qint64>::max()) {
+        m_freshnessTimer.stop();
+        return;
+    }
+    const qint64 delay = std::clamp<qint64>(first - m_clock(), freshnessCheckMinDelayMs,
+                                            DoserFreshness::staleAfterMs + 1);
+    m_freshnessTimer.start(int(delay));
 }
 
 void DoserStation::setMonotonicClock(std::function<qint64()> clock)
@@ -385,6 +402,10 @@ void DoserStation::announceFreshness(int i, bool changed)
         qCInfo(lcStation) << m_dosers.at(i)->getDeviceName() << "values" << reasonText(f.reason());
     }
     emit freshnessChanged(i, f.isCurrent(), f.lastGoodReading());
+    // Values that became current start ageing; a reading that keeps them
+    // current needs no new check (the one set finds the later moment).
+    if (f.isCurrent() && !m_freshnessTimer.isActive())
+        scheduleFreshnessCheck();
 }
 
 void DoserStation::historyStep(int i)

@@ -39,8 +39,10 @@ public:
     static constexpr int kernelPeriodMs = PollLoop::kernelPeriodMs;
     // Values older than this are not current (see DoserFreshness).
     static constexpr qint64 staleAfterMs = DoserFreshness::staleAfterMs;
-    // Period of the check that ages the values while nothing is read.
-    static constexpr int freshnessCheckIntervalMs = 250;
+    // The check that ages the values runs when the first doser's current
+    // values would go stale (readings move that moment on; the check then
+    // only sets the next one), and never sooner than this after the last.
+    static constexpr int freshnessCheckMinDelayMs = 50;
 
     // Where a write met while polling failed.
     enum class WriteSource { History, EventLog };
@@ -170,6 +172,9 @@ private:
     void historyStep(int doser);
     // Announces the doser's freshness when changed says it changed.
     void announceFreshness(int doser, bool changed);
+    // Sets the ageing check for the moment the first current values would go
+    // stale; none while no doser's values are current.
+    void scheduleFreshnessCheck();
     bool validIndex(int doser) const { return doser >= 0 && doser < m_dosers.size(); }
     QString doserName(int doser) const;
     // Queues (code, 0, value) with digits (0: the doser's decimals).

@@ -16,6 +16,8 @@
 //   read         one weight reply
 //   noanswer     one no-answer packet
 //   age:N        N ms on the clock, then the station's check
+//   stale:N      N ms on the clock; the station's own timer ages the values
+//                (the step waits for them to go not current)
 //   panel:on     the controller panel takes over the polling (panel:off back)
 //   silent       the controller no longer answers requests
 #include <QObject>
@@ -30,6 +32,9 @@ namespace FreshnessSteps
 
 // Limit of a wait for the device's full update (never asserted as a time).
 constexpr int kUpdateTimeoutMs = 10000;
+// Limit of a wait for the station's own ageing check, which may have been set
+// for up to the age limit on the real clock (never asserted as a time).
+constexpr int kAgeingTimeoutMs = 3 * int(DoserFreshness::staleAfterMs) + 5000;
 // Weight value of every reply of the responder.
 constexpr quint32 kReplyValue = 82;
 
@@ -89,6 +94,9 @@ public:
         } else if (s.startsWith(QLatin1String("age:"))) {
             m_now += s.mid(4).toLongLong();
             m_station->checkFreshness();
+        } else if (s.startsWith(QLatin1String("stale:"))) {
+            m_now += s.mid(6).toLongLong();
+            QTRY_VERIFY_WITH_TIMEOUT(!m_station->valuesCurrent(0), kAgeingTimeoutMs);
         } else if (s == QLatin1String("panel:on") || s == QLatin1String("panel:off")) {
             m_station->setPanelPolling(s.endsWith(QLatin1String("on")));
         } else if (s == QLatin1String("silent")) {

@@ -88,6 +88,13 @@ void TestDoserFreshness::freshness_data()
     row("readings in time reset the age", "answer age:1500 read age:1500 read age:1500", true,
         R::Current, "FT");
     row("fresh reading again", "answer age:2001 read", true, R::Current, "FTFT");
+    // Nobody asks: the station's own check finds the age, also after readings
+    // and after the values were current again.
+    row("ages by itself", "answer stale:2001", false, R::NoFreshReading, "FTF");
+    row("ages by itself after readings", "answer read age:1500 read stale:2001", false,
+        R::NoFreshReading, "FTF");
+    row("ages by itself again", "answer stale:2001 read stale:2001", false, R::NoFreshReading,
+        "FTFTF");
     row("a no-answer packet is no reading", "answer age:2001 noanswer", false, R::NoFreshReading,
         "FTF");
     row("replies while the panel polls do not count", "answer panel:on age:1500 read age:1500",
