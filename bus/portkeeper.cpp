@@ -15,7 +15,21 @@ PortKeeper::PortKeeper(SerialPort* port, QObject* parent)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &PortKeeper::step);
-    m_timer.start(watchIntervalMs);
+    if (!m_port)
+        return;
+    m_port->setGoneWatcher(
+        [this] { QMetaObject::invokeMethod(this, &PortKeeper::step, Qt::QueuedConnection); });
+    // Gone before the keeper came (nothing would tell it again).
+    if (m_port->goneCount() > 0)
+        m_timer.start(0);
+}
+
+PortKeeper::~PortKeeper()
+{
+    // After this no call comes from the worker; steps already posted go with
+    // the object.
+    if (m_port)
+        m_port->setGoneWatcher(nullptr);
 }
 
 QString PortKeeper::portLostText(const QString& name)
@@ -31,15 +45,25 @@ QString PortKeeper::portRestoredText(const QString& name)
 
 void PortKeeper::step()
 {
-    if (!m_port || m_inStep)
+    if (!m_port)
         return;
+    if (m_inStep) {
+        m_stepAgain = true;
+        return;
+    }
     m_inStep = true;
+    m_stepAgain = false;
     if (m_lost)
         reopen();
     else
         watch();
     m_inStep = false;
-    m_timer.start(m_lost ? m_delayMs : watchIntervalMs);
+    if (m_lost)
+        m_timer.start(m_delayMs);
+    else if (m_stepAgain || (m_port->isOpen() && m_port->goneCount() >= goneLimit))
+        m_timer.start(m_stepAgain ? 0 : watchIntervalMs); // in use meanwhile: look again
+    else
+        m_timer.stop(); // the port works: the next gone transfer wakes the keeper
 }
 
 void PortKeeper::watch()

@@ -8,15 +8,21 @@
 // and logged in the category "line.link.port"; the links simply find the
 // port open again and polling goes on by itself.
 //
+// While the port works the keeper sleeps: the port tells it (from the
+// worker thread, queued to the keeper's) of every transfer that found the
+// device gone, and only then does it look at the gone count.
+//
 // The keeper is a client of the port's worker (bus/busworker.h): the port is
 // closed and opened only while the keeper holds it, which it takes only when
 // no request waits or is on the wire, so never under a transaction; when the
-// port is in use, the step waits for the next tick.
+// port is in use, the step is tried again after watchIntervalMs.
 //
 // Threads: GUI thread only (the port's open and close belong there); the
-// gone count it watches is written by the port's worker thread. Ownership:
-// the timer is a child; holds a share of the port's worker; the port is not
-// owned.
+// gone count it watches is written by the port's worker thread, which also
+// calls the keeper's gone watcher (it only posts a step). Ownership: the
+// timer is a child; holds a share of the port's worker; the port is not
+// owned and must outlive the keeper (the keeper's destructor removes its
+// gone watcher from the port).
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -33,7 +39,8 @@ public:
     // Transfers in a row that found the device gone before the port is
     // taken as lost.
     static constexpr int goneLimit = 3;
-    // How often the port is looked at while it works.
+    // Wait before the next look at a port whose device is gone while the
+    // port was in use.
     static constexpr int watchIntervalMs = 200;
     // First wait before opening a lost port again; doubled after every
     // failed attempt, up to the longest wait.
@@ -41,10 +48,14 @@ public:
     static constexpr int reopenMaxDelayMs = 8000;
 
     explicit PortKeeper(SerialPort* port, QObject* parent = nullptr);
+    ~PortKeeper() override;
 
     bool isPortLost() const { return m_lost; }
     // Wait before the next attempt while the port is lost.
     int reopenDelayMs() const { return m_delayMs; }
+    // A next look at the port is due on the timer (a loss being handled);
+    // false while the port works.
+    bool hasStepDue() const { return m_timer.isActive(); }
 
     // "%1: потеряна связь с COM портом" / "%1: связь с COM портом
     // восстановлена" with the port's name.
@@ -66,6 +77,7 @@ private:
     QTimer m_timer;
     QString m_name; // of the lost port
     bool m_lost = false;
-    bool m_inStep = false; // close and open wait with events: no nested step
+    bool m_inStep = false;    // close and open wait with events: no nested step
+    bool m_stepAgain = false; // a step was asked for during one
     int m_delayMs = reopenFirstDelayMs;
 };

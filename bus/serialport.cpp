@@ -110,11 +110,21 @@ int SerialPort::write(const quint8* buffer, int count)
 
 int SerialPort::countTransfer(int result)
 {
-    if (result >= 0)
+    if (result >= 0) {
         m_goneCount.store(0);
-    else if (m_backend->deviceGone())
+    } else if (m_backend->deviceGone()) {
         m_goneCount.fetch_add(1);
+        const std::lock_guard<std::mutex> lock(m_goneWatcherMutex);
+        if (m_goneWatcher)
+            m_goneWatcher();
+    }
     return result;
+}
+
+void SerialPort::setGoneWatcher(std::function<void()> watcher)
+{
+    const std::lock_guard<std::mutex> lock(m_goneWatcherMutex);
+    m_goneWatcher = std::move(watcher);
 }
 
 bool SerialPort::clearBuffers()

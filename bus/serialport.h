@@ -18,7 +18,9 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 class SerialBackend;
 
@@ -67,6 +69,11 @@ public:
     // hung up, adapter removed); a transfer that works, open and close reset
     // it. Readable from any thread (PortKeeper watches it).
     int goneCount() const { return m_goneCount.load(); }
+    // Called on the transferring thread after each transfer that found the
+    // device gone (goneCount() has counted it); null for none. Set from any
+    // thread; once the call that sets another one (or null) returns, the
+    // previous one is no longer called.
+    void setGoneWatcher(std::function<void()> watcher);
     // Set by whoever closes the port because its device went away, until
     // the port is open again: requests meanwhile are lost, not refused.
     void setLost(bool lost) { m_lost = lost; }
@@ -94,6 +101,8 @@ private:
     int m_writeTimeoutMs = DefaultWriteTimeoutMs;
     bool m_open = false;
     std::atomic<int> m_goneCount{0};
+    std::mutex m_goneWatcherMutex;
+    std::function<void()> m_goneWatcher;
     bool m_lost = false;
 
     // Counts a transfer's outcome into m_goneCount; returns the result.

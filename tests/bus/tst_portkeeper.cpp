@@ -98,6 +98,8 @@ void TestPortKeeper::lostPortOpensAgainWhenBack()
     poll.start(PollPeriodMs);
     QTRY_COMPARE_WITH_TIMEOUT(watch.lastValue, qint64(1), ReturnWaitMs);
     QCOMPARE(watch.noAnswers, 0);
+    // While the port works the keeper has nothing due: the port wakes it.
+    QVERIFY(!keeper.hasStepDue());
 
     // Pulled: the line hangs up and the device name goes away.
     peer.reset();
@@ -112,6 +114,7 @@ void TestPortKeeper::lostPortOpensAgainWhenBack()
     QTest::qWait(3 * PortKeeper::reopenFirstDelayMs);
     QVERIFY(watch.noAnswers > unansweredBefore);
     QVERIFY(keeper.isPortLost());
+    QVERIFY(keeper.hasStepDue()); // the next attempt to open it
     QVERIFY(keeper.reopenDelayMs() > PortKeeper::reopenFirstDelayMs);
     QCOMPARE(lost.count(), 1);
     QCOMPARE(back.count(), 0);
@@ -126,6 +129,7 @@ void TestPortKeeper::lostPortOpensAgainWhenBack()
     QTRY_COMPARE_WITH_TIMEOUT(watch.lastValue, qint64(2), ReturnWaitMs);
     QCOMPARE(lost.count(), 1);
     QCOMPARE(keeper.reopenDelayMs(), PortKeeper::reopenFirstDelayMs);
+    QVERIFY(!keeper.hasStepDue());
     poll.stop();
 }
 
