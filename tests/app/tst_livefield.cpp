@@ -221,8 +221,8 @@ private slots:
         m_line->showDoserInfo(0);
         const QImage now = onScreen(m_line.get()); // no event handled since
         QCOMPARE(form()->weightInHopper->text(), shown);
-        QCOMPARE(paintsDrawn() - before, 1);
         QVERIFY2(!difference(old, now).isEmpty(), "the new weight is not on the screen");
+        QCOMPARE(paintsDrawn() - before, 1);
 
         const QString diff = difference(now, drawn(false));
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
