@@ -13,7 +13,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 
-#include "app/fieldbackdrop.h"
+#include "app/livefield.h"
 #include "app/mainwindow.h"
 #include "devices/b358.h"
 #include "station/dosertexts.h"
@@ -32,7 +32,9 @@ namespace
 void setTextIfChanged(QWidget* w, const QString& text)
 {
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-        if (edit->text() != text)
+        if (LiveField* live = LiveField::of(edit))
+            live->setText(text);
+        else if (edit->text() != text)
             edit->setText(text);
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
         if (label->text() != text)
@@ -128,12 +130,12 @@ void MainWindow::bindDoserScreen()
         {ui->doserMode, d, B358_THROUGH_WEIGHT_MODE},
         {ui->productivityControlMode, d, B358_PRODUCTIVITY_CONTROL},
     };
-    // The fields that change while the doser works repaint without their
-    // group box beneath.
+    // The fields that change while the doser works repaint alone, without
+    // their group box beneath, and are drawn the cheap way.
     for (QLineEdit* live :
          std::initializer_list<QLineEdit*>{ui->weightInHopper, ui->uploadedWeightInBatch,
                                            ui->uploadedWeightTotal, ui->measuredProductivity})
-        FieldBackdrop::install(live);
+        LiveField::install(live);
     buildFreshnessLabels();
 }
 

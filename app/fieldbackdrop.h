@@ -34,6 +34,9 @@ public:
 
     // The field paints from the copy (it is opaque).
     bool isCaching() const { return !m_backdrop.isNull(); }
+    // The copy of what lies beneath the field (null while not caching); a
+    // new copy has a new cacheKey().
+    const QImage& image() const { return m_backdrop; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
