@@ -83,7 +83,9 @@ void LiveField::setText(const QString& text)
     }
     // QLineEdit asks for its update itself; that request would be posted and
     // handled in one more pass of the event loop. The field is painted here
-    // instead.
+    // instead. The attribute is Qt's own to manage; it is raised here only
+    // around the one call, on a field that has no child widgets to inherit
+    // it, because setUpdatesEnabled(true) would post the update again.
     m_field->setAttribute(Qt::WA_UpdatesDisabled, true);
     m_field->setText(text);
     m_field->setAttribute(Qt::WA_UpdatesDisabled, false);
