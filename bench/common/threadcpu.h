@@ -1,5 +1,6 @@
 #pragma once
-// CPU time and wake-ups of this process's threads by thread name, from the
+// CPU time of a process from its clock-tick counts, and CPU time and
+// wake-ups of this process's threads by thread name, from the
 // scheduler's own accounting (/proc/self/task/<tid>/schedstat: nanoseconds
 // on the CPU, finer than the clock-tick counts of /proc/<pid>/stat; and the
 // voluntary context switches of .../status: each one a sleep that a wake-up
@@ -7,6 +8,7 @@
 // nothing.
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QMap>
 #include <QString>
 
@@ -14,6 +16,22 @@
 
 namespace ThreadCpu
 {
+// utime + stime of a process in clock ticks (/proc/<pid>/stat), or -1.
+inline long long processTicks(const QString& pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = f.readAll();
+    // Fields after the command name (which may hold blanks) start after ')'.
+    const int close = line.lastIndexOf(')');
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    // fields[0] is field 3 (state); utime is field 14, stime field 15.
+    if (fields.size() < 13)
+        return -1;
+    return fields[11].toLongLong() + fields[12].toLongLong();
+}
+
 struct Usage {
     qint64 ns = 0;     // on the CPU
     qint64 sleeps = 0; // voluntary context switches

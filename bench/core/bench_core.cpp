@@ -41,19 +41,6 @@ constexpr int kNoAnswerLimit = 5;
 constexpr int kDevicePollIntervalMs = 90;
 constexpr int kReadTimeoutMs = 50;
 
-// utime + stime of a process in clock ticks, or -1.
-long long cpuTicks(const QString& pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = f.readAll();
-    const int close = line.lastIndexOf(')');
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return fields[11].toLongLong() + fields[12].toLongLong();
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -111,13 +98,15 @@ int main(int argc, char** argv)
             const QString simPid = QString::number(sim.processId());
             const long long requests0 = requests, weights0 = weightReads;
             const int timeouts0 = station.pollLoop()->timeouts();
-            const long long self0 = cpuTicks(selfPid), sim0 = cpuTicks(simPid);
+            const long long self0 = ThreadCpu::processTicks(selfPid),
+                            sim0 = ThreadCpu::processTicks(simPid);
             const QMap<QString, ThreadCpu::Usage> threads0 = ThreadCpu::snapshot();
             QElapsedTimer window;
             window.start();
             runEvents(seconds * 1000);
             const double elapsed = window.elapsed() / 1000.0;
-            const long long self1 = cpuTicks(selfPid), sim1 = cpuTicks(simPid);
+            const long long self1 = ThreadCpu::processTicks(selfPid),
+                            sim1 = ThreadCpu::processTicks(simPid);
             const QMap<QString, ThreadCpu::Usage> threads1 = ThreadCpu::snapshot();
             const double tick = double(sysconf(_SC_CLK_TCK));
             std::printf("core bench: %.1f s against b358-sim (--wire-time), no screen, doser %s\n",

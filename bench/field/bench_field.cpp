@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QLineEdit>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -24,6 +23,7 @@
 
 #include "app/livefield.h"
 #include "app/mainwindow.h"
+#include "app/stationlook.h"
 #include "ui_mainwindow.h"
 
 namespace
@@ -83,13 +83,9 @@ int main(int argc, char** argv)
     qputenv("LINE_STATION_HOME", home.path().toLocal8Bit());
 
     QApplication app(argc, argv);
-    // The station's own look (see main()).
-    QFont appFont = QApplication::font();
-    appFont.setPointSize(14);
-    QApplication::setFont(appFont);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-
+    StationLook::applyToApplication();
     MainWindow line;
+    StationLook::applyToWindow(&line);
     line.show();
     settle();
     QLineEdit* field = line.form()->weightInHopper;

@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include "app/mainwindow.h"
+#include "app/stationlook.h"
 #include "common/benchsim.h"
 #include "common/modalanswerer.h"
 #include "common/threadcpu.h"
@@ -81,22 +82,6 @@ int fillShift(SqliteDatabase* db)
     return db->query(QStringLiteral("COMMIT;")) == 0 ? rows : -1;
 }
 
-// utime + stime of a process in clock ticks, or -1.
-long long cpuTicks(const QString& pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = f.readAll();
-    // Fields after the command name (which may hold blanks) start after ')'.
-    const int close = line.lastIndexOf(')');
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    // fields[0] is field 3 (state); utime is field 14, stime field 15.
-    if (fields.size() < 13)
-        return -1;
-    return fields[11].toLongLong() + fields[12].toLongLong();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -122,11 +107,14 @@ int main(int argc, char** argv)
 
     EventDispatcher::chooseBeforeApplication();
     QApplication app(argc, argv);
+    // The station's own look, as main() sets it.
+    StationLook::applyToApplication();
     // Answers a warning box of the start-up, if any; gone before measuring.
     auto* answerer = new ModalAnswerer;
     int result = 0;
     {
         MainWindow line;
+        StationLook::applyToWindow(&line);
         line.show();
         line.initAfterShow();
         if (line.doserDevices().isEmpty()) {
@@ -177,13 +165,15 @@ int main(int argc, char** argv)
             const int timeouts0 = line.station()->pollLoop()->timeouts();
             const int doses0 = line.shiftChartModel()->doseCount();
             const int redraws0 = line.shiftChart()->redrawCount();
-            const long long self0 = cpuTicks(selfPid), sim0 = cpuTicks(simPid);
+            const long long self0 = ThreadCpu::processTicks(selfPid),
+                            sim0 = ThreadCpu::processTicks(simPid);
             const QMap<QString, ThreadCpu::Usage> threads0 = ThreadCpu::snapshot();
             QElapsedTimer window;
             window.start();
             runEvents(seconds * 1000);
             const double elapsed = window.elapsed() / 1000.0;
-            const long long self1 = cpuTicks(selfPid), sim1 = cpuTicks(simPid);
+            const long long self1 = ThreadCpu::processTicks(selfPid),
+                            sim1 = ThreadCpu::processTicks(simPid);
             const QMap<QString, ThreadCpu::Usage> threads1 = ThreadCpu::snapshot();
             const double tick = double(sysconf(_SC_CLK_TCK));
             const double selfCpu = (self1 - self0) / tick / elapsed * 100.0;

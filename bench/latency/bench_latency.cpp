@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/mainwindow.h"
+#include "app/stationlook.h"
 #include "common/benchsim.h"
 #include "common/modalanswerer.h"
 #include "devices/b358.h"
@@ -102,10 +103,13 @@ int main(int argc, char** argv)
 
     EventDispatcher::chooseBeforeApplication();
     QApplication app(argc, argv);
+    // The station's own look, as main() sets it.
+    StationLook::applyToApplication();
     auto* answerer = new ModalAnswerer;
     int result = 0;
     {
         MainWindow line;
+        StationLook::applyToWindow(&line);
         line.show();
         line.initAfterShow();
         auto* field = line.findChild<QLineEdit*>(QLatin1String(weightFieldName));

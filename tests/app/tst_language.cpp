@@ -14,13 +14,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
-#include <QStyleFactory>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 #include "app/mainwindow.h"
+#include "app/stationlook.h"
 #include "common/modalanswerer.h"
 #include "common/textfit.h"
 #include "platform/homepaths.h"
@@ -126,13 +126,9 @@ private slots:
         QVERIFY(m_home.isValid());
         qputenv("LINE_STATION_HOME", m_home.path().toLocal8Bit());
         QVERIFY(HomePaths::ensureDir(HomePaths::dataDir()));
-        // The station's own look (see main()).
-        QFont appFont = QApplication::font();
-        appFont.setPointSize(14);
-        QApplication::setFont(appFont);
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-
+        StationLook::applyToApplication();
         m_line = std::make_unique<MainWindow>();
+        StationLook::applyToWindow(m_line.get());
         QVERIFY(m_line->initHistoryDatabase());
         QVERIFY(m_line->initEventLogDatabase());
         m_line->setupDosers();
