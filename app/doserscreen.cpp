@@ -42,6 +42,11 @@ void setTextIfChanged(QWidget* w, const QString& text)
     }
 }
 
+QString weightText(const DoserInfo& r)
+{
+    return DoserTexts::fixed(r.weight, r.decimalDigits);
+}
+
 void setComboIndex(QWidget* w, int index)
 {
     auto* box = qobject_cast<QComboBox*>(w);
@@ -245,6 +250,7 @@ void MainWindow::connectOperatorCommands()
 void MainWindow::connectStation()
 {
     connect(m_station, &DoserStation::doserChanged, this, &MainWindow::showDoserInfo);
+    connect(m_station, &DoserStation::weightRead, this, &MainWindow::showDoserWeight);
     connect(m_station, &DoserStation::stateTextChanged, this,
             [this](int doser, const QString& text) {
                 if (QLabel* state = doserStateLabel(doser))
@@ -383,7 +389,7 @@ void MainWindow::showDoserInfo(int doser)
                                                : QStringLiteral("---"));
             break;
         case B358_WEIGHT:
-            setTextIfChanged(w, DoserTexts::fixed(r.weight, dd));
+            setTextIfChanged(w, weightText(r));
             break;
         case B358_UPLOADED_WEIGHT_TOTAL:
             setTextIfChanged(w, DoserTexts::counterText(r.totalWeightCounter, dd));
@@ -421,6 +427,15 @@ void MainWindow::showDoserInfo(int doser)
             break;
         }
     }
+}
+
+void MainWindow::showDoserWeight(int doser)
+{
+    if (doser < 0 || doser >= m_station->doserCount())
+        return;
+    for (const DoserWidget& b : std::as_const(doserWidgets))
+        if (b.doser == doser && b.role == B358_WEIGHT)
+            setTextIfChanged(b.widget, weightText(m_station->record(doser)));
 }
 
 void MainWindow::showDoserFreshness(int doser)

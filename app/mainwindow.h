@@ -118,6 +118,8 @@ public:
     // Refreshes the widgets bound to the doser from its status record, with
     // the enabling by work state and access level.
     void showDoserInfo(int doser);
+    // Shows the doser's weight alone, as soon as a pass has read it.
+    void showDoserWeight(int doser);
     // Marks the doser's values as current or not (struck through and greyed,
     // lamps hidden), with the time of the last good reading and, while the
     // connection is lost, since when. Runs on every change only.

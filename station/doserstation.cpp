@@ -198,15 +198,20 @@ void DoserStation::setDatabases(SqliteDatabase* history, SqliteDatabase* eventLo
 void DoserStation::onAnswer(VELK21DataPacket packet, QString value, BusAddress address)
 {
     const int i = findDoser(address);
+    bool weightOfPass = false;
     if (packet.packetOrigin != Velk21::OriginNoAnswer && i >= 0) {
         DoserReplyTable::apply(m_records[i], packet.code, packet.index, value, monotonicMs());
-        if (packet.code == 0 && packet.index == 0 && !m_poll.panelPolling())
+        weightOfPass = packet.code == 0 && packet.index == 0 && !m_poll.panelPolling();
+        if (weightOfPass)
             // UTC: no time zone look-up on every reading (shown as local time).
             announceFreshness(
                 i, m_freshness[i].freshReading(m_clock(), QDateTime::currentDateTimeUtc()));
     }
-    // Ends the poll loop's wait for the current request, whatever came.
+    // Ends the poll loop's wait for the current request, whatever came. The
+    // next request goes to the bus worker before the screen draws the weight.
     m_poll.answerArrived();
+    if (weightOfPass)
+        emit weightRead(i);
 }
 
 void DoserStation::onConnectionRestored(QString text, BusAddress address)

@@ -130,6 +130,11 @@ public slots:
 signals:
     // The record changed (weights, counters, parameters): refresh it.
     void doserChanged(int doser);
+    // A pass read the doser's weight (the record holds it). Sent as the
+    // reply arrives, after the pass has gone on to its next request, so that
+    // the weight can be shown without waiting for the rest of the pass;
+    // doserChanged follows at the pass's end as for every value.
+    void weightRead(int doser);
     void stateTextChanged(int doser, const QString& text);
     void errorReported(int doser, qint32 code, const QString& text);
     // An active error went away.

@@ -3,10 +3,12 @@
 // brings a full update, queued writes go out in order in one pass, the slow
 // list is read one entry every second pass, and a lost connection is followed
 // by a new full update when the controller answers again, also when the
-// controller answers only with replies the station cannot take.
+// controller answers only with replies the station cannot take. The weight
+// is on the main screen as soon as the pass has read it.
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -20,6 +22,7 @@
 #include "devices/b358.h"
 #include "devices/velk21device.h"
 #include "protocol/b358commandtable.h"
+#include "station/dosertexts.h"
 #include "storage/sqlitedatabase.h"
 #include "ui_mainwindow.h"
 
@@ -88,6 +91,7 @@ private slots:
     void garbageOnlyIsLostConnection();
     void unpluggedPortComesBack();
     void panelOnScreenPollsItselfKernelIdle();
+    void weightShownWhenReadNotAtPassEnd();
 
 private:
     // MainWindow started on the simulator, polling stopped: passes are run by
@@ -405,6 +409,39 @@ void TestKernelSim::panelOnScreenPollsItselfKernelIdle()
     from = m_log->list.size();
     QTest::qWait(500);
     QCOMPARE(m_log->list.size(), from);
+}
+
+void TestKernelSim::weightShownWhenReadNotAtPassEnd()
+{
+    startStation();
+    runPass();
+    QVERIFY(!m_doser->needsChecking());
+    auto* field = m_line->findChild<QLineEdit*>("weightInHopper");
+    QVERIFY(field);
+    const double before = station()->record(0).weight;
+    QVERIFY(m_sim->controlCommand("load 123.4").startsWith("ok"));
+
+    // What the weight field shows when the controller answers the request
+    // that follows the weight in the pass, and what the record holds then.
+    QString shown;
+    double held = before;
+    bool answered = false;
+    const QMetaObject::Connection watch = connect(
+        m_doser, &VELK21Device::answerReceived, this, [&](VELK21DataPacket packet) {
+            if (answered || packet.packetOrigin == Velk21::OriginNoAnswer || packet.code != 0 ||
+                packet.index != 6)
+                return;
+            answered = true;
+            shown = field->text();
+            held = station()->record(0).weight;
+        });
+    runPass();
+    disconnect(watch);
+    QVERIFY(answered);
+    QVERIFY2(held != before, "the controller's weight did not change");
+    QCOMPARE(shown, DoserTexts::fixed(held, station()->record(0).decimalDigits));
+    // The pass's end shows the same.
+    QCOMPARE(field->text(), shown);
 }
 
 QTEST_MAIN(TestKernelSim)

@@ -132,6 +132,20 @@ void TestDoserStationSim::pollsDosesAndSurvivesAnOutage()
     QSignalSpy changed(m_station.get(), &DoserStation::doserChanged);
     QSignalSpy failures(m_station.get(), &DoserStation::writeFailed);
     QSignalSpy requests(m_doser.get(), &VELK21Device::requestSignal);
+    // The weight is announced as soon as a pass has read it, once the pass
+    // has sent its next request (the weight's successor in the fast list).
+    int weightReads = 0;
+    int weightReadsBeforeNextRequest = 0;
+    QObject weightWatch;
+    connect(m_station.get(), &DoserStation::weightRead, &weightWatch, [&](int doser) {
+        QCOMPARE(doser, 0);
+        if (m_station->pollLoop()->isHeld() || requests.isEmpty())
+            return; // the full update's own read of the weight
+        ++weightReads;
+        const auto last = requests.last().at(0).value<VELK21DataPacket>();
+        if (last.code == 0 && last.index == 0)
+            ++weightReadsBeforeNextRequest;
+    });
 
     // Polling from the start; the first answer brings the full update.
     m_station->start();
@@ -147,6 +161,8 @@ void TestDoserStationSim::pollsDosesAndSurvivesAnOutage()
     QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty() && info().counterRead, ConnectTimeoutMs);
     QCOMPARE(info().doseWeight, 1.5);
     QCOMPARE(info().throughWeightMode, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(weightReads >= 5, ConnectTimeoutMs);
+    QCOMPARE(weightReadsBeforeNextRequest, 0);
 
     // A reporting period, then the operator starts the doser.
     QCOMPARE(m_station->newPeriodRefusal(0), QString());
