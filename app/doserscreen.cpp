@@ -253,7 +253,7 @@ void MainWindow::connectStation()
     connect(m_station, &DoserStation::weightRead, this, &MainWindow::showDoserWeight);
     connect(m_station, &DoserStation::stateTextChanged, this,
             [this](int doser, const QString& text) {
-                if (QLabel* state = doserStateLabel(doser))
+                if (auto* state = qobject_cast<QLabel*>(doserWidget(doser, B358_STATE)))
                     state->setText(text);
             });
     connect(m_station, &DoserStation::alarmLine, this,
@@ -279,11 +279,11 @@ void MainWindow::connectStation()
     });
 }
 
-QLabel* MainWindow::doserStateLabel(int doser) const
+QWidget* MainWindow::doserWidget(int doser, B358Role role) const
 {
     for (const DoserWidget& b : doserWidgets)
-        if (b.doser == doser && b.role == B358_STATE)
-            return qobject_cast<QLabel*>(b.widget);
+        if (b.doser == doser && b.role == role)
+            return b.widget;
     return nullptr;
 }
 
@@ -433,9 +433,8 @@ void MainWindow::showDoserWeight(int doser)
 {
     if (doser < 0 || doser >= m_station->doserCount())
         return;
-    for (const DoserWidget& b : std::as_const(doserWidgets))
-        if (b.doser == doser && b.role == B358_WEIGHT)
-            setTextIfChanged(b.widget, weightText(m_station->record(doser)));
+    if (QWidget* weight = doserWidget(doser, B358_WEIGHT))
+        setTextIfChanged(weight, weightText(m_station->record(doser)));
 }
 
 void MainWindow::showDoserFreshness(int doser)

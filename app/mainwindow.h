@@ -172,7 +172,8 @@ private:
     void connectOperatorCommands();
     void connectStation();
     void showDoserAlarmLine(const QString& line);
-    QLabel* doserStateLabel(int doser) const;
+    // The doser's widget of the role, or null.
+    QWidget* doserWidget(int doser, B358Role role) const;
     // The two lines that say how old the shown values are.
     void buildFreshnessLabels();
     // Devices inactive, polling stopped.
