@@ -198,11 +198,11 @@ void DoserStation::setDatabases(SqliteDatabase* history, SqliteDatabase* eventLo
 void DoserStation::onAnswer(VELK21DataPacket packet, QString value, BusAddress address)
 {
     const int i = findDoser(address);
-    bool weightOfPass = false;
+    bool freshWeight = false;
     if (packet.packetOrigin != Velk21::OriginNoAnswer && i >= 0) {
         DoserReplyTable::apply(m_records[i], packet.code, packet.index, value, monotonicMs());
-        weightOfPass = packet.code == 0 && packet.index == 0 && !m_poll.panelPolling();
-        if (weightOfPass)
+        freshWeight = packet.code == 0 && packet.index == 0 && !m_poll.panelPolling();
+        if (freshWeight)
             // UTC: no time zone look-up on every reading (shown as local time).
             announceFreshness(
                 i, m_freshness[i].freshReading(m_clock(), QDateTime::currentDateTimeUtc()));
@@ -210,7 +210,7 @@ void DoserStation::onAnswer(VELK21DataPacket packet, QString value, BusAddress a
     // Ends the poll loop's wait for the current request, whatever came. The
     // next request goes to the bus worker before the screen draws the weight.
     m_poll.answerArrived();
-    if (weightOfPass)
+    if (freshWeight)
         emit weightRead(i);
 }
 

@@ -130,9 +130,10 @@ public slots:
 signals:
     // The record changed (weights, counters, parameters): refresh it.
     void doserChanged(int doser);
-    // A pass read the doser's weight (the record holds it). Sent as the
-    // reply arrives, after the pass has gone on to its next request, so that
-    // the weight can be shown without waiting for the rest of the pass;
+    // The doser's weight was read (the record holds it): by a pass or by the
+    // full update, not while the controller panel polls the device. Sent as
+    // the reply arrives, after the pass has gone on to its next request, so
+    // that the weight can be shown without waiting for the rest of the pass;
     // doserChanged follows at the pass's end as for every value.
     void weightRead(int doser);
     void stateTextChanged(int doser, const QString& text);
