@@ -59,4 +59,21 @@ inline bool waitForFirstUpdate(const B358* doser)
         runEvents(100);
     return !doser->needsChecking();
 }
+
+// Prints the polling figures of one measuring window of `seconds`.
+inline void printPolling(long long requests, long long weightReads, int timeouts, double seconds)
+{
+    std::printf("  requests:        %lld (%.1f/s)\n", requests, requests / seconds);
+    std::printf("  weight reads:    %lld (%.1f/s)\n", weightReads, weightReads / seconds);
+    std::printf("  wait time-outs:  %d\n", timeouts);
+}
+
+// Asks the simulator to quit and waits for it; kills it when it does not.
+inline void stopSimulator(QProcess& sim)
+{
+    sim.write("quit\n");
+    sim.closeWriteChannel();
+    if (!sim.waitForFinished(startTimeoutMs))
+        sim.kill();
+}
 } // namespace BenchSim

@@ -6,13 +6,16 @@
 // voluntary context switches of .../status: each one a sleep that a wake-up
 // ended). Linux only; elsewhere the snapshot is empty. Any thread; owns
 // nothing.
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QMap>
 #include <QString>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace ThreadCpu
 {
@@ -72,4 +75,47 @@ inline void print(const QMap<QString, Usage>& before, const QMap<QString, Usage>
                         qPrintable(it.key()), share, (it.value().sleeps - was.sleeps) / seconds);
     }
 }
+
+// One measuring window: the CPU share of this process and of another one
+// (the simulator) between start() and finish(), and this process's threads.
+class Window
+{
+public:
+    explicit Window(qint64 otherPid)
+        : m_selfPid(QString::number(QCoreApplication::applicationPid())),
+          m_otherPid(QString::number(otherPid))
+    {
+    }
+    void start()
+    {
+        m_self0 = processTicks(m_selfPid);
+        m_other0 = processTicks(m_otherPid);
+        m_threads0 = snapshot();
+        m_clock.start();
+    }
+    void finish()
+    {
+        m_seconds = m_clock.elapsed() / 1000.0;
+        m_self1 = processTicks(m_selfPid);
+        m_other1 = processTicks(m_otherPid);
+        m_threads1 = snapshot();
+    }
+    double seconds() const { return m_seconds; }
+    // Shares of one core, in per cent.
+    double selfCpu() const { return share(m_self1 - m_self0); }
+    double otherCpu() const { return share(m_other1 - m_other0); }
+    void printThreads() const { print(m_threads0, m_threads1, m_seconds); }
+
+private:
+    double share(long long ticks) const
+    {
+        return ticks / double(sysconf(_SC_CLK_TCK)) / m_seconds * 100.0;
+    }
+    QString m_selfPid;
+    QString m_otherPid;
+    QElapsedTimer m_clock;
+    double m_seconds = 0;
+    long long m_self0 = 0, m_self1 = 0, m_other0 = 0, m_other1 = 0;
+    QMap<QString, Usage> m_threads0, m_threads1;
+};
 } // namespace ThreadCpu

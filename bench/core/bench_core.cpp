@@ -10,14 +10,12 @@
 // the doser stopped. Environment: LINE_STATION_SIM (default: the simulator
 // built next to this program).
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 #include "bus/serialport.h"
 #include "common/benchsim.h"
@@ -94,41 +92,25 @@ int main(int argc, char** argv)
                 sim.waitForBytesWritten(startTimeoutMs);
             }
             runEvents(1000);
-            const QString selfPid = QString::number(QCoreApplication::applicationPid());
-            const QString simPid = QString::number(sim.processId());
             const long long requests0 = requests, weights0 = weightReads;
             const int timeouts0 = station.pollLoop()->timeouts();
-            const long long self0 = ThreadCpu::processTicks(selfPid),
-                            sim0 = ThreadCpu::processTicks(simPid);
-            const QMap<QString, ThreadCpu::Usage> threads0 = ThreadCpu::snapshot();
-            QElapsedTimer window;
+            ThreadCpu::Window window(sim.processId());
             window.start();
             runEvents(seconds * 1000);
-            const double elapsed = window.elapsed() / 1000.0;
-            const long long self1 = ThreadCpu::processTicks(selfPid),
-                            sim1 = ThreadCpu::processTicks(simPid);
-            const QMap<QString, ThreadCpu::Usage> threads1 = ThreadCpu::snapshot();
-            const double tick = double(sysconf(_SC_CLK_TCK));
+            window.finish();
+            const double elapsed = window.seconds();
             std::printf("core bench: %.1f s against b358-sim (--wire-time), no screen, doser %s\n",
                         elapsed, idle ? "idle" : "working");
-            std::printf("  requests:        %lld (%.1f/s)\n", requests - requests0,
-                        (requests - requests0) / elapsed);
-            std::printf("  weight reads:    %lld (%.1f/s)\n", weightReads - weights0,
-                        (weightReads - weights0) / elapsed);
-            std::printf("  wait time-outs:  %d\n", station.pollLoop()->timeouts() - timeouts0);
-            std::printf("  core CPU:        %.2f %% of one core\n",
-                        (self1 - self0) / tick / elapsed * 100.0);
-            ThreadCpu::print(threads0, threads1, elapsed);
-            std::printf("  simulator CPU:   %.2f %% of one core\n",
-                        (sim1 - sim0) / tick / elapsed * 100.0);
+            BenchSim::printPolling(requests - requests0, weightReads - weights0,
+                                   station.pollLoop()->timeouts() - timeouts0, elapsed);
+            std::printf("  core CPU:        %.2f %% of one core\n", window.selfCpu());
+            window.printThreads();
+            std::printf("  simulator CPU:   %.2f %% of one core\n", window.otherCpu());
             std::fflush(stdout);
         }
         station.stop();
         station.removeDosers();
     }
-    sim.write("quit\n");
-    sim.closeWriteChannel();
-    if (!sim.waitForFinished(startTimeoutMs))
-        sim.kill();
+    BenchSim::stopSimulator(sim);
     return result;
 }

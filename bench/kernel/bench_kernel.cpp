@@ -27,7 +27,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <unistd.h>
 
 #include "app/mainwindow.h"
 #include "app/stationlook.h"
@@ -159,25 +158,15 @@ int main(int argc, char** argv)
             runEvents(1000);
             delete answerer;
             answerer = nullptr;
-            const QString selfPid = QString::number(QCoreApplication::applicationPid());
-            const QString simPid = QString::number(sim.processId());
             const long long requests0 = requests, weights0 = weightReads;
             const int timeouts0 = line.station()->pollLoop()->timeouts();
             const int doses0 = line.shiftChartModel()->doseCount();
             const int redraws0 = line.shiftChart()->redrawCount();
-            const long long self0 = ThreadCpu::processTicks(selfPid),
-                            sim0 = ThreadCpu::processTicks(simPid);
-            const QMap<QString, ThreadCpu::Usage> threads0 = ThreadCpu::snapshot();
-            QElapsedTimer window;
+            ThreadCpu::Window window(sim.processId());
             window.start();
             runEvents(seconds * 1000);
-            const double elapsed = window.elapsed() / 1000.0;
-            const long long self1 = ThreadCpu::processTicks(selfPid),
-                            sim1 = ThreadCpu::processTicks(simPid);
-            const QMap<QString, ThreadCpu::Usage> threads1 = ThreadCpu::snapshot();
-            const double tick = double(sysconf(_SC_CLK_TCK));
-            const double selfCpu = (self1 - self0) / tick / elapsed * 100.0;
-            const double simCpu = (sim1 - sim0) / tick / elapsed * 100.0;
+            window.finish();
+            const double elapsed = window.seconds();
             // The simulator's state at the end: its answer line to "status".
             const QByteArray phase = [&sim] {
                 sim.write("status\n");
@@ -202,12 +191,8 @@ int main(int argc, char** argv)
                         period ? "reporting period open" : "no reporting period",
                         chart ? "shift chart page" : "main page");
             std::printf("  simulator:       %s\n", phase.constData());
-            std::printf("  requests:        %lld (%.1f/s)\n", requests - requests0,
-                        (requests - requests0) / elapsed);
-            std::printf("  weight reads:    %lld (%.1f/s)\n", weightReads - weights0,
-                        (weightReads - weights0) / elapsed);
-            std::printf("  wait time-outs:  %d\n",
-                        line.station()->pollLoop()->timeouts() - timeouts0);
+            BenchSim::printPolling(requests - requests0, weightReads - weights0,
+                                   line.station()->pollLoop()->timeouts() - timeouts0, elapsed);
             if (period)
                 std::printf("  doses on chart:  %d (%d in the window)\n",
                             line.shiftChartModel()->doseCount(),
@@ -216,17 +201,14 @@ int main(int argc, char** argv)
                 std::printf("  chart redraws:   %d (%.2f/s)\n",
                             line.shiftChart()->redrawCount() - redraws0,
                             (line.shiftChart()->redrawCount() - redraws0) / elapsed);
-            std::printf("  station CPU:     %.2f %% of one core\n", selfCpu);
-            ThreadCpu::print(threads0, threads1, elapsed);
-            std::printf("  simulator CPU:   %.2f %% of one core\n", simCpu);
+            std::printf("  station CPU:     %.2f %% of one core\n", window.selfCpu());
+            window.printThreads();
+            std::printf("  simulator CPU:   %.2f %% of one core\n", window.otherCpu());
             std::fflush(stdout);
         }
         line.close();
     }
     delete answerer;
-    sim.write("quit\n");
-    sim.closeWriteChannel();
-    if (!sim.waitForFinished(startTimeoutMs))
-        sim.kill();
+    BenchSim::stopSimulator(sim);
     return result;
 }

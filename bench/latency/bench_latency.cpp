@@ -173,9 +173,6 @@ int main(int argc, char** argv)
         line.close();
     }
     delete answerer;
-    sim.write("quit\n");
-    sim.closeWriteChannel();
-    if (!sim.waitForFinished(startTimeoutMs))
-        sim.kill();
+    BenchSim::stopSimulator(sim);
     return result;
 }

@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "app/mainwindow.h"
-#include "app/stationlook.h"
+#include "common/idlemainwindow.h"
 #include "common/modalanswerer.h"
 #include "common/textfit.h"
 #include "platform/homepaths.h"
@@ -123,16 +123,9 @@ class LanguageTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        qputenv("LINE_STATION_HOME", m_home.path().toLocal8Bit());
-        QVERIFY(HomePaths::ensureDir(HomePaths::dataDir()));
-        StationLook::applyToApplication();
-        m_line = std::make_unique<MainWindow>();
-        StationLook::applyToWindow(m_line.get());
-        QVERIFY(m_line->initHistoryDatabase());
-        QVERIFY(m_line->initEventLogDatabase());
-        m_line->setupDosers();
-        m_line->station()->stop();
+        QString why;
+        m_line = IdleMainWindow::make(m_home, &why);
+        QVERIFY2(m_line, qPrintable(why));
         m_users = std::make_unique<SqliteDatabase>(HomePaths::dataDir() + "user.sqlite");
         QVERIFY(access()->InitDB(m_users.get()));
         m_reports = std::make_unique<Reports>(m_line->historyDb(), m_line->eventLogDb());

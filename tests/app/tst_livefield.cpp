@@ -13,9 +13,8 @@
 #include <memory>
 
 #include "app/livefield.h"
+#include "common/idlemainwindow.h"
 #include "app/mainwindow.h"
-#include "app/stationlook.h"
-#include "platform/homepaths.h"
 #include "platform/uilanguage.h"
 #include "station/doserstation.h"
 #include "ui_mainwindow.h"
@@ -109,16 +108,9 @@ class LiveFieldTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        qputenv("LINE_STATION_HOME", m_home.path().toLocal8Bit());
-        QVERIFY(HomePaths::ensureDir(HomePaths::dataDir()));
-        StationLook::applyToApplication();
-        m_line = std::make_unique<MainWindow>();
-        StationLook::applyToWindow(m_line.get());
-        QVERIFY(m_line->initHistoryDatabase());
-        QVERIFY(m_line->initEventLogDatabase());
-        m_line->setupDosers();
-        m_line->station()->stop();
+        QString why;
+        m_line = IdleMainWindow::make(m_home, &why);
+        QVERIFY2(m_line, qPrintable(why));
         m_line->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_line.get()));
         settle();
