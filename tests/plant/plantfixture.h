@@ -23,6 +23,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <csignal>
 #include <set>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -111,12 +112,28 @@ public:
                    kBrokerStartTimeoutMs) &&
                m_process->state() == QProcess::Running;
     }
-    // SIGTERM to the broker's pid and wait for its end.
+    // SIGSTOP: the broker takes nothing from its sockets and acknowledges
+    // nothing until resume(); its clients stay connected. This is how a test
+    // holds the acknowledgements at a known number instead of racing a fast
+    // publisher.
+    void pause()
+    {
+        if (m_process && m_process->state() == QProcess::Running)
+            ::kill(pid_t(m_process->processId()), SIGSTOP);
+    }
+    void resume()
+    {
+        if (m_process && m_process->state() == QProcess::Running)
+            ::kill(pid_t(m_process->processId()), SIGCONT);
+    }
+    // SIGTERM to the broker's pid (a paused broker is continued to take it)
+    // and wait for its end.
     void stop()
     {
         if (!m_process || m_process->state() == QProcess::NotRunning)
             return;
         m_process->terminate();
+        resume();
         if (!m_process->waitForFinished(kBrokerStopTimeoutMs)) {
             m_process->kill();
             m_process->waitForFinished(kBrokerStopTimeoutMs);

@@ -27,6 +27,8 @@ constexpr int kConnectTimeoutMs = 20000;
 constexpr int kOutageMs = 4000;
 // How long a test waits to see that nothing more arrives.
 constexpr int kQuietMs = 1500;
+// How long a publisher is given to send into a held broker.
+constexpr int kInFlightFillMs = 300;
 // Longest wait for openssl.
 constexpr int kOpensslTimeoutMs = 30000;
 } // namespace
@@ -227,13 +229,16 @@ private slots:
         addSome(50);
         QVERIFY(QTest::qWaitFor([&] { return sub.on("/dose").size() >= 20; }, kDeliveryTimeoutMs));
         addSome(50);
-        // A backlog, so that the broker goes while messages are in flight.
-        const int backlogFrom = doses;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return distinct(seqs(sub.on("/dose"))) >= size_t(doses); }, kDeliveryTimeoutMs));
+        // A backlog handed to the publisher while the broker is held, so that
+        // the broker goes while messages are in flight, however fast the
+        // publisher is.
+        broker.pause();
         QVERIFY(home.addDoses(3000, int(period), "1000"));
         doses += 3000;
         p.poke();
-        QVERIFY(QTest::qWaitFor([&] { return sub.on("/dose").size() >= size_t(backlogFrom + 300); },
-                                kDeliveryTimeoutMs));
+        QTest::qWait(kInFlightFillMs);
         broker.stop();
         QVERIFY(QTest::qWaitFor(
             [&] { return p.connection() == PlantPublisher::Connection::NotConnected; },
@@ -278,31 +283,36 @@ private slots:
     void restartContinuesFromTheStoredSeq()
     {
         Home home(path("home"));
-        // A backlog long enough that the first publisher is stopped in its
-        // middle: it stops as soon as it has stored more than twice the
-        // messages in flight.
+        // The first publisher is stopped in the middle of a backlog with
+        // messages in flight: it delivers a first part completely, then the
+        // broker is held (it acknowledges nothing more) while the rest of the
+        // backlog is handed to the publisher, and the publisher is stopped.
+        // The stored number is then exactly the first part, whatever the
+        // machine's speed.
+        const int firstPart = 1000;
         const int doses = 20000;
-        QVERIFY(home.addDoses(doses, 1, "1000"));
+        QVERIFY(firstPart > 2 * PlantPublisher::kMaxInFlightPerStream);
+        QVERIFY(home.addDoses(firstPart, 1, "1000"));
         Broker broker(path("broker"), freePort());
         QVERIFY(broker.start());
         home.writeBrokerIni(broker.port());
         Subscriber sub("restart-sub", broker.port(), "line-station/+/doser/+/dose");
         const QString seqFile = home.settingsDir() + PlantSeqStore::kFileName;
-        qint64 stored = 0;
         {
             PlantPublisher first({home.settingsDir(), home.dataDir()});
             QVERIFY(first.start());
             QVERIFY(QTest::qWaitFor(
-                [&] {
-                    return PlantSeqStore::load(seqFile).value("doses") >
-                           2 * PlantPublisher::kMaxInFlightPerStream;
-                },
+                [&] { return PlantSeqStore::load(seqFile).value("doses") == firstPart; },
                 kDeliveryTimeoutMs));
+            broker.pause();
+            QVERIFY(home.addDoses(doses - firstPart, 1, "1000"));
+            first.poke();
+            // Time for the publisher to put a window of messages on the wire;
+            // none of them can be acknowledged.
+            QTest::qWait(kInFlightFillMs);
         } // stopped in the middle of the backlog
-        stored = PlantSeqStore::load(seqFile).value("doses");
-        // More than a restart from the beginning could repeat unnoticed.
-        QVERIFY2(stored > 2 * PlantPublisher::kMaxInFlightPerStream && stored < doses,
-                 qPrintable(QString::number(stored)));
+        broker.resume();
+        QCOMPARE(PlantSeqStore::load(seqFile).value("doses"), qint64(firstPart));
         QVERIFY(home.addDoses(100, 1, "1000"));
 
         PlantPublisher second({home.settingsDir(), home.dataDir()});
