@@ -20,10 +20,12 @@
 #include <QVBoxLayout>
 
 #include "app/dosingresources.h"
-#include "app/plantfeed.h"
 #include "bus/portkeeper.h"
+#include "bus/serialport.h"
 #include "devices/b358.h"
 #include "devices/device.h"
+#include "line/linecore.h"
+#include "line/plantfeed.h"
 #include "platform/homepaths.h"
 #include "platform/timerresolution.h"
 #include "station/shiftchartmodel.h"
@@ -55,10 +57,11 @@ QString readOnlyNote(const SqliteDatabase* db)
 }
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_port(QString())
+MainWindow::MainWindow(const LineConfig& config, QWidget* parent)
+    : QWidget(parent), m_core(std::make_unique<LineCore>(config))
 {
     TimerResolution::begin1ms();
-    m_station = new DoserStation(this);
+    m_station = m_core->station();
 
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle(QString());
@@ -110,7 +113,7 @@ void MainWindow::loadLanguageSetting()
     if (setting.problem.isEmpty())
         return;
     qCWarning(lcApp).noquote() << setting.problem;
-    if (eventLogDatabase)
+    if (eventLogDb())
         m_station->addLogRecord(setting.problem);
     else
         pendingLanguageNote = setting.problem;
@@ -163,8 +166,7 @@ void MainWindow::retranslateWindow()
         box->setWindowTitle(tr(messageTitle));
     for (QAbstractButton* b : questionBox->buttons())
         b->setText(questionBox->buttonRole(b) == QMessageBox::YesRole ? tr("да") : tr("отмена"));
-    for (int j = 0; j < doserDeviceList.size(); ++j)
-        doserDeviceList[j]->setDeviceName(tr("дозатор %1").arg(j + 1));
+    m_core->renameDosers();
     for (int j = 0; j < m_station->doserCount(); ++j) {
         showDoserInfo(j);
         showDoserFreshness(j);
@@ -269,28 +271,18 @@ void MainWindow::initAfterShow()
 {
     // The bus port. Without it the window stays up with its static
     // content only.
-    m_port.open(QString::fromLatin1(defaultPortName));
-    m_port.setReadTimeout(stationReadTimeoutMs);
-    if (!m_port.isOpen()) {
-        qCWarning(lcApp) << "port" << defaultPortName << "did not open";
+    // (A port whose adapter is pulled is closed and opened again when it
+    // returns, by the line's port keeper.)
+    if (!m_core->openPort()) {
         showWarning(tr(comPortInitError));
         return;
     }
-    // A port whose adapter is pulled is closed and opened again when it
-    // returns; both are written to the event log.
-    m_portKeeper = new PortKeeper(&m_port, this);
-    connect(m_portKeeper, &PortKeeper::portLost, this, [this](const QString& name) {
-        m_station->addLogRecord(PortKeeper::portLostText(name));
-    });
-    connect(m_portKeeper, &PortKeeper::portRestored, this, [this](const QString& name) {
-        m_station->addLogRecord(PortKeeper::portRestoredText(name));
-    });
 
     // Doser setup, poll lists and polling.
     setupDosers();
 
     // The protocol test window.
-    testWindow = new ProtocolTestWindow(&m_port);
+    testWindow = new ProtocolTestWindow(m_core->port());
     QFont testFont = QApplication::font();
     testFont.setPointSize(8);
     testWindow->setFont(testFont);
@@ -300,9 +292,9 @@ void MainWindow::initAfterShow()
     // Weight history and event log; a failure is reported and the
     // station goes on without that database
     if (!initHistoryDatabase())
-        showWarning(WeightHistory::initErrorText() + readOnlyNote(historyDatabase));
+        showWarning(WeightHistory::initErrorText() + readOnlyNote(historyDb()));
     if (!initEventLogDatabase())
-        showWarning(EventLog::initErrorText() + readOnlyNote(eventLogDatabase));
+        showWarning(EventLog::initErrorText() + readOnlyNote(eventLogDb()));
 
     // User database and the access button.
     initUserDatabase();
@@ -311,8 +303,8 @@ void MainWindow::initAfterShow()
     startPlantFeed();
 
     // The reports window, only with both the history and the event log
-    if (historyDatabase && eventLogDatabase) {
-        reportsWindow = new Reports(historyDatabase, eventLogDatabase, this);
+    if (historyDb() && eventLogDb()) {
+        reportsWindow = new Reports(historyDb(), eventLogDb(), this);
         connect(ui->reportsButton, &QPushButton::released, this, &MainWindow::reportsShow);
     }
 }
@@ -379,9 +371,7 @@ void MainWindow::hideVelk21TestGui()
     saved.rate = savedPortRate;
     saved.readTimeoutMs = savedReadTimeout;
     testWindow->restorePortSettings(saved);
-    for (Device* d : std::as_const(deviceList))
-        d->setDeviceActive(true);
-    m_station->start();
+    m_core->startPolling();
 }
 
 void MainWindow::reportsShow()
@@ -398,32 +388,22 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 MainWindow::~MainWindow()
 {
-    // The plant publisher goes first: it reads the databases, and nothing of
-    // it may reach the window while the rest is taken down.
-    delete m_plantFeed;
-    m_plantFeed = nullptr;
-
-    // The port stays as it is from here on.
-    delete m_portKeeper;
-    m_portKeeper = nullptr;
-
-    // ---- devices inactive, polling stopped ----
-    stopBusTraffic();
-
-    // ---- delete devices (devices) ----
-    deleteDevices();
-
-    // ---- delete test window, databases, reports window ----
-    delete testWindow;
-    testWindow = nullptr;
-    // The reports window reads the databases: it goes before them.
+    // What reads the line goes before it: the reports window reads the
+    // databases, the panels show the devices, the test window has a link on
+    // the port.
     delete reportsWindow;
     reportsWindow = nullptr;
-    m_station->setDatabases(nullptr, nullptr);
-    delete historyDatabase;
-    historyDatabase = nullptr;
-    delete eventLogDatabase;
-    eventLogDatabase = nullptr;
+    const QList<ControllerPanel*> panels = controllerPanelList;
+    controllerPanelList.clear();
+    qDeleteAll(panels);
+    delete testWindow;
+    testWindow = nullptr;
+
+    // Polling ends with the last pass booked; the plant feed, the devices
+    // and the databases go; the port is closed with the line.
+    m_core->stop();
+    m_core.reset();
+    m_station = nullptr;
     delete userDatabase;
     userDatabase = nullptr;
 
@@ -444,26 +424,46 @@ MainWindow::~MainWindow()
 
     TimerResolution::end1ms();
     delete ui;
-    // m_port is the first member: it is destroyed, and so closed, last.
+}
+
+SerialPort& MainWindow::serialPort() const
+{
+    return *m_core->port();
+}
+
+PortKeeper* MainWindow::portKeeper() const
+{
+    return m_core->portKeeper();
+}
+
+PlantFeed* MainWindow::plantFeed() const
+{
+    return m_core->plantFeed();
+}
+
+const QList<B358*>& MainWindow::doserDevices() const
+{
+    return m_core->dosers();
+}
+
+SqliteDatabase* MainWindow::historyDb() const
+{
+    return m_core->historyDb();
+}
+
+SqliteDatabase* MainWindow::eventLogDb() const
+{
+    return m_core->eventLogDb();
 }
 
 bool MainWindow::initHistoryDatabase()
 {
-    bool ok = false;
-    m_station->setDatabases(nullptr, eventLogDatabase);
-    delete historyDatabase;
-    historyDatabase = WeightHistory::openDatabase(HomePaths::dataDir(), &ok);
-    m_station->setDatabases(historyDatabase, eventLogDatabase);
-    return ok;
+    return m_core->openHistory();
 }
 
 bool MainWindow::initEventLogDatabase()
 {
-    bool ok = false;
-    m_station->setDatabases(historyDatabase, nullptr);
-    delete eventLogDatabase;
-    eventLogDatabase = EventLog::openDatabase(HomePaths::dataDir(), &ok);
-    m_station->setDatabases(historyDatabase, eventLogDatabase);
+    const bool ok = m_core->openEventLog();
     if (ok && !pendingLanguageNote.isEmpty()) {
         m_station->addLogRecord(pendingLanguageNote);
         pendingLanguageNote.clear();
@@ -473,39 +473,21 @@ bool MainWindow::initEventLogDatabase()
 
 void MainWindow::setupDosers()
 {
-    for (int j = 0; j < doserCount; ++j) {
-        auto* doser = new B358(&m_port, j + 1, 0, 0, 0, false, true, true, this);
-        doser->setNoAnswerLimit(doserNoAnswerLimit);
-        doser->setFastPollInterval(doserPollIntervalMs);
-        doser->setCheckPollInterval(doserPollIntervalMs);
+    m_core->createDosers();
+    const QList<B358*>& dosers = m_core->dosers();
+    for (int j = controllerPanelList.size(); j < dosers.size(); ++j) {
         // The controller's panel sits on the doser tab.
-        auto* panel = new ControllerPanel(doser, ui->doser_tab);
+        auto* panel = new ControllerPanel(dosers.at(j), ui->doser_tab);
         panel->move(10, 10);
         controllerPanelList.append(panel);
-        doser->setDeviceName(tr("дозатор %1").arg(j + 1));
-        doserDeviceList.append(doser);
-        deviceList.append(doser);
-        showDoserFreshness(m_station->addDoser(doser));
+        showDoserFreshness(j);
     }
-    m_station->start();
+    m_core->startPolling();
 }
 
 void MainWindow::stopBusTraffic()
 {
-    for (Device* d : std::as_const(deviceList))
+    for (B358* d : m_core->dosers())
         d->setDeviceActive(false);
     m_station->stop();
-}
-
-void MainWindow::deleteDevices()
-{
-    // Deleting a device deletes its link, which stops the link's thread.
-    m_station->removeDosers();
-    const QList<Device*> devices = deviceList;
-    const QList<ControllerPanel*> panels = controllerPanelList;
-    deviceList.clear();
-    doserDeviceList.clear();
-    controllerPanelList.clear();
-    qDeleteAll(panels);
-    qDeleteAll(devices);
 }

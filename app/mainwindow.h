@@ -1,6 +1,7 @@
 #pragma once
-// The station's main window. It builds the screen and wires it: it creates
-// the serial port's devices and the DoserStation (the doser logic), binds
+// The station's main window. It builds the screen and wires it to the line
+// (LineCore: the port, the devices, the DoserStation with the doser logic,
+// the databases and the plant feed, built from a LineConfig), binds
 // each doser widget to (doser index, role) once when it builds the screen,
 // shows what the station's signals say, passes the operator's input to the
 // station's methods and shows the message boxes, the wait dialog and the
@@ -8,23 +9,25 @@
 //
 // Thread affinity: GUI thread only. The link threads are reached only
 // through the devices; replies come back as queued signals. Ownership: owns
-// the serial port (by value), the bus devices, the station, the databases,
-// the reports and test windows, the shift chart and its model and the
-// message boxes.
+// the line (LineCore), the controller panels, the reports and test windows,
+// the shift chart and its model and the message boxes.
 //
 // Implemented in app/mainwindow.cpp (life cycle, boxes) and
 // app/doserscreen.cpp (the doser widgets: binding, refresh, operator input).
 #include <QList>
 #include <QWidget>
+#include <memory>
 
 #include "app/doserroles.h"
-#include "bus/serialport.h"
+#include "line/lineconfig.h"
 #include "platform/uilanguage.h"
 #include "station/doserstation.h"
 #include "storage/accesslevel.h"
 
 class B358;
+class LineCore;
 class PlantFeed;
+class SerialPort;
 class ControllerPanel;
 class Device;
 class PortKeeper;
@@ -51,19 +54,12 @@ class MainWindow : public QWidget
     Q_OBJECT
 
 public:
-    // Time-outs and periods of the main window, readable by tests.
-    static constexpr int kernelPeriodMs = DoserStation::kernelPeriodMs;
-    static constexpr int stationReadTimeoutMs = 50;
-    static constexpr const char* defaultPortName = "COM1";
     // Lines kept in the main screen's alarm browser; older lines drop out
     // (the event log keeps every one).
     static constexpr int alarmBrowserMaxLines = 500;
-    // The line's dosers, and the settings the setup gives each of them.
-    static constexpr int doserCount = 1;
-    static constexpr int doserPollIntervalMs = 90;
-    static constexpr int doserNoAnswerLimit = 5;
-
-    explicit MainWindow(QWidget* parent = nullptr);
+    // The window of the line that config describes (by default the site's
+    // line in this station's home, as LINE_STATION_HOME says at the call).
+    explicit MainWindow(const LineConfig& config = LineConfig::site(), QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Runs once after the window is shown: opens the port and creates the
@@ -73,10 +69,12 @@ public:
     static QString getCurrentTime();
     static QString getCurrentDate();
 
-    SerialPort& serialPort() { return m_port; }
+    // The line: port, keeper, devices, station, databases, plant feed.
+    LineCore* line() const { return m_core.get(); }
+    SerialPort& serialPort() const;
     // Closes the port when its device goes away and opens it again when it
     // returns; null until the port opened at start.
-    PortKeeper* portKeeper() const { return m_portKeeper; }
+    PortKeeper* portKeeper() const;
     ProtocolTestWindow* testGui() const { return testWindow; }
     Reports* reports() const { return reportsWindow; }
     // The shift chart page (a page of the tab widget) and what it shows.
@@ -87,7 +85,7 @@ public:
     DoserStation* station() const { return m_station; }
     // The plant network feed; null when plant.ini names no broker (or is bad)
     // or the station did not start.
-    PlantFeed* plantFeed() const { return m_plantFeed; }
+    PlantFeed* plantFeed() const;
 
     // Message boxes of the window. Both run modally; tests answer them by
     // closing the active modal widget.
@@ -104,7 +102,7 @@ public:
     // Creates the dosers (panels on the doser page), hands them to the
     // station, binds the screen and starts polling.
     void setupDosers();
-    const QList<B358*>& doserDevices() const { return doserDeviceList; }
+    const QList<B358*>& doserDevices() const;
     // The controller panels on the doser tab, one per doser.
     const QList<ControllerPanel*>& controllerPanels() const { return controllerPanelList; }
 
@@ -112,8 +110,8 @@ public:
     // their tables; false on failure (the caller reports it).
     bool initHistoryDatabase();
     bool initEventLogDatabase();
-    SqliteDatabase* historyDb() const { return historyDatabase; }
-    SqliteDatabase* eventLogDb() const { return eventLogDatabase; }
+    SqliteDatabase* historyDb() const;
+    SqliteDatabase* eventLogDb() const;
 
     // Refreshes the widgets bound to the doser from its status record, with
     // the enabling by work state and access level.
@@ -178,7 +176,6 @@ private:
     void buildFreshnessLabels();
     // Devices inactive, polling stopped.
     void stopBusTraffic();
-    void deleteDevices();
     void initUserDatabase();
     // Status line beside the access button (app/statusline.cpp): the
     // controller's connection and the plant network's.
@@ -190,8 +187,7 @@ private:
     void retranslateWindow();
     void showLanguageChoice();
 
-    SerialPort m_port;
-    PortKeeper* m_portKeeper = nullptr;
+    std::unique_ptr<LineCore> m_core;
     int savedPortRate = 0;
     int savedReadTimeout = 0;
 
@@ -213,18 +209,13 @@ private:
     // A bad language setting, kept until the event log is open.
     QString pendingLanguageNote;
 
-    QList<Device*> deviceList;
-    QList<B358*> doserDeviceList;
     QList<ControllerPanel*> controllerPanelList;
 
-    SqliteDatabase* historyDatabase = nullptr;
-    SqliteDatabase* eventLogDatabase = nullptr;
     ProtocolTestWindow* testWindow = nullptr;
     Reports* reportsWindow = nullptr;
     SqliteDatabase* userDatabase = nullptr;
     ShiftChartModel* m_shiftChartModel = nullptr;
     ShiftChartPage* m_shiftChart = nullptr;
-    PlantFeed* m_plantFeed = nullptr;
     QLabel* controllerLamp = nullptr;
     QLabel* controllerStatus = nullptr;
     QLabel* plantLamp = nullptr;

@@ -4,7 +4,8 @@
 #include <QLabel>
 
 #include "app/mainwindow.h"
-#include "app/plantfeed.h"
+#include "line/linecore.h"
+#include "line/plantfeed.h"
 #include "ui_mainwindow.h"
 #include "widgets/timelabel.h"
 
@@ -95,13 +96,10 @@ void MainWindow::showPlantConnection(int connection)
 
 void MainWindow::startPlantFeed()
 {
-    auto* feed = new PlantFeed(m_station, PlantPublisher::homePaths(), this);
+    if (!m_core->startPlantFeed())
+        return;
+    PlantFeed* feed = m_core->plantFeed();
     connect(feed, &PlantFeed::connectionChanged, this,
             [this](PlantPublisher::Connection c) { showPlantConnection(int(c)); });
-    if (!feed->start()) {
-        delete feed;
-        return;
-    }
-    m_plantFeed = feed;
     showPlantConnection(int(feed->connection()));
 }

@@ -17,16 +17,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "bus/serialport.h"
 #include "common/benchsim.h"
 #include "common/threadcpu.h"
 #include "devices/b358.h"
+#include "line/linecore.h"
 #include "platform/eventdispatcher.h"
 #include "station/doserstation.h"
 #include "station/pollloop.h"
-#include "storage/eventlog.h"
-#include "storage/sqlitedatabase.h"
-#include "storage/weighthistory.h"
 
 using BenchSim::runEvents;
 using BenchSim::startTimeoutMs;
@@ -34,10 +31,6 @@ using BenchSim::startTimeoutMs;
 namespace
 {
 constexpr int defaultSeconds = 30;
-// The doser's settings as the main window makes them.
-constexpr int kNoAnswerLimit = 5;
-constexpr int kDevicePollIntervalMs = 90;
-constexpr int kReadTimeoutMs = 50;
 
 } // namespace
 
@@ -56,31 +49,30 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     int result = 0;
     {
-        bool ok = false;
-        std::unique_ptr<SqliteDatabase> history(
-            WeightHistory::openDatabase(home.path() + QStringLiteral("/data/"), &ok));
-        std::unique_ptr<SqliteDatabase> eventLog(
-            EventLog::openDatabase(home.path() + QStringLiteral("/data/"), &ok));
-        SerialPort port{QString()};
-        if (!history || !eventLog || !port.open(QString::fromLocal8Bit(slave))) {
-            std::fprintf(stderr, "bench_core: no databases or no port %s\n", slave.constData());
+        // The site's line, as the station builds it, on the simulator's port.
+        LineConfig config;
+        config.portName = QString::fromLocal8Bit(slave);
+        config.dataDir = home.path() + QStringLiteral("/data/");
+        config.settingsDir = home.path() + QStringLiteral("/settings/");
+        config.plantFeed = false;
+        LineCore line(config);
+        if (!line.openPort()) {
+            std::fprintf(stderr, "bench_core: no port %s\n", slave.constData());
             return 1;
         }
-        port.setReadTimeout(kReadTimeoutMs);
-        DoserStation station;
-        station.setDatabases(history.get(), eventLog.get());
-        B358 doser(&port, 1, 0, 0, 0, false, true, true);
-        doser.setNoAnswerLimit(kNoAnswerLimit);
-        doser.setFastPollInterval(kDevicePollIntervalMs);
-        doser.setCheckPollInterval(kDevicePollIntervalMs);
-        doser.setDeviceName(QStringLiteral("дозатор 1"));
-        station.addDoser(&doser);
+        line.createDosers();
+        if (!line.openHistory() || !line.openEventLog()) {
+            std::fprintf(stderr, "bench_core: the databases did not open\n");
+            return 1;
+        }
+        DoserStation& station = *line.station();
+        B358& doser = *line.dosers().first();
         long long requests = 0, weightReads = 0;
         QObject::connect(&doser, &VELK21Device::requestSignal, [&](VELK21DataPacket p) {
             ++requests;
             weightReads += p.code == 0 && p.index == 0 && !(p.zerobyte & Velk21::DataWrite);
         });
-        station.start();
+        line.startPolling();
 
         if (!BenchSim::waitForFirstUpdate(&doser)) {
             std::fprintf(stderr, "bench_core: the doser never answered\n");
@@ -108,8 +100,7 @@ int main(int argc, char** argv)
             std::printf("  simulator CPU:   %.2f %% of one core\n", window.otherCpu());
             std::fflush(stdout);
         }
-        station.stop();
-        station.removeDosers();
+        line.stop();
     }
     BenchSim::stopSimulator(sim);
     return result;

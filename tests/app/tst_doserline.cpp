@@ -25,7 +25,7 @@
 #include <memory>
 
 #include "app/mainwindow.h"
-#include "app/plantfeed.h"
+#include "line/plantfeed.h"
 #include "common/freshnesssteps.h"
 #include "common/modalanswerer.h"
 #include "devices/b358.h"
@@ -155,7 +155,7 @@ private slots:
         m_line = std::make_unique<MainWindow>();
         m_line->setupDosers();
         QVERIFY(station().isRunning());
-        QCOMPARE(station().pollLoop()->timer()->interval(), MainWindow::kernelPeriodMs);
+        QCOMPARE(station().pollLoop()->timer()->interval(), PollLoop::kernelPeriodMs);
         station().stop();
         B358* doser = m_line->doserDevices().first();
         QCOMPARE(station().doser(0), doser);

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app/mainwindow.h"
+#include "bus/serialport.h"
 #include "bus/portkeeper.h"
 #include "common/modalanswerer.h"
 #include "common/simprocess.h"

@@ -10,6 +10,7 @@
 #include <QTextBrowser>
 
 #include "app/mainwindow.h"
+#include "bus/serialport.h"
 #include "common/modalanswerer.h"
 #include "common/simprocess.h"
 #include "storage/sqlitedatabase.h"

@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "app/mainwindow.h"
-#include "app/plantfeed.h"
+#include "line/plantfeed.h"
 #include "common/modalanswerer.h"
 #include "devices/velk21device.h"
 #include "plant/plantfixture.h"

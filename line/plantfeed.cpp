@@ -1,4 +1,4 @@
-#include "app/plantfeed.h"
+#include "line/plantfeed.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -8,7 +8,7 @@
 #include "station/dosertexts.h"
 #include "storage/weighthistory.h"
 
-Q_LOGGING_CATEGORY(lcPlantFeed, "line.app.plant")
+Q_LOGGING_CATEGORY(lcPlantFeed, "line.plantfeed")
 
 PlantFeed::PlantFeed(DoserStation* station, const PlantPublisher::Paths& paths, QObject* parent)
     : QObject(parent), m_station(station), m_publisher(new PlantPublisher(paths, this))

@@ -8,9 +8,9 @@
 #include <QtTest>
 #include <memory>
 
-#include "bus/serialport.h"
 #include "common/simprocess.h"
 #include "devices/b358.h"
+#include "line/linecore.h"
 #include "station/doserstation.h"
 #include "storage/eventlog.h"
 #include "storage/sqlitedatabase.h"
@@ -23,9 +23,6 @@ namespace
 constexpr int ConnectTimeoutMs = 20000;
 constexpr int DoseTimeoutMs = 30000;
 // The station's settings of the doser (as the window sets them).
-constexpr int NoAnswerLimit = 5;
-constexpr int PollIntervalMs = 90;
-constexpr int ReadTimeoutMs = 50;
 } // namespace
 
 class TestDoserStationSim : public QObject
@@ -54,27 +51,27 @@ private:
     }
     QStringList log()
     {
-        return query(m_eventLog.get(), QStringLiteral("SELECT log_str FROM Log ORDER BY id"));
+        return query(m_line->eventLogDb(), QStringLiteral("SELECT log_str FROM Log ORDER BY id"));
     }
     double taskSum()
     {
-        return query(m_history.get(), QStringLiteral("SELECT TOTAL(uploaded_weight) FROM Task"))
+        return query(m_line->historyDb(), QStringLiteral("SELECT TOTAL(uploaded_weight) FROM Task"))
             .value(0)
             .toDouble();
     }
     int taskRows()
     {
-        return query(m_history.get(), QStringLiteral("SELECT COUNT(*) FROM Task")).value(0).toInt();
+        return query(m_line->historyDb(), QStringLiteral("SELECT COUNT(*) FROM Task")).value(0).toInt();
     }
     const DoserInfo& info() { return m_station->record(0); }
 
     QTemporaryDir m_home;
     SimTest::Sim m_sim;
-    SerialPort m_port{QString()};
-    std::unique_ptr<SqliteDatabase> m_history;
-    std::unique_ptr<SqliteDatabase> m_eventLog;
-    std::unique_ptr<DoserStation> m_station;
-    std::unique_ptr<B358> m_doser;
+    // The line as the station builds it (the site's settings) on the
+    // simulator's port, without the plant feed.
+    std::unique_ptr<LineCore> m_line;
+    DoserStation* m_station = nullptr;
+    B358* m_doser = nullptr;
 };
 
 void TestDoserStationSim::initTestCase()
@@ -96,48 +93,42 @@ void TestDoserStationSim::initTestCase()
                           "set 80 0 0.2", "set 61 0 0"})
         QVERIFY2(sim(QString::fromLatin1(c)).startsWith(QLatin1String("ok")), c);
 
-    bool ok = false;
-    m_history.reset(WeightHistory::openDatabase(m_home.path() + "/data/", &ok));
-    QVERIFY(ok);
-    m_eventLog.reset(EventLog::openDatabase(m_home.path() + "/data/", &ok));
-    QVERIFY(ok);
-    QVERIFY(m_port.open(m_sim.path));
-    m_port.setReadTimeout(ReadTimeoutMs);
+    LineConfig config = LineConfig::site();
+    config.portName = m_sim.path;
+    config.plantFeed = false;
+    m_line = std::make_unique<LineCore>(config);
+    QVERIFY(m_line->openPort());
+    QVERIFY(m_line->openHistory());
+    QVERIFY(m_line->openEventLog());
+    m_station = m_line->station();
 }
 
 void TestDoserStationSim::cleanupTestCase()
 {
-    if (m_station) {
-        m_station->stop();
-        m_station->removeDosers();
-    }
-    m_doser.reset();
-    m_station.reset();
+    m_line.reset();
 }
 
 void TestDoserStationSim::pollsDosesAndSurvivesAnOutage()
 {
-    m_station = std::make_unique<DoserStation>();
-    m_station->setDatabases(m_history.get(), m_eventLog.get());
-    m_doser = std::make_unique<B358>(&m_port, 1, 0, 0, 0, false, true, true);
-    m_doser->setNoAnswerLimit(NoAnswerLimit);
-    m_doser->setFastPollInterval(PollIntervalMs);
-    m_doser->setCheckPollInterval(PollIntervalMs);
-    m_doser->setDeviceName(QStringLiteral("дозатор 1"));
-    QCOMPARE(m_station->addDoser(m_doser.get()), 0);
-    QSignalSpy updates(m_station.get(), &DoserStation::fullUpdateFinished);
-    QSignalSpy restored(m_station.get(), &DoserStation::connectionRestored);
-    QSignalSpy lost(m_station.get(), &DoserStation::connectionLost);
-    QSignalSpy alarms(m_station.get(), &DoserStation::alarmLine);
-    QSignalSpy changed(m_station.get(), &DoserStation::doserChanged);
-    QSignalSpy failures(m_station.get(), &DoserStation::writeFailed);
-    QSignalSpy requests(m_doser.get(), &VELK21Device::requestSignal);
+    m_line->createDosers();
+    QCOMPARE(m_line->dosers().size(), 1);
+    m_doser = m_line->dosers().first();
+    QCOMPARE(m_station->doser(0), m_doser);
+    QCOMPARE(m_doser->getDeviceName(), QStringLiteral("дозатор 1"));
+    QCOMPARE(m_doser->noAnswerLimit(), LineConfig::kDoserNoAnswerLimit);
+    QSignalSpy updates(m_station, &DoserStation::fullUpdateFinished);
+    QSignalSpy restored(m_station, &DoserStation::connectionRestored);
+    QSignalSpy lost(m_station, &DoserStation::connectionLost);
+    QSignalSpy alarms(m_station, &DoserStation::alarmLine);
+    QSignalSpy changed(m_station, &DoserStation::doserChanged);
+    QSignalSpy failures(m_station, &DoserStation::writeFailed);
+    QSignalSpy requests(m_doser, &VELK21Device::requestSignal);
     // The weight is announced as soon as a pass has read it, once the pass
     // has sent its next request (the weight's successor in the fast list).
     int weightReads = 0;
     int weightReadsBeforeNextRequest = 0;
     QObject weightWatch;
-    connect(m_station.get(), &DoserStation::weightRead, &weightWatch, [&](int doser) {
+    connect(m_station, &DoserStation::weightRead, &weightWatch, [&](int doser) {
         QCOMPARE(doser, 0);
         if (m_station->pollLoop()->isHeld() || requests.isEmpty())
             return; // the full update's own read of the weight
@@ -148,7 +139,7 @@ void TestDoserStationSim::pollsDosesAndSurvivesAnOutage()
     });
 
     // Polling from the start; the first answer brings the full update.
-    m_station->start();
+    m_line->startPolling();
     QTRY_VERIFY_WITH_TIMEOUT(!m_doser->needsChecking() && info().decimalDigits == 1 &&
                                  info().weightUnit == 1,
                              ConnectTimeoutMs);

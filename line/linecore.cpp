@@ -1,0 +1,171 @@
+#include "line/linecore.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+#include "bus/portkeeper.h"
+#include "bus/serialport.h"
+#include "devices/b358.h"
+#include "line/plantfeed.h"
+#include "plant/plantpublisher.h"
+#include "station/doserstation.h"
+#include "storage/eventlog.h"
+#include "storage/sqlitedatabase.h"
+#include "storage/weighthistory.h"
+
+Q_LOGGING_CATEGORY(lcLine, "line.core")
+
+LineCore::LineCore(const LineConfig& config, QObject* parent)
+    : QObject(parent), m_config(config), m_port(std::make_unique<SerialPort>(QString())),
+      m_station(new DoserStation(this))
+{
+    m_station->pollLoop()->timer()->setInterval(m_config.passPeriodMs);
+}
+
+LineCore::~LineCore()
+{
+    stop();
+    // The keeper goes before the port it keeps.
+    delete m_keeper;
+    m_keeper = nullptr;
+    delete m_station;
+    m_station = nullptr;
+}
+
+bool LineCore::start()
+{
+    if (!openPort())
+        return false;
+    createDosers();
+    openHistory();
+    openEventLog();
+    startPlantFeed();
+    startPolling();
+    return true;
+}
+
+void LineCore::stop()
+{
+    // The plant feed goes first: it reads the databases, and nothing of it
+    // may reach the station while the rest is taken down.
+    deletePlantFeed();
+    const bool polling = m_station->isRunning();
+    m_station->stop();
+    for (B358* d : std::as_const(m_dosers))
+        d->setDeviceActive(false);
+    // The pass under way has read what it read: it is booked.
+    if (polling && !m_dosers.isEmpty())
+        m_station->processDosers();
+    deleteDosers();
+    m_station->setDatabases(nullptr, nullptr);
+    m_history.reset();
+    m_eventLog.reset();
+}
+
+bool LineCore::openPort()
+{
+    if (m_port->isOpen())
+        return true;
+    m_port->open(m_config.portName);
+    m_port->setReadTimeout(m_config.readTimeoutMs);
+    if (!m_port->isOpen()) {
+        qCWarning(lcLine) << "port" << m_config.portName << "did not open";
+        return false;
+    }
+    if (!m_keeper) {
+        // A port whose adapter is pulled is closed and opened again when it
+        // returns; both are written to the event log.
+        m_keeper = new PortKeeper(m_port.get(), this);
+        connect(m_keeper, &PortKeeper::portLost, m_station, [this](const QString& name) {
+            m_station->addLogRecord(PortKeeper::portLostText(name));
+        });
+        connect(m_keeper, &PortKeeper::portRestored, m_station, [this](const QString& name) {
+            m_station->addLogRecord(PortKeeper::portRestoredText(name));
+        });
+    }
+    return true;
+}
+
+void LineCore::createDosers()
+{
+    if (!m_dosers.isEmpty())
+        return;
+    for (int j = 0; j < m_config.dosers.size(); ++j) {
+        const BusAddress a = m_config.dosers.at(j).address;
+        auto* doser = new B358(m_port.get(), a.level(0), a.level(1), a.level(2), a.level(3), false,
+                               true, true, this);
+        doser->setNoAnswerLimit(m_config.doserNoAnswerLimit);
+        doser->setFastPollInterval(m_config.doserPollIntervalMs);
+        doser->setCheckPollInterval(m_config.doserPollIntervalMs);
+        doser->setDeviceName(doserName(j));
+        m_dosers.append(doser);
+        m_station->addDoser(doser);
+    }
+}
+
+bool LineCore::openHistory()
+{
+    bool ok = false;
+    m_station->setDatabases(nullptr, m_eventLog.get());
+    m_history.reset(WeightHistory::openDatabase(m_config.dataDir, &ok));
+    m_station->setDatabases(m_history.get(), m_eventLog.get());
+    return ok;
+}
+
+bool LineCore::openEventLog()
+{
+    bool ok = false;
+    m_station->setDatabases(m_history.get(), nullptr);
+    m_eventLog.reset(EventLog::openDatabase(m_config.dataDir, &ok));
+    m_station->setDatabases(m_history.get(), m_eventLog.get());
+    return ok;
+}
+
+bool LineCore::startPlantFeed()
+{
+    if (!m_config.plantFeed)
+        return false;
+    if (m_plantFeed)
+        return m_plantFeed->isRunning();
+    auto* feed = new PlantFeed(m_station, {m_config.settingsDir, m_config.dataDir}, this);
+    if (!feed->start()) {
+        delete feed;
+        return false;
+    }
+    m_plantFeed = feed;
+    return true;
+}
+
+void LineCore::startPolling()
+{
+    for (B358* d : std::as_const(m_dosers))
+        d->setDeviceActive(true);
+    m_station->start();
+}
+
+QString LineCore::doserName(int doser)
+{
+    return QCoreApplication::translate("MainWindow", "дозатор %1").arg(doser + 1);
+}
+
+void LineCore::renameDosers()
+{
+    for (int j = 0; j < m_dosers.size(); ++j)
+        m_dosers[j]->setDeviceName(doserName(j));
+}
+
+void LineCore::deletePlantFeed()
+{
+    delete m_plantFeed;
+    m_plantFeed = nullptr;
+}
+
+void LineCore::deleteDosers()
+{
+    // Deleting a device deletes its link, which detaches it from the port's
+    // worker.
+    m_station->removeDosers();
+    const QList<B358*> dosers = m_dosers;
+    m_dosers.clear();
+    qDeleteAll(dosers);
+}
