@@ -15,6 +15,7 @@
 
 #include "app/livefield.h"
 #include "app/mainwindow.h"
+#include "line/linecore.h"
 #include "devices/b358.h"
 #include "station/dosertexts.h"
 #include "storage/eventlog.h"
@@ -206,7 +207,10 @@ void MainWindow::enterDoserValue(int doser, B358Role role, const QString& text)
     default:
         return;
     }
-    const QString refusal = (m_station->*setter)(doser, text);
+    DoserStation* station = m_station;
+    const QString refusal = m_core->call([station, setter, doser, text] {
+        return (station->*setter)(doser, text);
+    });
     if (!refusal.isEmpty())
         showWarning(refusal);
 }
@@ -228,14 +232,19 @@ void MainWindow::connectOperatorCommands()
         } else if (auto* button = qobject_cast<CommandPushButton*>(b.widget)) {
             switch (role) {
             case B358_START_WORK:
-                connect(button, buttonCommand, this, [this, d] { m_station->startWork(d); });
+                connect(button, buttonCommand, this, [this, d] {
+                    m_core->post([station = m_station, d] { station->startWork(d); });
+                });
                 break;
             case B358_STOP_WORK:
                 connect(button, buttonCommand, this, [this, d] { stopDoserWork(d); });
                 break;
             case B358_SET_ALGORITHM:
                 connect(button, buttonCommand, this,
-                        [this, d] { m_station->setThroughWeigherAlgorithm(d); });
+                        [this, d] {
+                            m_core->post(
+                                [station = m_station, d] { station->setThroughWeigherAlgorithm(d); });
+                        });
                 break;
             case B358_START_NEW_BATCH:
                 connect(button, buttonCommand, this, [this, d] { startDoserNewBatch(d); });
@@ -249,8 +258,22 @@ void MainWindow::connectOperatorCommands()
 
 void MainWindow::connectStation()
 {
-    connect(m_station, &DoserStation::doserChanged, this, &MainWindow::showDoserInfo);
-    connect(m_station, &DoserStation::weightRead, this, &MainWindow::showDoserWeight);
+    // The station's signals come from the line's thread, queued, each with a
+    // snapshot of the doser: the screen never reads the station's records.
+    connect(m_station, &DoserStation::doserChanged, this, &MainWindow::showDoser);
+    // On the GUI thread's own line the weight is shown as soon as the pass
+    // has read it, not after the pass's remaining requests, which wait for
+    // the screen there. On the line's own thread the pass ends a few
+    // transactions after the weight without waiting for anything: its one
+    // snapshot a pass is as early, and the screen wakes once a pass.
+    if (!m_core->config().ownThread)
+        connect(m_station, &DoserStation::weightRead, this,
+                [this](int doser, const DoserSnapshot& s) {
+                    if (!takeSnapshot(doser, s))
+                        return;
+                    if (QWidget* weight = doserWidget(doser, B358_WEIGHT))
+                        setTextIfChanged(weight, weightText(s.record));
+                });
     connect(m_station, &DoserStation::stateTextChanged, this,
             [this](int doser, const QString& text) {
                 if (auto* state = qobject_cast<QLabel*>(doserWidget(doser, B358_STATE)))
@@ -270,12 +293,16 @@ void MainWindow::connectStation()
         waitProgress->show();
     });
     connect(m_station, &DoserStation::freshnessChanged, this,
-            [this](int doser) { showDoserFreshness(doser); });
+            [this](int doser, bool, const QDateTime&, const DoserSnapshot& s) {
+                if (takeSnapshot(doser, s))
+                    showFreshness(doser, s.freshness);
+            });
     connect(m_station, &DoserStation::writeFailed, this, &MainWindow::showWriteError);
     connect(m_station, &DoserStation::writeRecovered, this, &MainWindow::clearWriteError);
     // While the controller panel is on screen it polls its device itself.
     connect(ui->lineTabWidget, &QTabWidget::currentChanged, this, [this] {
-        m_station->setPanelPolling(ui->lineTabWidget->currentWidget() == ui->doser_tab);
+        const bool panel = ui->lineTabWidget->currentWidget() == ui->doser_tab;
+        m_core->post([station = m_station, panel] { station->setPanelPolling(panel); });
     });
 }
 
@@ -295,40 +322,59 @@ void MainWindow::showDoserAlarmLine(const QString& line)
 
 void MainWindow::clearAllSystemInformation()
 {
-    m_station->clearAlarms();
+    m_core->post([station = m_station] { station->clearAlarms(); });
     ui->errorTextBrowser->clear();
     ui->b358TextBrowser->clear();
 }
 
 void MainWindow::stopDoserWork(int doser)
 {
-    if (!m_station->doser(doser))
+    if (doser < 0 || doser >= m_shown.size())
         return;
     if (!askQuestion(DoserTexts::stopQuestionText()))
         return;
-    m_station->stopWork(doser);
+    m_core->post([station = m_station, doser] { station->stopWork(doser); });
 }
 
 void MainWindow::startDoserNewBatch(int doser)
 {
-    if (!m_station->doser(doser))
+    if (doser < 0 || doser >= m_shown.size())
         return;
-    if (const QString refusal = m_station->newPeriodRefusal(doser); !refusal.isEmpty()) {
+    DoserStation* station = m_station;
+    if (const QString refusal =
+            m_core->call([station, doser] { return station->newPeriodRefusal(doser); });
+        !refusal.isEmpty()) {
         showWarning(refusal);
         return;
     }
     if (!askQuestion(WeightHistory::newPeriodQuestionText()))
         return;
     // The question keeps the event loop running: the station checks again.
-    if (const QString error = m_station->startNewPeriod(doser); !error.isEmpty())
+    if (const QString error =
+            m_core->call([station, doser] { return station->startNewPeriod(doser); });
+        !error.isEmpty())
         showWarning(error);
+}
+
+bool MainWindow::takeSnapshot(int doser, const DoserSnapshot& snapshot)
+{
+    if (doser < 0 || doser >= m_shown.size())
+        return false;
+    m_shown[doser] = snapshot;
+    return true;
 }
 
 void MainWindow::showDoserInfo(int doser)
 {
-    if (doser < 0 || doser >= m_station->doserCount())
+    if (doser >= 0 && doser < m_shown.size())
+        showDoser(doser, m_core->snapshot(doser));
+}
+
+void MainWindow::showDoser(int doser, const DoserSnapshot& snapshot)
+{
+    if (!takeSnapshot(doser, snapshot))
         return;
-    const DoserInfo& r = m_station->record(doser);
+    const DoserInfo& r = snapshot.record;
     const int dd = r.decimalDigits;
     const bool freeToEdit = int(AccessButton::currentAccessLevel()) < 3 || !r.isWorking;
 
@@ -429,19 +475,17 @@ void MainWindow::showDoserInfo(int doser)
     }
 }
 
-void MainWindow::showDoserWeight(int doser)
-{
-    if (doser < 0 || doser >= m_station->doserCount())
-        return;
-    if (QWidget* weight = doserWidget(doser, B358_WEIGHT))
-        setTextIfChanged(weight, weightText(m_station->record(doser)));
-}
-
 void MainWindow::showDoserFreshness(int doser)
 {
-    if (doser < 0 || doser >= m_station->doserCount())
+    if (doser < 0 || doser >= m_shown.size())
         return;
-    const DoserFreshness& f = m_station->freshness(doser);
+    const DoserSnapshot s = m_core->snapshot(doser);
+    takeSnapshot(doser, s);
+    showFreshness(doser, s.freshness);
+}
+
+void MainWindow::showFreshness(int doser, const DoserFreshness& f)
+{
     const bool current = f.isCurrent();
     for (const DoserWidget& b : std::as_const(doserWidgets)) {
         if (b.doser != doser)
@@ -478,5 +522,5 @@ void MainWindow::userLoggedIn(AccessLevelTypes level)
     for (const DoserWidget& b : std::as_const(doserWidgets))
         if (b.role == B358_SHOW_DOSER_TAB)
             b.widget->setEnabled(l < 3);
-    m_station->addLogRecord(EventLog::loginText(AccessButton::accessLevelName(l)));
+    m_core->log(EventLog::loginText(AccessButton::accessLevelName(l)));
 }

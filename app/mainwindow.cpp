@@ -114,7 +114,7 @@ void MainWindow::loadLanguageSetting()
         return;
     qCWarning(lcApp).noquote() << setting.problem;
     if (eventLogDb())
-        m_station->addLogRecord(setting.problem);
+        m_core->log(setting.problem);
     else
         pendingLanguageNote = setting.problem;
 }
@@ -135,7 +135,7 @@ bool MainWindow::setLanguage(UiLanguage::Language language)
     QString error;
     const bool saved = UiLanguage::writeSetting(UiLanguage::settingsFile(), language, &error);
     // Written in the language just chosen.
-    m_station->addLogRecord(tr("выбран язык интерфейса: %1")
+    m_core->log(tr("выбран язык интерфейса: %1")
                                 .arg(language == UiLanguage::Language::English
                                          ? QStringLiteral("English")
                                          : QStringLiteral("русский")));
@@ -167,7 +167,7 @@ void MainWindow::retranslateWindow()
     for (QAbstractButton* b : questionBox->buttons())
         b->setText(questionBox->buttonRole(b) == QMessageBox::YesRole ? tr("да") : tr("отмена"));
     m_core->renameDosers();
-    for (int j = 0; j < m_station->doserCount(); ++j) {
+    for (int j = 0; j < m_shown.size(); ++j) {
         showDoserInfo(j);
         showDoserFreshness(j);
     }
@@ -303,8 +303,16 @@ void MainWindow::initAfterShow()
     startPlantFeed();
 
     // The reports window, only with both the history and the event log
+    // The screen reads the databases over connections of its own: the
+    // line's connections belong to the line's thread.
     if (historyDb() && eventLogDb()) {
-        reportsWindow = new Reports(historyDb(), eventLogDb(), this);
+        const QString dataDir = m_core->config().dataDir;
+        m_screenHistory =
+            std::make_unique<SqliteDatabase>(dataDir + QLatin1String(WeightHistory::kFileName));
+        m_screenEventLog =
+            std::make_unique<SqliteDatabase>(dataDir + QLatin1String(EventLog::kFileName));
+        m_shiftChartModel->setDatabase(m_screenHistory.get());
+        reportsWindow = new Reports(m_screenHistory.get(), m_screenEventLog.get(), this);
         connect(ui->reportsButton, &QPushButton::released, this, &MainWindow::reportsShow);
     }
 }
@@ -350,17 +358,24 @@ void MainWindow::showVelk21TestGui()
     const ProtocolTestWindow::PortSettings saved = testWindow->portSettings();
     savedPortRate = saved.rate;
     savedReadTimeout = saved.readTimeoutMs;
-    PollLoop* poll = m_station->pollLoop();
-    if (poll->isIdle()) {
+    // Asked on the line's thread, where the pass runs: either it is idle, or
+    // the window is shown when the pass under way has finished.
+    ProtocolTestWindow* window = testWindow;
+    const bool idle = m_core->call([station = m_station, window] {
+        PollLoop* poll = station->pollLoop();
+        if (poll->isIdle())
+            return true;
+        connect(poll, &PollLoop::passFinished, window, &QWidget::show,
+                Qt::ConnectionType(Qt::AutoConnection | Qt::SingleShotConnection));
+        return false;
+    });
+    if (idle)
         testWindow->show();
-        return;
-    }
-    connect(poll, &PollLoop::passFinished, testWindow, &QWidget::show, Qt::SingleShotConnection);
 }
 
 bool MainWindow::isKernelRunning() const
 {
-    return m_station->isRunning();
+    return m_core->call([station = m_station] { return station->isRunning(); });
 }
 
 void MainWindow::hideVelk21TestGui()
@@ -382,7 +397,7 @@ void MainWindow::reportsShow()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    m_station->addLogRecord(EventLog::exitText());
+    m_core->log(EventLog::exitText());
     QWidget::closeEvent(event);
 }
 
@@ -401,6 +416,10 @@ MainWindow::~MainWindow()
 
     // Polling ends with the last pass booked; the plant feed, the devices
     // and the databases go; the port is closed with the line.
+    m_shiftChartModel->setDatabase(nullptr);
+    m_shiftChartModel->follow(nullptr, 0);
+    m_screenHistory.reset();
+    m_screenEventLog.reset();
     m_core->stop();
     m_core.reset();
     m_station = nullptr;
@@ -465,7 +484,7 @@ bool MainWindow::initEventLogDatabase()
 {
     const bool ok = m_core->openEventLog();
     if (ok && !pendingLanguageNote.isEmpty()) {
-        m_station->addLogRecord(pendingLanguageNote);
+        m_core->log(pendingLanguageNote);
         pendingLanguageNote.clear();
     }
     return ok;
@@ -475,6 +494,8 @@ void MainWindow::setupDosers()
 {
     m_core->createDosers();
     const QList<B358*>& dosers = m_core->dosers();
+    while (m_shown.size() < dosers.size())
+        m_shown.append(DoserSnapshot{});
     for (int j = controllerPanelList.size(); j < dosers.size(); ++j) {
         // The controller's panel sits on the doser tab.
         auto* panel = new ControllerPanel(dosers.at(j), ui->doser_tab);
@@ -487,7 +508,5 @@ void MainWindow::setupDosers()
 
 void MainWindow::stopBusTraffic()
 {
-    for (B358* d : m_core->dosers())
-        d->setDeviceActive(false);
-    m_station->stop();
+    m_core->stopPolling();
 }

@@ -22,6 +22,7 @@
 #include "line/lineconfig.h"
 #include "platform/uilanguage.h"
 #include "station/doserstation.h"
+#include "storage/sqlitedatabase.h"
 #include "storage/accesslevel.h"
 
 class B358;
@@ -113,15 +114,17 @@ public:
     SqliteDatabase* historyDb() const;
     SqliteDatabase* eventLogDb() const;
 
-    // Refreshes the widgets bound to the doser from its status record, with
-    // the enabling by work state and access level.
+    // Refreshes the widgets bound to the doser from a snapshot of its status
+    // record, with the enabling by work state and access level. The station's
+    // announcements bring their snapshot; showDoserInfo() takes one first.
+    void showDoser(int doser, const DoserSnapshot& snapshot);
     void showDoserInfo(int doser);
-    // Shows the doser's weight alone, as soon as a pass has read it.
-    void showDoserWeight(int doser);
     // Marks the doser's values as current or not (struck through and greyed,
     // lamps hidden), with the time of the last good reading and, while the
-    // connection is lost, since when. Runs on every change only.
+    // connection is lost, since when. Runs on every change only (the
+    // station's announcement); showDoserFreshness() takes a snapshot first.
     void showDoserFreshness(int doser);
+    void showFreshness(int doser, const DoserFreshness& freshness);
 
     // An operator's entry in a doser widget of this role (a parameter
     // widget): passed to the station; a refusal is shown.
@@ -170,6 +173,8 @@ private:
     void connectOperatorCommands();
     void connectStation();
     void showDoserAlarmLine(const QString& line);
+    // Keeps the snapshot as the doser's last shown; false for an unknown doser.
+    bool takeSnapshot(int doser, const DoserSnapshot& snapshot);
     // The doser's widget of the role, or null.
     QWidget* doserWidget(int doser, B358Role role) const;
     // The two lines that say how old the shown values are.
@@ -194,6 +199,8 @@ private:
     Ui::MainWindowForm* ui = nullptr;
     DoserStation* m_station = nullptr;
     QList<DoserWidget> doserWidgets;
+    // What the screen shows of each doser: the last snapshot received.
+    QList<DoserSnapshot> m_shown;
     QLabel* lastReadingLabel = nullptr;    // "данные на hh:mm:ss", doser group
     QLabel* connectionLostLabel = nullptr; // "нет связи с hh:mm:ss", alarm group
 
@@ -213,6 +220,10 @@ private:
 
     ProtocolTestWindow* testWindow = nullptr;
     Reports* reportsWindow = nullptr;
+    // The screen's own connections to the weight history and the event log
+    // (reports, shift chart); the line's belong to the line's thread.
+    std::unique_ptr<SqliteDatabase> m_screenHistory;
+    std::unique_ptr<SqliteDatabase> m_screenEventLog;
     SqliteDatabase* userDatabase = nullptr;
     ShiftChartModel* m_shiftChartModel = nullptr;
     ShiftChartPage* m_shiftChart = nullptr;

@@ -101,5 +101,5 @@ void MainWindow::startPlantFeed()
     PlantFeed* feed = m_core->plantFeed();
     connect(feed, &PlantFeed::connectionChanged, this,
             [this](PlantPublisher::Connection c) { showPlantConnection(int(c)); });
-    showPlantConnection(int(feed->connection()));
+    showPlantConnection(int(m_core->call([feed] { return feed->connection(); })));
 }

@@ -7,5 +7,6 @@ LineConfig LineConfig::site()
     LineConfig config;
     config.dataDir = HomePaths::dataDir();
     config.settingsDir = HomePaths::settingsDir();
+    config.ownThread = true;
     return config;
 }

@@ -39,7 +39,13 @@ struct LineConfig {
     QString settingsDir;
     // Publish to the plant network when plant.ini names a broker.
     bool plantFeed = true;
+    // Run the line (polling, replies, alarms, records, plant feed) on a
+    // thread of its own, so that it keeps its pace whatever the screen does.
+    // Without it the line runs on the thread that builds it: for tests that
+    // step the line and read its records directly.
+    bool ownThread = false;
 
-    // The site's line: the default line in this station's home folders.
+    // The site's line: the default line in this station's home folders, on
+    // its own thread.
     static LineConfig site();
 };

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QThread>
 
 #include "bus/portkeeper.h"
 #include "bus/serialport.h"
@@ -16,20 +17,49 @@
 Q_LOGGING_CATEGORY(lcLine, "line.core")
 
 LineCore::LineCore(const LineConfig& config, QObject* parent)
-    : QObject(parent), m_config(config), m_port(std::make_unique<SerialPort>(QString())),
-      m_station(new DoserStation(this))
+    : QObject(parent), m_config(config), m_anchor(new QObject)
 {
-    m_station->pollLoop()->timer()->setInterval(m_config.passPeriodMs);
+    if (m_config.ownThread) {
+        m_thread = new QThread;
+        m_thread->setObjectName(QStringLiteral("line"));
+        m_anchor->moveToThread(m_thread);
+        m_thread->start();
+    }
+    // Made on the line's thread, so that they live there.
+    call([this] {
+        m_port = std::make_unique<SerialPort>(QString());
+        m_station = new DoserStation;
+        m_station->pollLoop()->timer()->setInterval(m_config.passPeriodMs);
+    });
 }
 
 LineCore::~LineCore()
 {
-    stop();
-    // The keeper goes before the port it keeps.
-    delete m_keeper;
-    m_keeper = nullptr;
-    delete m_station;
-    m_station = nullptr;
+    ensureThread();
+    call([this] {
+        takeDown();
+        delete m_station;
+        m_station = nullptr;
+        // The port is closed last.
+        m_port.reset();
+    });
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+    }
+    delete m_anchor;
+    delete m_thread;
+}
+
+void LineCore::ensureThread()
+{
+    if (m_thread && !m_thread->isRunning())
+        m_thread->start();
+}
+
+QThread* LineCore::lineThread() const
+{
+    return m_thread ? m_thread : thread();
 }
 
 bool LineCore::start()
@@ -46,9 +76,22 @@ bool LineCore::start()
 
 void LineCore::stop()
 {
+    if (m_thread && !m_thread->isRunning())
+        return;
+    call([this] { takeDown(); });
+    if (m_thread) {
+        m_thread->quit();
+        if (!m_thread->wait(kThreadEndTimeoutMs))
+            qCWarning(lcLine) << "the line's thread did not end";
+    }
+}
+
+void LineCore::takeDown()
+{
     // The plant feed goes first: it reads the databases, and nothing of it
     // may reach the station while the rest is taken down.
-    deletePlantFeed();
+    delete m_plantFeed;
+    m_plantFeed = nullptr;
     const bool polling = m_station->isRunning();
     m_station->stop();
     for (B358* d : std::as_const(m_dosers))
@@ -56,91 +99,143 @@ void LineCore::stop()
     // The pass under way has read what it read: it is booked.
     if (polling && !m_dosers.isEmpty())
         m_station->processDosers();
-    deleteDosers();
+    // Deleting a device deletes its link, which detaches it from the port's
+    // worker.
+    m_station->removeDosers();
+    const QList<B358*> dosers = m_dosers;
+    m_dosers.clear();
+    qDeleteAll(dosers);
     m_station->setDatabases(nullptr, nullptr);
     m_history.reset();
     m_eventLog.reset();
+    // The keeper's timers belong to this thread, which may end now.
+    delete m_keeper;
+    m_keeper = nullptr;
 }
 
 bool LineCore::openPort()
 {
-    if (m_port->isOpen())
+    ensureThread();
+    return call([this] {
+        if (!m_port->isOpen()) {
+            m_port->open(m_config.portName);
+            m_port->setReadTimeout(m_config.readTimeoutMs);
+        }
+        if (!m_port->isOpen()) {
+            qCWarning(lcLine) << "port" << m_config.portName << "did not open";
+            return false;
+        }
+        if (!m_keeper) {
+            // A port whose adapter is pulled is closed and opened again when
+            // it returns; both are written to the event log.
+            m_keeper = new PortKeeper(m_port.get());
+            connect(m_keeper, &PortKeeper::portLost, m_station, [this](const QString& name) {
+                m_station->addLogRecord(PortKeeper::portLostText(name));
+            });
+            connect(m_keeper, &PortKeeper::portRestored, m_station, [this](const QString& name) {
+                m_station->addLogRecord(PortKeeper::portRestoredText(name));
+            });
+        }
         return true;
-    m_port->open(m_config.portName);
-    m_port->setReadTimeout(m_config.readTimeoutMs);
-    if (!m_port->isOpen()) {
-        qCWarning(lcLine) << "port" << m_config.portName << "did not open";
-        return false;
-    }
-    if (!m_keeper) {
-        // A port whose adapter is pulled is closed and opened again when it
-        // returns; both are written to the event log.
-        m_keeper = new PortKeeper(m_port.get(), this);
-        connect(m_keeper, &PortKeeper::portLost, m_station, [this](const QString& name) {
-            m_station->addLogRecord(PortKeeper::portLostText(name));
-        });
-        connect(m_keeper, &PortKeeper::portRestored, m_station, [this](const QString& name) {
-            m_station->addLogRecord(PortKeeper::portRestoredText(name));
-        });
-    }
-    return true;
+    });
 }
 
 void LineCore::createDosers()
 {
-    if (!m_dosers.isEmpty())
-        return;
-    for (int j = 0; j < m_config.dosers.size(); ++j) {
-        const BusAddress a = m_config.dosers.at(j).address;
-        auto* doser = new B358(m_port.get(), a.level(0), a.level(1), a.level(2), a.level(3), false,
-                               true, true, this);
-        doser->setNoAnswerLimit(m_config.doserNoAnswerLimit);
-        doser->setFastPollInterval(m_config.doserPollIntervalMs);
-        doser->setCheckPollInterval(m_config.doserPollIntervalMs);
-        doser->setDeviceName(doserName(j));
-        m_dosers.append(doser);
-        m_station->addDoser(doser);
-    }
+    ensureThread();
+    call([this] {
+        if (!m_dosers.isEmpty())
+            return;
+        for (int j = 0; j < m_config.dosers.size(); ++j) {
+            const BusAddress a = m_config.dosers.at(j).address;
+            auto* doser = new B358(m_port.get(), a.level(0), a.level(1), a.level(2), a.level(3),
+                                   false, true, true);
+            doser->setNoAnswerLimit(m_config.doserNoAnswerLimit);
+            doser->setFastPollInterval(m_config.doserPollIntervalMs);
+            doser->setCheckPollInterval(m_config.doserPollIntervalMs);
+            doser->setDeviceName(doserName(j));
+            m_dosers.append(doser);
+            m_station->addDoser(doser);
+        }
+    });
 }
 
 bool LineCore::openHistory()
 {
-    bool ok = false;
-    m_station->setDatabases(nullptr, m_eventLog.get());
-    m_history.reset(WeightHistory::openDatabase(m_config.dataDir, &ok));
-    m_station->setDatabases(m_history.get(), m_eventLog.get());
-    return ok;
+    ensureThread();
+    return call([this] {
+        bool ok = false;
+        m_station->setDatabases(nullptr, m_eventLog.get());
+        m_history.reset(WeightHistory::openDatabase(m_config.dataDir, &ok));
+        m_station->setDatabases(m_history.get(), m_eventLog.get());
+        return ok;
+    });
 }
 
 bool LineCore::openEventLog()
 {
-    bool ok = false;
-    m_station->setDatabases(m_history.get(), nullptr);
-    m_eventLog.reset(EventLog::openDatabase(m_config.dataDir, &ok));
-    m_station->setDatabases(m_history.get(), m_eventLog.get());
-    return ok;
+    ensureThread();
+    return call([this] {
+        bool ok = false;
+        m_station->setDatabases(m_history.get(), nullptr);
+        m_eventLog.reset(EventLog::openDatabase(m_config.dataDir, &ok));
+        m_station->setDatabases(m_history.get(), m_eventLog.get());
+        return ok;
+    });
 }
 
 bool LineCore::startPlantFeed()
 {
     if (!m_config.plantFeed)
         return false;
-    if (m_plantFeed)
-        return m_plantFeed->isRunning();
-    auto* feed = new PlantFeed(m_station, {m_config.settingsDir, m_config.dataDir}, this);
-    if (!feed->start()) {
-        delete feed;
-        return false;
-    }
-    m_plantFeed = feed;
-    return true;
+    ensureThread();
+    return call([this] {
+        if (m_plantFeed)
+            return m_plantFeed->isRunning();
+        auto* feed = new PlantFeed(m_station, {m_config.settingsDir, m_config.dataDir});
+        if (!feed->start()) {
+            delete feed;
+            return false;
+        }
+        m_plantFeed = feed;
+        return true;
+    });
 }
 
 void LineCore::startPolling()
 {
-    for (B358* d : std::as_const(m_dosers))
-        d->setDeviceActive(true);
-    m_station->start();
+    ensureThread();
+    call([this] {
+        for (B358* d : std::as_const(m_dosers))
+            d->setDeviceActive(true);
+        m_station->start();
+    });
+}
+
+void LineCore::stopPolling()
+{
+    call([this] {
+        for (B358* d : std::as_const(m_dosers))
+            d->setDeviceActive(false);
+        m_station->stop();
+    });
+}
+
+void LineCore::log(const QString& text)
+{
+    post([this, text] {
+        if (m_station)
+            m_station->addLogRecord(text);
+    });
+}
+
+DoserSnapshot LineCore::snapshot(int doser)
+{
+    return call([this, doser] {
+        return m_station && doser >= 0 && doser < m_station->doserCount()
+                   ? m_station->snapshot(doser)
+                   : DoserSnapshot{};
+    });
 }
 
 QString LineCore::doserName(int doser)
@@ -150,22 +245,13 @@ QString LineCore::doserName(int doser)
 
 void LineCore::renameDosers()
 {
-    for (int j = 0; j < m_dosers.size(); ++j)
-        m_dosers[j]->setDeviceName(doserName(j));
-}
-
-void LineCore::deletePlantFeed()
-{
-    delete m_plantFeed;
-    m_plantFeed = nullptr;
-}
-
-void LineCore::deleteDosers()
-{
-    // Deleting a device deletes its link, which detaches it from the port's
-    // worker.
-    m_station->removeDosers();
-    const QList<B358*> dosers = m_dosers;
-    m_dosers.clear();
-    qDeleteAll(dosers);
+    // The names in the language of the moment, taken here on the caller's
+    // thread (the translators are the application's).
+    QStringList names;
+    for (int j = 0; j < doserCount(); ++j)
+        names << doserName(j);
+    post([this, names] {
+        for (int j = 0; j < m_dosers.size() && j < names.size(); ++j)
+            m_dosers[j]->setDeviceName(names.at(j));
+    });
 }

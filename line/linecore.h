@@ -13,23 +13,38 @@
 // A port that does not open leaves the rest undone (start() returns false).
 // stop() ends polling after the pass under way and books it (the history
 // step runs once more), stops the plant feed, removes the dosers, closes the
-// databases; the port is closed when the core goes. A stopped core can be
-// started again.
+// databases and ends the line's thread; the port is closed when the core
+// goes. A stopped core can be started again.
 //
-// Thread affinity: the thread that creates it (the GUI thread in the
-// station); everything it owns lives there. Ownership: owns the port, the
-// keeper, the devices, the station, both databases and the plant feed.
+// Threads: with LineConfig::ownThread the line runs on the acquisition
+// thread that the core owns (started with the core and by start(), ended by
+// stop()): the poll loop decides every next request there right after the
+// answer, and the alarms, the history step and the plant feed run there
+// every pass, whatever the screen does. The core itself and its methods
+// belong to the thread that made it (the GUI thread), which reaches the line
+// only through call() (runs a function on the line's thread and waits for
+// it: the line never waits for the screen), post() (queues it) and the
+// station's signals, which arrive queued with a snapshot of the doser. The
+// objects returned by the accessors live on the line's thread: use them only
+// in call()/post() or through queued connections. Without ownThread
+// everything runs on the caller's thread and call()/post() call directly.
+//
+// Ownership: owns the port, the keeper, the devices, the station, both
+// databases, the plant feed and the thread.
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <memory>
 
 #include "line/lineconfig.h"
+#include "platform/threadcall.h"
+#include "station/dosersnapshot.h"
 
 class B358;
 class DoserStation;
 class PlantFeed;
 class PortKeeper;
+class QThread;
 class SerialPort;
 class SqliteDatabase;
 
@@ -37,10 +52,15 @@ class LineCore : public QObject
 {
     Q_OBJECT
 public:
+    // Longest wait for the line's thread to end after stop() has taken the
+    // line down.
+    static constexpr int kThreadEndTimeoutMs = 5000;
+
     explicit LineCore(const LineConfig& config, QObject* parent = nullptr);
     ~LineCore() override;
 
     const LineConfig& config() const { return m_config; }
+    int doserCount() const { return int(m_config.dosers.size()); }
 
     // Every step below in order; false when the port did not open (the
     // dosers, databases and feed are then not made).
@@ -62,7 +82,22 @@ public:
     // Reads plant.ini and publishes when it names a broker; true when the
     // feed runs.
     bool startPlantFeed();
+    // Devices active, the poll loop's pass timer running.
     void startPolling();
+    // Devices inactive, the pass timer stopped (the pass under way ends).
+    void stopPolling();
+
+    // ---- the line's thread
+    // The thread the line runs on (the core's own thread without ownThread).
+    QThread* lineThread() const;
+    // Runs fn on the line's thread and waits for its result.
+    template <class F> auto call(F&& fn) { return ThreadCall::call(m_anchor, std::forward<F>(fn)); }
+    // Queues fn to the line's thread (runs it at once without ownThread).
+    template <class F> void post(F&& fn) { ThreadCall::post(m_anchor, std::forward<F>(fn)); }
+    // Writes one event-log row (queued).
+    void log(const QString& text);
+    // A copy of the doser's record and freshness, taken on the line's thread.
+    DoserSnapshot snapshot(int doser);
 
     SerialPort* port() const { return m_port.get(); }
     // Null until the port opened.
@@ -76,14 +111,19 @@ public:
 
     // "дозатор k" (k from 1) in the language of the moment.
     static QString doserName(int doser);
-    // Gives the dosers their names again (after a language change).
+    // Gives the dosers their names again (after a language change; queued).
     void renameDosers();
 
 private:
-    void deletePlantFeed();
-    void deleteDosers();
+    // Starts the line's thread when it is not running (ownThread only).
+    void ensureThread();
+    // The bodies of stop() and the destructor, on the line's thread.
+    void takeDown();
 
     LineConfig m_config;
+    // Lives on the line's thread: the context of call() and post().
+    QObject* m_anchor = nullptr;
+    QThread* m_thread = nullptr;
     std::unique_ptr<SerialPort> m_port;
     PortKeeper* m_keeper = nullptr;
     DoserStation* m_station = nullptr;

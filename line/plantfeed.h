@@ -13,8 +13,8 @@
 // its rows (DoserInfo::doserId), so that state, doses and periods of one
 // doser share one topic level.
 //
-// Thread affinity: GUI thread; every slot only copies values (the publisher
-// works in its own thread). Ownership: owns the publisher; the station is
+// Thread affinity: the station's thread (the line's); every slot only copies
+// values (the publisher works in its own thread). Ownership: owns the publisher; the station is
 // not owned and must outlive the feed.
 #include <QList>
 #include <QObject>

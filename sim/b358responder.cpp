@@ -140,6 +140,8 @@ void B358Responder::completeRequest(qint64 nowUs, QList<Output>& out)
         return;
     }
     m_lastRequest = request;
+    if (request.code == 0 && request.index == 0 && !(request.zerobyte & Velk21::DataWrite))
+        ++m_stats.weightReads;
 
     VELK21DataPacket reply = answer(request);
     if (m_fault.mode == FaultMode::Silence)

@@ -58,6 +58,7 @@ public:
         quint64 requests = 0;     // valid requests decoded
         quint64 answered = 0;     // reply packets produced
         quint64 otherAddress = 0; // valid requests for another controller
+        quint64 weightReads = 0;  // reads of the weight (0, 0) for this one, answered or not
         quint64 droppedBytes = 0; // bytes outside any valid request
     };
 

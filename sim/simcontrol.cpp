@@ -71,7 +71,8 @@ QString SimControl::commandHelp()
         "  load W                weight W placed on the hopper by hand (span calibration)\n"
         "  set CODE PARAM VALUE  write a value as the station would\n"
         "  get CODE PARAM        print the value the controller would answer\n"
-        "  status                print phase, error, status bits, weight, counters, fault\n"
+        "  status                print phase, error, status bits, weight, counters, fault,\n"
+        "                        requests, answers and weight reads\n"
         "  help                  print this list\n"
         "  quit                  end the simulator\n");
 }
@@ -85,7 +86,7 @@ QString SimControl::statusLine() const
     const B358Model::Value weight = m_model.read(0, 0);
     return QStringLiteral("status phase=%1 error=%2 status=0x%3 weight=%4 shift_doses=%5 "
                           "shift_weight=%6 total_doses=%7 total_weight=%8 fault=%9 "
-                          "feed=%10 requests=%11 answered=%12")
+                          "feed=%10 requests=%11 answered=%12 weight_reads=%13")
         .arg(m_model.phase())
         .arg(m_model.error())
         .arg(m_model.status(), 2, 16, QLatin1Char('0'))
@@ -97,7 +98,8 @@ QString SimControl::statusLine() const
         .arg(faultText)
         .arg(m_model.feedAvailable() ? QStringLiteral("on") : QStringLiteral("off"))
         .arg(m_responder.stats().requests)
-        .arg(m_responder.stats().answered);
+        .arg(m_responder.stats().answered)
+        .arg(m_responder.stats().weightReads);
 }
 
 QString SimControl::setFault(const QStringList& words)

@@ -127,6 +127,7 @@ QString entryRangeError(const VELK21Device* doser, int code, int param, const QS
 
 DoserStation::DoserStation(QObject* parent) : QObject(parent), m_poll(this), m_clock(monotonicMs)
 {
+    qRegisterMetaType<DoserSnapshot>();
     connect(&m_poll, &PollLoop::passFinished, this, &DoserStation::processDosers);
     m_freshnessTimer.setSingleShot(true);
     connect(&m_freshnessTimer, &QTimer::timeout, this, &DoserStation::checkFreshness);
@@ -211,7 +212,7 @@ void DoserStation::onAnswer(VELK21DataPacket packet, QString value, BusAddress a
     // next request goes to the bus worker before the screen draws the weight.
     m_poll.answerArrived();
     if (freshWeight)
-        emit weightRead(i);
+        emit weightRead(i, snapshot(i));
 }
 
 void DoserStation::onConnectionRestored(QString text, BusAddress address)
@@ -362,7 +363,7 @@ void DoserStation::processDosers()
 {
     for (int i = 0; i < m_dosers.size(); ++i) {
         historyStep(i);
-        emit doserChanged(i);
+        emit doserChanged(i, snapshot(i));
     }
 }
 
@@ -406,7 +407,7 @@ void DoserStation::announceFreshness(int i, bool changed)
         m_loggedReasons[i] = f.reason();
         qCInfo(lcStation) << m_dosers.at(i)->getDeviceName() << "values" << reasonText(f.reason());
     }
-    emit freshnessChanged(i, f.isCurrent(), f.lastGoodReading());
+    emit freshnessChanged(i, f.isCurrent(), f.lastGoodReading(), snapshot(i));
     // Values that became current start ageing; a reading that keeps them
     // current needs no new check (the one set finds the later moment).
     if (f.isCurrent() && !m_freshnessTimer.isActive())

@@ -27,6 +27,7 @@
 #include "protocol/velk21packet.h"
 #include "station/doserfreshness.h"
 #include "station/doserinfo.h"
+#include "station/dosersnapshot.h"
 #include "station/pollloop.h"
 
 class SqliteDatabase;
@@ -63,6 +64,8 @@ public:
     // Index of the doser at this bus address, or -1.
     int findDoser(const BusAddress& address) const;
     const DoserInfo& record(int i) const { return m_records.at(i); }
+    // A copy of the doser's record and freshness (for another thread).
+    DoserSnapshot snapshot(int i) const { return {m_records.at(i), m_freshness.at(i)}; }
     // The record itself, for the window's tests that set up a screen state.
     DoserInfo& record(int i) { return m_records[i]; }
     void setDatabases(SqliteDatabase* history, SqliteDatabase* eventLog);
@@ -128,14 +131,15 @@ public slots:
     void setPanelPolling(bool on) { m_poll.setPanelPolling(on); }
 
 signals:
-    // The record changed (weights, counters, parameters): refresh it.
-    void doserChanged(int doser);
+    // The record changed (weights, counters, parameters): refresh it. Every
+    // announcement of a doser carries a snapshot of it taken as it was sent.
+    void doserChanged(int doser, const DoserSnapshot& snapshot);
     // The doser's weight was read (the record holds it): by a pass or by the
     // full update, not while the controller panel polls the device. Sent as
     // the reply arrives, after the pass has gone on to its next request, so
     // that the weight can be shown without waiting for the rest of the pass;
     // doserChanged follows at the pass's end as for every value.
-    void weightRead(int doser);
+    void weightRead(int doser, const DoserSnapshot& snapshot);
     void stateTextChanged(int doser, const QString& text);
     void errorReported(int doser, qint32 code, const QString& text);
     // An active error went away.
@@ -159,7 +163,8 @@ signals:
     // the last fresh reading, invalid before the first. Also sent when only
     // the reason changed, and, while not current, for every fresh reading
     // (its time changed); never for a reading while current.
-    void freshnessChanged(int doser, bool current, QDateTime lastGoodReading);
+    void freshnessChanged(int doser, bool current, QDateTime lastGoodReading,
+                          const DoserSnapshot& snapshot);
 
 private:
     void onAnswer(VELK21DataPacket packet, QString value, BusAddress address);

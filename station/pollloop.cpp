@@ -47,8 +47,15 @@ void PollLoop::clear()
     m_writeQueue.clear();
     m_fastPolls.clear();
     m_slowPolls.clear();
-    // The pass's own copies name the same devices.
-    m_next = int(m_steps.size());
+    // The pass under way ends with its devices (its own copies name the
+    // same ones): no answer is awaited any more, and the hold of a full
+    // update ends with the device that ran it. The loop is idle, ready for
+    // the next devices.
+    m_steps.clear();
+    m_next = 0;
+    m_answerTimer.stop();
+    m_held = false;
+    m_state = State::Idle;
 }
 
 void PollLoop::start()

@@ -46,7 +46,8 @@ public:
     QList<CommandQueueEntry>& writeQueue() { return m_writeQueue; }
     QList<CommandQueueEntry>& fastPolls() { return m_fastPolls; }
     QList<CommandQueueEntry>& slowPolls() { return m_slowPolls; }
-    // Drops every queued write and poll entry (before their devices go).
+    // Drops every queued write and poll entry (before their devices go) and
+    // ends the pass under way and a hold: the loop is idle afterwards.
     void clear();
 
     // The period timer; a pass runs on each tick when the loop is idle.

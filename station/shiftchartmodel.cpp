@@ -18,7 +18,7 @@ void ShiftChartModel::setDatabase(SqliteDatabase* db)
 
 SqliteDatabase* ShiftChartModel::database() const
 {
-    return m_station ? m_station->historyDb() : m_db;
+    return m_db ? m_db : (m_station ? m_station->historyDb() : nullptr);
 }
 
 QDateTime ShiftChartModel::hourOf(const QDateTime& t)
@@ -183,14 +183,14 @@ void ShiftChartModel::follow(DoserStation* station, int doser)
     connect(station, &DoserStation::doserChanged, this, &ShiftChartModel::onDoserChanged);
     connect(station, &DoserStation::historyWritten, this, &ShiftChartModel::onHistoryWritten);
     if (doser >= 0 && doser < station->doserCount())
-        onDoserChanged(doser);
+        onDoserChanged(doser, station->snapshot(doser));
 }
 
-void ShiftChartModel::onDoserChanged(int doser)
+void ShiftChartModel::onDoserChanged(int doser, const DoserSnapshot& snapshot)
 {
-    if (doser != m_doser || !m_station || doser >= m_station->doserCount())
+    if (doser != m_doser)
         return;
-    const DoserInfo& r = m_station->record(doser);
+    const DoserInfo& r = snapshot.record;
     if (r.batchId != m_periodId || r.doserId != m_doserId) {
         qCDebug(lcShiftChart) << "doser" << r.doserId << "period" << r.batchId;
         setPeriod(r.doserId, r.batchId);

@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "station/dosersnapshot.h"
 #include "storage/shifthistory.h"
 
 class DoserStation;
@@ -60,8 +61,8 @@ public:
 
     explicit ShiftChartModel(QObject* parent = nullptr);
 
-    // The database read by setPeriod() and readNewDoses() when no station
-    // is followed.
+    // The database read by setPeriod() and readNewDoses(); when none is set,
+    // the followed station's own (only where both share one thread).
     void setDatabase(SqliteDatabase* db);
     // Shows period periodId of doser doserId (0: no open period): reads its
     // start and all its rows.
@@ -100,7 +101,7 @@ private:
     SqliteDatabase* database() const;
     bool load();
     void append(const QList<ShiftHistory::Dose>& doses);
-    void onDoserChanged(int doser);
+    void onDoserChanged(int doser, const DoserSnapshot& snapshot);
     void onHistoryWritten(int doser);
 
     QPointer<DoserStation> m_station;

@@ -6,11 +6,13 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <tuple>
 #include <QTabBar>
 
 #include <utility>
 
 #include "devices/b358.h"
+#include "platform/threadcall.h"
 #include "ui_controllerpanel.h"
 #include "widgets/commandcombobox.h"
 #include "widgets/commandlineedit.h"
@@ -112,11 +114,16 @@ ControllerPanel::ControllerPanel(B358* device, QWidget* parent)
     allPanels().append(this);
 
     if (m_device) {
-        changeB358Name(m_device->getDeviceName());
-        showWeightUnit(m_device->weightUnit());
+        B358* d = m_device;
+        const auto [name, unit, checking] = ThreadCall::call(d, [d] {
+            return std::tuple<QString, int, bool>(d->getDeviceName(), d->weightUnit(),
+                                                  d->needsChecking());
+        });
+        changeB358Name(name);
+        showWeightUnit(unit);
+        // Values are current once the device has confirmed the connection.
+        m_valuesCurrent = !checking;
     }
-    // Values are current once the device has confirmed the connection.
-    m_valuesCurrent = m_device && !m_device->needsChecking();
     for (QWidget* w : valueWidgets())
         StaleMark::apply(w, !m_valuesCurrent);
     showFreshness();
@@ -126,8 +133,7 @@ ControllerPanel::ControllerPanel(B358* device, QWidget* parent)
 ControllerPanel::~ControllerPanel()
 {
     allPanels().removeAll(this);
-    if (m_device)
-        m_device->setPanelShown(false);
+    setDevicePanelShown(false);
 }
 
 void ControllerPanel::FormDeleter::operator()(Ui::B358UiClass* form) const
@@ -311,20 +317,25 @@ void ControllerPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     applyWaitingValues();
-    if (m_device)
-        m_device->setPanelShown(true);
+    setDevicePanelShown(true);
 }
 
 void ControllerPanel::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    if (m_device)
-        m_device->setPanelShown(false);
+    setDevicePanelShown(false);
+}
+
+void ControllerPanel::setDevicePanelShown(bool shown)
+{
+    if (B358* d = m_device)
+        ThreadCall::post(d, [d, shown] { d->setPanelShown(shown); });
 }
 
 bool ControllerPanel::deviceNeedsChecking() const
 {
-    return !m_device || m_device->needsChecking();
+    B358* d = m_device;
+    return !d || ThreadCall::call(d, [d] { return d->needsChecking(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -466,12 +477,17 @@ void ControllerPanel::showWeightUnit(int unit)
 
 void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
 {
-    if (!m_device)
+    B358* d = m_device;
+    if (!d)
         return;
-    const Command* entry = m_device->command(quint8(code), quint8(param));
-    const std::optional<double> value = Command::entryToNumber(data);
-    if (entry && value) {
-        const QString error = Command::rangeError(entry->dataType(), data, *value);
+    // The command table belongs to the device's thread (the weight commands
+    // are re-typed there when the controller reports its decimals).
+    const QString error = ThreadCall::call(d, [d, code, param, data] {
+        const Command* entry = d->command(quint8(code), quint8(param));
+        const std::optional<double> value = Command::entryToNumber(data);
+        return entry && value ? Command::rangeError(entry->dataType(), data, *value) : QString();
+    });
+    {
         if (!error.isEmpty()) {
             if (!m_entryBox) {
                 m_entryBox = TouchDialogs::makeMessageBox(
@@ -488,16 +504,22 @@ void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
     }
     // A command the device does not know goes in as a bare key: the device
     // refuses it with its own message.
-    const VELK21Command key = VELK21Command::keyOnly(quint8(code), quint8(param));
-    m_device->setDeviceData(entry ? entry : &key, data, 0, 0);
+    ThreadCall::post(d, [d, code, param, data] {
+        const Command* entry = d->command(quint8(code), quint8(param));
+        const VELK21Command key = VELK21Command::keyOnly(quint8(code), quint8(param));
+        d->setDeviceData(entry ? entry : &key, data, 0, 0);
+    });
 }
 
 void ControllerPanel::writeHandCommand(quint8 code, const QString& data)
 {
-    if (!m_device)
+    B358* d = m_device;
+    if (!d)
         return;
-    const VELK21Command key = VELK21Command::keyOnly(code, 0);
-    m_device->setDeviceData(&key, data, 0, 0);
+    ThreadCall::post(d, [d, code, data] {
+        const VELK21Command key = VELK21Command::keyOnly(code, 0);
+        d->setDeviceData(&key, data, 0, 0);
+    });
 }
 
 void ControllerPanel::b358DownloadDose()
@@ -723,7 +745,11 @@ void ControllerPanel::retranslatePanel()
     // The form's translation puts the form's own texts back: the headers and
     // the unit labels show the device again. The device's error and phase
     // texts follow the language too.
-    changeB358Name(m_device->getDeviceName());
-    showWeightUnit(m_device->weightUnit());
-    m_device->fillErrorAndStateTexts();
+    B358* d = m_device;
+    const auto [name, unit] = ThreadCall::call(d, [d] {
+        d->fillErrorAndStateTexts();
+        return std::pair<QString, int>(d->getDeviceName(), d->weightUnit());
+    });
+    changeB358Name(name);
+    showWeightUnit(unit);
 }

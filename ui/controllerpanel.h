@@ -22,7 +22,10 @@
 // in the header row says since when the connection is lost and how old the
 // values are.
 //
-// Thread affinity: GUI thread only. Ownership: owns its form (the form's
+// Thread affinity: GUI thread only. The device may live on another thread
+// (the line's): its signals arrive queued, and the panel reaches it only
+// through ThreadCall (a call that waits for a value, a post for a write).
+// Ownership: owns its form (the form's
 // widgets are children of the panel), the bunker timer and the entry warning
 // box; the device is not owned (a QPointer: a deleted device leaves the panel
 // inert), and the values waiting for the panel to be shown.
@@ -149,6 +152,8 @@ private:
     void applyOutputKey(bool triac4, int value);
     void retranslatePanel();
     bool deviceNeedsChecking() const;
+    // Tells the device (on its thread) whether the panel is on screen.
+    void setDevicePanelShown(bool shown);
     void buildFreshnessLabel();
     // The widgets whose values the controller's replies set.
     QList<QWidget*> valueWidgets() const;

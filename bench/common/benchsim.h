@@ -12,8 +12,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
+#include "common/threadcpu.h"
+#include "common/wakeupfloor.h"
 #include "devices/b358.h"
 
 namespace BenchSim
@@ -66,6 +69,30 @@ inline void printPolling(long long requests, long long weightReads, int timeouts
     std::printf("  requests:        %lld (%.1f/s)\n", requests, requests / seconds);
     std::printf("  weight reads:    %lld (%.1f/s)\n", weightReads, weightReads / seconds);
     std::printf("  wait time-outs:  %d\n", timeouts);
+}
+
+// How long the floor of bare wake-ups is measured after the window.
+constexpr int kFloorMeasureMs = 5000;
+
+// The last line of a polling bench: requests a second, wake-ups of all the
+// process's threads per request, the GUI (main) thread's wake-ups a second,
+// the process's CPU and, measured now, what the same number of bare
+// thread wake-ups costs (the floor): "<name>: requests_per_s=… …".
+inline void printSummary(const char* name, long long requests, const ThreadCpu::Window& window)
+{
+    const double seconds = window.seconds();
+    const double wakeupsPerSecond = window.wakeups() / seconds;
+    const double guiWakeupsPerSecond =
+        window.wakeupsOf(ThreadCpu::Window::mainThreadName()) / seconds;
+    // Two wake-ups a cycle (the waker's timer and the eventfd).
+    const WakeupFloor::Cost floor =
+        WakeupFloor::measure(std::max(1, int(wakeupsPerSecond / 2)), kFloorMeasureMs);
+    const double floorPct = wakeupsPerSecond * floor.perWakeupNs() / 1e9 * 100.0;
+    std::printf("%s: requests_per_s=%.1f wakeups_per_request=%.2f gui_wakeups_per_s=%.1f "
+                "cpu_pct=%.2f floor_pct=%.2f\n",
+                name, requests / seconds, requests > 0 ? window.wakeups() / double(requests) : 0.0,
+                guiWakeupsPerSecond, window.selfCpu(), floorPct);
+    std::fflush(stdout);
 }
 
 // Asks the simulator to quit and waits for it; kills it when it does not.

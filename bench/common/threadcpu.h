@@ -105,6 +105,27 @@ public:
     double selfCpu() const { return share(m_self1 - m_self0); }
     double otherCpu() const { return share(m_other1 - m_other0); }
     void printThreads() const { print(m_threads0, m_threads1, m_seconds); }
+    // Wake-ups (voluntary context switches) in the window: of every thread
+    // of this process together, and of the threads of one name.
+    qint64 wakeups() const
+    {
+        qint64 n = 0;
+        for (auto it = m_threads1.cbegin(); it != m_threads1.cend(); ++it)
+            n += it.value().sleeps - m_threads0.value(it.key()).sleeps;
+        return n;
+    }
+    qint64 wakeupsOf(const QString& thread) const
+    {
+        return m_threads1.value(thread).sleeps - m_threads0.value(thread).sleeps;
+    }
+    // The name of this process's main thread (the program's, cut as the
+    // kernel cuts it).
+    static QString mainThreadName()
+    {
+        QFile comm(QStringLiteral("/proc/self/comm"));
+        return comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed()
+                                              : QString();
+    }
 
 private:
     double share(long long ticks) const

@@ -5,7 +5,8 @@
 // the CPU use of this process and of the simulator as a share of one core
 // (user + system time from /proc), each thread's share (scheduler
 // accounting), bus requests and weight reads per second and the waits that
-// ran into the time-out. What the screen adds is the difference to
+// ran into the time-out; the last line gives wake-ups per request and the
+// CPU against the floor of as many bare wake-ups (BenchSim::printSummary). What the screen adds is the difference to
 // bench_kernel. Usage: bench_core [seconds, default 30] [idle]: idle leaves
 // the doser stopped. Environment: LINE_STATION_SIM (default: the simulator
 // built next to this program).
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -55,6 +57,7 @@ int main(int argc, char** argv)
         config.dataDir = home.path() + QStringLiteral("/data/");
         config.settingsDir = home.path() + QStringLiteral("/settings/");
         config.plantFeed = false;
+        config.ownThread = true;
         LineCore line(config);
         if (!line.openPort()) {
             std::fprintf(stderr, "bench_core: no port %s\n", slave.constData());
@@ -67,7 +70,8 @@ int main(int argc, char** argv)
         }
         DoserStation& station = *line.station();
         B358& doser = *line.dosers().first();
-        long long requests = 0, weightReads = 0;
+        // Counted on the line's thread, where the requests are sent.
+        std::atomic<long long> requests = 0, weightReads = 0;
         QObject::connect(&doser, &VELK21Device::requestSignal, [&](VELK21DataPacket p) {
             ++requests;
             weightReads += p.code == 0 && p.index == 0 && !(p.zerobyte & Velk21::DataWrite);
@@ -85,7 +89,10 @@ int main(int argc, char** argv)
             }
             runEvents(1000);
             const long long requests0 = requests, weights0 = weightReads;
-            const int timeouts0 = station.pollLoop()->timeouts();
+            const auto timeouts = [&line, &station] {
+                return line.call([&station] { return station.pollLoop()->timeouts(); });
+            };
+            const int timeouts0 = timeouts();
             ThreadCpu::Window window(sim.processId());
             window.start();
             runEvents(seconds * 1000);
@@ -94,11 +101,13 @@ int main(int argc, char** argv)
             std::printf("core bench: %.1f s against b358-sim (--wire-time), no screen, doser %s\n",
                         elapsed, idle ? "idle" : "working");
             BenchSim::printPolling(requests - requests0, weightReads - weights0,
-                                   station.pollLoop()->timeouts() - timeouts0, elapsed);
+                                   timeouts() - timeouts0, elapsed);
             std::printf("  core CPU:        %.2f %% of one core\n", window.selfCpu());
             window.printThreads();
             std::printf("  simulator CPU:   %.2f %% of one core\n", window.otherCpu());
             std::fflush(stdout);
+            line.stop();
+            BenchSim::printSummary("bench_core", requests - requests0, window);
         }
         line.stop();
     }

@@ -26,6 +26,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 
 #include "app/mainwindow.h"
@@ -34,6 +35,7 @@
 #include "common/modalanswerer.h"
 #include "common/threadcpu.h"
 #include "devices/b358.h"
+#include "line/linecore.h"
 #include "platform/eventdispatcher.h"
 #include "station/shiftchartmodel.h"
 #include "storage/sqlitedatabase.h"
@@ -121,7 +123,8 @@ int main(int argc, char** argv)
             return 1;
         }
         B358* doser = line.doserDevices().first();
-        long long requests = 0, weightReads = 0;
+        // Counted on the line's thread, where the requests are sent.
+        std::atomic<long long> requests = 0, weightReads = 0;
         QObject::connect(doser, &VELK21Device::requestSignal, [&](VELK21DataPacket p) {
             ++requests;
             weightReads += p.code == 0 && p.index == 0 && !(p.zerobyte & Velk21::DataWrite);
@@ -134,12 +137,15 @@ int main(int argc, char** argv)
             result = 1;
         } else {
             if (period) {
-                const QString error = line.station()->startNewPeriod(0);
+                LineCore* core = line.line();
+                const QString error =
+                    core->call([core] { return core->station()->startNewPeriod(0); });
                 if (!error.isEmpty())
                     std::fprintf(stderr, "bench_kernel: no period: %s\n", qPrintable(error));
                 else if (fullShift)
                     std::printf("  history filled:  %d doses over %d h\n",
-                                fillShift(line.historyDb()), kFullShiftHours);
+                                core->call([core] { return fillShift(core->historyDb()); }),
+                                kFullShiftHours);
             }
             if (chart)
                 line.shiftChart()->openButton()->click();
@@ -159,7 +165,11 @@ int main(int argc, char** argv)
             delete answerer;
             answerer = nullptr;
             const long long requests0 = requests, weights0 = weightReads;
-            const int timeouts0 = line.station()->pollLoop()->timeouts();
+            const auto timeouts = [&line] {
+                return line.line()->call(
+                    [s = line.station()] { return s->pollLoop()->timeouts(); });
+            };
+            const int timeouts0 = timeouts();
             const int doses0 = line.shiftChartModel()->doseCount();
             const int redraws0 = line.shiftChart()->redrawCount();
             ThreadCpu::Window window(sim.processId());
@@ -192,7 +202,7 @@ int main(int argc, char** argv)
                         chart ? "shift chart page" : "main page");
             std::printf("  simulator:       %s\n", phase.constData());
             BenchSim::printPolling(requests - requests0, weightReads - weights0,
-                                   line.station()->pollLoop()->timeouts() - timeouts0, elapsed);
+                                   timeouts() - timeouts0, elapsed);
             if (period)
                 std::printf("  doses on chart:  %d (%d in the window)\n",
                             line.shiftChartModel()->doseCount(),
@@ -205,6 +215,8 @@ int main(int argc, char** argv)
             window.printThreads();
             std::printf("  simulator CPU:   %.2f %% of one core\n", window.otherCpu());
             std::fflush(stdout);
+            line.line()->stop();
+            BenchSim::printSummary("bench_kernel", requests - requests0, window);
         }
         line.close();
     }

@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "app/mainwindow.h"
+#include "common/steppedline.h"
 #include "line/plantfeed.h"
 #include "common/freshnesssteps.h"
 #include "common/modalanswerer.h"
@@ -105,7 +106,7 @@ class DoserLineTest : public QObject
     }
     void makeLine()
     {
-        m_line = std::make_unique<MainWindow>();
+        m_line = std::make_unique<MainWindow>(steppedLine());
         QVERIFY(m_line->initHistoryDatabase());
         QVERIFY(m_line->initEventLogDatabase());
         m_line->setupDosers();
@@ -152,7 +153,7 @@ private slots:
     void setupPlacesThePanel()
     {
         m_line.reset();
-        m_line = std::make_unique<MainWindow>();
+        m_line = std::make_unique<MainWindow>(steppedLine());
         m_line->setupDosers();
         QVERIFY(station().isRunning());
         QCOMPARE(station().pollLoop()->timer()->interval(), PollLoop::kernelPeriodMs);

@@ -2,16 +2,21 @@
 // controller (b358-sim, path in LINE_STATION_SIM), the operator opens a
 // period and starts the doser, the controller uploads doses, loses and
 // regains the connection and reports an error; the event log and the Task
-// rows must follow exactly.
+// rows must follow exactly. The line runs on its own thread, as in the
+// station: the test reads the databases over its own connections and the
+// doser through snapshots and calls on the line's thread.
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QThread>
 
 #include "app/mainwindow.h"
 #include "common/modalanswerer.h"
 #include "devices/velk21device.h"
+#include "line/linecore.h"
+#include "station/doserstation.h"
 #include "storage/sqlitedatabase.h"
 #include "storage/weighthistory.h"
 #include "ui/accessbutton.h"
@@ -33,6 +38,8 @@ class DoserLineTest : public QObject
     QProcess m_sim;
     QString m_control;
     std::unique_ptr<MainWindow> m_line;
+    std::unique_ptr<SqliteDatabase> m_history;
+    std::unique_ptr<SqliteDatabase> m_eventLog;
 
     QString sim(const QString& command)
     {
@@ -67,16 +74,24 @@ class DoserLineTest : public QObject
     }
     QStringList log()
     {
-        return query(m_line->eventLogDb(), QStringLiteral("SELECT log_str FROM Log ORDER BY id"));
+        return query(m_eventLog.get(), QStringLiteral("SELECT log_str FROM Log ORDER BY id"));
     }
     double taskSum()
     {
-        return query(m_line->historyDb(), QStringLiteral("SELECT TOTAL(uploaded_weight) FROM Task"))
+        return query(m_history.get(), QStringLiteral("SELECT TOTAL(uploaded_weight) FROM Task"))
             .value(0)
             .toDouble();
     }
-    DoserInfo& info() { return m_line->station()->record(0); }
-    VELK21Device* doser() { return m_line->station()->doser(0); }
+    DoserInfo info() { return m_line->line()->snapshot(0).record; }
+    bool connected()
+    {
+        return m_line->line()->call(
+            [s = m_line->station()] { return s->doser(0) && !s->doser(0)->needsChecking(); });
+    }
+    QString stateText()
+    {
+        return m_line->findChild<QLabel*>(QStringLiteral("weightlabel_11"))->text();
+    }
     // Waits in the event loop (the station keeps running meanwhile).
     bool waitFor(const std::function<bool()>& done, int timeoutMs)
     {
@@ -116,6 +131,8 @@ private slots:
     void cleanupTestCase()
     {
         m_line.reset();
+        m_history.reset();
+        m_eventLog.reset();
         if (m_sim.state() != QProcess::NotRunning) {
             m_sim.terminate();
             m_sim.waitForFinished(3000);
@@ -129,16 +146,24 @@ private slots:
         m_line->show();
         m_line->initAfterShow();
         QCOMPARE(answerer.texts(), QStringList{}); // port and databases opened
-        QVERIFY(doser());
+        QVERIFY(m_line->line()->config().ownThread);
+        QVERIFY(m_line->line()->lineThread() != QThread::currentThread());
+        const QString data = m_home.path() + QStringLiteral("/data/");
+        m_history = std::make_unique<SqliteDatabase>(data + QStringLiteral("data.sqlite"));
+        m_eventLog = std::make_unique<SqliteDatabase>(data + QStringLiteral("log.sqlite"));
         QVERIFY2(waitFor(
                      [this] {
-                         return !doser()->needsChecking() && info().decimalDigits == 1 &&
+                         return connected() && info().decimalDigits == 1 &&
                                 info().weightUnit == 1;
                      },
                      ConnectTimeoutMs),
                  "the doser never came up");
-        QVERIFY(m_line->ui->errorTextBrowser->toPlainText().endsWith(
-            QStringLiteral("дозатор 1: Связь установлена")));
+        QVERIFY(waitFor(
+            [this] {
+                return m_line->ui->errorTextBrowser->toPlainText().endsWith(
+                    QStringLiteral("дозатор 1: Связь установлена"));
+            },
+            ConnectTimeoutMs));
 
         // the operator opens a period and starts the doser
         m_line->startDoserNewBatch(0);
@@ -155,35 +180,35 @@ private slots:
             qPrintable(
                 QStringLiteral("Task %1, counter %2").arg(taskSum()).arg(simCounter() - begin)));
         const int rowsBefore =
-            query(m_line->historyDb(), QStringLiteral("SELECT COUNT(*) FROM Task"))
-                .value(0)
-                .toInt();
+            query(m_history.get(), QStringLiteral("SELECT COUNT(*) FROM Task")).value(0).toInt();
         QVERIFY(rowsBefore >= 2);
 
         // the controller falls silent while it goes on dosing, then returns
         sim(QStringLiteral("fault silence"));
-        QVERIFY2(waitFor([this] { return doser()->needsChecking(); }, ConnectTimeoutMs), "no loss");
+        QVERIFY2(waitFor([this] { return !connected(); }, ConnectTimeoutMs), "no loss");
         QVERIFY(waitFor(
             [this] { return log().contains(QStringLiteral("дозатор 1: Нет связи (код = 0x0)")); },
             ConnectTimeoutMs));
-        QCOMPARE(m_line->findChild<QLabel*>(QStringLiteral("weightlabel_11"))->text(),
-                 QStringLiteral("ошибка в работе"));
+        QVERIFY2(waitFor([this] { return stateText() == QStringLiteral("ошибка в работе"); },
+                         ConnectTimeoutMs),
+                 qPrintable(stateText()));
         const int missedFrom = simDoses();
         QVERIFY(waitFor([&] { return simDoses() >= missedFrom + 2; }, DoseTimeoutMs));
         const int rowsDuringSilence =
-            query(m_line->historyDb(), QStringLiteral("SELECT COUNT(*) FROM Task"))
-                .value(0)
-                .toInt();
+            query(m_history.get(), QStringLiteral("SELECT COUNT(*) FROM Task")).value(0).toInt();
         sim(QStringLiteral("fault none"));
-        QVERIFY2(waitFor([this] { return !doser()->needsChecking(); }, ConnectTimeoutMs),
-                 "no return");
+        QVERIFY2(waitFor([this] { return connected(); }, ConnectTimeoutMs), "no return");
         QVERIFY(waitFor(
             [this] {
                 return log().contains(QStringLiteral("дозатор 1: сброс кода ошибки (код = 0x0)"));
             },
             ConnectTimeoutMs));
-        QVERIFY(m_line->ui->errorTextBrowser->toPlainText().endsWith(
-            QStringLiteral("дозатор 1: Связь установлена")));
+        QVERIFY(waitFor(
+            [this] {
+                return m_line->ui->errorTextBrowser->toPlainText().endsWith(
+                    QStringLiteral("дозатор 1: Связь установлена"));
+            },
+            ConnectTimeoutMs));
         // the weight uploaded while cut off is one row, then every dose its own
         sim(QStringLiteral("set 43 0 0"));
         QVERIFY(waitFor([this] { return !info().isWorking; }, DoseTimeoutMs));
@@ -193,7 +218,7 @@ private slots:
             waitFor([&] { return qAbs(taskSum() - (end - begin) / 10.0) < 1e-6; }, DoseTimeoutMs),
             qPrintable(QStringLiteral("Task %1, counter %2").arg(taskSum()).arg(end - begin)));
         const QStringList rows = query(
-            m_line->historyDb(), QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id"));
+            m_history.get(), QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id"));
         QVERIFY(rows.size() > rowsDuringSilence);
         // a row after the silence holds at least the two doses missed
         bool bigRow = false;
@@ -221,6 +246,8 @@ private slots:
         QVERIFY(all.contains(QStringLiteral("дозатор 1: останов")));
         QVERIFY(all.contains(QStringLiteral("дозатор 1: начат новый отчётный период")));
         m_line->close();
+        // The exit line is written on the line's thread; the line stops after it.
+        m_line.reset();
         QCOMPARE(log().last(), QStringLiteral("выход из приложения"));
     }
 };

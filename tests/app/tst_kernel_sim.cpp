@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app/mainwindow.h"
+#include "common/steppedline.h"
 #include "bus/serialport.h"
 #include "bus/portkeeper.h"
 #include "common/modalanswerer.h"
@@ -144,7 +145,7 @@ void TestKernelSim::runPass()
 
 void TestKernelSim::startStation()
 {
-    m_line = std::make_unique<MainWindow>();
+    m_line = std::make_unique<MainWindow>(steppedLine());
     m_line->show();
     m_line->initAfterShow();
     QVERIFY(m_line->serialPort().isOpen());

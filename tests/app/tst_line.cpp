@@ -105,7 +105,8 @@ private slots:
         auto* notis = w.findChild<QPushButton*>(QStringLiteral("notisLabel"));
         QVERIFY(notis);
         w.showVelk21TestGui();
-        QVERIFY(gui->isVisible());
+        // It opens once the request on the wire (if any) is answered.
+        QTRY_VERIFY(gui->isVisible());
         QVERIFY(!w.isKernelRunning());
 
         QMetaObject::invokeMethod(gui, "setCOMPortRate", Q_ARG(QString, QStringLiteral("9600")));

@@ -12,6 +12,8 @@
 #include "app/mainwindow.h"
 #include "common/modalanswerer.h"
 #include "devices/velk21device.h"
+#include "line/linecore.h"
+#include "station/doserstation.h"
 #include "station/shiftchartmodel.h"
 #include "storage/sqlitedatabase.h"
 #include "ui/shiftchartpage.h"
@@ -120,13 +122,21 @@ private slots:
             line.initAfterShow();
             QCOMPARE(answerer.texts(), QStringList{});
             ShiftChartModel* model = line.shiftChartModel();
+            // The line runs on its own thread: its doser is read through
+            // snapshots and calls there, the history over the test's own
+            // connection.
+            LineCore* core = line.line();
             DoserStation* station = line.station();
-            SqliteDatabase* db = line.historyDb();
+            const auto record = [core] { return core->snapshot(0).record; };
+            SqliteDatabase own(core->config().dataDir + QStringLiteral("data.sqlite"));
+            SqliteDatabase* db = &own;
             QVERIFY(waitFor(
                 [&] {
-                    const DoserInfo& r = station->record(0);
-                    return !station->doser(0)->needsChecking() && r.decimalDigitsRead &&
-                           r.weightUnitRead && r.doseWeight == 1.5;
+                    const DoserInfo r = record();
+                    const bool connected = core->call(
+                        [station] { return !station->doser(0)->needsChecking(); });
+                    return connected && r.decimalDigitsRead && r.weightUnitRead &&
+                           r.doseWeight == 1.5;
                 },
                 ConnectTimeoutMs));
             QVERIFY(waitFor([&] { return model->band().known; }, ConnectTimeoutMs));
@@ -136,8 +146,8 @@ private slots:
 
             // a period opens; the doser works
             line.startDoserNewBatch(0);
-            QVERIFY(waitFor([&] { return station->record(0).batchId > 0; }, ConnectTimeoutMs));
-            const int first = station->record(0).batchId;
+            QVERIFY(waitFor([&] { return record().batchId > 0; }, ConnectTimeoutMs));
+            const int first = record().batchId;
             QTRY_COMPARE(model->periodId(), first);
             QTest::mouseClick(line.shiftChart()->openButton(), Qt::LeftButton);
             line.form()->startWork_1->click();
@@ -149,7 +159,7 @@ private slots:
             // stopped and quiet: every row written is a dose of the chart,
             // and on the page
             QVERIFY(simCommand("set 43 0 0"));
-            QVERIFY(waitFor([&] { return !station->record(0).isWorking; }, DoseTimeoutMs));
+            QVERIFY(waitFor([&] { return !record().isWorking; }, DoseTimeoutMs));
             QTest::qWait(1500);
             const int rows = count(db, taskCount, {QString::number(first)});
             QTRY_COMPARE(model->doseCount(), rows);
@@ -164,8 +174,8 @@ private slots:
 
             // a new period: the chart starts afresh
             line.startDoserNewBatch(0);
-            QVERIFY(waitFor([&] { return station->record(0).batchId > first; }, ConnectTimeoutMs));
-            const int second = station->record(0).batchId;
+            QVERIFY(waitFor([&] { return record().batchId > first; }, ConnectTimeoutMs));
+            const int second = record().batchId;
             QTRY_COMPARE(model->periodId(), second);
             QCOMPARE(model->doseCount(), count(db, taskCount, {QString::number(second)}));
             QTRY_VERIFY(line.shiftChart()->headerText().contains(QStringLiteral("доз: 0")));

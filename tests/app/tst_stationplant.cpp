@@ -12,7 +12,9 @@
 #include <QTest>
 
 #include "app/mainwindow.h"
+#include "line/linecore.h"
 #include "line/plantfeed.h"
+#include "station/doserstation.h"
 #include "common/modalanswerer.h"
 #include "devices/velk21device.h"
 #include "plant/plantfixture.h"
@@ -60,8 +62,22 @@ class StationPlantTest : public QObject
             out << v.mid(i, columns);
         return out;
     }
-    DoserInfo& info() { return m_line->station()->record(0); }
-    VELK21Device* doser() { return m_line->station()->doser(0); }
+    // The line runs on its own thread: the doser is read through snapshots
+    // and calls there, the databases over the test's own connections.
+    DoserInfo info() { return m_line->line()->snapshot(0).record; }
+    bool connected()
+    {
+        return m_line->line()->call(
+            [s = m_line->station()] { return s->doser(0) && !s->doser(0)->needsChecking(); });
+    }
+    std::unique_ptr<SqliteDatabase> m_history;
+    std::unique_ptr<SqliteDatabase> m_eventLog;
+    void openOwnConnections()
+    {
+        const QString data = m_line->line()->config().dataDir;
+        m_history = std::make_unique<SqliteDatabase>(data + QStringLiteral("data.sqlite"));
+        m_eventLog = std::make_unique<SqliteDatabase>(data + QStringLiteral("log.sqlite"));
+    }
     QString plantStatusText()
     {
         auto* l = m_line->findChild<QLabel*>(QStringLiteral("plantStatus"));
@@ -72,8 +88,8 @@ class StationPlantTest : public QObject
         m_line = std::make_unique<MainWindow>();
         m_line->show();
         m_line->initAfterShow();
-        QVERIFY(doser());
-        QVERIFY2(QTest::qWaitFor([this] { return !doser()->needsChecking(); }, kConnectTimeoutMs),
+        openOwnConnections();
+        QVERIFY2(QTest::qWaitFor([this] { return connected(); }, kConnectTimeoutMs),
                  "the doser never came up");
     }
 
@@ -119,7 +135,7 @@ private slots:
         // no publisher thread, no acknowledged numbers, no MQTT line in the log
         QVERIFY(!QFile::exists(home.path() + QStringLiteral("/settings/plant-acked.json")));
         for (const QStringList& r :
-             rows(m_line->eventLogDb(), QStringLiteral("SELECT log_str FROM Log"), 1))
+             rows(m_eventLog.get(), QStringLiteral("SELECT log_str FROM Log"), 1))
             QVERIFY2(!r[0].startsWith(QLatin1String("MQTT")), qPrintable(r[0]));
     }
 
@@ -189,7 +205,7 @@ private slots:
         m_line->startDoserNewBatch(0);
         QVERIFY(QTest::qWaitFor([this] { return info().batchId > 0; }, kConnectTimeoutMs));
         m_line->findChild<QPushButton*>(QStringLiteral("startWork_1"))->click();
-        SqliteDatabase* history = m_line->historyDb();
+        SqliteDatabase* history = m_history.get();
         const QString taskSql =
             QStringLiteral("SELECT id, batch_id, uploaded_weight FROM Task ORDER BY id");
         QVERIFY2(
@@ -233,7 +249,7 @@ private slots:
 
         // One event per Log row: its id as seq and its text.
         const QString logSql = QStringLiteral("SELECT id, log_str FROM Log ORDER BY id");
-        const QList<QStringList> logRows = rows(m_line->eventLogDb(), logSql, 2);
+        const QList<QStringList> logRows = rows(m_eventLog.get(), logSql, 2);
         QVERIFY(logRows.size() >= 3);
         const auto events = [&] {
             QMap<qint64, QString> byId;

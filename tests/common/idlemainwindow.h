@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/mainwindow.h"
+#include "common/steppedline.h"
 #include "app/stationlook.h"
 #include "platform/homepaths.h"
 #include "station/doserstation.h"
@@ -29,7 +30,7 @@ inline std::unique_ptr<MainWindow> make(const QTemporaryDir& home, QString* why)
     if (!HomePaths::ensureDir(HomePaths::dataDir()))
         return fail("the data folder could not be made");
     StationLook::applyToApplication();
-    auto line = std::make_unique<MainWindow>();
+    auto line = std::make_unique<MainWindow>(steppedLine());
     StationLook::applyToWindow(line.get());
     if (!line->initHistoryDatabase())
         return fail("the weight history did not open");

@@ -22,7 +22,6 @@ namespace
 // is reached (never asserted as times).
 constexpr int ConnectTimeoutMs = 20000;
 constexpr int DoseTimeoutMs = 30000;
-// The station's settings of the doser (as the window sets them).
 } // namespace
 
 class TestDoserStationSim : public QObject
@@ -96,6 +95,8 @@ void TestDoserStationSim::initTestCase()
     LineConfig config = LineConfig::site();
     config.portName = m_sim.path;
     config.plantFeed = false;
+    // On the test's thread: the test reads the records and spies directly.
+    config.ownThread = false;
     m_line = std::make_unique<LineCore>(config);
     QVERIFY(m_line->openPort());
     QVERIFY(m_line->openHistory());

@@ -1,0 +1,184 @@
+// The line on its own thread (LineCore with its acquisition thread) against
+// the simulated controller on a real pseudo-terminal, in a plain core
+// application: every request is sent from the line's thread, and stop()
+// takes the line down and ends the thread at any moment (working, during a
+// full update, during an outage, with requests unanswered) without hanging,
+// with every kilogram the station has read booked.
+//
+// The test reaches the line only as the window does: calls and snapshots on
+// the line's thread, queued signals, and its own database connections.
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+#include "common/simprocess.h"
+#include "devices/b358.h"
+#include "line/linecore.h"
+#include "station/doserstation.h"
+#include "storage/sqlitedatabase.h"
+
+namespace
+{
+// Generous limits for a loaded machine; the waits end as soon as the state
+// is reached (never asserted as times).
+constexpr int kConnectTimeoutMs = 20000;
+constexpr int kDoseTimeoutMs = 30000;
+} // namespace
+
+class TestLineCoreSim : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void requestsGoOutOnTheLineThread();
+    void stopAtAnyMoment_data();
+    void stopAtAnyMoment();
+
+private:
+    QString sim(const QString& command) { return m_sim.controlCommand(command); }
+    std::unique_ptr<LineCore> makeLine()
+    {
+        LineConfig config = LineConfig::site();
+        config.portName = m_sim.path;
+        config.plantFeed = false;
+        return std::make_unique<LineCore>(config);
+    }
+    bool connected(LineCore* line)
+    {
+        return line->call([line] {
+            DoserStation* s = line->station();
+            return s->doserCount() > 0 && !s->doser(0)->needsChecking() && s->valuesCurrent(0);
+        });
+    }
+    double scalar(const QString& sql, const QStringList& args = {})
+    {
+        SqliteDatabase db(m_home.path() + QStringLiteral("/data/data.sqlite"));
+        return db.query(sql, args) == 0 ? db.value(0, 0).toDouble() : -1;
+    }
+
+    QTemporaryDir m_home;
+    SimTest::Sim m_sim;
+};
+
+void TestLineCoreSim::initTestCase()
+{
+    QCOMPARE(QCoreApplication::instance()->metaObject()->className(), "QCoreApplication");
+    QVERIFY(m_home.isValid());
+    qputenv("LINE_STATION_HOME", m_home.path().toLocal8Bit());
+    QVERIFY2(m_sim.startWithControl(m_home.path(), {QStringLiteral("--wire-time")}),
+             "the simulator (LINE_STATION_SIM) did not start");
+    // small doses, quick filling, a through weigher with a short period
+    for (const char* c : {"set 32 0 1.5", "set 63 0 16", "set 54 0 3", "set 60 0 1", "set 88 0 1",
+                          "set 80 0 0.2", "set 61 0 0"})
+        QVERIFY2(sim(QString::fromLatin1(c)).startsWith(QLatin1String("ok")), c);
+}
+
+void TestLineCoreSim::requestsGoOutOnTheLineThread()
+{
+    std::unique_ptr<LineCore> line = makeLine();
+    QVERIFY(line->config().ownThread);
+    QVERIFY(line->start());
+    QThread* lineThread = line->lineThread();
+    QVERIFY(lineThread != QThread::currentThread());
+    QCOMPARE(line->station()->thread(), lineThread);
+    QCOMPARE(line->dosers().first()->thread(), lineThread);
+    // Every request the doser sends, counted on the thread that sends it.
+    std::atomic<int> onLine{0}, elsewhere{0};
+    QObject::connect(
+        line->dosers().first(), &VELK21Device::requestSignal, line->dosers().first(),
+        [&, lineThread] { (QThread::currentThread() == lineThread ? onLine : elsewhere)++; },
+        Qt::DirectConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(connected(line.get()), kConnectTimeoutMs);
+    // Passes go on while this thread only sleeps, handling no event at all.
+    const int before = onLine;
+    const qint64 end = SimTest::nowMs() + kConnectTimeoutMs;
+    while (onLine < before + 40 && SimTest::nowMs() < end)
+        QThread::msleep(50);
+    QVERIFY2(onLine >= before + 40, qPrintable(QString::number(onLine - before)));
+    QCOMPARE(elsewhere.load(), 0);
+    line->stop();
+    QVERIFY(lineThread->isFinished());
+}
+
+void TestLineCoreSim::stopAtAnyMoment_data()
+{
+    QTest::addColumn<QString>("moment");
+    QTest::newRow("working") << "working";
+    QTest::newRow("full update") << "full update";
+    QTest::newRow("outage") << "outage";
+    QTest::newRow("requests unanswered") << "requests unanswered";
+}
+
+void TestLineCoreSim::stopAtAnyMoment()
+{
+    QFETCH(QString, moment);
+    // The controller as a row finds it: answering, no error (it doses on
+    // from the row before: a stop in the middle of a dose would leave the
+    // hopper full).
+    for (const char* c : {"fault none", "set 17 0 0"})
+        QVERIFY2(sim(QString::fromLatin1(c)).startsWith(QLatin1String("ok")), c);
+    std::unique_ptr<LineCore> line = makeLine();
+    DoserStation* station = line->station();
+    // Announcements come queued to this thread, as to the window.
+    QObject receiver;
+    int updates = 0, lost = 0;
+    connect(station, &DoserStation::fullUpdateStarted, &receiver, [&] { ++updates; });
+    connect(station, &DoserStation::connectionLost, &receiver, [&] { ++lost; });
+    QVERIFY(line->start());
+    if (moment == QLatin1String("full update")) {
+        // The first full update runs once the controller has answered; it
+        // lasts some sixty transactions.
+        QTRY_VERIFY_WITH_TIMEOUT(updates > 0, kConnectTimeoutMs);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(connected(line.get()), kConnectTimeoutMs);
+        const QString refusal = line->call([station] { return station->startNewPeriod(0); });
+        QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+        QVERIFY(sim(QStringLiteral("set 45 0 0")).startsWith(QLatin1String("ok")));
+        // The new period is looked up by the next pass.
+        QTRY_VERIFY_WITH_TIMEOUT(line->snapshot(0).record.batchId > 0, kConnectTimeoutMs);
+        const int batch = line->snapshot(0).record.batchId;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            scalar(QStringLiteral("SELECT COUNT(*) FROM Task WHERE batch_id = ?"),
+                   {QString::number(batch)}) >= 1,
+            qPrintable(sim(QStringLiteral("status"))), kDoseTimeoutMs);
+        if (moment == QLatin1String("outage")) {
+            QVERIFY(sim(QStringLiteral("fault silence")).startsWith(QLatin1String("ok")));
+            QTRY_VERIFY_WITH_TIMEOUT(lost > 0, kConnectTimeoutMs);
+        } else if (moment == QLatin1String("requests unanswered")) {
+            QVERIFY(sim(QStringLiteral("fault silence")).startsWith(QLatin1String("ok")));
+        }
+    }
+    QThread* lineThread = line->lineThread();
+    line->stop();
+    QVERIFY(lineThread->isFinished());
+
+    // Every kilogram read from the controller is booked: the period's rows
+    // add up to the last counter the station read less the period's start.
+    const DoserSnapshot s = line->snapshot(0);
+    if (s.record.batchId > 0) {
+        const QString id = QString::number(s.record.batchId);
+        const double begin =
+            scalar(QStringLiteral("SELECT uploaded_weight_total_begin FROM Batch WHERE id = ?"),
+                   {id});
+        const double sum =
+            scalar(QStringLiteral("SELECT TOTAL(uploaded_weight) FROM Task WHERE batch_id = ?"),
+                   {id});
+        const double read =
+            (double(s.record.totalWeightCounter) - begin) / std::pow(10.0, s.record.decimalDigits);
+        QVERIFY2(std::abs(sum - read) < 1e-6,
+                 qPrintable(QStringLiteral("booked %1, read %2").arg(sum).arg(read)));
+    }
+    // A stopped line starts again.
+    QVERIFY(sim(QStringLiteral("fault none")).startsWith(QLatin1String("ok")));
+    QVERIFY(line->start());
+    QVERIFY(!lineThread->isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(connected(line.get()), kConnectTimeoutMs);
+    line.reset();
+}
+
+QTEST_GUILESS_MAIN(TestLineCoreSim)
+#include "tst_linecore_sim.moc"
