@@ -1,6 +1,7 @@
 #include "ui/reports.h"
 
 #include "platform/homepaths.h"
+#include "platform/removablemedia.h"
 #include "storage/reportquery.h"
 #include "storage/sqlitedatabase.h"
 #include "ui/reportcsv.h"
@@ -363,6 +364,7 @@ Reports::Reports(SqliteDatabase* historyDb, SqliteDatabase* eventDb, QWidget* pa
     connect(m_ui->logTable->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &Reports::slideLogWindow);
     m_volumeProvider = &ExportVolumes::mounted;
+    m_volumeActions = {&RemovableMedia::syncVolume, &RemovableMedia::eject, nullptr};
 }
 
 Reports::~Reports()
@@ -517,6 +519,7 @@ int Reports::askDestination(const QStringList& choices)
 
 QString Reports::chooseDestination()
 {
+    m_chosenVolume.clear();
     const QList<ExportVolume> volumes =
         m_volumeProvider ? m_volumeProvider() : QList<ExportVolume>();
     if (volumes.isEmpty())
@@ -538,6 +541,7 @@ QString Reports::chooseDestination()
         showMessage(noFolderText() + QDir::toNativeSeparators(folder).toHtmlEscaped());
         return QString();
     }
+    m_chosenVolume = v.rootPath;
     return folder;
 }
 
@@ -599,7 +603,10 @@ void Reports::exportDataToCsv()
     QStringList failed;
     const QString historyPath = m_historyPath;
     const QString eventsPath = m_eventsPath;
-    QThread* worker = QThread::create([&jobs, &dir, &failed, &done, historyPath, eventsPath] {
+    const QString volume = m_chosenVolume;
+    const auto syncVolume = m_volumeActions.sync;
+    QThread* worker = QThread::create([&jobs, &dir, &failed, &done, historyPath, eventsPath,
+                                       volume, syncVolume] {
         // Each connection serves only this thread: no locking per call.
         sqlite3* history =
             historyPath.isEmpty() ? nullptr : openReader(historyPath, SQLITE_OPEN_NOMUTEX);
@@ -627,6 +634,12 @@ void Reports::exportDataToCsv()
         failed << committer.finish();
         sqlite3_close_v2(history);
         sqlite3_close_v2(events);
+        // The files are in place: the rest of what the stick needs (folder
+        // entries, allocation table) goes to it now, before it is offered
+        // for pulling.
+        QString syncError;
+        if (!volume.isEmpty() && syncVolume && !syncVolume(dir, &syncError))
+            failed << syncFailedText() + syncError;
     });
     // How far the export got; the bar stays busy until the first tick.
     QTimer progressTimer;
@@ -649,7 +662,10 @@ void Reports::exportDataToCsv()
     progressTimer.stop();
 
     m_progress->hide();
-    if (failed.isEmpty()) {
+    if (failed.isEmpty() && !m_chosenVolume.isEmpty()) {
+        if (askEject(savedText() + whereText(dir)))
+            ejectVolume(m_chosenVolume);
+    } else if (failed.isEmpty()) {
         showMessage(savedText() + whereText(dir));
     } else {
         qCWarning(lcReports).noquote() << "cannot write" << failed.join(QStringLiteral(", "));
@@ -657,6 +673,58 @@ void Reports::exportDataToCsv()
         for (const QString& name : failed)
             names << name.toHtmlEscaped();
         showMessage(failedText() + names.join(QStringLiteral("<br>")));
+    }
+}
+
+bool Reports::askEject(const QString& text)
+{
+    if (m_volumeActions.askEject)
+        return m_volumeActions.askEject(text);
+    if (m_messageHook) {
+        m_messageHook(text);
+        return false;
+    }
+    QMessageBox box(this);
+    box.setWindowTitle(tr("экспорт (CSV)"));
+    box.setIcon(QMessageBox::Information);
+    box.setText(text);
+    box.setInformativeText(ejectAdviceText());
+    QPushButton* eject = box.addButton(ejectButtonText(), QMessageBox::AcceptRole);
+    eject->setMinimumSize(touchButtonWidth, touchButtonHeight);
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+    ok->setMinimumSize(touchButtonWidth / 2, touchButtonHeight);
+    box.setEscapeButton(ok);
+    TouchDialogs::prepare(&box);
+    box.exec();
+    return box.clickedButton() == eject;
+}
+
+// The unmount waits for the stick; the window stays drawn meanwhile.
+void Reports::ejectVolume(const QString& mountPoint)
+{
+    if (!m_volumeActions.eject)
+        return;
+    bool ok = false;
+    QString error;
+    const auto eject = m_volumeActions.eject;
+    QThread* worker = QThread::create([&ok, &error, eject, mountPoint] {
+        ok = eject(mountPoint, &error);
+    });
+    m_progressLabel->setText(QLatin1Char(' ') + ejectButtonText() + QLatin1Char(' '));
+    m_progressBar->setRange(0, 0);
+    m_progress->show();
+    QEventLoop loop;
+    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    delete worker;
+    m_progress->hide();
+    if (ok) {
+        showMessage(ejectedText());
+    } else {
+        qCWarning(lcReports).noquote() << "cannot eject" << mountPoint << ":" << error;
+        showMessage(ejectFailedText() + error.toHtmlEscaped());
     }
 }
 
