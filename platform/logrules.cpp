@@ -8,7 +8,8 @@ namespace LogRules
 
 bool applyDefault()
 {
-    if (qEnvironmentVariableIsSet("QT_LOGGING_RULES") || qEnvironmentVariableIsSet("QT_LOGGING_CONF"))
+    if (qEnvironmentVariableIsSet("QT_LOGGING_RULES") ||
+        qEnvironmentVariableIsSet("QT_LOGGING_CONF"))
         return false;
     QLoggingCategory::setFilterRules(QString::fromLatin1(kQuietRules));
     return true;

@@ -16,7 +16,8 @@ namespace
 
 QString systemError(const char* what)
 {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("%1: %2").arg(QLatin1String(what),
+                                        QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 // Closes the descriptor when it leaves the scope.
@@ -42,7 +43,8 @@ QString ejectSocketPath()
 
 bool syncVolume(const QString& path, QString* error)
 {
-    const Descriptor dir{::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    const Descriptor dir{
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (dir.fd < 0) {
         *error = systemError("open");
         return false;
@@ -80,8 +82,8 @@ bool eject(const QString& mountPoint, QString* error)
         return false;
     }
     for (qsizetype sent = 0; sent < request.size();) {
-        const ssize_t n = ::send(s.fd, request.constData() + sent, size_t(request.size() - sent),
-                                 MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(s.fd, request.constData() + sent, size_t(request.size() - sent), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {

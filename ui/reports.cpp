@@ -603,10 +603,7 @@ void Reports::exportDataToCsv()
     QStringList failed;
     const QString historyPath = m_historyPath;
     const QString eventsPath = m_eventsPath;
-    const QString volume = m_chosenVolume;
-    const auto syncVolume = m_volumeActions.sync;
-    QThread* worker = QThread::create([&jobs, &dir, &failed, &done, historyPath, eventsPath,
-                                       volume, syncVolume] {
+    QThread* worker = QThread::create([&jobs, &dir, &failed, &done, historyPath, eventsPath] {
         // Each connection serves only this thread: no locking per call.
         sqlite3* history =
             historyPath.isEmpty() ? nullptr : openReader(historyPath, SQLITE_OPEN_NOMUTEX);
@@ -634,12 +631,6 @@ void Reports::exportDataToCsv()
         failed << committer.finish();
         sqlite3_close_v2(history);
         sqlite3_close_v2(events);
-        // The files are in place: the rest of what the stick needs (folder
-        // entries, allocation table) goes to it now, before it is offered
-        // for pulling.
-        QString syncError;
-        if (!volume.isEmpty() && syncVolume && !syncVolume(dir, &syncError))
-            failed << syncFailedText() + syncError;
     });
     // How far the export got; the bar stays busy until the first tick.
     QTimer progressTimer;
@@ -660,6 +651,14 @@ void Reports::exportDataToCsv()
     worker->wait();
     delete worker;
     progressTimer.stop();
+    // The files are in place: the rest of what the stick needs (folder
+    // entries, allocation table) goes to it before it is offered for pulling.
+    if (!m_chosenVolume.isEmpty() && m_volumeActions.sync) {
+        QString error;
+        const auto sync = m_volumeActions.sync;
+        if (!runOnWorker([&] { return sync(dir, &error); }))
+            failed << syncFailedText() + error;
+    }
 
     m_progress->hide();
     if (failed.isEmpty() && !m_chosenVolume.isEmpty()) {
@@ -699,26 +698,32 @@ bool Reports::askEject(const QString& text)
     return box.clickedButton() == eject;
 }
 
-// The unmount waits for the stick; the window stays drawn meanwhile.
-void Reports::ejectVolume(const QString& mountPoint)
+// Runs work on a thread of its own; the window stays drawn (and takes no
+// input) until it returns.
+bool Reports::runOnWorker(const std::function<bool()>& work)
 {
-    if (!m_volumeActions.eject)
-        return;
-    bool ok = false;
-    QString error;
-    const auto eject = m_volumeActions.eject;
-    QThread* worker = QThread::create([&ok, &error, eject, mountPoint] {
-        ok = eject(mountPoint, &error);
-    });
-    m_progressLabel->setText(QLatin1Char(' ') + ejectButtonText() + QLatin1Char(' '));
-    m_progressBar->setRange(0, 0);
-    m_progress->show();
+    bool result = false;
+    QThread* worker = QThread::create([&result, &work] { result = work(); });
     QEventLoop loop;
     connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker->wait();
     delete worker;
+    return result;
+}
+
+// The unmount waits for the stick.
+void Reports::ejectVolume(const QString& mountPoint)
+{
+    if (!m_volumeActions.eject)
+        return;
+    QString error;
+    const auto eject = m_volumeActions.eject;
+    m_progressLabel->setText(QLatin1Char(' ') + ejectButtonText() + QLatin1Char(' '));
+    m_progressBar->setRange(0, 0);
+    m_progress->show();
+    const bool ok = runOnWorker([&] { return eject(mountPoint, &error); });
     m_progress->hide();
     if (ok) {
         showMessage(ejectedText());

@@ -86,15 +86,12 @@ public:
     // After an export to a stick: the volume is synced, then "извлечь" is
     // offered; only after the unmount is the stick said to be free to pull.
     static QString ejectButtonText() { return tr("извлечь"); }
-    static QString ejectAdviceText()
-    {
-        return tr("Прежде чем вынуть флешку, нажмите «извлечь».");
-    }
+    static QString ejectAdviceText() { return tr("Прежде чем вынуть флешку, нажмите «извлечь»."); }
     static QString ejectedText() { return tr("флешку можно вынуть"); }
     static QString ejectFailedText() { return tr("Флешку не удалось извлечь: "); }
     static QString syncFailedText() { return tr("Файлы не записаны на флешку до конца: "); }
-    // What is done with a stick after the export: sync (after the last file;
-    // called on the export's worker thread), eject (on request) and the
+    // What is done with a stick after the export: sync (after the last file)
+    // and eject (on request), both called on a worker thread, and the
     // question that offers it (true: eject). Tests replace them; askEject
     // unset shows the question box, or with a message hook only the message.
     struct VolumeActions {
@@ -133,6 +130,7 @@ private:
     QString chooseDestination();
     bool askEject(const QString& text);
     void ejectVolume(const QString& mountPoint);
+    bool runOnWorker(const std::function<bool()>& work);
     int askDestination(const QStringList& choices);
     void slideLogWindow(int value);
     // A read-only connection; flags are added to SQLITE_OPEN_READONLY.

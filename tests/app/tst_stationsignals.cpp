@@ -89,8 +89,7 @@ class TstStationSignals : public QObject
         };
         const bool online = QTest::qWaitFor(
             [&] {
-                return statuses().contains("\"online\"") ||
-                       process.state() == QProcess::NotRunning;
+                return statuses().contains("\"online\"") || process.state() == QProcess::NotRunning;
             },
             kOnlineTimeoutMs);
         if (!online || process.state() == QProcess::NotRunning) {

@@ -103,9 +103,10 @@ private slots:
         QTest::newRow("unmounted") << true << QByteArray("ok\n") << true << QString();
         QTest::newRow("busy") << true << QByteArray("error: target is busy\n") << false
                               << QStringLiteral("error: target is busy");
-        QTest::newRow("no answer") << true << QByteArray() << false
-                                   << QStringLiteral("the eject service gave no answer");
-        QTest::newRow("no service") << false << QByteArray() << false << QStringLiteral("connect: ");
+        QTest::newRow("no answer")
+            << true << QByteArray() << false << QStringLiteral("the eject service gave no answer");
+        QTest::newRow("no service")
+            << false << QByteArray() << false << QStringLiteral("connect: ");
     }
     void eject()
     {

@@ -781,8 +781,8 @@ private slots:
     void stickIsSyncedThenOfferedForEject_data()
     {
         QTest::addColumn<int>("choice");
-        QTest::addColumn<QString>("syncError"); // empty: the sync works
-        QTest::addColumn<bool>("answer");       // "извлечь" tapped
+        QTest::addColumn<QString>("syncError");  // empty: the sync works
+        QTest::addColumn<bool>("answer");        // "извлечь" tapped
         QTest::addColumn<QString>("ejectError"); // empty: the unmount works
         QTest::addColumn<int>("syncs");
         QTest::addColumn<int>("questions");
@@ -790,9 +790,8 @@ private slots:
         QTest::addColumn<QString>("message"); // the one message after it ("" none)
         QTest::newRow("eject") << 1 << "" << true << "" << 1 << 1 << 1 << Reports::ejectedText();
         QTest::newRow("kept in") << 1 << "" << false << "" << 1 << 1 << 0 << "";
-        QTest::newRow("eject refused")
-            << 1 << "" << true << "error: target is busy" << 1 << 1 << 1
-            << Reports::ejectFailedText() + "error: target is busy";
+        QTest::newRow("eject refused") << 1 << "" << true << "error: target is busy" << 1 << 1 << 1
+                                       << Reports::ejectFailedText() + "error: target is busy";
         QTest::newRow("sync fails") << 1 << "syncfs: Input/output error" << true << "" << 1 << 0
                                     << 0 << Reports::failedText();
         QTest::newRow("station folder") << 0 << "" << true << "" << 0 << 0 << 0 << "saved";
