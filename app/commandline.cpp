@@ -62,6 +62,11 @@ QString helpText()
                "                      buffer, no X), offscreen (no screen at all)\n"
                "  QT_NO_GLIB          set to 1 (Qt's own event loop) unless set already;\n"
                "                      empty for the GLib event loop\n"
+               "  QT_LOGGING_RULES    which log lines go to standard error; the debug\n"
+               "                      lines of the station's categories (line.*) are off\n"
+               "                      unless this or QT_LOGGING_CONF is set, e.g.\n"
+               "                      QT_LOGGING_RULES=\"line.*.debug=true\" (all of them)\n"
+               "                      or \"line.bus.debug=true\" (the serial bus only)\n"
                "\n"
                "Files (<home> is the home folder):\n"
                "  <home>/data/data.sqlite        weight history\n"
@@ -73,8 +78,11 @@ QString helpText()
                "  <home>/settings/station.ini    screen language: [ui] language=ru|en\n"
                "  /etc/default/line-station      environment of the line-station service\n"
                "\n"
-               "Exit status: the window's when it closes; 0 after --help or --version;\n"
-               "2 for a wrong command line.\n")
+               "Signals: SIGTERM (systemctl stop) and SIGINT (Ctrl+C) close the window\n"
+               "as its own close does; a second one ends the program at once.\n"
+               "\n"
+               "Exit status: the window's when it closes (0 also after SIGTERM or\n"
+               "SIGINT); 0 after --help or --version; 2 for a wrong command line.\n")
         .arg(HomePaths::installedHome(), HomePaths::installedBinDir());
 }
 

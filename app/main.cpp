@@ -1,13 +1,18 @@
 // Entry of the operator station: application-wide settings, the main window,
-// its initialisation once on screen, and the event loop.
+// its initialisation once on screen, and the event loop. SIGTERM and SIGINT
+// close the window as its own close does (the exit line in the event log,
+// "offline" on the plant network), then the application ends.
 #include <QApplication>
 #include <QCursor>
+#include <QLoggingCategory>
 #include <clocale>
 
 #include "app/commandline.h"
 #include "app/mainwindow.h"
 #include "app/stationlook.h"
 #include "platform/eventdispatcher.h"
+#include "platform/logrules.h"
+#include "platform/terminationsignals.h"
 
 namespace
 {
@@ -20,6 +25,7 @@ void setCharacterLocale()
         std::setlocale(LC_CTYPE, "C.UTF-8");
 #endif
 }
+Q_LOGGING_CATEGORY(lcMain, "line.app.main")
 } // namespace
 
 int main(int argc, char* argv[])
@@ -27,6 +33,7 @@ int main(int argc, char* argv[])
     // --help, --version and wrong arguments end here, before any window.
     if (const int exitCode = CommandLine::handle(argc, argv); exitCode >= 0)
         return exitCode;
+    LogRules::applyDefault();
     setCharacterLocale();
     EventDispatcher::chooseBeforeApplication();
     QApplication app(argc, argv);
@@ -36,11 +43,30 @@ int main(int argc, char* argv[])
     int result = 0;
     {
         MainWindow window;
+        // Before anything can open a nested event loop (the start-up boxes):
+        // a signal that comes during them is handled there.
+        bool stopping = false;
+        TerminationSignals terminationSignals;
+        QObject::connect(&terminationSignals, &TerminationSignals::received, &window,
+                         [&window, &stopping](int signalNumber) {
+                             if (stopping)
+                                 return;
+                             stopping = true;
+                             qCInfo(lcMain).noquote()
+                                 << TerminationSignals::name(signalNumber) << "received: stopping";
+                             window.close();
+                             // Also ends the loops of open boxes, and the
+                             // main loop when other windows are still open.
+                             QCoreApplication::exit(0);
+                         });
         StationLook::applyToWindow(&window);
         window.loadLanguageSetting();
         window.show();
         window.initAfterShow();
-        result = app.exec();
+        // A stop asked for during the start-up has ended its boxes' loops;
+        // the main loop would not see it any more.
+        if (!stopping)
+            result = app.exec();
     }
     return result;
 }

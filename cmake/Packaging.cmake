@@ -29,8 +29,16 @@ foreach(script postinst prerm postrm)
 endforeach()
 configure_file(${LINE_STATION_PACKAGING_DIR}/conffiles.in ${LINE_STATION_GENERATED_DIR}/conffiles
     @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-configure_file(${LINE_STATION_PACKAGING_DIR}/line-station.service.in
-    ${LINE_STATION_GENERATED_DIR}/line-station.service @ONLY)
+# The units: the kiosk, and the root helpers of the USB sticks, which share
+# one sandbox.
+file(READ ${LINE_STATION_PACKAGING_DIR}/helper-sandbox.conf LINE_STATION_HELPER_SANDBOX)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${LINE_STATION_PACKAGING_DIR}/helper-sandbox.conf)
+set(LINE_STATION_UNITS line-station.service line-station-media@.service
+    line-station-eject.socket line-station-eject@.service)
+foreach(unit ${LINE_STATION_UNITS})
+    configure_file(${LINE_STATION_PACKAGING_DIR}/${unit}.in ${LINE_STATION_GENERATED_DIR}/${unit} @ONLY)
+endforeach()
 # Debian wants the changelog compressed, without a time stamp in the header.
 execute_process(COMMAND gzip -9 -n -c ${LINE_STATION_PACKAGING_DIR}/changelog
     OUTPUT_FILE ${LINE_STATION_GENERATED_DIR}/changelog.Debian.gz
@@ -44,8 +52,14 @@ foreach(program line-station b358-sim)
         install(TARGETS ${program} RUNTIME DESTINATION bin)
     endif()
 endforeach()
-install(FILES ${LINE_STATION_GENERATED_DIR}/line-station.service
-    DESTINATION ${LINE_STATION_SYSTEMD_UNITDIR})
+foreach(unit ${LINE_STATION_UNITS})
+    install(FILES ${LINE_STATION_GENERATED_DIR}/${unit} DESTINATION ${LINE_STATION_SYSTEMD_UNITDIR})
+endforeach()
+install(PROGRAMS ${LINE_STATION_PACKAGING_DIR}/line-station-kiosk-wait
+    ${LINE_STATION_PACKAGING_DIR}/line-station-media
+    DESTINATION ${LINE_STATION_INSTALL_LIBEXECDIR})
+install(FILES ${LINE_STATION_PACKAGING_DIR}/71-line-station-media.rules
+    DESTINATION ${LINE_STATION_UDEV_RULESDIR})
 install(FILES ${LINE_STATION_PACKAGING_DIR}/line-station.default
     DESTINATION ${LINE_STATION_SYSCONFDIR}/default RENAME line-station)
 install(FILES ${LINE_STATION_PACKAGING_DIR}/70-line-station.rules
@@ -75,10 +89,12 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${LINE_STATION_DEB_REVISION})
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Not found by the library scan: the maintainer scripts' adduser and the
-# font with the Cyrillic letters; sqlite3 for backups, Qt's input plugins.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, fonts-dejavu-core")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sqlite3, qt6-qpa-plugins")
+# Not found by the library scan: the maintainer scripts' adduser, the font
+# with the Cyrillic letters, systemd (the units, systemd-mount for the USB
+# sticks); udev runs the sticks' rule; sqlite3 for backups, Qt's input
+# plugins.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, fonts-dejavu-core, systemd")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev, sqlite3, qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${LINE_STATION_GENERATED_DIR}/postinst
     ${LINE_STATION_GENERATED_DIR}/prerm

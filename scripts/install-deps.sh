@@ -2,12 +2,13 @@
 # Installs the Debian/Ubuntu packages needed to build, run and test the
 # station. Uses sudo when not root. Skips apt when everything is present.
 set -euo pipefail
+# systemd: systemd-analyze for the package's unit checks (nothing is started).
 PKGS=(cmake ninja-build g++ make pkg-config ccache python3
       qt6-base-dev qt6-5compat-dev qt6-charts-dev libqt6opengl6-dev
       qt6-l10n-tools qt6-tools-dev libsqlite3-dev sqlite3 libsodium-dev
       fonts-dejavu-core xvfb xauth imagemagick
       g++-mingw-w64-x86-64 clang libclang-rt-14-dev
-      dpkg-dev lintian shellcheck file
+      dpkg-dev lintian shellcheck file systemd
       mosquitto mosquitto-clients libmosquitto-dev openssl)
 missing=()
 for p in "${PKGS[@]}"; do

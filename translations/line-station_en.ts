@@ -2310,6 +2310,26 @@ time</translation>
         <source>отмена</source>
         <translation>cancel</translation>
     </message>
+    <message>
+        <source>извлечь</source>
+        <translation>eject</translation>
+    </message>
+    <message>
+        <source>Прежде чем вынуть флешку, нажмите «извлечь».</source>
+        <translation>Tap &quot;eject&quot; before you pull the USB stick out.</translation>
+    </message>
+    <message>
+        <source>флешку можно вынуть</source>
+        <translation>the USB stick can be pulled out now</translation>
+    </message>
+    <message>
+        <source>Флешку не удалось извлечь: </source>
+        <translation>The USB stick could not be ejected: </translation>
+    </message>
+    <message>
+        <source>Файлы не записаны на флешку до конца: </source>
+        <translation>The files are not completely written to the USB stick: </translation>
+    </message>
 </context>
 <context>
     <name>ReportsUI</name>

@@ -1,6 +1,7 @@
 #include "ui/reports.h"
 
 #include "platform/homepaths.h"
+#include "platform/removablemedia.h"
 #include "storage/reportquery.h"
 #include "storage/sqlitedatabase.h"
 #include "ui/reportcsv.h"
@@ -363,6 +364,7 @@ Reports::Reports(SqliteDatabase* historyDb, SqliteDatabase* eventDb, QWidget* pa
     connect(m_ui->logTable->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &Reports::slideLogWindow);
     m_volumeProvider = &ExportVolumes::mounted;
+    m_volumeActions = {&RemovableMedia::syncVolume, &RemovableMedia::eject, nullptr};
 }
 
 Reports::~Reports()
@@ -517,6 +519,7 @@ int Reports::askDestination(const QStringList& choices)
 
 QString Reports::chooseDestination()
 {
+    m_chosenVolume.clear();
     const QList<ExportVolume> volumes =
         m_volumeProvider ? m_volumeProvider() : QList<ExportVolume>();
     if (volumes.isEmpty())
@@ -538,6 +541,7 @@ QString Reports::chooseDestination()
         showMessage(noFolderText() + QDir::toNativeSeparators(folder).toHtmlEscaped());
         return QString();
     }
+    m_chosenVolume = v.rootPath;
     return folder;
 }
 
@@ -647,9 +651,20 @@ void Reports::exportDataToCsv()
     worker->wait();
     delete worker;
     progressTimer.stop();
+    // The files are in place: the rest of what the stick needs (folder
+    // entries, allocation table) goes to it before it is offered for pulling.
+    if (!m_chosenVolume.isEmpty() && m_volumeActions.sync) {
+        QString error;
+        const auto sync = m_volumeActions.sync;
+        if (!runOnWorker([&] { return sync(dir, &error); }))
+            failed << syncFailedText() + error;
+    }
 
     m_progress->hide();
-    if (failed.isEmpty()) {
+    if (failed.isEmpty() && !m_chosenVolume.isEmpty()) {
+        if (askEject(savedText() + whereText(dir)))
+            ejectVolume(m_chosenVolume);
+    } else if (failed.isEmpty()) {
         showMessage(savedText() + whereText(dir));
     } else {
         qCWarning(lcReports).noquote() << "cannot write" << failed.join(QStringLiteral(", "));
@@ -657,6 +672,64 @@ void Reports::exportDataToCsv()
         for (const QString& name : failed)
             names << name.toHtmlEscaped();
         showMessage(failedText() + names.join(QStringLiteral("<br>")));
+    }
+}
+
+bool Reports::askEject(const QString& text)
+{
+    if (m_volumeActions.askEject)
+        return m_volumeActions.askEject(text);
+    if (m_messageHook) {
+        m_messageHook(text);
+        return false;
+    }
+    QMessageBox box(this);
+    box.setWindowTitle(tr("экспорт (CSV)"));
+    box.setIcon(QMessageBox::Information);
+    box.setText(text);
+    box.setInformativeText(ejectAdviceText());
+    QPushButton* eject = box.addButton(ejectButtonText(), QMessageBox::AcceptRole);
+    eject->setMinimumSize(touchButtonWidth, touchButtonHeight);
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+    ok->setMinimumSize(touchButtonWidth / 2, touchButtonHeight);
+    box.setEscapeButton(ok);
+    TouchDialogs::prepare(&box);
+    box.exec();
+    return box.clickedButton() == eject;
+}
+
+// Runs work on a thread of its own; the window stays drawn (and takes no
+// input) until it returns.
+bool Reports::runOnWorker(const std::function<bool()>& work)
+{
+    bool result = false;
+    QThread* worker = QThread::create([&result, &work] { result = work(); });
+    QEventLoop loop;
+    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    delete worker;
+    return result;
+}
+
+// The unmount waits for the stick.
+void Reports::ejectVolume(const QString& mountPoint)
+{
+    if (!m_volumeActions.eject)
+        return;
+    QString error;
+    const auto eject = m_volumeActions.eject;
+    m_progressLabel->setText(QLatin1Char(' ') + ejectButtonText() + QLatin1Char(' '));
+    m_progressBar->setRange(0, 0);
+    m_progress->show();
+    const bool ok = runOnWorker([&] { return eject(mountPoint, &error); });
+    m_progress->hide();
+    if (ok) {
+        showMessage(ejectedText());
+    } else {
+        qCWarning(lcReports).noquote() << "cannot eject" << mountPoint << ":" << error;
+        showMessage(ejectFailedText() + error.toHtmlEscaped());
     }
 }
 

@@ -83,6 +83,24 @@ public:
         m_destinationHook = std::move(hook);
     }
 
+    // After an export to a stick: the volume is synced, then "извлечь" is
+    // offered; only after the unmount is the stick said to be free to pull.
+    static QString ejectButtonText() { return tr("извлечь"); }
+    static QString ejectAdviceText() { return tr("Прежде чем вынуть флешку, нажмите «извлечь»."); }
+    static QString ejectedText() { return tr("флешку можно вынуть"); }
+    static QString ejectFailedText() { return tr("Флешку не удалось извлечь: "); }
+    static QString syncFailedText() { return tr("Файлы не записаны на флешку до конца: "); }
+    // What is done with a stick after the export: sync (after the last file)
+    // and eject (on request), both called on a worker thread, and the
+    // question that offers it (true: eject). Tests replace them; askEject
+    // unset shows the question box, or with a message hook only the message.
+    struct VolumeActions {
+        std::function<bool(const QString& path, QString* error)> sync;
+        std::function<bool(const QString& mountPoint, QString* error)> eject;
+        std::function<bool(const QString& text)> askEject;
+    };
+    void setVolumeActions(VolumeActions actions) { m_volumeActions = std::move(actions); }
+
     QString exportDirectory() const { return m_exportDir; }
     Ui::ReportsUI* form() const { return m_ui.get(); }
     ReportTableModel* batchModel() const { return m_batchModel; }
@@ -110,6 +128,9 @@ private:
     // empty when the operator cancelled or the stick cannot take them (the
     // message was shown).
     QString chooseDestination();
+    bool askEject(const QString& text);
+    void ejectVolume(const QString& mountPoint);
+    bool runOnWorker(const std::function<bool()>& work);
     int askDestination(const QStringList& choices);
     void slideLogWindow(int value);
     // A read-only connection; flags are added to SQLITE_OPEN_READONLY.
@@ -133,4 +154,6 @@ private:
     std::function<void(const QString&)> m_messageHook;
     std::function<QList<ExportVolume>()> m_volumeProvider;
     std::function<int(const QStringList&)> m_destinationHook;
+    VolumeActions m_volumeActions;
+    QString m_chosenVolume; // mount point of the stick of the current export
 };

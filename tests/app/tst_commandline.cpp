@@ -63,8 +63,9 @@ private slots:
         const QString help = CommandLine::helpText();
         for (const char* word :
              {"--help", "--version", "LINE_STATION_HOME", "LINE_STATION_COMn", "QT_QPA_PLATFORM",
-              "QT_NO_GLIB", "data.sqlite", "log.sqlite", "user.sqlite", "export/", "access.ini",
-              "devices.db", "/etc/default/line-station", "/var/lib/line-station", "/usr/bin"})
+              "QT_NO_GLIB", "QT_LOGGING_RULES", "line.*.debug=true", "SIGTERM", "data.sqlite",
+              "log.sqlite", "user.sqlite", "export/", "access.ini", "devices.db",
+              "/etc/default/line-station", "/var/lib/line-station", "/usr/bin"})
             QVERIFY2(help.contains(QLatin1String(word)), word);
     }
 

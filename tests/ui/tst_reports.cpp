@@ -774,6 +774,88 @@ private slots:
         }
     }
 
+    // After the last file on a stick the volume is synced (with the files in
+    // place), then "извлечь" is offered; only an unmount that worked says
+    // the stick may be pulled. The station's own folder is neither synced
+    // nor offered for ejecting.
+    void stickIsSyncedThenOfferedForEject_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("syncError");  // empty: the sync works
+        QTest::addColumn<bool>("answer");        // "извлечь" tapped
+        QTest::addColumn<QString>("ejectError"); // empty: the unmount works
+        QTest::addColumn<int>("syncs");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<int>("ejects");
+        QTest::addColumn<QString>("message"); // the one message after it ("" none)
+        QTest::newRow("eject") << 1 << "" << true << "" << 1 << 1 << 1 << Reports::ejectedText();
+        QTest::newRow("kept in") << 1 << "" << false << "" << 1 << 1 << 0 << "";
+        QTest::newRow("eject refused") << 1 << "" << true << "error: target is busy" << 1 << 1 << 1
+                                       << Reports::ejectFailedText() + "error: target is busy";
+        QTest::newRow("sync fails") << 1 << "syncfs: Input/output error" << true << "" << 1 << 0
+                                    << 0 << Reports::failedText();
+        QTest::newRow("station folder") << 0 << "" << true << "" << 0 << 0 << 0 << "saved";
+    }
+    void stickIsSyncedThenOfferedForEject()
+    {
+        QFETCH(int, choice);
+        QFETCH(QString, syncError);
+        QFETCH(bool, answer);
+        QFETCH(QString, ejectError);
+        QFETCH(int, syncs);
+        QFETCH(int, questions);
+        QFETCH(int, ejects);
+        QFETCH(QString, message);
+        log("2026.03.07", "08:00:00", "a");
+        QTemporaryDir stick;
+        const QString stickFolder = stick.path() + "/" + ExportVolumes::stationFolderName() + "/";
+        auto r = makeReports();
+        r->setVolumeProvider([&stick] {
+            return QList<ExportVolume>{{stick.path(), "STICK", false}};
+        });
+        r->setDestinationHook([choice](const QStringList&) { return choice; });
+        QStringList syncedPaths, filesAtSync, asked, ejected;
+        Reports::VolumeActions actions;
+        actions.sync = [&](const QString& path, QString* error) {
+            syncedPaths << path;
+            filesAtSync = QDir(path).entryList(QDir::Files);
+            *error = syncError;
+            return syncError.isEmpty();
+        };
+        actions.askEject = [&](const QString& text) {
+            asked << text;
+            return answer;
+        };
+        actions.eject = [&](const QString& mountPoint, QString* error) {
+            ejected << mountPoint;
+            *error = ejectError;
+            return ejectError.isEmpty();
+        };
+        r->setVolumeActions(actions);
+        r->show();
+        invoke(r.get(), "exportDataToCsv");
+        QCOMPARE(syncedPaths.size(), syncs);
+        if (syncs) {
+            QCOMPARE(syncedPaths.at(0), stickFolder);
+            QCOMPARE(filesAtSync, QStringList({"события_с_2026_03_07_по_2026_03_07.csv"}));
+        }
+        QCOMPARE(asked.size(), questions);
+        if (questions)
+            QCOMPARE(asked.at(0), savedIn(stickFolder));
+        QCOMPARE(ejected, QStringList(ejects, stick.path()));
+        if (message.isEmpty()) {
+            QCOMPARE(m_messages, QStringList());
+        } else if (message == "saved") {
+            QCOMPARE(m_messages, QStringList({savedIn(m_home->filePath("export") + "/")}));
+        } else {
+            QCOMPARE(m_messages.size(), 1);
+            QVERIFY2(m_messages.at(0).startsWith(message), qPrintable(m_messages.at(0)));
+            if (!syncError.isEmpty())
+                QVERIFY2(m_messages.at(0).contains(Reports::syncFailedText() + syncError),
+                         qPrintable(m_messages.at(0)));
+        }
+    }
+
     // A stick that is read-only, or where the station's folder cannot be
     // made: a clear message and nothing written anywhere.
     void unwritableVolume_data()
