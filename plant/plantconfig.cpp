@@ -35,7 +35,6 @@ QString shown(const QString& value)
     return QStringLiteral("«%1»").arg(out);
 }
 
-
 bool isControl(QChar c)
 {
     const ushort u = c.unicode();
@@ -213,8 +212,8 @@ PlantConfigResult parse(const QByteArray& text, bool fileIsPrivate)
         return fail(QCoreApplication::translate("PlantConfig",
                                                 "пароль задан без имени пользователя username"));
     if (!c.username.isEmpty() && !isValidMqttText(c.username))
-        return fail(QCoreApplication::translate("PlantConfig",
-                                                "недопустимое имя пользователя username"));
+        return fail(
+            QCoreApplication::translate("PlantConfig", "недопустимое имя пользователя username"));
     if (hasPassword && !fileIsPrivate)
         return fail(QCoreApplication::translate("PlantConfig",
                                                 "файл с паролем доступен не только владельцу; "

@@ -203,7 +203,8 @@ public:
         // (On Windows an open database file cannot be replaced.)
         if (!m_db)
             return;
-        struct stat st{};
+        struct stat st {
+        };
         if (::stat(QFile::encodeName(m_path).constData(), &st) != 0 || st.st_ino != m_inode ||
             st.st_dev != m_device) {
             qCInfo(lcPlant) << m_path << "was replaced; opened again";
@@ -211,7 +212,10 @@ public:
         }
 #endif
     }
-    bool exists() const { return m_db || QFile::exists(m_path); }
+    bool exists() const
+    {
+        return m_db || QFile::exists(m_path);
+    }
 
 private:
     bool open()
@@ -225,7 +229,8 @@ private:
         }
         sqlite3_busy_timeout(m_db, kDbBusyTimeoutMs);
 #ifdef Q_OS_UNIX
-        struct stat st{};
+        struct stat st {
+        };
         if (::stat(QFile::encodeName(m_path).constData(), &st) == 0) {
             m_inode = st.st_ino;
             m_device = st.st_dev;
@@ -567,8 +572,9 @@ void PlantLink::loadSeqs()
         s.acked = s.sent = state.seqs.value(QLatin1String(s.key), 0);
     // Files of earlier versions have the prefix only: closes beyond it are
     // looked at again.
-    m_closesScanned = state.closesScanned >= 0 ? std::max(state.closesScanned, m_streams[kCloses].acked)
-                                               : m_streams[kCloses].acked;
+    m_closesScanned = state.closesScanned >= 0
+                          ? std::max(state.closesScanned, m_streams[kCloses].acked)
+                          : m_streams[kCloses].acked;
     for (const qint64 id : state.closesWaiting) {
         if (id > m_streams[kCloses].acked && id <= m_closesScanned)
             m_closesWaiting.insert(id);
@@ -615,9 +621,9 @@ bool PlantLink::startConnection()
     m_mosq = mosquitto_new(m_clientId.constData(), true, this);
     if (!m_mosq) {
         if (errno == EINVAL) {
-            settingsFailed(QCoreApplication::translate("PlantPublisher",
-                                                       "идентификатор клиента %1 не принят")
-                               .arg(QString::fromLatin1(m_clientId)));
+            settingsFailed(
+                QCoreApplication::translate("PlantPublisher", "идентификатор клиента %1 не принят")
+                    .arg(QString::fromLatin1(m_clientId)));
             return false;
         }
         drop("no memory");
@@ -625,9 +631,10 @@ bool PlantLink::startConnection()
     }
     // The options below only fail on a value out of range: a fault of this
     // program, logged for its developers.
-    for (const int rc : {mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311),
-                         // the streams bound the messages in flight themselves
-                         mosquitto_max_inflight_messages_set(m_mosq, 0)}) {
+    for (const int rc :
+         {mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311),
+          // the streams bound the messages in flight themselves
+          mosquitto_max_inflight_messages_set(m_mosq, 0)}) {
         if (rc != MOSQ_ERR_SUCCESS)
             qCWarning(lcPlant) << "mosquitto option refused:" << mosquitto_strerror(rc);
     }
@@ -652,8 +659,8 @@ bool PlantLink::startConnection()
     if (!m_config.username.isEmpty()) {
         const QByteArray user = m_config.username.toUtf8();
         const QByteArray password = m_config.password.toUtf8();
-        rc = mosquitto_username_pw_set(m_mosq, user.constData(),
-                                       m_config.password.isEmpty() ? nullptr : password.constData());
+        rc = mosquitto_username_pw_set(
+            m_mosq, user.constData(), m_config.password.isEmpty() ? nullptr : password.constData());
         if (rc == MOSQ_ERR_NOMEM) {
             drop(mosquitto_strerror(rc));
             return true;
@@ -676,9 +683,9 @@ bool PlantLink::startConnection()
             return true;
         }
         if (rc != MOSQ_ERR_SUCCESS) {
-            settingsFailed(QCoreApplication::translate("PlantPublisher",
-                                                       "настройка TLS не принята (%1)")
-                               .arg(QString::fromUtf8(mosquitto_strerror(rc))));
+            settingsFailed(
+                QCoreApplication::translate("PlantPublisher", "настройка TLS не принята (%1)")
+                    .arg(QString::fromUtf8(mosquitto_strerror(rc))));
             return false;
         }
     }
@@ -723,6 +730,7 @@ void PlantLink::connected(int rc)
     }
     m_nextPoll = SteadyClock::now();
     m_closeScanDue = true;
+    reportLines();
     setConnection(PlantPublisher::Connection::Connected);
 }
 
@@ -1071,9 +1079,9 @@ void PlantLink::updateClosePrefix()
 
 void PlantLink::checkDatabases()
 {
-    checkDatabase(m_data, WeightHistory::kFileName,
-                  {{"SELECT max(id) FROM Task", {kDoses}},
-                   {"SELECT max(id) FROM Batch", {kOpens, kCloses}}});
+    checkDatabase(
+        m_data, WeightHistory::kFileName,
+        {{"SELECT max(id) FROM Task", {kDoses}}, {"SELECT max(id) FROM Batch", {kOpens, kCloses}}});
     checkDatabase(m_log, EventLog::kFileName, {{"SELECT max(id) FROM Log", {kEvents}}});
 }
 
@@ -1087,7 +1095,8 @@ void PlantLink::checkDatabase(
     const QString key = QLatin1String(fileName);
     PlantSeqStore::Database& stored = m_databases[key];
     const QString identity = db.identity();
-    bool replaced = !stored.identity.isEmpty() && !identity.isEmpty() && identity != stored.identity;
+    bool replaced =
+        !stored.identity.isEmpty() && !identity.isEmpty() && identity != stored.identity;
     QMap<QString, qint64> newest;
     std::vector<StreamId> streams;
     for (const auto& [sql, ids] : tables) {
@@ -1178,15 +1187,18 @@ void PlantLink::publishStates(SteadyClock::time_point now)
 
 void PlantLink::publishState(const QString& doser, const PlantDoserState& s)
 {
-    const QJsonObject o{
-        {"weight_kg", s.weightKg},        {"total_kg", s.totalKg},
-        {"per_minute_kg", s.perMinuteKg}, {"working", s.working},
-        {"error_code", s.errorCode},      {"error_text", s.errorText},
-        {"state_text", s.stateText},      {"connection", s.connectionOk ? "ok" : "lost"},
-        {"ts", stateTs(s.ts)}};
-    const int rc = publish(m_root + "doser/" + topicLevel(doser) + "/state",
-                           QJsonDocument(o).toJson(QJsonDocument::Compact), kQosState, true,
-                           nullptr);
+    const QJsonObject o{{"weight_kg", s.weightKg},
+                        {"total_kg", s.totalKg},
+                        {"per_minute_kg", s.perMinuteKg},
+                        {"working", s.working},
+                        {"error_code", s.errorCode},
+                        {"error_text", s.errorText},
+                        {"state_text", s.stateText},
+                        {"connection", s.connectionOk ? "ok" : "lost"},
+                        {"ts", stateTs(s.ts)}};
+    const int rc =
+        publish(m_root + "doser/" + topicLevel(doser) + "/state",
+                QJsonDocument(o).toJson(QJsonDocument::Compact), kQosState, true, nullptr);
     if (rc != MOSQ_ERR_SUCCESS && !m_dropRequested)
         qCWarning(lcPlant) << "the state of doser" << doser
                            << "was not sent:" << mosquitto_strerror(rc);

@@ -21,8 +21,8 @@ public:
     PlantRejectedStore& operator=(const PlantRejectedStore&) = delete;
 
     // Adds one message; false (with *error) when it could not be written.
-    bool add(const QString& stream, qint64 seq, const QByteArray& topic,
-             const QByteArray& payload, QString* error);
+    bool add(const QString& stream, qint64 seq, const QByteArray& topic, const QByteArray& payload,
+             QString* error);
     // Messages set aside so far; 0 when there is no file; -1 when it cannot
     // be read.
     int count();

@@ -41,10 +41,10 @@ struct Database {
 };
 
 struct State {
-    QMap<QString, qint64> seqs;         // acknowledged, by stream key
-    qint64 closesScanned = -1;          // -1: not stored
+    QMap<QString, qint64> seqs; // acknowledged, by stream key
+    qint64 closesScanned = -1;  // -1: not stored
     QList<qint64> closesWaiting;
-    QMap<QString, Database> databases;  // by database file name
+    QMap<QString, Database> databases; // by database file name
 };
 
 // Numbers by stream; a missing file gives an empty map. *error (when given)

@@ -20,16 +20,16 @@
 #include <QTest>
 #include <arpa/inet.h>
 #include <atomic>
+#include <csignal>
 #include <memory>
 #include <mosquitto.h>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
-#include <thread>
 #include <pwd.h>
-#include <csignal>
 #include <set>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -257,7 +257,8 @@ public:
     {
         m_log.reset();
         const QString target = dataDir() + EventLog::kFileName;
-        if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0)
+        if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) !=
+            0)
             return false;
         openLog();
         return true;
@@ -447,7 +448,10 @@ private:
             }
         }
     }
-    static void send(int c, const QByteArray& b) { (void)!::write(c, b.constData(), size_t(b.size())); }
+    static void send(int c, const QByteArray& b)
+    {
+        (void)!::write(c, b.constData(), size_t(b.size()));
+    }
 
     int m_fd = -1;
     int m_port = 0;

@@ -139,31 +139,30 @@ private slots:
         QTest::newRow("not UTF-8") << base + "station=\xff\xfe\n" << priv << "UTF-8";
         // What libmosquitto refuses in a client id or topic: it would never
         // connect, so it is a settings error, not "no connection".
-        QTest::newRow("station U+FFFF") << base + "station=a\xef\xbf\xbf\n" << priv
-                                        << "station=«a\\uFFFF»";
-        QTest::newRow("station U+FFFE") << base + "station=\xef\xbf\xbe\n" << priv
-                                        << "station=«\\uFFFE»";
-        QTest::newRow("station U+FDD0") << base + "station=\xef\xb7\x90x\n" << priv
-                                        << "station=«\\uFDD0x»";
-        QTest::newRow("station U+1FFFE") << base + "station=\xf0\x9f\xbf\xbe\n" << priv
-                                         << "station=«\\u1FFFE»";
-        QTest::newRow("station U+10FFFF") << base + "station=\xf4\x8f\xbf\xbf\n" << priv
-                                          << "station=«\\u10FFFF»";
-        QTest::newRow("station C1 control") << base + "station=a\xc2\x85" "b\n" << priv
-                                            << "station=«a\\x85b»";
-        QTest::newRow("station surrogate as UTF-8") << base + "station=\xed\xa0\x80\n" << priv
-                                                    << "UTF-8";
-        QTest::newRow("username non-character")
-            << base + "station=s\nusername=u\xef\xbf\xbf\n" << priv << "имя пользователя";
-        QTest::newRow("password without TLS")
-            << base + "station=s\nusername=u\npassword=Secret1\n" << priv
-            << "allow_plain_password=true";
+        QTest::newRow("station U+FFFF") << base + "station=a\xef\xbf\xbf\n"
+                                        << priv << "station=«a\\uFFFF»";
+        QTest::newRow("station U+FFFE") << base + "station=\xef\xbf\xbe\n"
+                                        << priv << "station=«\\uFFFE»";
+        QTest::newRow("station U+FDD0") << base + "station=\xef\xb7\x90x\n"
+                                        << priv << "station=«\\uFDD0x»";
+        QTest::newRow("station U+1FFFE") << base + "station=\xf0\x9f\xbf\xbe\n"
+                                         << priv << "station=«\\u1FFFE»";
+        QTest::newRow("station U+10FFFF") << base + "station=\xf4\x8f\xbf\xbf\n"
+                                          << priv << "station=«\\u10FFFF»";
+        QTest::newRow("station C1 control") << base + "station=a\xc2\x85"
+                                                      "b\n"
+                                            << priv << "station=«a\\x85b»";
+        QTest::newRow("station surrogate as UTF-8") << base + "station=\xed\xa0\x80\n"
+                                                    << priv << "UTF-8";
+        QTest::newRow("username non-character") << base + "station=s\nusername=u\xef\xbf\xbf\n"
+                                                << priv << "имя пользователя";
+        QTest::newRow("password without TLS") << base + "station=s\nusername=u\npassword=Secret1\n"
+                                              << priv << "allow_plain_password=true";
         QTest::newRow("password without TLS, allowed off")
             << base + "station=s\nusername=u\npassword=Secret1\nallow_plain_password=false\n"
             << priv << "без tls=true";
-        QTest::newRow("allow_plain_password yes")
-            << base + "station=s\nallow_plain_password=yes\n" << priv
-            << "allow_plain_password=«yes»";
+        QTest::newRow("allow_plain_password yes") << base + "station=s\nallow_plain_password=yes\n"
+                                                  << priv << "allow_plain_password=«yes»";
     }
     void badValuesGiveOneLineAndOff()
     {
@@ -188,9 +187,9 @@ private slots:
 
     void passwordInPrivateFileIsAccepted()
     {
-        const QString settings = writeIni(
-            "[mqtt]\nhost=127.0.0.1\nstation=s\nusername=u\npassword=Secret1\ntls=true\n",
-            QFile::ReadOwner | QFile::WriteOwner);
+        const QString settings =
+            writeIni("[mqtt]\nhost=127.0.0.1\nstation=s\nusername=u\npassword=Secret1\ntls=true\n",
+                     QFile::ReadOwner | QFile::WriteOwner);
         const PlantConfigResult r = PlantConfigFile::load(settings + "plant.ini");
         QCOMPARE(r.error, QString());
         QCOMPARE(r.warning, QString());

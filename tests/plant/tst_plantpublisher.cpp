@@ -2,12 +2,12 @@
 // will, every dose, event and period of a database delivered with its seq,
 // a broker outage and a restart of the publisher without a loss, the
 // doser state retained and coalesced, TLS with a throw-away CA.
-#include "plant/plantpublisher.h"
 #include "plant/plantclientid.h"
+#include "plant/plantpublisher.h"
 #include "plant/plantrejectedstore.h"
 #include "plant/plantseqstore.h"
-#include <sqlite3.h>
 #include "plantfixture.h"
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -249,8 +249,8 @@ private slots:
         addSome(50);
         QVERIFY(QTest::qWaitFor([&] { return sub.on("/dose").size() >= 20; }, kDeliveryTimeoutMs));
         addSome(50);
-        QVERIFY(QTest::qWaitFor(
-            [&] { return distinct(seqs(sub.on("/dose"))) >= size_t(doses); }, kDeliveryTimeoutMs));
+        QVERIFY(QTest::qWaitFor([&] { return distinct(seqs(sub.on("/dose"))) >= size_t(doses); },
+                                kDeliveryTimeoutMs));
         // A backlog handed to the publisher while the broker is held, so that
         // the broker goes while messages are in flight, however fast the
         // publisher is.
@@ -511,9 +511,9 @@ private slots:
         QTest::newRow("held 0.3 s (scaled)") << 15 << 8 << QStringList{made, lost};
         QTest::newRow("held 5 s (scaled)") << 250 << 7 << QStringList{made, lost};
         QTest::newRow("held 30 s (scaled)") << 1500 << 4 << QStringList{made, lost};
-        // Held 90 s (scaled): past the hold, so restored, and the wait is
-        // back at the shortest.
-        QTest::newRow("held 90 s (scaled)") << 4500 << 3 << QStringList{made, lost, restored};
+        // Held 90 s (scaled): past the hold, so restored, the wait back at
+        // the shortest, and lost again at the next drop.
+        QTest::newRow("held 90 s (scaled)") << 4500 << 3 << QStringList{made, lost, restored, lost};
     }
     void flappingBrokerNoStormNoFlood()
     {
@@ -552,7 +552,8 @@ private slots:
         const QStringList got = texts(lines);
         QCOMPARE(got.mid(0, 2), (QStringList{PlantPublisher::connectionMadeLine(),
                                              PlantPublisher::connectionLostLine()}));
-        QVERIFY2(got.at(2).startsWith("MQTT: связь нестабильна: ") && got.at(2).endsWith(" обрывов за час"),
+        QVERIFY2(got.at(2).startsWith("MQTT: связь нестабильна: ") &&
+                     got.at(2).endsWith(" обрывов за час"),
                  qPrintable(got.at(2)));
         const int drops = got.at(2).section(' ', 3, 3).toInt();
         QVERIFY2(drops >= 2 && drops <= broker.connections(), qPrintable(got.at(2)));
@@ -584,8 +585,8 @@ private slots:
             QSignalSpy lines(&p, &PlantPublisher::eventLogLine);
             QSignalSpy rejected(&p, &PlantPublisher::rejectedCountChanged);
             QVERIFY(p.start());
-            QVERIFY(QTest::qWaitFor([&] { return sub.on("/event").size() >= 4; },
-                                    kDeliveryTimeoutMs));
+            QVERIFY(
+                QTest::qWaitFor([&] { return sub.on("/event").size() >= 4; }, kDeliveryTimeoutMs));
             QCOMPARE(seqs(sub.on("/event")), (std::vector<qint64>{1, 3, 4, 5}));
             QCOMPARE(p.rejectedCount(), 1);
             QCOMPARE(rejected.count(), 1);
@@ -599,8 +600,8 @@ private slots:
             // New rows keep going out.
             QCOMPARE(home.addEvent("later"), qint64(6));
             p.poke();
-            QVERIFY(QTest::qWaitFor([&] { return sub.on("/event").size() >= 5; },
-                                    kDeliveryTimeoutMs));
+            QVERIFY(
+                QTest::qWaitFor([&] { return sub.on("/event").size() >= 5; }, kDeliveryTimeoutMs));
         }
         // Kept in its table, whole.
         sqlite3* db = nullptr;
@@ -608,8 +609,8 @@ private slots:
                                  SQLITE_OPEN_READONLY, nullptr),
                  SQLITE_OK);
         sqlite3_stmt* st = nullptr;
-        QCOMPARE(sqlite3_prepare_v2(db, "SELECT stream, seq, topic, payload FROM Rejected", -1,
-                                    &st, nullptr),
+        QCOMPARE(sqlite3_prepare_v2(db, "SELECT stream, seq, topic, payload FROM Rejected", -1, &st,
+                                    nullptr),
                  SQLITE_OK);
         QCOMPARE(sqlite3_step(st), SQLITE_ROW);
         QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
@@ -617,9 +618,9 @@ private slots:
         QCOMPARE(sqlite3_column_int64(st, 1), qint64(2));
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))),
                  QByteArray("line-station/line1/event"));
-        const QJsonObject o = QJsonDocument::fromJson(
-                                  reinterpret_cast<const char*>(sqlite3_column_text(st, 3)))
-                                  .object();
+        const QJsonObject o =
+            QJsonDocument::fromJson(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)))
+                .object();
         QCOMPARE(o.value("text").toString(), big);
         QCOMPARE(sqlite3_step(st), SQLITE_DONE);
         sqlite3_finalize(st);
@@ -679,8 +680,8 @@ private slots:
         // The open one is published when it closes.
         QVERIFY(home.closePeriod(open, "5", "0.5"));
         second.poke();
-        QVERIFY(QTest::qWaitFor([&] { return closes().size() > first.size(); },
-                                kDeliveryTimeoutMs));
+        QVERIFY(
+            QTest::qWaitFor([&] { return closes().size() > first.size(); }, kDeliveryTimeoutMs));
         QCOMPARE(closes().back(), open);
     }
 
@@ -710,13 +711,18 @@ private slots:
         home.writeBrokerIni(broker.port());
         Subscriber sub("restore-sub", broker.port(), "line-station/+/event");
         const QString store = home.settingsDir() + PlantSeqStore::kFileName;
-        auto p = std::make_unique<PlantPublisher>(PlantPublisher::Paths{home.settingsDir(), home.dataDir()});
+        auto p = std::make_unique<PlantPublisher>(
+            PlantPublisher::Paths{home.settingsDir(), home.dataDir()});
         auto lines = std::make_unique<QSignalSpy>(p.get(), &PlantPublisher::eventLogLine);
         QVERIFY(p->start());
+        QVERIFY(QTest::qWaitFor([&] { return PlantSeqStore::load(store).value("events") == 33; },
+                                kDeliveryTimeoutMs));
         QVERIFY(QTest::qWaitFor(
-            [&] { return PlantSeqStore::load(store).value("events") == 33; }, kDeliveryTimeoutMs));
-        QVERIFY(QTest::qWaitFor(
-            [&] { return PlantSeqStore::loadState(store).databases.value("log.sqlite").newest.value("Log") == 33; },
+            [&] {
+                return PlantSeqStore::loadState(store)
+                           .databases.value("log.sqlite")
+                           .newest.value("Log") == 33;
+            },
             kDeliveryTimeoutMs));
         if (restartPublisher)
             p.reset();
@@ -736,7 +742,8 @@ private slots:
                 QCOMPARE(home.addEvent(QString("new %1").arg(i)), qint64(i));
         }
         if (restartPublisher) {
-            p = std::make_unique<PlantPublisher>(PlantPublisher::Paths{home.settingsDir(), home.dataDir()});
+            p = std::make_unique<PlantPublisher>(
+                PlantPublisher::Paths{home.settingsDir(), home.dataDir()});
             lines = std::make_unique<QSignalSpy>(p.get(), &PlantPublisher::eventLogLine);
             QVERIFY(p->start());
         }
@@ -756,8 +763,8 @@ private slots:
         for (int i = firstNew; i <= rows; ++i)
             expected << QString("new %1").arg(i);
         QCOMPARE(newTexts(), expected);
-        QVERIFY(QTest::qWaitFor(
-            [&] { return PlantSeqStore::load(store).value("events") == rows; }, kDeliveryTimeoutMs));
+        QVERIFY(QTest::qWaitFor([&] { return PlantSeqStore::load(store).value("events") == rows; },
+                                kDeliveryTimeoutMs));
         QTest::qWait(kQuietMs);
         QCOMPARE(texts(*lines).count(PlantPublisher::databaseReplacedLine("log.sqlite")), 1);
     }
@@ -809,7 +816,8 @@ private slots:
         QTest::newRow("user name U+FDD0") << cp(0xfdd0) << "127.0.0.1" << 0;
         QTest::newRow("user name U+10FFFF") << cp(0x10ffff) << "127.0.0.1" << 0;
         QTest::newRow("user name C1 control") << cp(0x85) << "127.0.0.1" << 0;
-        QTest::newRow("port out of range") << "" << "127.0.0.1" << 70000;
+        QTest::newRow("port out of range") << ""
+                                           << "127.0.0.1" << 70000;
     }
     void refusedSettingsTurnThePublisherOff()
     {

@@ -87,10 +87,14 @@ private slots:
         QTest::addColumn<int>("maxConnections");
         QTest::addColumn<std::vector<Line>>("expected");
         // Waits 1, 2, 4, 8, 16, 32 s at most (shortened by the jitter).
-        QTest::newRow("dropped after 0.3 s") << qint64(300) << 7 << std::vector{Line::Made, Line::Lost};
-        QTest::newRow("dropped after 5 s") << qint64(5000) << 6 << std::vector{Line::Made, Line::Lost};
-        QTest::newRow("dropped after 30 s") << qint64(30000) << 2 << std::vector{Line::Made, Line::Lost};
-        QTest::newRow("dropped after 59 s") << qint64(59000) << 2 << std::vector{Line::Made, Line::Lost};
+        QTest::newRow("dropped after 0.3 s")
+            << qint64(300) << 7 << std::vector{Line::Made, Line::Lost};
+        QTest::newRow("dropped after 5 s")
+            << qint64(5000) << 6 << std::vector{Line::Made, Line::Lost};
+        QTest::newRow("dropped after 30 s")
+            << qint64(30000) << 2 << std::vector{Line::Made, Line::Lost};
+        QTest::newRow("dropped after 59 s")
+            << qint64(59000) << 2 << std::vector{Line::Made, Line::Lost};
         QTest::newRow("never dropped") << qint64(-1) << 1 << std::vector{Line::Made};
     }
     void oneMinuteOfFlapping()
@@ -153,11 +157,11 @@ private slots:
             QCOMPARE(l[i], Line::Unstable);
             const qint64 end = lostAt + qint64(i - 1) * kHour;
             // Each summary tells the drops of its hour.
-            const auto dropsIn = std::count_if(r.connectTimes.begin(), r.connectTimes.end(),
-                                               [&](qint64 c) {
-                                                   const qint64 drop = c + holdMs;
-                                                   return drop >= end - kHour && drop < end;
-                                               });
+            const auto dropsIn =
+                std::count_if(r.connectTimes.begin(), r.connectTimes.end(), [&](qint64 c) {
+                    const qint64 drop = c + holdMs;
+                    return drop >= end - kHour && drop < end;
+                });
             QCOMPARE(r.reports[i].drops, int(dropsIn));
             QVERIFY(r.reports[i].drops > 1);
             QVERIFY(r.reportTimes[i] >= end && r.reportTimes[i] < end + kTickMs + 60000);
