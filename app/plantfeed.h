@@ -42,6 +42,8 @@ public:
 
 signals:
     void connectionChanged(PlantPublisher::Connection connection);
+    // Messages the broker would not take (PlantPublisher::rejectedCount()).
+    void rejectedCountChanged(int count);
 
 private:
     void connectStation();

@@ -19,6 +19,8 @@ constexpr int kStatusWidth = 236;
 constexpr int kLampSize = 16;
 constexpr int kStatusPointSize = 12;
 constexpr int kClockPointSize = 14;
+// The refused-messages line may wrap into this many rows.
+constexpr int kRejectedRows = 2;
 
 const char* const kLampGood = "#2e9e3e";
 const char* const kLampBad = "#d23a2a";
@@ -57,8 +59,16 @@ void MainWindow::buildStatusLine()
     };
     row(0, QStringLiteral("controllerStatus"), &controllerLamp, &controllerStatus);
     row(1, QStringLiteral("plantStatus"), &plantLamp, &plantStatus);
+    // Under the plant lamp, only while the broker refused messages.
+    plantRejected = new QLabel(this);
+    plantRejected->setObjectName(QStringLiteral("plantRejected"));
+    plantRejected->setFont(font);
+    plantRejected->setWordWrap(true);
+    plantRejected->setGeometry(kStatusX + 8, kStatusY + 2 * kStatusRowHeight, kStatusWidth - 8,
+                               kRejectedRows * kStatusRowHeight);
     showControllerConnection(false);
     showPlantConnection(int(PlantPublisher::Connection::Off));
+    showPlantRejected(0);
 
     // One doser on this line: its connection is the controller's.
     connect(m_station, &DoserStation::connectionLost, this,
@@ -93,11 +103,19 @@ void MainWindow::showPlantConnection(int connection)
     }
 }
 
+void MainWindow::showPlantRejected(int count)
+{
+    m_plantRejected = count;
+    plantRejected->setText(tr("сообщения не приняты брокером: %1").arg(count));
+    plantRejected->setVisible(count > 0);
+}
+
 void MainWindow::startPlantFeed()
 {
     auto* feed = new PlantFeed(m_station, PlantPublisher::homePaths(), this);
     connect(feed, &PlantFeed::connectionChanged, this,
             [this](PlantPublisher::Connection c) { showPlantConnection(int(c)); });
+    connect(feed, &PlantFeed::rejectedCountChanged, this, &MainWindow::showPlantRejected);
     if (!feed->start()) {
         delete feed;
         return;

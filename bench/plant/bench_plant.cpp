@@ -121,9 +121,10 @@ int main(int argc, char** argv)
                     "%.2f s, last seq stored after %.2f s (target <= 10 s; %zu messages "
                     "received)\n",
                     doses, delivered, stored, sub.count());
-        std::printf("  the first dose arrived %.2f s after the broker's start (reconnect wait); "
-                    "from there %.0f doses/s\n",
-                    first, doses / std::max(0.001, delivered - first));
+        std::printf("  the first dose arrived %.2f s after the broker's start (the reconnect wait, "
+                    "1 s doubling up to 60 s); from the first dose to the last %.2f s "
+                    "(%.0f doses/s)\n",
+                    first, delivered - first, doses / std::max(0.001, delivered - first));
     }
 
     // 2. CPU of the doser state.

@@ -148,7 +148,8 @@ private slots:
         QVERIFY2(QTest::qWaitFor(
                      [&] {
                          for (const auto& m : sub.messages())
-                             if (m.topic == root + "status" && m.payload == "\"online\"")
+                             if (m.topic == root + "status" &&
+                                 m.json().value("state").toString() == QLatin1String("online"))
                                  return true;
                          return false;
                      },
@@ -161,7 +162,8 @@ private slots:
         {
             PlantFixture::Subscriber late("late", broker.port(), root + "status");
             QVERIFY(QTest::qWaitFor([&] { return late.count() > 0; }, kPublishTimeoutMs));
-            QCOMPARE(late.messages().front().payload, QByteArray("\"online\""));
+            QCOMPARE(late.messages().front().json().value("state").toString(),
+                     QStringLiteral("online"));
             QVERIFY(late.messages().front().retained);
         }
 
