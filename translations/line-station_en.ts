@@ -1546,15 +1546,15 @@ step</translation>
     </message>
     <message>
         <source>сеть MQTT: связь есть</source>
-        <translation>MQTT network: connected</translation>
+        <translation>MQTT: connected</translation>
     </message>
     <message>
         <source>сеть MQTT: нет связи</source>
-        <translation>MQTT network: not connected</translation>
+        <translation>MQTT: not connected</translation>
     </message>
     <message>
         <source>сеть MQTT: выключена</source>
-        <translation>MQTT network: off</translation>
+        <translation>MQTT: off</translation>
     </message>
     <message>
         <source>сообщения не приняты брокером: %1</source>
