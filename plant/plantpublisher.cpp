@@ -124,12 +124,27 @@ QString stateTs(const QDateTime& ts)
 
 // A stored local date ("yyyy.MM.dd") and time ("hh:mm:ss") with the offset
 // of the station's time zone at that local time; null when the columns do
-// not hold a date and time.
+// not hold a date and time. Rows of a backlog share their date and often
+// their time: the last answer is kept (worker thread only).
 QJsonValue storedTs(const QString& date, const QString& time)
 {
-    const QDateTime t = QDateTime::fromString(date + QLatin1Char(' ') + time,
-                                              QStringLiteral("yyyy.MM.dd hh:mm:ss"));
-    return t.isValid() ? QJsonValue(isoWithOffset(t)) : QJsonValue(QJsonValue::Null);
+    thread_local QString lastDate, lastTime;
+    thread_local QJsonValue lastTs;
+    if (date == lastDate && time == lastTime)
+        return lastTs;
+    QJsonValue ts(QJsonValue::Null);
+    if (date.size() == 10 && time.size() == 8 && date.at(4) == QLatin1Char('.') &&
+        date.at(7) == QLatin1Char('.') && time.at(2) == QLatin1Char(':') &&
+        time.at(5) == QLatin1Char(':')) {
+        const QDate d(date.left(4).toInt(), date.mid(5, 2).toInt(), date.mid(8, 2).toInt());
+        const QTime t(time.left(2).toInt(), time.mid(3, 2).toInt(), time.mid(6, 2).toInt());
+        if (d.isValid() && t.isValid())
+            ts = isoWithOffset(QDateTime(d, t));
+    }
+    lastDate = date;
+    lastTime = time;
+    lastTs = ts;
+    return ts;
 }
 
 // One read-only connection to a database file of the station; opened when
@@ -456,7 +471,11 @@ private:
 
 void PlantLink::run()
 {
-    std::call_once(g_libraryInit, [] { mosquitto_lib_init(); });
+    std::call_once(g_libraryInit, [] {
+        const int rc = mosquitto_lib_init();
+        if (rc != MOSQ_ERR_SUCCESS)
+            qCWarning(lcPlant) << "the MQTT library did not start:" << mosquitto_strerror(rc);
+    });
     QString idError;
     m_clientId = PlantClientId::loadOrCreate(m_settingsDir, &idError).toLatin1();
     if (!idError.isEmpty())
@@ -1216,8 +1235,12 @@ void PlantLink::shutdown()
                    mosquitto_loop(m_mosq, kLoopWaitMs, 1) == MOSQ_ERR_SUCCESS) {
             }
         }
-        mosquitto_disconnect(m_mosq);
-        mosquitto_loop(m_mosq, 0, 1);
+        // At stop a failure only means the broker hears of it by the keep-alive.
+        const int rc = mosquitto_disconnect(m_mosq);
+        if (rc == MOSQ_ERR_SUCCESS)
+            mosquitto_loop(m_mosq, 0, 1);
+        else
+            qCInfo(lcPlant) << "disconnect at stop:" << mosquitto_strerror(rc);
     }
     if (m_mosq)
         mosquitto_destroy(m_mosq);
