@@ -12,13 +12,16 @@
 #include "plant/plantseqstore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <unistd.h>
 
 using namespace PlantFixture;
 
@@ -37,10 +40,34 @@ double cpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// CPU seconds of this process's threads named name (the publisher's worker
+// is "plant-mqtt"), from /proc.
+double threadCpuSeconds(const char* name)
+{
+    double total = 0;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
+            continue;
+        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // Fields after the ")" of the name: state is 3rd, utime 14th, stime 15th.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (f.size() > 12)
+            total += double(f[11].toLongLong() + f[12].toLongLong()) / double(ticks);
+    }
+    return total;
+}
+
 // CPU share of this process over seconds of the event loop while a timer
 // makes the doser state at kUpdatesPerSecond, as the station's poll does;
-// the state goes to the publisher when publish is set.
-double cpuShare(PlantPublisher* publisher, int seconds, bool publish)
+// the state goes to the publisher when publish is set. *workerShare: the
+// publisher's worker thread alone.
+double cpuShare(PlantPublisher* publisher, int seconds, bool publish, double* workerShare)
 {
     PlantDoserState s;
     s.working = true;
@@ -57,6 +84,7 @@ double cpuShare(PlantPublisher* publisher, int seconds, bool publish)
             publisher->publishDoserState(QStringLiteral("1000"), s);
     });
     const double cpu0 = cpuSeconds();
+    const double worker0 = threadCpuSeconds("plant-mqtt");
     QElapsedTimer wall;
     wall.start();
     feed.start(1000 / kUpdatesPerSecond);
@@ -65,7 +93,9 @@ double cpuShare(PlantPublisher* publisher, int seconds, bool publish)
     QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
     loop.exec();
     feed.stop();
-    return 100.0 * (cpuSeconds() - cpu0) / (wall.elapsed() / 1000.0);
+    const double elapsed = wall.elapsed() / 1000.0;
+    *workerShare = 100.0 * (threadCpuSeconds("plant-mqtt") - worker0) / elapsed;
+    return 100.0 * (cpuSeconds() - cpu0) / elapsed;
 }
 
 } // namespace
@@ -135,11 +165,15 @@ int main(int argc, char** argv)
             [&] { return publisher.connection() == PlantPublisher::Connection::Connected; },
             kConnectTimeoutMs);
         QTest::qWait(1000);
-        const double idle = cpuShare(&publisher, cpuWindow, false);
-        const double feeding = cpuShare(&publisher, cpuWindow, true);
+        double idleWorker = 0, feedingWorker = 0;
+        const double idle = cpuShare(&publisher, cpuWindow, false, &idleWorker);
+        const double feeding = cpuShare(&publisher, cpuWindow, true, &feedingWorker);
         std::printf("CPU over %d s each, state made at %d/s: not published %.3f %% of a core, "
                     "published %.3f %%: publishing costs %.3f %% (target <= 0.3 %%)\n",
                     cpuWindow, kUpdatesPerSecond, idle, feeding, feeding - idle);
+        std::printf("  the publisher's worker thread alone: %.3f %% idle, %.3f %% while "
+                    "publishing the state (clock ticks of %ld ms)\n",
+                    idleWorker, feedingWorker, 1000 / sysconf(_SC_CLK_TCK));
     }
     return 0;
 }
