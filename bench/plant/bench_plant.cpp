@@ -5,7 +5,8 @@
 //     the publisher has stored the last acknowledged seq;
 //  2. the CPU cost of publishing one doser's state at 20 updates a second
 //     (coalesced to 5 messages a second), as % of one core, against the same
-//     process with the publisher connected and idle.
+//     process with the publisher connected and idle; and the publisher's
+//     worker thread alone (its database polls, keep-alive and publishing).
 //   build/bench_plant [doses] [cpu-seconds]
 #include "plant/plantfixture.h"
 #include "plant/plantpublisher.h"
@@ -21,7 +22,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <unistd.h>
 
 using namespace PlantFixture;
 
@@ -41,24 +41,18 @@ double cpuSeconds()
 }
 
 // CPU seconds of this process's threads named name (the publisher's worker
-// is "plant-mqtt"), from /proc.
+// is "plant-mqtt"), from /proc (schedstat: nanoseconds on a CPU).
 double threadCpuSeconds(const char* name)
 {
     double total = 0;
-    const long ticks = sysconf(_SC_CLK_TCK);
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
         if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
             continue;
-        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // Fields after the ")" of the name: state is 3rd, utime 14th, stime 15th.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (f.size() > 12)
-            total += double(f[11].toLongLong() + f[12].toLongLong()) / double(ticks);
+        QFile stat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly))
+            total += double(stat.readAll().split(' ').value(0).toLongLong()) / 1e9;
     }
     return total;
 }
@@ -171,9 +165,9 @@ int main(int argc, char** argv)
         std::printf("CPU over %d s each, state made at %d/s: not published %.3f %% of a core, "
                     "published %.3f %%: publishing costs %.3f %% (target <= 0.3 %%)\n",
                     cpuWindow, kUpdatesPerSecond, idle, feeding, feeding - idle);
-        std::printf("  the publisher's worker thread alone: %.3f %% idle, %.3f %% while "
-                    "publishing the state (clock ticks of %ld ms)\n",
-                    idleWorker, feedingWorker, 1000 / sysconf(_SC_CLK_TCK));
+        std::printf("  the publisher's worker thread alone: %.3f %% of a core idle, %.3f %% "
+                    "while publishing the state\n",
+                    idleWorker, feedingWorker);
     }
     return 0;
 }
