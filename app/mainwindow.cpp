@@ -175,6 +175,8 @@ void MainWindow::retranslateWindow()
         showControllerConnection(m_controllerOk);
     if (plantStatus)
         showPlantConnection(m_plantConnection);
+    if (plantRejected)
+        showPlantRejected(m_plantRejected);
     showLanguageChoice();
 }
 

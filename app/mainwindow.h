@@ -187,6 +187,7 @@ private:
     void buildStatusLine();
     void showControllerConnection(bool ok);
     void showPlantConnection(int connection);
+    void showPlantRejected(int count);
     void startPlantFeed();
     // Texts set from code again after a language change.
     void retranslateWindow();
@@ -231,6 +232,8 @@ private:
     QLabel* controllerStatus = nullptr;
     QLabel* plantLamp = nullptr;
     QLabel* plantStatus = nullptr;
+    QLabel* plantRejected = nullptr;
     bool m_controllerOk = false;
     int m_plantConnection = 0;
+    int m_plantRejected = 0;
 };

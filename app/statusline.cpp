@@ -4,6 +4,8 @@
 #include <QLabel>
 
 #include "app/mainwindow.h"
+
+#include <utility>
 #include "line/linecore.h"
 #include "line/plantfeed.h"
 #include "ui_mainwindow.h"
@@ -20,6 +22,8 @@ constexpr int kStatusWidth = 236;
 constexpr int kLampSize = 16;
 constexpr int kStatusPointSize = 12;
 constexpr int kClockPointSize = 14;
+// The refused-messages line may wrap into this many rows.
+constexpr int kRejectedRows = 2;
 
 const char* const kLampGood = "#2e9e3e";
 const char* const kLampBad = "#d23a2a";
@@ -58,8 +62,16 @@ void MainWindow::buildStatusLine()
     };
     row(0, QStringLiteral("controllerStatus"), &controllerLamp, &controllerStatus);
     row(1, QStringLiteral("plantStatus"), &plantLamp, &plantStatus);
+    // Under the plant lamp, only while the broker refused messages.
+    plantRejected = new QLabel(this);
+    plantRejected->setObjectName(QStringLiteral("plantRejected"));
+    plantRejected->setFont(font);
+    plantRejected->setWordWrap(true);
+    plantRejected->setGeometry(kStatusX + 8, kStatusY + 2 * kStatusRowHeight, kStatusWidth - 8,
+                               kRejectedRows * kStatusRowHeight);
     showControllerConnection(false);
     showPlantConnection(int(PlantPublisher::Connection::Off));
+    showPlantRejected(0);
 
     // One doser on this line: its connection is the controller's.
     connect(m_station, &DoserStation::connectionLost, this,
@@ -94,6 +106,13 @@ void MainWindow::showPlantConnection(int connection)
     }
 }
 
+void MainWindow::showPlantRejected(int count)
+{
+    m_plantRejected = count;
+    plantRejected->setText(tr("сообщения не приняты брокером: %1").arg(count));
+    plantRejected->setVisible(count > 0);
+}
+
 void MainWindow::startPlantFeed()
 {
     if (!m_core->startPlantFeed())
@@ -101,5 +120,11 @@ void MainWindow::startPlantFeed()
     PlantFeed* feed = m_core->plantFeed();
     connect(feed, &PlantFeed::connectionChanged, this,
             [this](PlantPublisher::Connection c) { showPlantConnection(int(c)); });
-    showPlantConnection(int(m_core->call([feed] { return feed->connection(); })));
+    connect(feed, &PlantFeed::rejectedCountChanged, this, &MainWindow::showPlantRejected);
+    // Asked on the line's thread, where the feed lives, after the connects:
+    // a later change comes as a signal.
+    const auto [connection, rejected] = m_core->call(
+        [feed] { return std::pair<PlantPublisher::Connection, int>(feed->connection(), feed->rejectedCount()); });
+    showPlantConnection(int(connection));
+    showPlantRejected(rejected);
 }

@@ -17,6 +17,8 @@ PlantFeed::PlantFeed(DoserStation* station, const PlantPublisher::Paths& paths, 
     // to the event log like every other event.
     connect(m_publisher, &PlantPublisher::eventLogLine, m_station, &DoserStation::addLogRecord);
     connect(m_publisher, &PlantPublisher::connectionChanged, this, &PlantFeed::connectionChanged);
+    connect(m_publisher, &PlantPublisher::rejectedCountChanged, this,
+            &PlantFeed::rejectedCountChanged);
 }
 
 PlantFeed::~PlantFeed() = default;

@@ -36,12 +36,16 @@ public:
     bool start();
     bool isRunning() const { return m_running; }
     PlantPublisher::Connection connection() const;
+    // Messages the broker would not take, set aside (PlantPublisher).
+    int rejectedCount() const { return m_publisher->rejectedCount(); }
 
     // A weight in the doser's unit (0 g, 1 kg, 2 t) in kilograms.
     static double toKg(double value, int weightUnit);
 
 signals:
     void connectionChanged(PlantPublisher::Connection connection);
+    // Messages the broker would not take (PlantPublisher::rejectedCount()).
+    void rejectedCountChanged(int count);
 
 private:
     void connectStation();

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStringConverter>
 #include <QStringDecoder>
+#include <mosquitto.h>
 
 namespace
 {
@@ -17,16 +18,19 @@ QString offLine(const QString& problem)
         .arg(problem);
 }
 
-// A value as it may be shown in the event log: control characters as \xNN.
+// A value as it may be shown in the event log: control characters as \xNN,
+// other code points MQTT refuses as \uNNNN.
 QString shown(const QString& value)
 {
     QString out;
-    for (const QChar c : value) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f ||
-            (c.unicode() >= 0x80 && c.unicode() < 0xa0))
-            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    for (const char32_t c : value.toUcs4()) {
+        if (c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0))
+            out += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+        else if (!PlantConfigFile::isValidMqttCodePoint(c))
+            out += QStringLiteral("\\u") +
+                   QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0'));
         else
-            out += c;
+            out += QString::fromUcs4(&c, 1);
     }
     return QStringLiteral("«%1»").arg(out);
 }
@@ -42,15 +46,54 @@ bool isControl(QChar c)
 namespace PlantConfigFile
 {
 
+QString settingsErrorLine(const QString& problem)
+{
+    return offLine(problem);
+}
+
+bool isValidMqttCodePoint(char32_t c)
+{
+    if (c == 0 || c < 0x20 || (c >= 0x7f && c <= 0x9f))
+        return false; // control characters
+    if (c >= 0xd800 && c <= 0xdfff)
+        return false; // surrogates
+    if (c > 0x10ffff)
+        return false;
+    if ((c >= 0xfdd0 && c <= 0xfdef) || (c & 0xfffe) == 0xfffe)
+        return false; // non-characters
+    return true;
+}
+
+bool isValidMqttText(const QString& text)
+{
+    // A lone surrogate would be written as U+FFFD: refused, not replaced.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && (i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate()))
+            return false;
+        if (c.isLowSurrogate() && (i == 0 || !text.at(i - 1).isHighSurrogate()))
+            return false;
+    }
+    for (const char32_t c : text.toUcs4()) {
+        if (!isValidMqttCodePoint(c))
+            return false;
+    }
+    // And the library's own rules, the ones it applies to what it is given.
+    const QByteArray utf8 = text.toUtf8();
+    return mosquitto_validate_utf8(utf8.constData(), int(utf8.size())) == MOSQ_ERR_SUCCESS;
+}
+
 bool isValidTopicLevel(const QString& name)
 {
     if (name.isEmpty() || name.size() > kMaxStationLength)
         return false;
+    if (!isValidMqttText(name))
+        return false;
     for (const QChar c : name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('+') || c == QLatin1Char('#') || isControl(c))
             return false;
-        if (c.isSurrogate() || c.unicode() == 0xfffd)
-            return false;
+        if (c.unicode() == 0xfffd)
+            return false; // a character lost in decoding
     }
     return true;
 }
@@ -70,8 +113,8 @@ PlantConfigResult parse(const QByteArray& text, bool fileIsPrivate)
         return fail(QCoreApplication::translate("PlantConfig", "файл не в кодировке UTF-8"));
 
     QString section;
-    bool hasPort = false, hasTls = false, hasPassword = false;
-    QString portText, tlsText;
+    bool hasPort = false, hasTls = false, hasPassword = false, hasAllowPlain = false;
+    QString portText, tlsText, allowPlainText;
     PlantConfig& c = result.config;
     const QStringList lines = all.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
@@ -111,6 +154,8 @@ PlantConfigResult parse(const QByteArray& text, bool fileIsPrivate)
             hasTls = true, tlsText = value;
         else if (key == QLatin1String("cafile"))
             c.cafile = value;
+        else if (key == QLatin1String("allow_plain_password"))
+            hasAllowPlain = true, allowPlainText = value;
         else
             return fail(
                 QCoreApplication::translate("PlantConfig", "неизвестный ключ %1 в строке %2")
@@ -153,7 +198,8 @@ PlantConfigResult parse(const QByteArray& text, bool fileIsPrivate)
     if (!isValidTopicLevel(c.station))
         return fail(QCoreApplication::translate(
                         "PlantConfig", "недопустимое имя станции station=%1 (не пустое, до %2 "
-                                       "знаков, без '/', '+', '#' и управляющих символов)")
+                                       "знаков, без '/', '+', '#', управляющих символов и "
+                                       "несимволов Юникода)")
                         .arg(shown(c.station))
                         .arg(kMaxStationLength));
     if (!c.cafile.isEmpty() && !c.tls)
@@ -165,15 +211,32 @@ PlantConfigResult parse(const QByteArray& text, bool fileIsPrivate)
     if (hasPassword && c.username.isEmpty())
         return fail(QCoreApplication::translate("PlantConfig",
                                                 "пароль задан без имени пользователя username"));
-    for (const QChar ch : c.username) {
-        if (isControl(ch))
-            return fail(QCoreApplication::translate("PlantConfig",
-                                                    "недопустимое имя пользователя username"));
-    }
+    if (!c.username.isEmpty() && !isValidMqttText(c.username))
+        return fail(
+            QCoreApplication::translate("PlantConfig", "недопустимое имя пользователя username"));
     if (hasPassword && !fileIsPrivate)
         return fail(QCoreApplication::translate("PlantConfig",
                                                 "файл с паролем доступен не только владельцу; "
                                                 "нужны права 0600 (chmod 600 plant.ini)"));
+    if (hasAllowPlain) {
+        if (allowPlainText == QLatin1String("true"))
+            c.allowPlainPassword = true;
+        else if (allowPlainText != QLatin1String("false"))
+            return fail(QCoreApplication::translate(
+                            "PlantConfig",
+                            "неверное значение allow_plain_password=%1 (нужно true или false)")
+                            .arg(shown(allowPlainText)));
+    }
+    if (hasPassword && !c.tls) {
+        if (!c.allowPlainPassword)
+            return fail(QCoreApplication::translate(
+                "PlantConfig", "пароль задан без tls=true и ушёл бы по сети открытым текстом; "
+                               "нужно tls=true (или allow_plain_password=true, если это "
+                               "сделано сознательно)"));
+        result.warning = QCoreApplication::translate(
+            "PlantConfig", "MQTT: пароль передаётся брокеру без шифрования "
+                           "(allow_plain_password=true в plant.ini)");
+    }
     c.enabled = true;
     return result;
 }
@@ -186,7 +249,8 @@ PlantConfigResult load(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {PlantConfig{},
                 offLine(QCoreApplication::translate("PlantConfig", "файл не читается: %1")
-                            .arg(file.errorString()))};
+                            .arg(file.errorString())),
+                {}};
     const QByteArray text = file.readAll();
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |

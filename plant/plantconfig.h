@@ -4,9 +4,12 @@
 //   [mqtt]
 //   host=127.0.0.1        ; no file or no host: publishing is off
 //   port=1883             ; 1..65535; default 1883, 8883 with tls=true
-//   station=line1         ; one topic level: no '/', '+', '#', control chars
+//   station=line1         ; one topic level: no '/', '+', '#', control chars,
+//                         ; Unicode non-characters (what libmosquitto refuses)
 //   username=             ; optional
-//   password=             ; optional, taken verbatim; the file must be 0600
+//   password=             ; optional, taken verbatim; the file must be 0600;
+//                         ; refused with tls=false unless
+//   allow_plain_password=false ; is true (then a warning line at every start)
 //   tls=false             ; true: TLS with the broker's certificate checked
 //   cafile=               ; CA certificate(s) for tls=true (PEM); default:
 //                         ; the system's CA folder
@@ -28,6 +31,8 @@ struct PlantConfig {
     QString password;
     bool tls = false;
     QString cafile;
+    // A password may go over a connection without TLS (set on purpose).
+    bool allowPlainPassword = false;
 };
 
 struct PlantConfigResult {
@@ -35,6 +40,9 @@ struct PlantConfigResult {
     // Empty when the file is good or absent; otherwise the event-log line
     // telling what is wrong (config.enabled is then false).
     QString error;
+    // A line to log at every start although the file is good (a password
+    // sent in the clear on purpose).
+    QString warning;
 };
 
 namespace PlantConfigFile
@@ -53,4 +61,13 @@ PlantConfigResult load(const QString& path);
 PlantConfigResult parse(const QByteArray& text, bool fileIsPrivate);
 // True when name can stand as one topic level.
 bool isValidTopicLevel(const QString& name);
+// True when text is what libmosquitto takes as MQTT text (client id, user
+// name, topic): valid UTF-8 with no NUL, no control characters, no
+// surrogates and no Unicode non-characters.
+bool isValidMqttText(const QString& text);
+// True when the code point may stand in MQTT text.
+bool isValidMqttCodePoint(char32_t c);
+// The event-log line for a setting that the MQTT library refused at run time
+// (problem names it); the publisher is then off.
+QString settingsErrorLine(const QString& problem);
 } // namespace PlantConfigFile

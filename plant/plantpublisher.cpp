@@ -1,7 +1,10 @@
 #include "plant/plantpublisher.h"
 
+#include "plant/plantclientid.h"
+#include "plant/plantrejectedstore.h"
 #include "plant/plantseqstore.h"
 #include "platform/homepaths.h"
+#include "storage/databaseidentity.h"
 #include "storage/eventlog.h"
 #include "storage/weighthistory.h"
 
@@ -10,8 +13,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QSysInfo>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -23,6 +30,9 @@
 #include <sqlite3.h>
 #include <unordered_map>
 #include <vector>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcPlant, "line.plant")
 
@@ -37,10 +47,6 @@ using std::chrono::milliseconds;
 constexpr int kLoopWaitMs = 100;
 // New rows are looked for at least this often while connected.
 constexpr int kPollIntervalMs = 1000;
-// Waits between connection attempts: doubled after each failure up to the
-// longest.
-constexpr int kReconnectMinMs = 1000;
-constexpr int kReconnectMaxMs = 10000;
 // Longest wait for the broker's CONNACK after the connection was started.
 constexpr int kConnectTimeoutMs = 10000;
 // MQTT keep-alive: the broker gives the last will this long (x 1.5) after
@@ -54,6 +60,10 @@ constexpr int kStopFlushMs = 1000;
 constexpr int kDbBusyTimeoutMs = 200;
 // Batch rows looked at per pass for closed periods.
 constexpr int kPeriodScanRows = 1000;
+// After a drop with records in flight, this many records go one at a time
+// (unless the connection holds first), so that a record the broker answers
+// with a disconnect is known for sure.
+constexpr int kCautiousRecords = PlantPublisher::kMaxInFlightPerStream;
 constexpr int kStateIntervalMs = 1000 / PlantPublisher::kStateMaxPerSecond;
 constexpr int kQosState = 0;
 constexpr int kQosRecord = 1;
@@ -62,19 +72,28 @@ const char* const kTopicRoot = "line-station/";
 
 std::once_flag g_libraryInit;
 
-// One topic level from any text: '/', '+', '#', '%' and control bytes as %XX.
+qint64 nowMs()
+{
+    return std::chrono::duration_cast<milliseconds>(SteadyClock::now().time_since_epoch()).count();
+}
+
+// One topic level from any text: '/', '+', '#', '%', control characters and
+// every code point MQTT refuses (non-characters) as %XX of their UTF-8 bytes.
 QByteArray topicLevel(const QString& text)
 {
     if (text.isEmpty())
         return QByteArrayLiteral("%");
     QByteArray out;
-    const QByteArray utf8 = text.toUtf8();
-    for (const char ch : utf8) {
-        const unsigned char b = static_cast<unsigned char>(ch);
-        if (b < 0x20 || b == 0x7f || ch == '/' || ch == '+' || ch == '#' || ch == '%')
-            out += '%' + QByteArray::number(b, 16).rightJustified(2, '0').toUpper();
-        else
-            out += ch;
+    for (const char32_t c : text.toUcs4()) {
+        const QByteArray utf8 = QString::fromUcs4(&c, 1).toUtf8();
+        const bool escape = c == U'/' || c == U'+' || c == U'#' || c == U'%' ||
+                            !PlantConfigFile::isValidMqttCodePoint(c);
+        if (!escape) {
+            out += utf8;
+            continue;
+        }
+        for (const char ch : utf8)
+            out += '%' + QByteArray::number(uchar(ch), 16).rightJustified(2, '0').toUpper();
     }
     return out;
 }
@@ -87,9 +106,8 @@ QJsonValue number(const QString& text, bool isNull)
     return isNull || !ok ? QJsonValue(QJsonValue::Null) : QJsonValue(v);
 }
 
-QString isoWithOffset(const QDateTime& ts)
+QString isoWithOffset(const QDateTime& t)
 {
-    const QDateTime t = ts.isValid() ? ts : QDateTime::currentDateTime();
     const int offset = t.offsetFromUtc();
     const int a = std::abs(offset) / 60;
     return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
@@ -99,8 +117,39 @@ QString isoWithOffset(const QDateTime& ts)
                .arg(a % 60, 2, 10, QLatin1Char('0'));
 }
 
+QString stateTs(const QDateTime& ts)
+{
+    return isoWithOffset(ts.isValid() ? ts : QDateTime::currentDateTime());
+}
+
+// A stored local date ("yyyy.MM.dd") and time ("hh:mm:ss") with the offset
+// of the station's time zone at that local time; null when the columns do
+// not hold a date and time. Rows of a backlog share their date and often
+// their time: the last answer is kept (worker thread only).
+QJsonValue storedTs(const QString& date, const QString& time)
+{
+    thread_local QString lastDate, lastTime;
+    thread_local QJsonValue lastTs;
+    if (date == lastDate && time == lastTime)
+        return lastTs;
+    QJsonValue ts(QJsonValue::Null);
+    if (date.size() == 10 && time.size() == 8 && date.at(4) == QLatin1Char('.') &&
+        date.at(7) == QLatin1Char('.') && time.at(2) == QLatin1Char(':') &&
+        time.at(5) == QLatin1Char(':')) {
+        const QDate d(date.left(4).toInt(), date.mid(5, 2).toInt(), date.mid(8, 2).toInt());
+        const QTime t(time.left(2).toInt(), time.mid(3, 2).toInt(), time.mid(6, 2).toInt());
+        if (d.isValid() && t.isValid())
+            ts = isoWithOffset(QDateTime(d, t));
+    }
+    lastDate = date;
+    lastTime = time;
+    lastTs = ts;
+    return ts;
+}
+
 // One read-only connection to a database file of the station; opened when
-// first needed and again after a failure. Worker thread only.
+// first needed, again after a failure, and again when the file was replaced
+// by another one. Worker thread only.
 class ReadOnlyDb
 {
 public:
@@ -148,6 +197,40 @@ public:
         }
         return true;
     }
+    // The database's identity; empty when it has none (made by an older
+    // station) or cannot be read.
+    QString identity()
+    {
+        std::vector<Row> rows;
+        if (!select("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='DbIdentity'",
+                    {}, &rows) ||
+            rows.empty() || rows[0][0].text != QLatin1String("1"))
+            return {};
+        if (!select(DatabaseIdentity::kSelectSql, {}, &rows) || rows.empty())
+            return {};
+        return rows[0][0].text;
+    }
+    // Closes the connection when the file on disk is no longer the one it
+    // reads (replaced by a copy); the next select opens the new file.
+    void closeIfReplaced()
+    {
+#ifdef Q_OS_UNIX
+        // (On Windows an open database file cannot be replaced.)
+        if (!m_db)
+            return;
+        struct stat st {
+        };
+        if (::stat(QFile::encodeName(m_path).constData(), &st) != 0 || st.st_ino != m_inode ||
+            st.st_dev != m_device) {
+            qCInfo(lcPlant) << m_path << "was replaced; opened again";
+            close();
+        }
+#endif
+    }
+    bool exists() const
+    {
+        return m_db || QFile::exists(m_path);
+    }
 
 private:
     bool open()
@@ -160,6 +243,14 @@ private:
             return false;
         }
         sqlite3_busy_timeout(m_db, kDbBusyTimeoutMs);
+#ifdef Q_OS_UNIX
+        struct stat st {
+        };
+        if (::stat(QFile::encodeName(m_path).constData(), &st) == 0) {
+            m_inode = st.st_ino;
+            m_device = st.st_dev;
+        }
+#endif
         return true;
     }
     void failed(const char* what)
@@ -181,6 +272,10 @@ private:
     QString m_path;
     sqlite3* m_db = nullptr;
     std::map<const char*, sqlite3_stmt*> m_statements;
+#ifdef Q_OS_UNIX
+    ino_t m_inode = 0;
+    dev_t m_device = 0;
+#endif
 };
 
 } // namespace
@@ -188,17 +283,21 @@ private:
 // The worker: MQTT client, database reads and the acknowledged numbers.
 // Thread affinity: run() and everything it calls run in the worker thread;
 // setState(), poke() and requestStop() may be called from any thread. Owns
-// the mosquitto client, the read-only connections and the numbers.
+// the mosquitto client, the read-only connections, the numbers and the store
+// of set-aside messages.
 class PlantLink
 {
 public:
-    PlantLink(const PlantConfig& config, const PlantPublisher::Paths& paths, PlantPublisher* owner)
+    PlantLink(const PlantConfig& config, const PlantPublisher::Paths& paths,
+              const PlantReconnectTiming& timing, PlantPublisher* owner)
         : m_config(config), m_owner(owner),
           m_seqPath(paths.settingsDir + QLatin1String(PlantSeqStore::kFileName)),
           m_settingsDir(paths.settingsDir),
           m_data(paths.dataDir + QLatin1String(WeightHistory::kFileName)),
           m_log(paths.dataDir + QLatin1String(EventLog::kFileName)),
-          m_root(kTopicRoot + topicLevel(config.station) + '/')
+          m_rejectedStore(paths.dataDir + QLatin1String(PlantRejectedStore::kFileName)),
+          m_dataDir(paths.dataDir), m_root(kTopicRoot + topicLevel(config.station) + '/'),
+          m_reconnect(timing, QRandomGenerator::system()->generate())
     {
         m_streams[kDoses].key = PlantSeqStore::kDoses;
         m_streams[kEvents].key = PlantSeqStore::kEvents;
@@ -230,12 +329,25 @@ private:
         std::deque<std::pair<qint64, bool>> inFlight; // seq, acknowledged
         bool more = false;                            // the last read filled its window
     };
+    // A record on the wire, kept until its PUBACK so that it can be set aside.
+    struct Sent {
+        StreamId stream;
+        qint64 seq;
+        QByteArray topic;
+        QByteArray payload;
+    };
     struct DoserState {
         PlantDoserState last;
         bool published = false;
         SteadyClock::time_point nextAllowed{};
     };
-    enum class Reported { Nothing, Up, Down };
+    // The record the broker dropped the connection on, and how many times in
+    // a row.
+    struct Suspect {
+        int stream = -1;
+        qint64 seq = 0;
+        int drops = 0;
+    };
 
     static void onConnect(mosquitto*, void* self, int rc)
     {
@@ -272,39 +384,36 @@ private:
     {
         post([text](PlantPublisher* o) { emit o->eventLogLine(text); });
     }
-    void report(bool up)
+    void setConnection(PlantPublisher::Connection c)
     {
-        if (up) {
-            if (m_reported != Reported::Up)
-                logLine(m_reported == Reported::Down ? PlantPublisher::connectionRestoredLine()
-                                                     : PlantPublisher::connectionMadeLine());
-            m_reported = Reported::Up;
-        } else {
-            if (m_reported == Reported::Up)
-                logLine(PlantPublisher::connectionLostLine());
-            else if (m_reported == Reported::Nothing)
-                logLine(PlantPublisher::noConnectionLine());
-            m_reported = Reported::Down;
-        }
-        const auto c =
-            up ? PlantPublisher::Connection::Connected : PlantPublisher::Connection::NotConnected;
         post([c](PlantPublisher* o) { o->setConnection(c); });
     }
+    void reportLines();
+    void settingsFailed(const QString& problem);
 
     void loadSeqs();
     void saveSeqs(bool force);
-    void startConnection();
+    bool startConnection();
+    QByteArray statusPayload(const char* state) const;
     void connected(int rc);
     void drop(const char* reason);
-    bool publish(const QByteArray& topic, const QByteArray& payload, int qos, bool retain,
-                 int* mid);
+    int publish(const QByteArray& topic, const QByteArray& payload, int qos, bool retain, int* mid);
     void publishRecord(StreamId s, qint64 seq, const QByteArray& topic, const QJsonObject& o);
     void acknowledged(int mid);
+    void recordDone(StreamId id, qint64 seq);
+    void setAside(const Sent& record, const QString& why);
+    int recordsInFlight() const;
+    int room(StreamId s) const;
     void fill(bool due);
     void fillDoses();
     void fillEvents();
     void fillOpens();
     void fillCloses();
+    void updateClosePrefix();
+    void checkDatabases();
+    void checkDatabase(ReadOnlyDb& db, const char* fileName,
+                       std::initializer_list<std::pair<const char*, std::vector<StreamId>>> tables);
+    void restartStreams(const std::vector<StreamId>& streams);
     void publishStates(SteadyClock::time_point now);
     void publishState(const QString& doser, const PlantDoserState& s);
     int loopTimeout(SteadyClock::time_point now);
@@ -316,9 +425,13 @@ private:
     const QString m_settingsDir;
     ReadOnlyDb m_data;
     ReadOnlyDb m_log;
+    PlantRejectedStore m_rejectedStore;
+    const QString m_dataDir;
     const QByteArray m_root;
+    QByteArray m_clientId;
+    PlantReconnect m_reconnect;
 
-    std::mutex m_mutex; // guards m_stop and m_pendingStates
+    std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stop = false;
     std::map<QString, PlantDoserState> m_pendingStates;
@@ -327,20 +440,30 @@ private:
     mosquitto* m_mosq = nullptr;
     bool m_connected = false;
     bool m_dropRequested = false;
+    bool m_settingsFailed = false;
     const char* m_dropReason = "";
     SteadyClock::time_point m_connectDeadline{};
-    SteadyClock::time_point m_nextAttempt{};
-    int m_backoffMs = kReconnectMinMs;
-    Reported m_reported = Reported::Nothing;
+    qint64 m_nextAttemptMs = 0;
 
     Stream m_streams[kStreamCount];
-    std::unordered_map<int, std::pair<StreamId, qint64>> m_mids;
+    std::unordered_map<int, Sent> m_mids;
+    // The close scan: every period up to m_closesScanned had its close
+    // acknowledged except those in m_closesWaiting (open, or the close not
+    // yet acknowledged); m_closesInFlight are on the wire.
+    qint64 m_closesScanned = 0;
+    std::set<qint64> m_closesWaiting;
     std::set<qint64> m_closesInFlight;
-    std::set<qint64> m_closesAckedBeyond;
     bool m_closeScanDue = false;
     SteadyClock::time_point m_nextPoll{};
     std::map<QString, DoserState> m_doserStates;
 
+    // One record at a time after a drop with records in flight.
+    bool m_cautious = false;
+    int m_cautiousLeft = 0;
+    Suspect m_suspect;
+    int m_rejected = 0;
+
+    QMap<QString, PlantSeqStore::Database> m_databases;
     bool m_seqsDirty = false;
     bool m_saveFailed = false;
     SteadyClock::time_point m_nextSave{};
@@ -348,16 +471,34 @@ private:
 
 void PlantLink::run()
 {
-    std::call_once(g_libraryInit, [] { mosquitto_lib_init(); });
+    std::call_once(g_libraryInit, [] {
+        const int rc = mosquitto_lib_init();
+        if (rc != MOSQ_ERR_SUCCESS)
+            qCWarning(lcPlant) << "the MQTT library did not start:" << mosquitto_strerror(rc);
+    });
+    QString idError;
+    m_clientId = PlantClientId::loadOrCreate(m_settingsDir, &idError).toLatin1();
+    if (!idError.isEmpty())
+        logLine(
+            QCoreApplication::translate("PlantPublisher", "MQTT: не удаётся записать файл %1: %2")
+                .arg(QLatin1String(PlantClientId::kFileName), idError));
     loadSeqs();
-    while (!stopping()) {
+    m_rejected = std::max(0, m_rejectedStore.count());
+    if (m_rejected > 0) {
+        const int n = m_rejected;
+        post([n](PlantPublisher* o) { o->setRejected(n); });
+    }
+    while (!stopping() && !m_settingsFailed) {
         const auto now = SteadyClock::now();
+        m_reconnect.tick(nowMs());
+        reportLines();
         if (!m_mosq) {
-            if (now >= m_nextAttempt)
-                startConnection();
+            if (nowMs() >= m_nextAttemptMs && !startConnection())
+                continue;
             if (!m_mosq) {
                 saveSeqs(false);
-                waitFor(kLoopWaitMs);
+                const qint64 until = m_nextAttemptMs - nowMs();
+                waitFor(int(std::clamp<qint64>(until, 1, kLoopWaitMs)));
                 continue;
             }
         }
@@ -375,6 +516,8 @@ void PlantLink::run()
             continue;
         }
         if (m_connected) {
+            if (m_cautious && m_reconnect.hasHeld())
+                m_cautious = false;
             publishStates(SteadyClock::now());
             const bool due = m_poked.exchange(false) || SteadyClock::now() >= m_nextPoll;
             fill(due);
@@ -382,6 +525,42 @@ void PlantLink::run()
         saveSeqs(false);
     }
     shutdown();
+}
+
+void PlantLink::reportLines()
+{
+    for (const PlantReconnect::Report& r : m_reconnect.takeReports()) {
+        switch (r.line) {
+        case PlantReconnect::Line::Made:
+            logLine(PlantPublisher::connectionMadeLine());
+            break;
+        case PlantReconnect::Line::NoConnection:
+            logLine(PlantPublisher::noConnectionLine());
+            break;
+        case PlantReconnect::Line::Lost:
+            logLine(PlantPublisher::connectionLostLine());
+            break;
+        case PlantReconnect::Line::Restored:
+            logLine(PlantPublisher::connectionRestoredLine());
+            break;
+        case PlantReconnect::Line::Unstable:
+            logLine(PlantPublisher::unstableLine(r.drops));
+            break;
+        }
+    }
+}
+
+void PlantLink::settingsFailed(const QString& problem)
+{
+    const QString line = PlantConfigFile::settingsErrorLine(problem);
+    qCWarning(lcPlant) << line;
+    logLine(line);
+    if (m_mosq)
+        mosquitto_destroy(m_mosq);
+    m_mosq = nullptr;
+    m_connected = false;
+    m_settingsFailed = true;
+    setConnection(PlantPublisher::Connection::Off);
 }
 
 int PlantLink::loopTimeout(SteadyClock::time_point now)
@@ -402,14 +581,24 @@ int PlantLink::loopTimeout(SteadyClock::time_point now)
 void PlantLink::loadSeqs()
 {
     QString error;
-    const QMap<QString, qint64> seqs = PlantSeqStore::load(m_seqPath, &error);
+    const PlantSeqStore::State state = PlantSeqStore::loadState(m_seqPath, &error);
     if (!error.isEmpty())
         logLine(
             QCoreApplication::translate(
                 "PlantPublisher", "MQTT: файл %1 не читается (%2); данные будут переданы заново")
                 .arg(QLatin1String(PlantSeqStore::kFileName), error));
     for (Stream& s : m_streams)
-        s.acked = s.sent = seqs.value(QLatin1String(s.key), 0);
+        s.acked = s.sent = state.seqs.value(QLatin1String(s.key), 0);
+    // Files of earlier versions have the prefix only: closes beyond it are
+    // looked at again.
+    m_closesScanned = state.closesScanned >= 0
+                          ? std::max(state.closesScanned, m_streams[kCloses].acked)
+                          : m_streams[kCloses].acked;
+    for (const qint64 id : state.closesWaiting) {
+        if (id > m_streams[kCloses].acked && id <= m_closesScanned)
+            m_closesWaiting.insert(id);
+    }
+    m_databases = state.databases;
 }
 
 void PlantLink::saveSeqs(bool force)
@@ -418,12 +607,15 @@ void PlantLink::saveSeqs(bool force)
     if (!m_seqsDirty || (!force && now < m_nextSave))
         return;
     m_nextSave = now + milliseconds(kSaveIntervalMs);
-    QMap<QString, qint64> seqs;
+    PlantSeqStore::State state;
     for (const Stream& s : m_streams)
-        seqs.insert(QLatin1String(s.key), s.acked);
+        state.seqs.insert(QLatin1String(s.key), s.acked);
+    state.closesScanned = m_closesScanned;
+    state.closesWaiting = QList<qint64>(m_closesWaiting.begin(), m_closesWaiting.end());
+    state.databases = m_databases;
     QString error;
     HomePaths::ensureDir(m_settingsDir);
-    if (PlantSeqStore::save(m_seqPath, seqs, &error)) {
+    if (PlantSeqStore::saveState(m_seqPath, state, &error)) {
         m_seqsDirty = false;
         m_saveFailed = false;
     } else if (!m_saveFailed) {
@@ -434,44 +626,102 @@ void PlantLink::saveSeqs(bool force)
     }
 }
 
-void PlantLink::startConnection()
+QByteArray PlantLink::statusPayload(const char* state) const
 {
-    const QByteArray clientId = "line-station-" + m_config.station.toUtf8();
-    m_mosq = mosquitto_new(clientId.constData(), true, this);
+    const QJsonObject o{{"state", QLatin1String(state)},
+                        {"client_id", QString::fromLatin1(m_clientId)},
+                        {"host", QSysInfo::machineHostName()}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+// Returns false when the settings were refused (the publisher is then off).
+bool PlantLink::startConnection()
+{
+    m_mosq = mosquitto_new(m_clientId.constData(), true, this);
     if (!m_mosq) {
+        if (errno == EINVAL) {
+            settingsFailed(
+                QCoreApplication::translate("PlantPublisher", "идентификатор клиента %1 не принят")
+                    .arg(QString::fromLatin1(m_clientId)));
+            return false;
+        }
         drop("no memory");
-        return;
+        return true;
     }
-    mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-    mosquitto_max_inflight_messages_set(m_mosq, 0); // the streams bound it themselves
+    // The options below only fail on a value out of range: a fault of this
+    // program, logged for its developers.
+    for (const int rc :
+         {mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311),
+          // the streams bound the messages in flight themselves
+          mosquitto_max_inflight_messages_set(m_mosq, 0)}) {
+        if (rc != MOSQ_ERR_SUCCESS)
+            qCWarning(lcPlant) << "mosquitto option refused:" << mosquitto_strerror(rc);
+    }
     mosquitto_connect_callback_set(m_mosq, &PlantLink::onConnect);
     mosquitto_disconnect_callback_set(m_mosq, &PlantLink::onDisconnect);
     mosquitto_publish_callback_set(m_mosq, &PlantLink::onPublish);
     const QByteArray status = m_root + "status";
-    const QByteArray offline = QByteArrayLiteral("\"offline\"");
-    mosquitto_will_set(m_mosq, status.constData(), offline.size(), offline.constData(), kQosRecord,
-                       true);
-    if (!m_config.username.isEmpty())
-        mosquitto_username_pw_set(
-            m_mosq, m_config.username.toUtf8().constData(),
-            m_config.password.isEmpty() ? nullptr : m_config.password.toUtf8().constData());
+    const QByteArray offline = statusPayload("offline");
+    int rc = mosquitto_will_set(m_mosq, status.constData(), int(offline.size()),
+                                offline.constData(), kQosRecord, true);
+    if (rc == MOSQ_ERR_NOMEM) {
+        drop(mosquitto_strerror(rc));
+        return true;
+    }
+    if (rc != MOSQ_ERR_SUCCESS) {
+        settingsFailed(QCoreApplication::translate("PlantPublisher",
+                                                   "имя станции station не принято "
+                                                   "библиотекой MQTT (%1)")
+                           .arg(QString::fromUtf8(mosquitto_strerror(rc))));
+        return false;
+    }
+    if (!m_config.username.isEmpty()) {
+        const QByteArray user = m_config.username.toUtf8();
+        const QByteArray password = m_config.password.toUtf8();
+        rc = mosquitto_username_pw_set(
+            m_mosq, user.constData(), m_config.password.isEmpty() ? nullptr : password.constData());
+        if (rc == MOSQ_ERR_NOMEM) {
+            drop(mosquitto_strerror(rc));
+            return true;
+        }
+        if (rc != MOSQ_ERR_SUCCESS) {
+            settingsFailed(QCoreApplication::translate("PlantPublisher",
+                                                       "имя пользователя или пароль не приняты "
+                                                       "библиотекой MQTT (%1)")
+                               .arg(QString::fromUtf8(mosquitto_strerror(rc))));
+            return false;
+        }
+    }
     if (m_config.tls) {
         const QByteArray cafile = QFile::encodeName(m_config.cafile);
-        const int rc = mosquitto_tls_set(m_mosq, cafile.isEmpty() ? nullptr : cafile.constData(),
-                                         cafile.isEmpty() ? "/etc/ssl/certs" : nullptr, nullptr,
-                                         nullptr, nullptr);
-        if (rc != MOSQ_ERR_SUCCESS) {
+        rc = mosquitto_tls_set(m_mosq, cafile.isEmpty() ? nullptr : cafile.constData(),
+                               cafile.isEmpty() ? "/etc/ssl/certs" : nullptr, nullptr, nullptr,
+                               nullptr);
+        if (rc == MOSQ_ERR_NOMEM) {
             drop(mosquitto_strerror(rc));
-            return;
+            return true;
+        }
+        if (rc != MOSQ_ERR_SUCCESS) {
+            settingsFailed(
+                QCoreApplication::translate("PlantPublisher", "настройка TLS не принята (%1)")
+                    .arg(QString::fromUtf8(mosquitto_strerror(rc))));
+            return false;
         }
     }
     m_dropRequested = false;
     m_connected = false;
     m_connectDeadline = SteadyClock::now() + milliseconds(kConnectTimeoutMs);
-    const int rc = mosquitto_connect_async(m_mosq, m_config.host.toUtf8().constData(),
-                                           m_config.port, kKeepAliveS);
+    rc = mosquitto_connect_async(m_mosq, m_config.host.toUtf8().constData(), m_config.port,
+                                 kKeepAliveS);
+    if (rc == MOSQ_ERR_INVAL) {
+        settingsFailed(QCoreApplication::translate("PlantPublisher",
+                                                   "адрес брокера host или порт port не приняты "
+                                                   "библиотекой MQTT"));
+        return false;
+    }
     if (rc != MOSQ_ERR_SUCCESS)
         drop(rc == MOSQ_ERR_ERRNO ? "connect failed" : mosquitto_strerror(rc));
+    return true;
 }
 
 void PlantLink::connected(int rc)
@@ -482,20 +732,48 @@ void PlantLink::connected(int rc)
         return;
     }
     m_connected = true;
-    m_backoffMs = kReconnectMinMs;
-    qCInfo(lcPlant) << "connected to" << m_config.host << m_config.port;
-    publish(m_root + "status", QByteArrayLiteral("\"online\""), kQosRecord, true, nullptr);
+    qCInfo(lcPlant) << "connected to" << m_config.host << m_config.port << "as" << m_clientId;
+    m_reconnect.connected(nowMs());
+    const int prc = publish(m_root + "status", statusPayload("online"), kQosRecord, true, nullptr);
+    if (prc != MOSQ_ERR_SUCCESS && prc != MOSQ_ERR_NO_CONN && prc != MOSQ_ERR_NOMEM &&
+        prc != MOSQ_ERR_ERRNO) {
+        settingsFailed(QCoreApplication::translate("PlantPublisher",
+                                                   "имя станции station не принято "
+                                                   "библиотекой MQTT (%1)")
+                           .arg(QString::fromUtf8(mosquitto_strerror(prc))));
+        return;
+    }
     for (const auto& [doser, state] : m_doserStates) {
         if (state.published)
             publishState(doser, state.last);
     }
     m_nextPoll = SteadyClock::now();
     m_closeScanDue = true;
-    report(true);
+    reportLines();
+    setConnection(PlantPublisher::Connection::Connected);
 }
 
 void PlantLink::drop(const char* reason)
 {
+    const bool wasUp = m_connected;
+    // A drop while one record was alone on the wire counts against it; a
+    // drop with several on the wire makes the next connection careful.
+    if (wasUp && recordsInFlight() > 0) {
+        if (m_cautious && m_mids.size() == 1 && m_mids.begin()->second.stream != kStreamCount) {
+            const Sent record = m_mids.begin()->second;
+            if (m_suspect.stream == int(record.stream) && m_suspect.seq == record.seq) {
+                ++m_suspect.drops;
+            } else {
+                m_suspect = {int(record.stream), record.seq, 1};
+            }
+            if (m_suspect.drops > PlantPublisher::kRejectAfterDrops) {
+                setAside(record, QString::fromUtf8(reason));
+                m_suspect = {};
+            }
+        }
+        m_cautious = true;
+        m_cautiousLeft = kCautiousRecords;
+    }
     if (m_mosq) {
         mosquitto_destroy(m_mosq);
         m_mosq = nullptr;
@@ -510,33 +788,47 @@ void PlantLink::drop(const char* reason)
         s.more = false;
     }
     m_closesInFlight.clear();
-    m_nextAttempt = SteadyClock::now() + milliseconds(m_backoffMs);
-    m_backoffMs = std::min(m_backoffMs * 2, kReconnectMaxMs);
-    report(false);
+    const qint64 wait = wasUp ? m_reconnect.lost(nowMs()) : m_reconnect.attemptFailed(nowMs());
+    m_nextAttemptMs = nowMs() + wait;
+    reportLines();
+    setConnection(PlantPublisher::Connection::NotConnected);
 }
 
-bool PlantLink::publish(const QByteArray& topic, const QByteArray& payload, int qos, bool retain,
-                        int* mid)
+int PlantLink::publish(const QByteArray& topic, const QByteArray& payload, int qos, bool retain,
+                       int* mid)
 {
-    const int rc = mosquitto_publish(m_mosq, mid, topic.constData(), payload.size(),
+    const int rc = mosquitto_publish(m_mosq, mid, topic.constData(), int(payload.size()),
                                      payload.constData(), qos, retain);
-    if (rc != MOSQ_ERR_SUCCESS) {
+    if (rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_NOMEM || rc == MOSQ_ERR_ERRNO ||
+        rc == MOSQ_ERR_CONN_LOST) {
         m_dropReason = mosquitto_strerror(rc);
         m_dropRequested = true;
-        return false;
     }
-    return true;
+    return rc;
 }
 
 void PlantLink::publishRecord(StreamId s, qint64 seq, const QByteArray& topic, const QJsonObject& o)
 {
     int mid = 0;
-    if (!publish(topic, QJsonDocument(o).toJson(QJsonDocument::Compact), kQosRecord, false, &mid))
+    const QByteArray payload = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    const int rc = publish(topic, payload, kQosRecord, false, &mid);
+    if (m_dropRequested)
         return;
-    m_mids[mid] = {s, seq};
+    if (rc != MOSQ_ERR_SUCCESS) {
+        // Refused here (a topic or size the library will not send): it would
+        // be refused at every try.
+        m_streams[s].inFlight.emplace_back(seq, false);
+        if (s != kCloses)
+            m_streams[s].sent = seq;
+        setAside({s, seq, topic, payload}, QString::fromUtf8(mosquitto_strerror(rc)));
+        return;
+    }
+    m_mids[mid] = {s, seq, topic, payload};
     m_streams[s].inFlight.emplace_back(seq, false);
     if (s != kCloses)
         m_streams[s].sent = seq;
+    else
+        m_closesInFlight.insert(seq);
 }
 
 void PlantLink::acknowledged(int mid)
@@ -544,21 +836,32 @@ void PlantLink::acknowledged(int mid)
     const auto it = m_mids.find(mid);
     if (it == m_mids.end())
         return;
-    const auto [id, seq] = it->second;
+    const StreamId id = it->second.stream;
+    const qint64 seq = it->second.seq;
     m_mids.erase(it);
     if (id == kStreamCount)
         return; // "offline" at stop
+    if (m_suspect.stream == int(id) && m_suspect.seq == seq)
+        m_suspect = {};
+    if (m_cautious && --m_cautiousLeft <= 0)
+        m_cautious = false;
+    recordDone(id, seq);
+}
+
+// The record is off the wire for good: acknowledged or set aside.
+void PlantLink::recordDone(StreamId id, qint64 seq)
+{
     Stream& s = m_streams[id];
     for (auto& f : s.inFlight) {
         if (f.first == seq)
             f.second = true;
     }
     if (id == kCloses) {
-        // Closes are acknowledged in any order of Batch id; the stored
-        // number moves in fillCloses().
+        // Closes are acknowledged in any order of Batch id.
         m_closesInFlight.erase(seq);
-        m_closesAckedBeyond.insert(seq);
+        m_closesWaiting.erase(seq);
         std::erase_if(s.inFlight, [](const auto& f) { return f.second; });
+        updateClosePrefix();
         m_closeScanDue = true;
         return;
     }
@@ -569,16 +872,47 @@ void PlantLink::acknowledged(int mid)
     }
 }
 
+void PlantLink::setAside(const Sent& record, const QString& why)
+{
+    const QString stream = QLatin1String(m_streams[record.stream].key);
+    QString error;
+    if (!m_rejectedStore.add(stream, record.seq, record.topic, record.payload, &error))
+        qCWarning(lcPlant) << "the set-aside message" << stream << record.seq
+                           << "could not be stored:" << error;
+    qCWarning(lcPlant) << "the broker does not take" << stream << record.seq << ":" << why;
+    logLine(PlantPublisher::rejectedLine(stream, record.seq));
+    const int n = ++m_rejected;
+    post([n](PlantPublisher* o) { o->setRejected(n); });
+    recordDone(record.stream, record.seq);
+}
+
+int PlantLink::recordsInFlight() const
+{
+    int n = 0;
+    for (const Stream& s : m_streams)
+        n += int(s.inFlight.size());
+    return n;
+}
+
+int PlantLink::room(StreamId s) const
+{
+    if (m_cautious)
+        return std::max(0, 1 - recordsInFlight());
+    return PlantPublisher::kMaxInFlightPerStream - int(m_streams[s].inFlight.size());
+}
+
 void PlantLink::fill(bool due)
 {
-    if (due)
+    if (due) {
         m_nextPoll = SteadyClock::now() + milliseconds(kPollIntervalMs);
+        checkDatabases();
+    }
     // A stream is read again when it has room for half a window, so that a
     // backlog goes out in large reads.
     auto wants = [&](StreamId s) {
-        const Stream& st = m_streams[s];
-        const auto room = PlantPublisher::kMaxInFlightPerStream - int(st.inFlight.size());
-        return (due || st.more) && room >= PlantPublisher::kMaxInFlightPerStream / 2;
+        const int r = room(s);
+        return (due || m_streams[s].more) &&
+               (m_cautious ? r > 0 : r >= PlantPublisher::kMaxInFlightPerStream / 2);
     };
     if (wants(kDoses))
         fillDoses();
@@ -586,26 +920,27 @@ void PlantLink::fill(bool due)
         fillEvents();
     if (wants(kOpens))
         fillOpens();
-    if (due || m_closeScanDue)
+    if ((due || m_closeScanDue) && room(kCloses) > 0)
         fillCloses();
 }
 
 void PlantLink::fillDoses()
 {
     Stream& s = m_streams[kDoses];
-    const int room = PlantPublisher::kMaxInFlightPerStream - int(s.inFlight.size());
+    const int n = room(kDoses);
     std::vector<ReadOnlyDb::Row> rows;
     if (!m_data.select("SELECT id, batch_id, doser_id, doser_name, date, time, uploaded_weight "
                        "FROM Task WHERE id > ? ORDER BY id LIMIT ?",
-                       {s.sent, room}, &rows))
+                       {s.sent, n}, &rows))
         return;
-    s.more = int(rows.size()) == room;
+    s.more = int(rows.size()) == n;
     for (const auto& r : rows) {
         const qint64 seq = r[0].text.toLongLong();
         QJsonObject o{{"seq", double(seq)},
                       {"period", number(r[1].text, r[1].isNull)},
                       {"date", r[4].text},
                       {"time", r[5].text},
+                      {"ts", storedTs(r[4].text, r[5].text)},
                       {"weight_kg", number(r[6].text, r[6].isNull)},
                       {"doser_id", r[2].text},
                       {"doser_name", r[3].text}};
@@ -618,16 +953,19 @@ void PlantLink::fillDoses()
 void PlantLink::fillEvents()
 {
     Stream& s = m_streams[kEvents];
-    const int room = PlantPublisher::kMaxInFlightPerStream - int(s.inFlight.size());
+    const int n = room(kEvents);
     std::vector<ReadOnlyDb::Row> rows;
     if (!m_log.select("SELECT id, date, time, log_str FROM Log WHERE id > ? ORDER BY id LIMIT ?",
-                      {s.sent, room}, &rows))
+                      {s.sent, n}, &rows))
         return;
-    s.more = int(rows.size()) == room;
+    s.more = int(rows.size()) == n;
     for (const auto& r : rows) {
         const qint64 seq = r[0].text.toLongLong();
-        QJsonObject o{
-            {"seq", double(seq)}, {"date", r[1].text}, {"time", r[2].text}, {"text", r[3].text}};
+        QJsonObject o{{"seq", double(seq)},
+                      {"date", r[1].text},
+                      {"time", r[2].text},
+                      {"ts", storedTs(r[1].text, r[2].text)},
+                      {"text", r[3].text}};
         publishRecord(kEvents, seq, m_root + "event", o);
         if (m_dropRequested)
             return;
@@ -649,6 +987,7 @@ QJsonObject periodMessage(const ReadOnlyDb::Row& r, bool close)
                   {"weight_scale_begin", number(r[5].text, r[5].isNull)},
                   {"decimal_digits_begin", number(r[6].text, r[6].isNull)},
                   {"uploaded_weight_total_begin", number(r[7].text, r[7].isNull)}};
+    const QJsonValue begin = storedTs(r[3].text, r[4].text);
     if (close) {
         o.insert("date_end", r[8].text);
         o.insert("time_end", r[9].text);
@@ -656,25 +995,30 @@ QJsonObject periodMessage(const ReadOnlyDb::Row& r, bool close)
         o.insert("decimal_digits_end", number(r[11].text, r[11].isNull));
         o.insert("uploaded_weight_total_end", number(r[12].text, r[12].isNull));
         o.insert("batch_weight", number(r[13].text, r[13].isNull));
+        o.insert("ts", storedTs(r[8].text, r[9].text));
+        o.insert("ts_begin", begin);
+    } else {
+        o.insert("ts", begin);
     }
     return o;
 }
 
-const char* const kBatchRowsSql =
+const char* const kBatchColumns =
     "SELECT id, doser_id, doser_name, date_begin, time_begin, weight_scale_begin, "
     "decimal_digits_begin, uploaded_weight_total_begin, date_end, time_end, weight_scale_end, "
-    "decimal_digits_end, uploaded_weight_total_end, batch_weight FROM Batch WHERE id > ? "
-    "ORDER BY id LIMIT ?";
+    "decimal_digits_end, uploaded_weight_total_end, batch_weight FROM Batch ";
+const std::string kBatchRowsSql = std::string(kBatchColumns) + "WHERE id > ? ORDER BY id LIMIT ?";
+const std::string kBatchRowSql = std::string(kBatchColumns) + "WHERE id = ?";
 } // namespace
 
 void PlantLink::fillOpens()
 {
     Stream& s = m_streams[kOpens];
-    const int room = PlantPublisher::kMaxInFlightPerStream - int(s.inFlight.size());
+    const int n = room(kOpens);
     std::vector<ReadOnlyDb::Row> rows;
-    if (!m_data.select(kBatchRowsSql, {s.sent, room}, &rows))
+    if (!m_data.select(kBatchRowsSql.c_str(), {s.sent, n}, &rows))
         return;
-    s.more = int(rows.size()) == room;
+    s.more = int(rows.size()) == n;
     for (const auto& r : rows) {
         publishRecord(kOpens, r[0].text.toLongLong(),
                       m_root + "doser/" + topicLevel(r[1].text) + "/period",
@@ -688,35 +1032,150 @@ void PlantLink::fillOpens()
 void PlantLink::fillCloses()
 {
     m_closeScanDue = false;
-    Stream& s = m_streams[kCloses];
     std::vector<ReadOnlyDb::Row> rows;
-    if (!m_data.select(kBatchRowsSql, {s.acked, kPeriodScanRows}, &rows))
-        return;
-    bool prefix = true;
-    for (const auto& r : rows) {
-        const qint64 id = r[0].text.toLongLong();
-        const bool closed = !r[12].isNull;
-        if (prefix && closed && m_closesAckedBeyond.count(id)) {
-            // Every period up to here is closed and its close acknowledged.
-            m_closesAckedBeyond.erase(id);
-            s.acked = id;
-            m_seqsDirty = true;
+    // Periods behind the cursor that were open or whose close went
+    // unacknowledged.
+    const std::vector<qint64> waiting(m_closesWaiting.begin(), m_closesWaiting.end());
+    for (const qint64 id : waiting) {
+        if (room(kCloses) <= 0)
+            return;
+        if (m_closesInFlight.count(id))
+            continue;
+        if (!m_data.select(kBatchRowSql.c_str(), {id}, &rows))
+            return;
+        if (rows.empty()) { // removed: nothing to close
+            m_closesWaiting.erase(id);
+            updateClosePrefix();
             continue;
         }
-        prefix = false;
-        // A close follows its open on the same topic.
-        if (id > m_streams[kOpens].sent)
-            break;
-        if (!closed || m_closesAckedBeyond.count(id) || m_closesInFlight.count(id))
-            continue;
-        if (int(m_closesInFlight.size()) >= PlantPublisher::kMaxInFlightPerStream)
-            break;
-        publishRecord(kCloses, id, m_root + "doser/" + topicLevel(r[1].text) + "/period",
-                      periodMessage(r, true));
+        if (rows[0][12].isNull)
+            continue; // still open
+        publishRecord(kCloses, id, m_root + "doser/" + topicLevel(rows[0][1].text) + "/period",
+                      periodMessage(rows[0], true));
         if (m_dropRequested)
             return;
-        m_closesInFlight.insert(id);
     }
+    // Periods beyond the cursor, up to the last open published (a close
+    // follows its open on the same topic).
+    const qint64 limit = m_streams[kOpens].sent;
+    if (m_closesScanned >= limit || room(kCloses) <= 0)
+        return;
+    if (!m_data.select(kBatchRowsSql.c_str(), {m_closesScanned, kPeriodScanRows}, &rows))
+        return;
+    for (const auto& r : rows) {
+        const qint64 id = r[0].text.toLongLong();
+        if (id > limit)
+            return;
+        const bool closed = !r[12].isNull;
+        if (closed) {
+            if (room(kCloses) <= 0)
+                return; // the cursor stays before it; acknowledgements scan again
+            publishRecord(kCloses, id, m_root + "doser/" + topicLevel(r[1].text) + "/period",
+                          periodMessage(r, true));
+            if (m_dropRequested)
+                return;
+        }
+        // (A close refused at once was set aside: done.)
+        if (!closed || m_closesInFlight.count(id))
+            m_closesWaiting.insert(id);
+        m_closesScanned = id;
+        m_seqsDirty = true;
+    }
+    updateClosePrefix();
+    if (int(rows.size()) == kPeriodScanRows)
+        m_closeScanDue = true; // more rows beyond this page
+}
+
+void PlantLink::updateClosePrefix()
+{
+    Stream& s = m_streams[kCloses];
+    const qint64 prefix = m_closesWaiting.empty() ? m_closesScanned : *m_closesWaiting.begin() - 1;
+    if (prefix != s.acked) {
+        s.acked = prefix;
+        m_seqsDirty = true;
+    }
+}
+
+void PlantLink::checkDatabases()
+{
+    checkDatabase(
+        m_data, WeightHistory::kFileName,
+        {{"SELECT max(id) FROM Task", {kDoses}}, {"SELECT max(id) FROM Batch", {kOpens, kCloses}}});
+    checkDatabase(m_log, EventLog::kFileName, {{"SELECT max(id) FROM Log", {kEvents}}});
+}
+
+void PlantLink::checkDatabase(
+    ReadOnlyDb& db, const char* fileName,
+    std::initializer_list<std::pair<const char*, std::vector<StreamId>>> tables)
+{
+    db.closeIfReplaced();
+    if (!db.exists())
+        return;
+    const QString key = QLatin1String(fileName);
+    PlantSeqStore::Database& stored = m_databases[key];
+    const QString identity = db.identity();
+    bool replaced =
+        !stored.identity.isEmpty() && !identity.isEmpty() && identity != stored.identity;
+    QMap<QString, qint64> newest;
+    std::vector<StreamId> streams;
+    for (const auto& [sql, ids] : tables) {
+        std::vector<ReadOnlyDb::Row> rows;
+        if (!db.select(sql, {}, &rows) || rows.empty())
+            return;
+        const qint64 top = rows[0][0].isNull ? 0 : rows[0][0].text.toLongLong();
+        // "SELECT max(id) FROM Task" -> "Task"
+        const QString table = QString::fromLatin1(sql).section(QLatin1Char(' '), -1);
+        newest.insert(table, top);
+        qint64 floor = stored.newest.value(table, 0);
+        for (const StreamId s : ids) {
+            floor = std::max(floor, m_streams[s].acked);
+            if (s == kCloses)
+                floor = std::max(floor, m_closesScanned);
+            streams.push_back(s);
+        }
+        if (top < floor)
+            replaced = true;
+    }
+    if (replaced) {
+        qCWarning(lcPlant) << fileName << "was replaced or restored; its rows are sent again";
+        logLine(PlantPublisher::databaseReplacedLine(key));
+        restartStreams(streams);
+        stored.identity = identity;
+        stored.newest = newest;
+        m_seqsDirty = true;
+        return;
+    }
+    if (stored.identity.isEmpty() && !identity.isEmpty()) {
+        stored.identity = identity;
+        m_seqsDirty = true;
+    }
+    for (auto it = newest.begin(); it != newest.end(); ++it) {
+        if (it.value() > stored.newest.value(it.key(), -1)) {
+            stored.newest[it.key()] = it.value();
+            m_seqsDirty = true;
+        }
+    }
+}
+
+void PlantLink::restartStreams(const std::vector<StreamId>& streams)
+{
+    for (const StreamId id : streams) {
+        Stream& s = m_streams[id];
+        s.acked = s.sent = 0;
+        s.inFlight.clear();
+        s.more = false;
+        // acknowledgements of what is still on the wire no longer count
+        std::erase_if(m_mids, [id](const auto& m) { return m.second.stream == id; });
+        if (id == kCloses) {
+            m_closesScanned = 0;
+            m_closesWaiting.clear();
+            m_closesInFlight.clear();
+        }
+    }
+    if (m_suspect.stream >= 0 &&
+        std::find(streams.begin(), streams.end(), StreamId(m_suspect.stream)) != streams.end())
+        m_suspect = {};
+    m_closeScanDue = true;
 }
 
 void PlantLink::publishStates(SteadyClock::time_point now)
@@ -747,29 +1206,41 @@ void PlantLink::publishStates(SteadyClock::time_point now)
 
 void PlantLink::publishState(const QString& doser, const PlantDoserState& s)
 {
-    const QJsonObject o{
-        {"weight_kg", s.weightKg},        {"total_kg", s.totalKg},
-        {"per_minute_kg", s.perMinuteKg}, {"working", s.working},
-        {"error_code", s.errorCode},      {"error_text", s.errorText},
-        {"state_text", s.stateText},      {"connection", s.connectionOk ? "ok" : "lost"},
-        {"ts", isoWithOffset(s.ts)}};
-    publish(m_root + "doser/" + topicLevel(doser) + "/state",
-            QJsonDocument(o).toJson(QJsonDocument::Compact), kQosState, true, nullptr);
+    const QJsonObject o{{"weight_kg", s.weightKg},
+                        {"total_kg", s.totalKg},
+                        {"per_minute_kg", s.perMinuteKg},
+                        {"working", s.working},
+                        {"error_code", s.errorCode},
+                        {"error_text", s.errorText},
+                        {"state_text", s.stateText},
+                        {"connection", s.connectionOk ? "ok" : "lost"},
+                        {"ts", stateTs(s.ts)}};
+    const int rc =
+        publish(m_root + "doser/" + topicLevel(doser) + "/state",
+                QJsonDocument(o).toJson(QJsonDocument::Compact), kQosState, true, nullptr);
+    if (rc != MOSQ_ERR_SUCCESS && !m_dropRequested)
+        qCWarning(lcPlant) << "the state of doser" << doser
+                           << "was not sent:" << mosquitto_strerror(rc);
 }
 
 void PlantLink::shutdown()
 {
     if (m_mosq && m_connected) {
         int mid = 0;
-        if (publish(m_root + "status", QByteArrayLiteral("\"offline\""), kQosRecord, true, &mid)) {
-            m_mids[mid] = {kStreamCount, 0};
+        if (publish(m_root + "status", statusPayload("offline"), kQosRecord, true, &mid) ==
+            MOSQ_ERR_SUCCESS) {
+            m_mids[mid] = {kStreamCount, 0, {}, {}};
             const auto deadline = SteadyClock::now() + milliseconds(kStopFlushMs);
             while (m_mids.count(mid) && SteadyClock::now() < deadline &&
                    mosquitto_loop(m_mosq, kLoopWaitMs, 1) == MOSQ_ERR_SUCCESS) {
             }
         }
-        mosquitto_disconnect(m_mosq);
-        mosquitto_loop(m_mosq, 0, 1);
+        // At stop a failure only means the broker hears of it by the keep-alive.
+        const int rc = mosquitto_disconnect(m_mosq);
+        if (rc == MOSQ_ERR_SUCCESS)
+            mosquitto_loop(m_mosq, 0, 1);
+        else
+            qCInfo(lcPlant) << "disconnect at stop:" << mosquitto_strerror(rc);
     }
     if (m_mosq)
         mosquitto_destroy(m_mosq);
@@ -802,6 +1273,31 @@ QString PlantPublisher::noConnectionLine()
     return QCoreApplication::translate("PlantPublisher", "MQTT: нет связи с брокером");
 }
 
+QString PlantPublisher::unstableLine(int drops)
+{
+    return QCoreApplication::translate("PlantPublisher",
+                                       "MQTT: связь нестабильна: %1 обрывов за час")
+        .arg(drops);
+}
+
+QString PlantPublisher::rejectedLine(const QString& stream, qint64 seq)
+{
+    return QCoreApplication::translate("PlantPublisher",
+                                       "MQTT: брокер разрывает связь на сообщении %1 seq=%2; "
+                                       "оно отложено в %3, передача идёт дальше")
+        .arg(stream)
+        .arg(seq)
+        .arg(QLatin1String(PlantRejectedStore::kFileName));
+}
+
+QString PlantPublisher::databaseReplacedLine(const QString& fileName)
+{
+    return QCoreApplication::translate("PlantPublisher",
+                                       "MQTT: база %1 заменена или восстановлена из копии; её "
+                                       "строки передаются заново с первой")
+        .arg(fileName);
+}
+
 PlantPublisher::PlantPublisher(const Paths& paths, QObject* parent)
     : QObject(parent), m_paths(paths)
 {
@@ -820,15 +1316,25 @@ bool PlantPublisher::start()
 {
     if (m_thread)
         return true;
-    const PlantConfigResult r =
-        PlantConfigFile::load(m_paths.settingsDir + QLatin1String(PlantConfigFile::kFileName));
+    return start(
+        PlantConfigFile::load(m_paths.settingsDir + QLatin1String(PlantConfigFile::kFileName)));
+}
+
+bool PlantPublisher::start(const PlantConfigResult& r)
+{
+    if (m_thread)
+        return true;
     if (!r.error.isEmpty()) {
         qCWarning(lcPlant) << r.error;
         emit eventLogLine(r.error);
     }
     if (!r.config.enabled)
         return false;
-    m_link = std::make_unique<PlantLink>(r.config, m_paths, this);
+    if (!r.warning.isEmpty()) {
+        qCWarning(lcPlant) << r.warning;
+        emit eventLogLine(r.warning);
+    }
+    m_link = std::make_unique<PlantLink>(r.config, m_paths, m_timing, this);
     PlantLink* link = m_link.get();
     m_thread = QThread::create([link] { link->run(); });
     m_thread->setObjectName(QStringLiteral("plant-mqtt"));
@@ -847,6 +1353,14 @@ void PlantPublisher::poke()
 {
     if (m_link)
         m_link->poke();
+}
+
+void PlantPublisher::setRejected(int count)
+{
+    if (count == m_rejected)
+        return;
+    m_rejected = count;
+    emit rejectedCountChanged(count);
 }
 
 void PlantPublisher::setConnection(Connection connection)

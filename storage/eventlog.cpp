@@ -1,6 +1,7 @@
 #include "storage/eventlog.h"
 
 #include "platform/homepaths.h"
+#include "storage/databaseidentity.h"
 #include "storage/sqlitedatabase.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,8 @@ SqliteDatabase* openDatabase(const QString& dataDir, bool* ok)
         return nullptr;
     auto* db = new SqliteDatabase(dataDir + QString::fromLatin1(kFileName));
     if (db->isOpen() && db->queryAtStart(QString::fromLatin1(kCreateLogSql)) == 0 &&
-        db->queryAtStart(QString::fromLatin1(kCreateLogIndexSql)) == 0)
+        db->queryAtStart(QString::fromLatin1(kCreateLogIndexSql)) == 0 &&
+        db->queryAtStart(QString::fromLatin1(DatabaseIdentity::kCreateSql)) == 0)
         *ok = true;
     if (db->isReadOnly()) {
         qCWarning(lcEventLog, "%s is open read-only: no event can be recorded",

@@ -20,8 +20,10 @@ namespace EventLog
 
 inline constexpr const char* kFileName = "log.sqlite";
 
+// AUTOINCREMENT in new databases: see WeightHistory::kCreateBatchSql.
 inline constexpr const char* kCreateLogSql =
-    "CREATE TABLE IF NOT EXISTS Log (id INTEGER PRIMARY KEY, date TEXT, time TEXT, log_str TEXT);";
+    "CREATE TABLE IF NOT EXISTS Log (id INTEGER PRIMARY KEY AUTOINCREMENT, date TEXT, time TEXT, "
+    "log_str TEXT);";
 
 // Index for the readers of the log: the logged days and the events of a range
 // of days are found without reading every row.

@@ -1,6 +1,7 @@
 #include "storage/weighthistory.h"
 
 #include "platform/homepaths.h"
+#include "storage/databaseidentity.h"
 #include "storage/sqlitedatabase.h"
 
 #include <QCoreApplication>
@@ -186,7 +187,8 @@ SqliteDatabase* openDatabase(const QString& dataDir, bool* ok)
     if (db->isOpen() && db->queryAtStart(QString::fromLatin1(kCreateBatchSql)) == 0 &&
         db->queryAtStart(QString::fromLatin1(kCreateTaskSql)) == 0 &&
         db->queryAtStart(QString::fromLatin1(kCreateBatchIndexSql)) == 0 &&
-        db->queryAtStart(QString::fromLatin1(kCreateTaskIndexSql)) == 0)
+        db->queryAtStart(QString::fromLatin1(kCreateTaskIndexSql)) == 0 &&
+        db->queryAtStart(QString::fromLatin1(DatabaseIdentity::kCreateSql)) == 0)
         *ok = true;
     if (db->isReadOnly()) {
         // the CREATEs of existing tables succeed on a write-protected file,

@@ -28,8 +28,13 @@ namespace WeightHistory
 // File name of the history database under the data folder.
 inline constexpr const char* kFileName = "data.sqlite";
 
+// New databases take AUTOINCREMENT ids: an id is never used twice, also
+// after the newest rows were removed, so the readers that remember ids (the
+// plant publisher) never take a new row for one they have seen. Tables of
+// existing databases stay as they were made.
 inline constexpr const char* kCreateBatchSql =
-    "CREATE TABLE IF NOT EXISTS Batch (id INTEGER PRIMARY KEY, doser_id TEXT NOT NULL, "
+    "CREATE TABLE IF NOT EXISTS Batch (id INTEGER PRIMARY KEY AUTOINCREMENT, doser_id TEXT NOT "
+    "NULL, "
     "doser_name TEXT NOT NULL, date_begin TEXT NOT NULL, time_begin TEXT NOT NULL, "
     "weight_scale_begin INTEGER NOT NULL, decimal_digits_begin INTEGER NOT NULL, "
     "uploaded_weight_total_begin TEXT NOT NULL, date_end TEXT, time_end TEXT, "
@@ -37,7 +42,8 @@ inline constexpr const char* kCreateBatchSql =
     "batch_weight TEXT);";
 
 inline constexpr const char* kCreateTaskSql =
-    "CREATE TABLE IF NOT EXISTS Task (id INTEGER PRIMARY KEY, batch_id TEXT, doser_id TEXT, "
+    "CREATE TABLE IF NOT EXISTS Task (id INTEGER PRIMARY KEY AUTOINCREMENT, batch_id TEXT, "
+    "doser_id TEXT, "
     "doser_name TEXT, date TEXT, time TEXT, uploaded_weight TEXT);";
 
 // Indexes for the readers of the history: the periods of a range of days and

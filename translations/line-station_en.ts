@@ -1546,15 +1546,19 @@ step</translation>
     </message>
     <message>
         <source>сеть MQTT: связь есть</source>
-        <translation>MQTT network: connected</translation>
+        <translation>MQTT: connected</translation>
     </message>
     <message>
         <source>сеть MQTT: нет связи</source>
-        <translation>MQTT network: not connected</translation>
+        <translation>MQTT: not connected</translation>
     </message>
     <message>
         <source>сеть MQTT: выключена</source>
-        <translation>MQTT network: off</translation>
+        <translation>MQTT: off</translation>
+    </message>
+    <message>
+        <source>сообщения не приняты брокером: %1</source>
+        <translation>messages refused by the broker: %1</translation>
     </message>
 </context>
 <context>
@@ -1792,10 +1796,6 @@ doser parameters</translation>
         <translation>station name (station) missing</translation>
     </message>
     <message>
-        <source>недопустимое имя станции station=%1 (не пустое, до %2 знаков, без &apos;/&apos;, &apos;+&apos;, &apos;#&apos; и управляющих символов)</source>
-        <translation>bad station name station=%1 (not empty, at most %2 characters, no &apos;/&apos;, &apos;+&apos;, &apos;#&apos; or control characters)</translation>
-    </message>
-    <message>
         <source>cafile задан без tls=true</source>
         <translation>cafile given without tls=true</translation>
     </message>
@@ -1818,6 +1818,22 @@ doser parameters</translation>
     <message>
         <source>файл не читается: %1</source>
         <translation>file unreadable: %1</translation>
+    </message>
+    <message>
+        <source>недопустимое имя станции station=%1 (не пустое, до %2 знаков, без &apos;/&apos;, &apos;+&apos;, &apos;#&apos;, управляющих символов и несимволов Юникода)</source>
+        <translation>bad station name station=%1 (not empty, at most %2 characters, no &apos;/&apos;, &apos;+&apos;, &apos;#&apos;, control characters or Unicode non-characters)</translation>
+    </message>
+    <message>
+        <source>неверное значение allow_plain_password=%1 (нужно true или false)</source>
+        <translation>bad value allow_plain_password=%1 (must be true or false)</translation>
+    </message>
+    <message>
+        <source>пароль задан без tls=true и ушёл бы по сети открытым текстом; нужно tls=true (или allow_plain_password=true, если это сделано сознательно)</source>
+        <translation>password given without tls=true: it would go over the network in clear text; set tls=true (or allow_plain_password=true if this is on purpose)</translation>
+    </message>
+    <message>
+        <source>MQTT: пароль передаётся брокеру без шифрования (allow_plain_password=true в plant.ini)</source>
+        <translation>MQTT: the password goes to the broker unencrypted (allow_plain_password=true in plant.ini)</translation>
     </message>
 </context>
 <context>
@@ -1845,6 +1861,38 @@ doser parameters</translation>
     <message>
         <source>MQTT: нет связи с брокером</source>
         <translation>MQTT: no connection to the broker</translation>
+    </message>
+    <message>
+        <source>идентификатор клиента %1 не принят</source>
+        <translation>client id %1 refused</translation>
+    </message>
+    <message>
+        <source>имя станции station не принято библиотекой MQTT (%1)</source>
+        <translation>station name (station) refused by the MQTT library (%1)</translation>
+    </message>
+    <message>
+        <source>имя пользователя или пароль не приняты библиотекой MQTT (%1)</source>
+        <translation>user name or password refused by the MQTT library (%1)</translation>
+    </message>
+    <message>
+        <source>настройка TLS не принята (%1)</source>
+        <translation>TLS settings refused (%1)</translation>
+    </message>
+    <message>
+        <source>адрес брокера host или порт port не приняты библиотекой MQTT</source>
+        <translation>broker address (host) or port (port) refused by the MQTT library</translation>
+    </message>
+    <message>
+        <source>MQTT: связь нестабильна: %1 обрывов за час</source>
+        <translation>MQTT: connection unstable: %1 drops in an hour</translation>
+    </message>
+    <message>
+        <source>MQTT: брокер разрывает связь на сообщении %1 seq=%2; оно отложено в %3, передача идёт дальше</source>
+        <translation>MQTT: the broker drops the connection on message %1 seq=%2; it is set aside in %3 and publishing goes on</translation>
+    </message>
+    <message>
+        <source>MQTT: база %1 заменена или восстановлена из копии; её строки передаются заново с первой</source>
+        <translation>MQTT: database %1 was replaced or restored from a copy; its rows are published again from the first</translation>
     </message>
 </context>
 <context>

@@ -5,15 +5,18 @@
 //     the publisher has stored the last acknowledged seq;
 //  2. the CPU cost of publishing one doser's state at 20 updates a second
 //     (coalesced to 5 messages a second), as % of one core, against the same
-//     process with the publisher connected and idle.
+//     process with the publisher connected and idle; and the publisher's
+//     worker thread alone (its database polls, keep-alive and publishing).
 //   build/bench_plant [doses] [cpu-seconds]
 #include "plant/plantfixture.h"
 #include "plant/plantpublisher.h"
 #include "plant/plantseqstore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -37,10 +40,28 @@ double cpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// CPU seconds of this process's threads named name (the publisher's worker
+// is "plant-mqtt"), from /proc (schedstat: nanoseconds on a CPU).
+double threadCpuSeconds(const char* name)
+{
+    double total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
+            continue;
+        QFile stat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly))
+            total += double(stat.readAll().split(' ').value(0).toLongLong()) / 1e9;
+    }
+    return total;
+}
+
 // CPU share of this process over seconds of the event loop while a timer
 // makes the doser state at kUpdatesPerSecond, as the station's poll does;
-// the state goes to the publisher when publish is set.
-double cpuShare(PlantPublisher* publisher, int seconds, bool publish)
+// the state goes to the publisher when publish is set. *workerShare: the
+// publisher's worker thread alone.
+double cpuShare(PlantPublisher* publisher, int seconds, bool publish, double* workerShare)
 {
     PlantDoserState s;
     s.working = true;
@@ -57,6 +78,7 @@ double cpuShare(PlantPublisher* publisher, int seconds, bool publish)
             publisher->publishDoserState(QStringLiteral("1000"), s);
     });
     const double cpu0 = cpuSeconds();
+    const double worker0 = threadCpuSeconds("plant-mqtt");
     QElapsedTimer wall;
     wall.start();
     feed.start(1000 / kUpdatesPerSecond);
@@ -65,7 +87,9 @@ double cpuShare(PlantPublisher* publisher, int seconds, bool publish)
     QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
     loop.exec();
     feed.stop();
-    return 100.0 * (cpuSeconds() - cpu0) / (wall.elapsed() / 1000.0);
+    const double elapsed = wall.elapsed() / 1000.0;
+    *workerShare = 100.0 * (threadCpuSeconds("plant-mqtt") - worker0) / elapsed;
+    return 100.0 * (cpuSeconds() - cpu0) / elapsed;
 }
 
 } // namespace
@@ -121,9 +145,10 @@ int main(int argc, char** argv)
                     "%.2f s, last seq stored after %.2f s (target <= 10 s; %zu messages "
                     "received)\n",
                     doses, delivered, stored, sub.count());
-        std::printf("  the first dose arrived %.2f s after the broker's start (reconnect wait); "
-                    "from there %.0f doses/s\n",
-                    first, doses / std::max(0.001, delivered - first));
+        std::printf("  the first dose arrived %.2f s after the broker's start (the reconnect wait, "
+                    "1 s doubling up to 60 s); from the first dose to the last %.2f s "
+                    "(%.0f doses/s)\n",
+                    first, delivered - first, doses / std::max(0.001, delivered - first));
     }
 
     // 2. CPU of the doser state.
@@ -134,11 +159,15 @@ int main(int argc, char** argv)
             [&] { return publisher.connection() == PlantPublisher::Connection::Connected; },
             kConnectTimeoutMs);
         QTest::qWait(1000);
-        const double idle = cpuShare(&publisher, cpuWindow, false);
-        const double feeding = cpuShare(&publisher, cpuWindow, true);
+        double idleWorker = 0, feedingWorker = 0;
+        const double idle = cpuShare(&publisher, cpuWindow, false, &idleWorker);
+        const double feeding = cpuShare(&publisher, cpuWindow, true, &feedingWorker);
         std::printf("CPU over %d s each, state made at %d/s: not published %.3f %% of a core, "
                     "published %.3f %%: publishing costs %.3f %% (target <= 0.3 %%)\n",
                     cpuWindow, kUpdatesPerSecond, idle, feeding, feeding - idle);
+        std::printf("  the publisher's worker thread alone: %.3f %% of a core idle, %.3f %% "
+                    "while publishing the state\n",
+                    idleWorker, feedingWorker);
     }
     return 0;
 }

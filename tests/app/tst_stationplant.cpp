@@ -18,6 +18,7 @@
 #include "common/modalanswerer.h"
 #include "devices/velk21device.h"
 #include "plant/plantfixture.h"
+#include "plant/plantrejectedstore.h"
 #include "storage/sqlitedatabase.h"
 
 namespace
@@ -132,11 +133,41 @@ private slots:
         QCOMPARE(answerer.texts(), QStringList{});
         QVERIFY(!m_line->plantFeed());
         QCOMPARE(plantStatusText(), QStringLiteral("сеть MQTT: выключена"));
+        QVERIFY(!m_line->findChild<QLabel*>(QStringLiteral("plantRejected"))->isVisible());
         // no publisher thread, no acknowledged numbers, no MQTT line in the log
         QVERIFY(!QFile::exists(home.path() + QStringLiteral("/settings/plant-acked.json")));
         for (const QStringList& r :
              rows(m_eventLog.get(), QStringLiteral("SELECT log_str FROM Log"), 1))
             QVERIFY2(!r[0].startsWith(QLatin1String("MQTT")), qPrintable(r[0]));
+    }
+
+    // Messages the broker refused (set aside in earlier runs) are counted on
+    // the status line, under the plant lamp; none: no line.
+    void refusedMessagesCountedOnTheStatusLine()
+    {
+        QTemporaryDir home;
+        qputenv("LINE_STATION_HOME", home.path().toLocal8Bit());
+        QVERIFY(QDir().mkpath(home.path() + QStringLiteral("/settings")));
+        QVERIFY(QDir().mkpath(home.path() + QStringLiteral("/data")));
+        QFile ini(home.path() + QStringLiteral("/settings/plant.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        // No broker on that port: the count does not need one.
+        ini.write("[mqtt]\nhost=127.0.0.1\nport=" + QByteArray::number(PlantFixture::freePort()) +
+                  "\nstation=line1\n");
+        ini.close();
+        {
+            PlantRejectedStore store(home.path() + QStringLiteral("/data/") +
+                                     QLatin1String(PlantRejectedStore::kFileName));
+            QString error;
+            QVERIFY(store.add(QStringLiteral("events"), 2, "t", "{}", &error));
+            QVERIFY(store.add(QStringLiteral("doses"), 7, "t", "{}", &error));
+        }
+        ModalAnswerer answerer;
+        startStation();
+        auto* label = m_line->findChild<QLabel*>(QStringLiteral("plantRejected"));
+        QVERIFY(label);
+        QVERIFY(QTest::qWaitFor([&] { return label->isVisible(); }, kPublishTimeoutMs));
+        QCOMPARE(label->text(), QStringLiteral("сообщения не приняты брокером: 2"));
     }
 
     void publishesStatusStateDosesAndEvents()
@@ -164,7 +195,8 @@ private slots:
         QVERIFY2(QTest::qWaitFor(
                      [&] {
                          for (const auto& m : sub.messages())
-                             if (m.topic == root + "status" && m.payload == "\"online\"")
+                             if (m.topic == root + "status" &&
+                                 m.json().value("state").toString() == QLatin1String("online"))
                                  return true;
                          return false;
                      },
@@ -177,7 +209,8 @@ private slots:
         {
             PlantFixture::Subscriber late("late", broker.port(), root + "status");
             QVERIFY(QTest::qWaitFor([&] { return late.count() > 0; }, kPublishTimeoutMs));
-            QCOMPARE(late.messages().front().payload, QByteArray("\"online\""));
+            QCOMPARE(late.messages().front().json().value("state").toString(),
+                     QStringLiteral("online"));
             QVERIFY(late.messages().front().retained);
         }
 

@@ -6,11 +6,13 @@
 //
 // Thread affinity: the test thread; the subscriber's callbacks run in
 // libmosquitto's thread and only append under a mutex.
+#include "storage/databaseidentity.h"
 #include "storage/eventlog.h"
 #include "storage/sqlitedatabase.h"
 #include "storage/weighthistory.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,14 +20,16 @@
 #include <QTest>
 #include <arpa/inet.h>
 #include <atomic>
+#include <csignal>
 #include <memory>
 #include <mosquitto.h>
 #include <mutex>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pwd.h>
-#include <csignal>
 #include <set>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -237,9 +241,30 @@ public:
         m_data = std::make_unique<SqliteDatabase>(dataDir() + WeightHistory::kFileName);
         m_data->query(WeightHistory::kCreateBatchSql);
         m_data->query(WeightHistory::kCreateTaskSql);
+        m_data->query(DatabaseIdentity::kCreateSql);
+        openLog();
+    }
+    // The event log made as the station makes it (with its identity).
+    void openLog()
+    {
         m_log = std::make_unique<SqliteDatabase>(dataDir() + EventLog::kFileName);
         m_log->query(EventLog::kCreateLogSql);
+        m_log->query(DatabaseIdentity::kCreateSql);
     }
+    // Puts the file at path in place of log.sqlite (a restore from a copy,
+    // or another database), as a new file.
+    bool replaceLog(const QString& path)
+    {
+        m_log.reset();
+        const QString target = dataDir() + EventLog::kFileName;
+        if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) !=
+            0)
+            return false;
+        openLog();
+        return true;
+    }
+    // A copy of log.sqlite at path.
+    bool copyLog(const QString& path) { return QFile::copy(dataDir() + EventLog::kFileName, path); }
     QString settingsDir() const { return m_root + "/settings/"; }
     QString dataDir() const { return m_root + "/data/"; }
 
@@ -319,6 +344,122 @@ private:
     QString m_root;
     std::unique_ptr<SqliteDatabase> m_data;
     std::unique_ptr<SqliteDatabase> m_log;
+};
+
+// A broker of the test's own for what mosquitto cannot be made to do: it
+// takes every connection (MQTT 3.1.1: CONNACK, PUBACK, PINGRESP), holds it
+// for holdMs and then closes it. Records when each connection was taken.
+// Thread affinity: its own thread; the accessors lock.
+class ScriptedBroker
+{
+public:
+    explicit ScriptedBroker(int holdMs) : m_holdMs(holdMs)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int one = 1;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) == 0 &&
+            ::listen(m_fd, 4) == 0)
+            m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~ScriptedBroker()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_fd);
+    }
+    int port() const { return m_port; }
+    int connections()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_connections;
+    }
+
+private:
+    static constexpr int kPollMs = 10;
+
+    void run()
+    {
+        while (!m_stop) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, kPollMs) <= 0)
+                continue;
+            const int c = ::accept(m_fd, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            serve(c);
+            ::close(c);
+        }
+    }
+    // One connection: answers until the hold time is over, then closes.
+    void serve(int c)
+    {
+        QByteArray in;
+        bool accepted = false;
+        QElapsedTimer held;
+        while (!m_stop && (!accepted || held.elapsed() < m_holdMs)) {
+            pollfd p{c, POLLIN, 0};
+            if (::poll(&p, 1, kPollMs) > 0) {
+                char buf[4096];
+                const ssize_t n = ::read(c, buf, sizeof buf);
+                if (n <= 0)
+                    return;
+                in.append(buf, int(n));
+            }
+            // Whole packets: fixed header, remaining length, body.
+            while (in.size() >= 2) {
+                qint64 length = 0;
+                int shift = 0, i = 1;
+                bool complete = false;
+                for (; i < in.size() && i <= 4; ++i) {
+                    length |= qint64(uchar(in[i]) & 0x7f) << shift;
+                    shift += 7;
+                    if (!(uchar(in[i]) & 0x80)) {
+                        complete = true;
+                        break;
+                    }
+                }
+                if (!complete || in.size() < i + 1 + length)
+                    break;
+                const uchar type = uchar(in[0]) >> 4;
+                const uchar flags = uchar(in[0]) & 0x0f;
+                const QByteArray body = in.mid(i + 1, int(length));
+                in.remove(0, i + 1 + int(length));
+                if (type == 1) { // CONNECT
+                    send(c, QByteArray("\x20\x02\x00\x00", 4));
+                    accepted = true;
+                    held.start();
+                    std::lock_guard lock(m_mutex);
+                    ++m_connections;
+                } else if (type == 3 && (flags & 0x06) && body.size() >= 2) { // PUBLISH, QoS 1
+                    const int topicLength = (uchar(body[0]) << 8) | uchar(body[1]);
+                    send(c, QByteArray("\x40\x02", 2) + body.mid(2 + topicLength, 2));
+                } else if (type == 12) { // PINGREQ
+                    send(c, QByteArray("\xd0\x00", 2));
+                } else if (type == 14) { // DISCONNECT
+                    return;
+                }
+            }
+        }
+    }
+    static void send(int c, const QByteArray& b)
+    {
+        (void)!::write(c, b.constData(), size_t(b.size()));
+    }
+
+    int m_fd = -1;
+    int m_port = 0;
+    const int m_holdMs;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    int m_connections = 0;
+    std::thread m_thread;
 };
 
 // The seq of each message, in the order received.

@@ -9,10 +9,15 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <mosquitto.h>
 
 class TestPlantConfig : public QObject
 {
     Q_OBJECT
+
+    // U+FFFD is valid MQTT text, but in plant.ini it stands for a byte the
+    // decoder could not read: refused by the check only.
+    static QString replacementName() { return QString("a") + QChar(0xfffd); }
 
     QTemporaryDir m_dir;
 
@@ -47,8 +52,12 @@ private slots:
         QTest::newRow("tls default port") << QByteArray("[mqtt]\nhost=h\nstation=s\ntls=true\n")
                                           << "h" << 8883 << "s" << true << "";
         QTest::newRow("password verbatim")
-            << QByteArray("[mqtt]\nhost=h\nstation=s\nusername=u\npassword= a,b;\"c\"\\d \n") << "h"
-            << 1883 << "s" << false << " a,b;\"c\"\\d ";
+            << QByteArray("[mqtt]\nhost=h\nstation=s\nusername=u\ntls=true\n"
+                          "password= a,b;\"c\"\\d \n")
+            << "h" << 8883 << "s" << true << " a,b;\"c\"\\d ";
+        QTest::newRow("emoji and cyrillic station")
+            << QByteArray("[mqtt]\nhost=h\nstation=Линия \xf0\x9f\x98\x80\n") << "h" << 1883
+            << "Линия 😀" << false << "";
         QTest::newRow("other sections ignored")
             << QByteArray("[other]\nhost=x\nfoo=bar\n[mqtt]\nhost=h\nstation=s\n") << "h" << 1883
             << "s" << false << "";
@@ -128,6 +137,32 @@ private slots:
         QTest::newRow("host with space")
             << QByteArray("[mqtt]\nhost=a b\nstation=s\n") << priv << "host=«a b»";
         QTest::newRow("not UTF-8") << base + "station=\xff\xfe\n" << priv << "UTF-8";
+        // What libmosquitto refuses in a client id or topic: it would never
+        // connect, so it is a settings error, not "no connection".
+        QTest::newRow("station U+FFFF") << base + "station=a\xef\xbf\xbf\n"
+                                        << priv << "station=«a\\uFFFF»";
+        QTest::newRow("station U+FFFE") << base + "station=\xef\xbf\xbe\n"
+                                        << priv << "station=«\\uFFFE»";
+        QTest::newRow("station U+FDD0") << base + "station=\xef\xb7\x90x\n"
+                                        << priv << "station=«\\uFDD0x»";
+        QTest::newRow("station U+1FFFE") << base + "station=\xf0\x9f\xbf\xbe\n"
+                                         << priv << "station=«\\u1FFFE»";
+        QTest::newRow("station U+10FFFF") << base + "station=\xf4\x8f\xbf\xbf\n"
+                                          << priv << "station=«\\u10FFFF»";
+        QTest::newRow("station C1 control") << base + "station=a\xc2\x85"
+                                                      "b\n"
+                                            << priv << "station=«a\\x85b»";
+        QTest::newRow("station surrogate as UTF-8") << base + "station=\xed\xa0\x80\n"
+                                                    << priv << "UTF-8";
+        QTest::newRow("username non-character") << base + "station=s\nusername=u\xef\xbf\xbf\n"
+                                                << priv << "имя пользователя";
+        QTest::newRow("password without TLS") << base + "station=s\nusername=u\npassword=Secret1\n"
+                                              << priv << "allow_plain_password=true";
+        QTest::newRow("password without TLS, allowed off")
+            << base + "station=s\nusername=u\npassword=Secret1\nallow_plain_password=false\n"
+            << priv << "без tls=true";
+        QTest::newRow("allow_plain_password yes") << base + "station=s\nallow_plain_password=yes\n"
+                                                  << priv << "allow_plain_password=«yes»";
     }
     void badValuesGiveOneLineAndOff()
     {
@@ -153,12 +188,63 @@ private slots:
     void passwordInPrivateFileIsAccepted()
     {
         const QString settings =
-            writeIni("[mqtt]\nhost=127.0.0.1\nstation=s\nusername=u\npassword=Secret1\n",
+            writeIni("[mqtt]\nhost=127.0.0.1\nstation=s\nusername=u\npassword=Secret1\ntls=true\n",
                      QFile::ReadOwner | QFile::WriteOwner);
         const PlantConfigResult r = PlantConfigFile::load(settings + "plant.ini");
         QCOMPARE(r.error, QString());
+        QCOMPARE(r.warning, QString());
         QVERIFY(r.config.enabled);
         QCOMPARE(r.config.password, QString("Secret1"));
+    }
+
+    // A password in the clear on purpose: accepted, and said at every start.
+    void plainPasswordAllowedIsLoggedAtEveryStart()
+    {
+        const QString settings = writeIni("[mqtt]\nhost=127.0.0.1\nport=9\nstation=s\nusername=u\n"
+                                          "password=Secret1\nallow_plain_password=true\n",
+                                          QFile::ReadOwner | QFile::WriteOwner);
+        for (int start = 0; start < 2; ++start) {
+            PlantPublisher p({settings, m_dir.path() + "/data/"});
+            QSignalSpy lines(&p, &PlantPublisher::eventLogLine);
+            QVERIFY(p.start());
+            QVERIFY(lines.count() >= 1);
+            const QString line = lines.at(0).at(0).toString();
+            QVERIFY2(line.contains("без шифрования"), qPrintable(line));
+            QVERIFY2(!line.contains("Secret1"), qPrintable(line));
+        }
+    }
+
+    // The check agrees with the library: every name it takes, libmosquitto
+    // takes as a topic level of the last will; every name it refuses for a
+    // character, libmosquitto refuses too.
+    void stationCheckAgreesWithTheLibrary_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("valid");
+        auto cp = [](char32_t c) { return QString("a") + QString::fromUcs4(&c, 1); };
+        QTest::newRow("plain") << "line1" << true;
+        QTest::newRow("cyrillic") << "Линия" << true;
+        QTest::newRow("emoji") << cp(0x1f600) << true;
+        QTest::newRow("BOM") << cp(0xfeff) << true;
+        QTest::newRow("no-break space") << cp(0xa0) << true;
+        QTest::newRow("U+FFFD") << cp(0xfffd) << false;
+        for (const char32_t c : {0xfffeU, 0xffffU, 0xfdd0U, 0xfdefU, 0x1fffeU, 0x2ffffU, 0x10fffeU,
+                                 0x10ffffU, 0x85U, 0x9fU, 0x1U, 0x7fU})
+            QTest::addRow("U+%04X", uint(c)) << cp(c) << false;
+    }
+    void stationCheckAgreesWithTheLibrary()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, valid);
+        QCOMPARE(PlantConfigFile::isValidTopicLevel(name), valid);
+        mosquitto_lib_init();
+        mosquitto* m = mosquitto_new("agree", true, nullptr);
+        QVERIFY(m);
+        const QByteArray topic = "line-station/" + name.toUtf8() + "/status";
+        const int rc = mosquitto_will_set(m, topic.constData(), 1, "x", 1, true);
+        mosquitto_destroy(m);
+        if (name != replacementName())
+            QCOMPARE(rc == MOSQ_ERR_SUCCESS, valid);
     }
 
     void topicLevels_data()

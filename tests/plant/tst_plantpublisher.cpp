@@ -2,9 +2,12 @@
 // will, every dose, event and period of a database delivered with its seq,
 // a broker outage and a restart of the publisher without a loss, the
 // doser state retained and coalesced, TLS with a throw-away CA.
+#include "plant/plantclientid.h"
 #include "plant/plantpublisher.h"
+#include "plant/plantrejectedstore.h"
 #include "plant/plantseqstore.h"
 #include "plantfixture.h"
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -31,6 +34,19 @@ constexpr int kQuietMs = 1500;
 constexpr int kInFlightFillMs = 300;
 // Longest wait for openssl.
 constexpr int kOpensslTimeoutMs = 30000;
+// The reconnect policy at 1/20 of its times: waits from 50 ms to 3 s, a
+// connection holds after 3 s, a summary every 3 minutes.
+constexpr PlantReconnectTiming kQuickTiming{50, 3000, 3000, 180000, 0.25};
+// How long the flapping broker is watched: two minutes at that scale.
+constexpr int kFlapWatchMs = 6000;
+
+QStringList texts(const QSignalSpy& lines)
+{
+    QStringList out;
+    for (const auto& l : lines)
+        out << l.at(0).toString();
+    return out;
+}
 } // namespace
 
 class TestPlantPublisher : public QObject
@@ -70,7 +86,7 @@ private slots:
         // A late subscriber gets "online" as the retained value.
         Subscriber sub("status-sub", broker.port(), "line-station/#");
         QVERIFY(QTest::qWaitFor([&] { return !sub.on("/status").empty(); }, kDeliveryTimeoutMs));
-        QCOMPARE(sub.on("/status").back().payload, QByteArray("\"online\""));
+        QCOMPARE(sub.on("/status").back().json().value("state").toString(), QString("online"));
         QVERIFY(sub.on("/status").back().retained);
         QCOMPARE(sub.on("/status").back().topic, QByteArray("line-station/line1/status"));
 
@@ -78,7 +94,10 @@ private slots:
         ::kill(pid_t(station.processId()), SIGKILL);
         QVERIFY(station.waitForFinished());
         QVERIFY(QTest::qWaitFor([&] { return sub.on("/status").size() >= 2; }, kDeliveryTimeoutMs));
-        QCOMPARE(sub.on("/status").back().payload, QByteArray("\"offline\""));
+        QCOMPARE(sub.on("/status").back().json().value("state").toString(), QString("offline"));
+        // The will names the same client as "online".
+        QCOMPARE(sub.on("/status").back().json().value("client_id"),
+                 sub.on("/status").front().json().value("client_id"));
     }
 
     void cleanStopSetsOffline()
@@ -99,11 +118,11 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return !sub.messages().empty(); }, kDeliveryTimeoutMs));
         }
         QVERIFY(QTest::qWaitFor([&] { return sub.messages().size() >= 2; }, kDeliveryTimeoutMs));
-        QCOMPARE(sub.messages().back().payload, QByteArray("\"offline\""));
+        QCOMPARE(sub.messages().back().json().value("state").toString(), QString("offline"));
         // Retained: a new subscriber sees "offline" too.
         Subscriber late("stop-late", broker.port(), "line-station/+/status");
         QVERIFY(QTest::qWaitFor([&] { return !late.messages().empty(); }, kDeliveryTimeoutMs));
-        QCOMPARE(late.messages().back().payload, QByteArray("\"offline\""));
+        QCOMPARE(late.messages().back().json().value("state").toString(), QString("offline"));
     }
 
     void everyRowDeliveredOnceWithItsSeq()
@@ -213,6 +232,7 @@ private slots:
         home.writeBrokerIni(broker.port());
         Subscriber sub("outage-sub", broker.port(), "line-station/#");
         PlantPublisher p({home.settingsDir(), home.dataDir()});
+        p.setReconnectTiming(kQuickTiming);
         QSignalSpy lines(&p, &PlantPublisher::eventLogLine);
         QVERIFY(p.start());
         QVERIFY(waitConnected(p));
@@ -229,8 +249,8 @@ private slots:
         addSome(50);
         QVERIFY(QTest::qWaitFor([&] { return sub.on("/dose").size() >= 20; }, kDeliveryTimeoutMs));
         addSome(50);
-        QVERIFY(QTest::qWaitFor(
-            [&] { return distinct(seqs(sub.on("/dose"))) >= size_t(doses); }, kDeliveryTimeoutMs));
+        QVERIFY(QTest::qWaitFor([&] { return distinct(seqs(sub.on("/dose"))) >= size_t(doses); },
+                                kDeliveryTimeoutMs));
         // A backlog handed to the publisher while the broker is held, so that
         // the broker goes while messages are in flight, however fast the
         // publisher is.
@@ -271,7 +291,8 @@ private slots:
                 QCOMPARE(m.payload, first[s]);
             first[s] = m.payload;
         }
-        // One line when the connection went, one when it came back.
+        // One line when the connection went, one when it came back and held.
+        QVERIFY(QTest::qWaitFor([&] { return lines.count() >= 3; }, kDeliveryTimeoutMs));
         QStringList texts;
         for (const auto& l : lines)
             texts << l.at(0).toString();
@@ -474,12 +495,403 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !sub.on("/dose").empty(); }, kDeliveryTimeoutMs));
         QCOMPARE(sub.on("/dose").front().json().value("weight_kg").toDouble(), 2.5);
     }
+    // A broker that takes the connection and drops it after a hold time
+    // (a table of hold times, the policy's times compressed 20 times): the
+    // attempts thin out and the event log gets one "lost", never one line
+    // per cycle.
+    void flappingBrokerNoStormNoFlood_data()
+    {
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<int>("maxConnections");
+        QTest::addColumn<QStringList>("expected");
+        const QString made = PlantPublisher::connectionMadeLine();
+        const QString lost = PlantPublisher::connectionLostLine();
+        const QString restored = PlantPublisher::connectionRestoredLine();
+        // Waits 50, 100, ... 1600 ms, then 3 s (minus up to a quarter).
+        QTest::newRow("held 0.3 s (scaled)") << 15 << 8 << QStringList{made, lost};
+        QTest::newRow("held 5 s (scaled)") << 250 << 7 << QStringList{made, lost};
+        QTest::newRow("held 30 s (scaled)") << 1500 << 4 << QStringList{made, lost};
+        // Held 90 s (scaled): past the hold, so restored, the wait back at
+        // the shortest, and lost again at the next drop.
+        QTest::newRow("held 90 s (scaled)") << 4500 << 3 << QStringList{made, lost, restored, lost};
+    }
+    void flappingBrokerNoStormNoFlood()
+    {
+        QFETCH(int, holdMs);
+        QFETCH(int, maxConnections);
+        QFETCH(QStringList, expected);
+        Home home(path("home"));
+        ScriptedBroker broker(holdMs);
+        QVERIFY(broker.port() > 0);
+        home.writeBrokerIni(broker.port());
+        PlantPublisher p({home.settingsDir(), home.dataDir()});
+        p.setReconnectTiming(kQuickTiming);
+        QSignalSpy lines(&p, &PlantPublisher::eventLogLine);
+        QVERIFY(p.start());
+        QVERIFY(QTest::qWaitFor([&] { return broker.connections() >= 1; }, kConnectTimeoutMs));
+        const int watch = holdMs > kQuickTiming.holdMs ? 2 * holdMs + 1500 : kFlapWatchMs;
+        QTest::qWait(watch);
+        QVERIFY2(broker.connections() <= maxConnections,
+                 qPrintable(QString::number(broker.connections())));
+        QVERIFY(broker.connections() >= 2);
+        QCOMPARE(texts(lines), expected);
+    }
+
+    // While it flaps, at most one summary per period, with the drops counted.
+    void flappingBrokerSummaryOncePerPeriod()
+    {
+        Home home(path("home"));
+        ScriptedBroker broker(15);
+        home.writeBrokerIni(broker.port());
+        PlantPublisher p({home.settingsDir(), home.dataDir()});
+        // A "period" of 2.5 s and waits of at most 200 ms.
+        p.setReconnectTiming({50, 200, 3000, 2500, 0.25});
+        QSignalSpy lines(&p, &PlantPublisher::eventLogLine);
+        QVERIFY(p.start());
+        QVERIFY(QTest::qWaitFor([&] { return lines.count() >= 3; }, kDeliveryTimeoutMs));
+        const QStringList got = texts(lines);
+        QCOMPARE(got.mid(0, 2), (QStringList{PlantPublisher::connectionMadeLine(),
+                                             PlantPublisher::connectionLostLine()}));
+        QVERIFY2(got.at(2).startsWith("MQTT: связь нестабильна: ") &&
+                     got.at(2).endsWith(" обрывов за час"),
+                 qPrintable(got.at(2)));
+        const int drops = got.at(2).section(' ', 3, 3).toInt();
+        QVERIFY2(drops >= 2 && drops <= broker.connections(), qPrintable(got.at(2)));
+        // The next one comes a period later, not sooner.
+        const int before = broker.connections();
+        QTest::qWait(1000);
+        QCOMPARE(lines.count(), 3);
+        QVERIFY(broker.connections() > before);
+    }
+
+    // mosquitto drops a client that sends a packet over max_packet_size: the
+    // 3 kB event is set aside after its fourth disconnect in a row, logged
+    // once, counted, kept in its table, and the events after it go out.
+    void messageRejectedByDisconnectIsSetAside()
+    {
+        Home home(path("home"));
+        const QString big = QString(3000, QChar('x'));
+        QCOMPARE(home.addEvent("before"), qint64(1));
+        QCOMPARE(home.addEvent(big), qint64(2));
+        for (int i = 3; i <= 5; ++i)
+            QCOMPARE(home.addEvent(QString("after %1").arg(i)), qint64(i));
+        Broker broker(path("broker"), freePort(), "max_packet_size 2000\n");
+        QVERIFY(broker.start());
+        home.writeBrokerIni(broker.port());
+        Subscriber sub("reject-sub", broker.port(), "line-station/+/event");
+        {
+            PlantPublisher p({home.settingsDir(), home.dataDir()});
+            p.setReconnectTiming(kQuickTiming);
+            QSignalSpy lines(&p, &PlantPublisher::eventLogLine);
+            QSignalSpy rejected(&p, &PlantPublisher::rejectedCountChanged);
+            QVERIFY(p.start());
+            QVERIFY(
+                QTest::qWaitFor([&] { return sub.on("/event").size() >= 4; }, kDeliveryTimeoutMs));
+            QCOMPARE(seqs(sub.on("/event")), (std::vector<qint64>{1, 3, 4, 5}));
+            QCOMPARE(p.rejectedCount(), 1);
+            QCOMPARE(rejected.count(), 1);
+            QCOMPARE(texts(lines).count(PlantPublisher::rejectedLine("events", 2)), 1);
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return PlantSeqStore::load(home.settingsDir() + PlantSeqStore::kFileName)
+                               .value("events") == 5;
+                },
+                kDeliveryTimeoutMs));
+            // New rows keep going out.
+            QCOMPARE(home.addEvent("later"), qint64(6));
+            p.poke();
+            QVERIFY(
+                QTest::qWaitFor([&] { return sub.on("/event").size() >= 5; }, kDeliveryTimeoutMs));
+        }
+        // Kept in its table, whole.
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open_v2((home.dataDir() + PlantRejectedStore::kFileName).toUtf8(), &db,
+                                 SQLITE_OPEN_READONLY, nullptr),
+                 SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, "SELECT stream, seq, topic, payload FROM Rejected", -1, &st,
+                                    nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                 QString("events"));
+        QCOMPARE(sqlite3_column_int64(st, 1), qint64(2));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))),
+                 QByteArray("line-station/line1/event"));
+        const QJsonObject o =
+            QJsonDocument::fromJson(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)))
+                .object();
+        QCOMPARE(o.value("text").toString(), big);
+        QCOMPARE(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        // The count is there at the next start.
+        PlantPublisher again({home.settingsDir(), home.dataDir()});
+        QSignalSpy rejected(&again, &PlantPublisher::rejectedCountChanged);
+        QVERIFY(again.start());
+        QVERIFY(QTest::qWaitFor([&] { return again.rejectedCount() == 1; }, kConnectTimeoutMs));
+    }
+
+    // One period left open, 1,100 later periods closed: every close goes
+    // out, and a restart sends none of them again.
+    void closesFoundPastManyPeriodsAfterAnOpenOne()
+    {
+        Home home(path("home"));
+        const qint64 open = home.openPeriod("1000", "0");
+        const int later = 1100;
+        for (int i = 0; i < later; ++i) {
+            const qint64 id = home.openPeriod("2000", "0");
+            QVERIFY(home.closePeriod(id, "10", "1"));
+        }
+        Broker broker(path("broker"), freePort());
+        QVERIFY(broker.start());
+        home.writeBrokerIni(broker.port());
+        Subscriber sub("closes-sub", broker.port(), "line-station/+/doser/+/period");
+        const QString store = home.settingsDir() + PlantSeqStore::kFileName;
+        auto closes = [&] {
+            std::vector<qint64> out;
+            for (const Message& m : sub.on("/period")) {
+                if (m.json().value("kind").toString() == "close")
+                    out.push_back(qint64(m.json().value("seq").toDouble()));
+            }
+            return out;
+        };
+        {
+            PlantPublisher p({home.settingsDir(), home.dataDir()});
+            QVERIFY(p.start());
+            QVERIFY(QTest::qWaitFor([&] { return distinct(closes()) >= size_t(later); },
+                                    kDeliveryTimeoutMs));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    const auto st = PlantSeqStore::loadState(store);
+                    return st.closesScanned == open + later &&
+                           st.closesWaiting == QList<qint64>{open};
+                },
+                kDeliveryTimeoutMs));
+            QCOMPARE(PlantSeqStore::load(store).value("periods_close"), open - 1);
+        }
+        const auto first = closes();
+        QCOMPARE(std::set<qint64>(first.begin(), first.end()).count(open), size_t(0));
+        PlantPublisher second({home.settingsDir(), home.dataDir()});
+        QVERIFY(second.start());
+        QVERIFY(waitConnected(second));
+        QTest::qWait(kQuietMs);
+        QCOMPARE(closes().size(), first.size()); // nothing sent again
+        // The open one is published when it closes.
+        QVERIFY(home.closePeriod(open, "5", "0.5"));
+        second.poke();
+        QVERIFY(
+            QTest::qWaitFor([&] { return closes().size() > first.size(); }, kDeliveryTimeoutMs));
+        QCOMPARE(closes().back(), open);
+    }
+
+    // The event log replaced under the publisher: a restored copy (fewer
+    // rows than were acknowledged) or another database (a new identity):
+    // its rows go out from the first, with one line.
+    void replacedDatabaseStartsAgain_data()
+    {
+        QTest::addColumn<bool>("restartPublisher");
+        QTest::addColumn<bool>("otherDatabase");
+        QTest::newRow("copy restored, publisher running") << false << false;
+        QTest::newRow("copy restored, publisher restarted") << true << false;
+        QTest::newRow("another database with more rows") << false << true;
+    }
+    void replacedDatabaseStartsAgain()
+    {
+        QFETCH(bool, restartPublisher);
+        QFETCH(bool, otherDatabase);
+        Home home(path("home"));
+        QCOMPARE(home.addEvent("e1"), qint64(1));
+        QCOMPARE(home.addEvent("e2"), qint64(2));
+        QVERIFY(home.copyLog(path("backup.sqlite")));
+        for (int i = 3; i <= 33; ++i)
+            QCOMPARE(home.addEvent(QString("e%1").arg(i)), qint64(i));
+        Broker broker(path("broker"), freePort());
+        QVERIFY(broker.start());
+        home.writeBrokerIni(broker.port());
+        Subscriber sub("restore-sub", broker.port(), "line-station/+/event");
+        const QString store = home.settingsDir() + PlantSeqStore::kFileName;
+        auto p = std::make_unique<PlantPublisher>(
+            PlantPublisher::Paths{home.settingsDir(), home.dataDir()});
+        auto lines = std::make_unique<QSignalSpy>(p.get(), &PlantPublisher::eventLogLine);
+        QVERIFY(p->start());
+        QVERIFY(QTest::qWaitFor([&] { return PlantSeqStore::load(store).value("events") == 33; },
+                                kDeliveryTimeoutMs));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return PlantSeqStore::loadState(store)
+                           .databases.value("log.sqlite")
+                           .newest.value("Log") == 33;
+            },
+            kDeliveryTimeoutMs));
+        if (restartPublisher)
+            p.reset();
+        int rows = 5;
+        if (otherDatabase) {
+            // A fresh database (its own identity) that already has more rows
+            // than were acknowledged.
+            rows = 40;
+            Home other(path("other"));
+            for (int i = 1; i <= rows; ++i)
+                QCOMPARE(other.addEvent(QString("new %1").arg(i)), qint64(i));
+            QVERIFY(QFile::copy(other.dataDir() + EventLog::kFileName, path("new.sqlite")));
+            QVERIFY(home.replaceLog(path("new.sqlite")));
+        } else {
+            QVERIFY(home.replaceLog(path("backup.sqlite")));
+            for (int i = 3; i <= rows; ++i)
+                QCOMPARE(home.addEvent(QString("new %1").arg(i)), qint64(i));
+        }
+        if (restartPublisher) {
+            p = std::make_unique<PlantPublisher>(
+                PlantPublisher::Paths{home.settingsDir(), home.dataDir()});
+            lines = std::make_unique<QSignalSpy>(p.get(), &PlantPublisher::eventLogLine);
+            QVERIFY(p->start());
+        }
+        p->poke();
+        auto newTexts = [&] {
+            QStringList out;
+            for (const Message& m : sub.on("/event")) {
+                if (m.json().value("text").toString().startsWith("new "))
+                    out << m.json().value("text").toString();
+            }
+            return out;
+        };
+        const int firstNew = otherDatabase ? 1 : 3;
+        QVERIFY(QTest::qWaitFor([&] { return newTexts().size() >= rows - firstNew + 1; },
+                                kDeliveryTimeoutMs));
+        QStringList expected;
+        for (int i = firstNew; i <= rows; ++i)
+            expected << QString("new %1").arg(i);
+        QCOMPARE(newTexts(), expected);
+        QVERIFY(QTest::qWaitFor([&] { return PlantSeqStore::load(store).value("events") == rows; },
+                                kDeliveryTimeoutMs));
+        QTest::qWait(kQuietMs);
+        QCOMPARE(texts(*lines).count(PlantPublisher::databaseReplacedLine("log.sqlite")), 1);
+    }
+
+    // Two stations with the same station=: each its own client id, both
+    // stay connected, and the status payload tells them apart.
+    void duplicateStationNamesStayConnected()
+    {
+        Home a(path("a")), b(path("b"));
+        Broker broker(path("broker"), freePort());
+        QVERIFY(broker.start());
+        a.writeBrokerIni(broker.port());
+        b.writeBrokerIni(broker.port());
+        Subscriber sub("dup-sub", broker.port(), "line-station/line1/status");
+        PlantPublisher pa({a.settingsDir(), a.dataDir()}), pb({b.settingsDir(), b.dataDir()});
+        QSignalSpy la(&pa, &PlantPublisher::eventLogLine), lb(&pb, &PlantPublisher::eventLogLine);
+        QVERIFY(pa.start());
+        QVERIFY(pb.start());
+        QVERIFY(waitConnected(pa));
+        QVERIFY(waitConnected(pb));
+        QTest::qWait(3 * kQuietMs);
+        QCOMPARE(texts(la), QStringList{PlantPublisher::connectionMadeLine()});
+        QCOMPARE(texts(lb), QStringList{PlantPublisher::connectionMadeLine()});
+        QCOMPARE(pa.connection(), PlantPublisher::Connection::Connected);
+        QCOMPARE(pb.connection(), PlantPublisher::Connection::Connected);
+        std::set<QString> ids;
+        for (const Message& m : sub.messages())
+            ids.insert(m.json().value("client_id").toString());
+        QCOMPARE(ids.size(), size_t(2));
+        for (const QString& id : ids)
+            QVERIFY2(PlantClientId::isValid(id), qPrintable(id));
+        // Made once, kept in the settings folder.
+        QFile kept(a.settingsDir() + PlantClientId::kFileName);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY(ids.count(QString::fromLatin1(kept.readAll()).trimmed()));
+    }
+
+    // Settings the MQTT library refuses at run time (given without the
+    // file's check): one settings line and off, not "no connection" for
+    // ever. (A station= with such characters is refused by the file's check
+    // and written as %XX in the topic, so the library never sees it.)
+    void refusedSettingsTurnThePublisherOff_data()
+    {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port"); // 0: the broker's
+        auto cp = [](char32_t c) { return QString("user") + QString::fromUcs4(&c, 1); };
+        QTest::newRow("user name U+FFFF") << cp(0xffff) << "127.0.0.1" << 0;
+        QTest::newRow("user name U+FDD0") << cp(0xfdd0) << "127.0.0.1" << 0;
+        QTest::newRow("user name U+10FFFF") << cp(0x10ffff) << "127.0.0.1" << 0;
+        QTest::newRow("user name C1 control") << cp(0x85) << "127.0.0.1" << 0;
+        QTest::newRow("port out of range") << ""
+                                           << "127.0.0.1" << 70000;
+    }
+    void refusedSettingsTurnThePublisherOff()
+    {
+        QFETCH(QString, username);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        Home home(path("home"));
+        Broker broker(path("broker"), freePort());
+        QVERIFY(broker.start());
+        PlantConfigResult config;
+        config.config.enabled = true;
+        config.config.host = host;
+        config.config.port = port ? port : broker.port();
+        config.config.station = "line1";
+        config.config.username = username;
+        PlantPublisher p({home.settingsDir(), home.dataDir()});
+        QSignalSpy lines(&p, &PlantPublisher::eventLogLine);
+        QVERIFY(p.start(config));
+        QVERIFY(QTest::qWaitFor([&] { return p.connection() == PlantPublisher::Connection::Off; },
+                                kConnectTimeoutMs));
+        QTest::qWait(kQuietMs);
+        QCOMPARE(lines.count(), 1);
+        QVERIFY2(lines.at(0).at(0).toString().startsWith("MQTT: ошибка в plant.ini: "),
+                 qPrintable(lines.at(0).at(0).toString()));
+        QCOMPARE(p.connection(), PlantPublisher::Connection::Off);
+    }
+
+    // Every dose, event and period carries "ts" with the offset of the
+    // station's time zone at the stored local time.
+    void timesCarryTheirOffset()
+    {
+        Home home(path("home"));
+        const qint64 period = home.openPeriod("1000", "0");
+        QVERIFY(home.closePeriod(period, "1", "1"));
+        home.addDose(int(period), "1000", "1");
+        home.addEvent("e");
+        Broker broker(path("broker"), freePort());
+        QVERIFY(broker.start());
+        home.writeBrokerIni(broker.port());
+        Subscriber sub("ts-sub", broker.port(), "line-station/#");
+        PlantPublisher p({home.settingsDir(), home.dataDir()});
+        QVERIFY(p.start());
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return sub.on("/dose").size() == 1 && sub.on("/event").size() == 1 &&
+                       sub.on("/period").size() == 2;
+            },
+            kDeliveryTimeoutMs));
+        // TZ is set for this test program in main().
+        QCOMPARE(sub.on("/dose")[0].json().value("ts").toString(),
+                 QString("2026-12-13T10:00:00.000+03:00"));
+        QCOMPARE(sub.on("/event")[0].json().value("ts").toString(),
+                 QString("2026-12-13T10:00:01.000+03:00"));
+        for (const Message& m : sub.on("/period")) {
+            const QJsonObject o = m.json();
+            if (o.value("kind") == "open") {
+                QCOMPARE(o.value("ts").toString(), QString("2026-12-13T08:00:00.000+03:00"));
+            } else {
+                QCOMPARE(o.value("ts").toString(), QString("2026-12-13T20:00:00.000+03:00"));
+                QCOMPARE(o.value("ts_begin").toString(), QString("2026-12-13T08:00:00.000+03:00"));
+            }
+        }
+        // The stored columns stay.
+        QCOMPARE(sub.on("/dose")[0].json().value("date").toString(), QString("2026.12.13"));
+        QCOMPARE(sub.on("/dose")[0].json().value("time").toString(), QString("10:00:00"));
+    }
 };
 
 // "--publisher <settings> <data>": run a publisher until killed (the last
 // will test kills this process).
 int main(int argc, char** argv)
 {
+    // A zone with a fixed offset, so that "ts" is known in the tests.
+    qputenv("TZ", "MSK-3");
     if (argc == 4 && qstrcmp(argv[1], "--publisher") == 0) {
         QCoreApplication app(argc, argv);
         PlantPublisher p({QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])});
