@@ -129,6 +129,8 @@ DoserStation::DoserStation(QObject* parent) : QObject(parent), m_poll(this), m_c
 {
     connect(&m_poll, &PollLoop::passFinished, this, &DoserStation::processDosers);
     m_freshnessTimer.setSingleShot(true);
+    m_logRetryTimer.setSingleShot(true);
+    connect(&m_logRetryTimer, &QTimer::timeout, this, &DoserStation::flushLog);
     connect(&m_freshnessTimer, &QTimer::timeout, this, &DoserStation::checkFreshness);
 }
 
@@ -186,8 +188,13 @@ int DoserStation::findDoser(const BusAddress& address) const
 
 void DoserStation::setDatabases(SqliteDatabase* history, SqliteDatabase* eventLog)
 {
+    // the rows still waiting go into the log they were logged for while it
+    // is there, else into the next one
+    if (eventLog != m_eventLog)
+        flushLog();
     m_history = history;
     m_eventLog = eventLog;
+    flushLog();
     // another history file: its open periods are looked up afresh
     for (DoserInfo& info : m_records)
         info.counterTrack.lookup = WeightHistory::CounterTrack::Lookup::Unknown;
@@ -348,14 +355,26 @@ void DoserStation::reportWriteOk(WriteSource source)
 
 void DoserStation::addLogRecord(const QString& text)
 {
-    const QString warning = EventLog::appendRecord(m_eventLog, text);
+    m_logQueue.add(text);
+    flushLog();
+}
+
+void DoserStation::flushLog()
+{
+    if (m_logQueue.isEmpty() || !m_eventLog)
+        return;
+    int written = 0;
+    const QString warning = m_logQueue.flush(m_eventLog, &written);
     if (!warning.isEmpty()) {
         reportWriteError(WriteSource::EventLog, warning);
+        if (!m_logRetryTimer.isActive())
+            m_logRetryTimer.start(logRetryMs);
     } else {
+        m_logRetryTimer.stop();
         reportWriteOk(WriteSource::EventLog);
-        if (m_eventLog)
-            emit rowsWritten();
     }
+    if (written > 0)
+        emit rowsWritten();
 }
 
 void DoserStation::processDosers()

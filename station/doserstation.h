@@ -12,7 +12,8 @@
 //
 // Thread affinity: GUI thread (the thread of the devices); never blocks,
 // except inside the device's full update. Ownership: owns the status records,
-// the freshness states and their check timer, the poll loop (and with it the
+// the freshness states and their check timer, the event rows not yet
+// written and their retry timer, the poll loop (and with it the
 // write queue and the poll lists); the
 // devices and the two databases are not owned and must outlive their use
 // (removeDosers() / setDatabases(nullptr, nullptr) before they go).
@@ -28,6 +29,7 @@
 #include "station/doserfreshness.h"
 #include "station/doserinfo.h"
 #include "station/pollloop.h"
+#include "storage/eventlog.h"
 
 class SqliteDatabase;
 class VELK21Device;
@@ -76,8 +78,15 @@ public:
     bool isRunning() const { return m_poll.isRunning(); }
 
     // ---- event log
-    // One row; a failure is announced with writeFailed (EventLog).
+    // One row, stamped now. Written at once when it can be; otherwise it
+    // waits, with the rows logged after it, and is tried again every
+    // logRetryMs and whenever a row is logged (EventLog::Queue), so the log
+    // keeps the order of the events. A failure is announced with
+    // writeFailed (EventLog), the end of it with writeRecovered.
     void addLogRecord(const QString& text);
+    static constexpr int logRetryMs = 500;
+    // Rows logged but not written yet.
+    int pendingLogRows() const { return m_logQueue.pending(); }
 
     // ---- operator commands (index of the doser; an unknown index does
     // nothing). The parameter commands return the message to show when the
@@ -176,6 +185,8 @@ private:
     void reportWriteError(WriteSource source, const QString& text);
     void reportWriteOk(WriteSource source);
     void historyStep(int doser);
+    // Writes the waiting event rows; sets the retry while some remain.
+    void flushLog();
     // Announces the doser's freshness when changed says it changed.
     void announceFreshness(int doser, bool changed);
     // Sets the ageing check for the moment the first current values would go
@@ -198,6 +209,8 @@ private:
     std::function<qint64()> m_clock;
     SqliteDatabase* m_history = nullptr;
     SqliteDatabase* m_eventLog = nullptr;
+    EventLog::Queue m_logQueue;
+    QTimer m_logRetryTimer;
     bool m_historyFailing = false;
     bool m_eventLogFailing = false;
 };

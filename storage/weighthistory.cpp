@@ -200,6 +200,16 @@ SqliteDatabase* openDatabase(const QString& dataDir, bool* ok)
     if (!HomePaths::ensureDir(dataDir))
         return nullptr;
     auto* db = new SqliteDatabase(dataDir + QString::fromLatin1(kFileName));
+    // WAL: a report or an export reading years of rows never holds up the
+    // booking of a dose. synchronous=FULL: a Task row the station has booked
+    // (and so counted off the controller's counter) must survive a power
+    // cut; with NORMAL the last commits before the cut could vanish while
+    // the counter has moved on, and that weight would be counted nowhere.
+    // One sync per dose is little beside the dose cycle.
+    if (db->isOpen() && !db->isReadOnly() &&
+        !db->useWriteAheadLog(SqliteDatabase::Synchronous::Full))
+        qCWarning(lcHistory, "%s: no write-ahead log: %s", qUtf8Printable(db->path()),
+                  qUtf8Printable(db->lastError()));
     if (db->isOpen() && db->queryAtStart(QString::fromLatin1(kCreateBatchSql)) == 0 &&
         db->queryAtStart(QString::fromLatin1(kCreateTaskSql)) == 0 &&
         db->queryAtStart(QString::fromLatin1(kCreateReferenceSql)) == 0 &&
