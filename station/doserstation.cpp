@@ -356,7 +356,10 @@ void DoserStation::reportWriteOk(WriteSource source)
 void DoserStation::addLogRecord(const QString& text)
 {
     m_logQueue.add(text);
-    flushLog();
+    // While earlier rows wait, the retry writes this one behind them: no
+    // second busy wait per event while the file is held.
+    if (!m_logRetryTimer.isActive())
+        flushLog();
 }
 
 void DoserStation::flushLog()

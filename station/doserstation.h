@@ -80,8 +80,8 @@ public:
     // ---- event log
     // One row, stamped now. Written at once when it can be; otherwise it
     // waits, with the rows logged after it, and is tried again every
-    // logRetryMs and whenever a row is logged (EventLog::Queue), so the log
-    // keeps the order of the events. A failure is announced with
+    // logRetryMs (EventLog::Queue), so the log keeps the order of the
+    // events; a row logged while others wait only joins the queue. A failure is announced with
     // writeFailed (EventLog), the end of it with writeRecovered.
     void addLogRecord(const QString& text);
     static constexpr int logRetryMs = 500;
