@@ -57,7 +57,7 @@ inline constexpr const char* kCreateTaskIndexSql =
 inline constexpr const char* kCreateReferenceSql =
     "CREATE TABLE IF NOT EXISTS CounterReference (batch_id INTEGER NOT NULL, "
     "doser_id TEXT NOT NULL, counter INTEGER NOT NULL, weight_steps INTEGER NOT NULL, "
-    "decimal_digits INTEGER NOT NULL, PRIMARY KEY (batch_id, doser_id));";
+    "decimal_digits INTEGER NOT NULL, PRIMARY KEY (batch_id, doser_id)) WITHOUT ROWID;";
 
 // ? = batch id, doser id.
 inline constexpr const char* kReferenceSql =

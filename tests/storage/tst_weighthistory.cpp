@@ -75,7 +75,8 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         m_db.reset();
-        QFile::remove(m_dir.path() + QStringLiteral("/data/data.sqlite"));
+        for (const char* file : {"data.sqlite", "data.sqlite-wal", "data.sqlite-shm"})
+            QFile::remove(m_dir.path() + QStringLiteral("/data/") + QLatin1String(file));
         bool ok = false;
         m_db.reset(openDatabase(m_dir.path() + QStringLiteral("/data/"), &ok));
         QVERIFY(m_db && ok);
@@ -307,8 +308,9 @@ private slots:
                  (QStringList{"10", "2"}));
     }
 
-    // A restart while the history file is locked: the recount waits for the
-    // lock to go, and then books only what was uploaded meanwhile.
+    // A restart while another connection holds the history file's write
+    // lock: the recount still reads (WAL), the row of the weight uploaded
+    // meanwhile waits for the lock to go, and is then booked once.
     void recountWaitsForALockedFile()
     {
         HistoryRecord r = doser(1, 1, 0);
@@ -319,8 +321,9 @@ private slots:
         fresh.needTaskResum = true;
         SqliteDatabase other(m_db->path());
         QCOMPARE(other.query(QStringLiteral("BEGIN EXCLUSIVE;")), 0);
-        historyStep(fresh, true, QStringLiteral("дозатор 1"), m_db.get());
-        QVERIFY(fresh.needTaskResum);
+        const StepResult locked = historyStep(fresh, true, QStringLiteral("дозатор 1"), m_db.get());
+        QVERIFY2(locked.warning.contains(QStringLiteral("locked")), qPrintable(locked.warning));
+        QVERIFY(!locked.wroteTask);
         QCOMPARE(other.query(QStringLiteral("COMMIT;")), 0);
         pass(fresh, 756);
         QCOMPARE(column(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
