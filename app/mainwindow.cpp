@@ -25,6 +25,7 @@
 #include "devices/b358.h"
 #include "devices/device.h"
 #include "platform/homepaths.h"
+#include "platform/recordslanguage.h"
 #include "platform/timerresolution.h"
 #include "station/shiftchartmodel.h"
 #include "storage/eventlog.h"
@@ -103,6 +104,10 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_port(QString())
 
 void MainWindow::loadLanguageSetting()
 {
+    // The records' language first: the lines below are written in it (an
+    // event logged before the event log is open waits for it).
+    for (const QString& line : RecordsLanguage::load(UiLanguage::settingsFile()))
+        m_station->addLogRecord(line);
     const UiLanguage::Setting setting = UiLanguage::readSetting(UiLanguage::settingsFile());
     if (!UiLanguage::apply(setting.language))
         qCWarning(lcApp) << "English translation missing, the station stays in Russian";
@@ -131,8 +136,10 @@ bool MainWindow::setLanguage(UiLanguage::Language language)
     showLanguageChoice();
     QString error;
     const bool saved = UiLanguage::writeSetting(UiLanguage::settingsFile(), language, &error);
-    // Written in the language just chosen.
-    m_station->addLogRecord(tr("выбран язык интерфейса: %1")
+    // Written in the records' language, whatever the screen's.
+    m_station->addLogRecord(RecordsLanguage::translate(
+                                "MainWindow",
+                                QT_TRANSLATE_NOOP("MainWindow", "выбран язык интерфейса: %1"))
                                 .arg(language == UiLanguage::Language::English
                                          ? QStringLiteral("English")
                                          : QStringLiteral("русский")));
@@ -324,6 +331,14 @@ void MainWindow::initUserDatabase()
         const QString dir = HomePaths::dataDir();
         HomePaths::ensureDir(dir);
         userDatabase = new SqliteDatabase(dir + QStringLiteral("user.sqlite"));
+        // WAL as the station's other databases; synchronous=FULL: a changed
+        // password the station has confirmed must survive a power cut (the
+        // old one would otherwise open the station again), and such writes
+        // are rare.
+        if (userDatabase->isOpen() && !userDatabase->isReadOnly() &&
+            !userDatabase->useWriteAheadLog(SqliteDatabase::Synchronous::Full))
+            qCWarning(lcApp).noquote() << userDatabase->path() << "no write-ahead log:"
+                                       << userDatabase->lastError();
         if (userDatabase->isOpen())
             access->InitDB(userDatabase);
     }

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "devices/velk21device.h"
+#include "platform/recordslanguage.h"
 #include "station/doserreplytable.h"
 #include "station/dosertexts.h"
 #include "storage/eventlog.h"
@@ -178,7 +179,7 @@ void DoserStation::removeDosers()
 
 QString DoserStation::doserName(int i) const
 {
-    return m_dosers.at(i)->getDeviceName();
+    return RecordsLanguage::doserName(i + 1);
 }
 
 int DoserStation::findDoser(const BusAddress& address) const
@@ -281,7 +282,7 @@ void DoserStation::onError(qint32 code, QString text, BusAddress address)
     info.lastErrorCode = code;
     info.hasError = true;
     emit stateTextChanged(i, DoserTexts::errorStateText());
-    addLogRecord(EventLog::errorText(m_dosers.at(i)->getDeviceName(), text, code));
+    addLogRecord(EventLog::errorText(doserName(i), DoserTexts::errorRecordText(code), code));
     emit errorReported(i, code, text);
     emitAlarmLine(i, text);
 }
@@ -306,7 +307,7 @@ void DoserStation::onErrorReset(QString /*text*/, BusAddress address)
         return;
     info.hasError = false;
     emit errorCleared(i);
-    addLogRecord(EventLog::errorResetText(m_dosers.at(i)->getDeviceName(), info.lastErrorCode));
+    addLogRecord(EventLog::errorResetText(doserName(i), info.lastErrorCode));
 }
 
 void DoserStation::onWorking(bool working, BusAddress address)
@@ -315,7 +316,7 @@ void DoserStation::onWorking(bool working, BusAddress address)
     if (i < 0)
         return;
     m_records[i].isWorking = working;
-    addLogRecord(EventLog::workText(m_dosers.at(i)->getDeviceName(), working));
+    addLogRecord(EventLog::workText(doserName(i), working));
     emit workingChanged(i, working);
 }
 
@@ -450,7 +451,7 @@ void DoserStation::historyStep(int i)
     }
     WeightHistory::HistoryRecord r = historyRecordOf(info);
     const WeightHistory::StepResult s =
-        WeightHistory::historyStep(r, !doser->needsChecking(), doser->getDeviceName(), m_history);
+        WeightHistory::historyStep(r, !doser->needsChecking(), doserName(i), m_history);
     storeHistoryRecord(r, info);
     if (!s.logText.isEmpty())
         addLogRecord(s.logText);
@@ -492,7 +493,7 @@ QString DoserStation::startNewPeriod(int i)
         return WeightHistory::taskWriteErrorText() +
                (m_history ? m_history->lastError() : QString());
     WeightHistory::HistoryRecord r = historyRecordOf(info);
-    const QString name = m_dosers.at(i)->getDeviceName();
+    const QString name = doserName(i);
     const QString error =
         WeightHistory::startNewPeriod(r, info.totalWeightCounter, name, m_history);
     storeHistoryRecord(r, info);
@@ -615,5 +616,5 @@ void DoserStation::setThroughWeigherAlgorithm(int i)
     if (!validIndex(i))
         return;
     queueWrite(i, 54, QStringLiteral("3"), 0);
-    addLogRecord(DoserTexts::algorithmText(m_dosers.at(i)->getDeviceName()));
+    addLogRecord(DoserTexts::algorithmText(doserName(i)));
 }

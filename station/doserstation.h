@@ -64,6 +64,11 @@ public:
     const QList<VELK21Device*>& dosers() const { return m_dosers; }
     // Index of the doser at this bus address, or -1.
     int findDoser(const BusAddress& address) const;
+    // The doser's stored name, in Batch/Task and in every event-log line:
+    // "дозатор k" (k = index + 1) in the records' language
+    // (RecordsLanguage), whatever the screen's language; the screen shows
+    // the device's own name.
+    QString doserName(int doser) const;
     const DoserInfo& record(int i) const { return m_records.at(i); }
     // The record itself, for the window's tests that set up a screen state.
     DoserInfo& record(int i) { return m_records[i]; }
@@ -193,7 +198,6 @@ private:
     // stale; none while no doser's values are current.
     void scheduleFreshnessCheck();
     bool validIndex(int doser) const { return doser >= 0 && doser < m_dosers.size(); }
-    QString doserName(int doser) const;
     // Queues (code, 0, value) with digits (0: the doser's decimals).
     void queueWrite(int doser, int code, const QString& value, int digits);
     QString queueParameterWithLog(int doser, int code, const QString& value, int digits,

@@ -89,7 +89,8 @@ private:
 QString initErrorText(); // "Ошибка инициализации базы данных событий"
 QString writeErrorText(); // "Ошибка записи в базу данных событий (таблица Log): "
 
-// Event texts.
+// Event texts, in the records' language (RecordsLanguage); device is the
+// doser's stored name, text a text in the records' language.
 QString hexCode(qint64 code); // lower-case hexadecimal, no leading zeros: 10 -> "a"
 QString workText(const QString& device, bool working);
 QString errorText(const QString& device, const QString& text, qint32 code);

@@ -4,6 +4,8 @@
 #include "storage/sqlitedatabase.h"
 
 #include <QCoreApplication>
+
+#include "platform/recordslanguage.h"
 #include <QDir>
 #include <QLoggingCategory>
 #include <QStringList>
@@ -49,7 +51,7 @@ QString insertErrorText()
 }
 QString newPeriodLogText(const QString& deviceName)
 {
-    return QCoreApplication::translate("WeightHistory", "%1: начат новый отчётный период")
+    return RecordsLanguage::translate("WeightHistory", QT_TRANSLATE_NOOP("WeightHistory", "%1: начат новый отчётный период"))
         .arg(deviceName);
 }
 QString initErrorText()
@@ -65,10 +67,8 @@ QString readOnlyText(const QString& path)
 }
 QString counterJumpLogText(const QString& deviceName, quint32 from, quint32 to)
 {
-    return QCoreApplication::translate(
-               "WeightHistory",
-               "%1: разрыв несбрасываемого счетчика веса (%2 -> %3), учёт продолжен "
-               "от нового значения")
+    return RecordsLanguage::translate("WeightHistory", QT_TRANSLATE_NOOP("WeightHistory", "%1: разрыв несбрасываемого счетчика веса (%2 -> %3), учёт продолжен "
+               "от нового значения"))
         .arg(deviceName)
         .arg(from)
         .arg(to);

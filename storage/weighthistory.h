@@ -125,6 +125,7 @@ QString newPeriodQuestionText(); // "начать новый отчётный п
 QString lookupErrorText();       // lookup failed at a new-period request
 QString closeErrorText();        // UPDATE of the old period failed
 QString insertErrorText();       // INSERT of the new period failed
+// Event-log lines, in the records' language (RecordsLanguage).
 QString newPeriodLogText(const QString& deviceName); // "%1: начат новый отчётный период"
 QString initErrorText(); // "Ошибка инициализации базы данных истории веса"
 // Added to initErrorText() when the file opened read-only.

@@ -1,5 +1,7 @@
 #include "ui/accessbutton.h"
 
+#include "platform/recordslanguage.h"
+
 #include "storage/accesspasswords.h"
 #include "storage/sqlitedatabase.h"
 #include "ui/accesslevelsdialog.h"
@@ -22,6 +24,24 @@ const char kInitError[] = "\n UserSimple::InitDB db error = ";
 AccessButton::AccessButton(QWidget* parent) : QPushButton(parent)
 {
     setText(accessLevelName(currentAccessLevel()));
+}
+
+QString AccessButton::accessLevelRecordName(int level)
+{
+    switch (level) {
+    case AccessLevel::ACCESS_ADJUSTER:
+        return RecordsLanguage::translate("AccessButton",
+                                          QT_TRANSLATE_NOOP("AccessButton", "наладчик"));
+    case AccessLevel::ACCESS_TECHNOLOGIST:
+        return RecordsLanguage::translate("AccessButton",
+                                          QT_TRANSLATE_NOOP("AccessButton", "технолог"));
+    case AccessLevel::ACCESS_OPERATOR:
+        return RecordsLanguage::translate("AccessButton",
+                                          QT_TRANSLATE_NOOP("AccessButton", "оператор"));
+    default:
+        return RecordsLanguage::translate(
+            "AccessButton", QT_TRANSLATE_NOOP("AccessButton", "ошибка авторизации"));
+    }
 }
 
 AccessButton::~AccessButton()
