@@ -139,7 +139,7 @@ bool MainWindow::setLanguage(UiLanguage::Language language)
     // Written in the records' language, whatever the screen's.
     m_station->addLogRecord(RecordsLanguage::translate(
                                 "MainWindow",
-                                QT_TRANSLATE_NOOP("MainWindow", "выбран язык интерфейса: %1"))
+                                "выбран язык интерфейса: %1")
                                 .arg(language == UiLanguage::Language::English
                                          ? QStringLiteral("English")
                                          : QStringLiteral("русский")));

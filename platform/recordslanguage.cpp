@@ -98,7 +98,7 @@ QString translate(const char* context, const char* source)
 
 QString doserName(int k)
 {
-    return translate("MainWindow", QT_TRANSLATE_NOOP("MainWindow", "дозатор %1")).arg(k);
+    return translate("MainWindow", "дозатор %1").arg(k);
 }
 
 Language noted(const QString& iniPath)
@@ -125,7 +125,7 @@ bool note(const QString& iniPath, Language language)
 QString changeLogText(Language from, Language to)
 {
     return translate("RecordsLanguage",
-                     QT_TRANSLATE_NOOP("RecordsLanguage", "язык записей: %1 (был: %2)"))
+                     "язык записей: %1 (был: %2)")
         .arg(languageName(to), languageName(from));
 }
 QStringList load(const QString& iniPath)

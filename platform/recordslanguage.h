@@ -13,7 +13,7 @@
 // application: translate() asks it directly.
 //
 // The code writes the texts it stores as
-//   RecordsLanguage::translate("Context", QT_TRANSLATE_NOOP("Context", "текст"))
+//   RecordsLanguage::translate("Context", "текст")
 // so that lupdate finds them under the same context as the screen's texts.
 //
 // Thread affinity: apply() on the GUI thread at start, before any record is

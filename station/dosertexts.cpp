@@ -99,32 +99,32 @@ std::optional<double> entryValue(const QString& text)
 
 QString doseWeightText(const QString& device, const QString& data, int unit)
 {
-    return RecordsLanguage::translate("DoserTexts", QT_TRANSLATE_NOOP("DoserTexts", "%1: установлена масса дозы %2 %3"))
+    return RecordsLanguage::translate("DoserTexts", "%1: установлена масса дозы %2 %3")
         .arg(device, data, recordsFromTable(unitTable, unit));
 }
 QString doseFaultText(const QString& device, const QString& data, int unit)
 {
-    return RecordsLanguage::translate("DoserTexts", QT_TRANSLATE_NOOP("DoserTexts", "%1: установлена точность %2 %3"))
+    return RecordsLanguage::translate("DoserTexts", "%1: установлена точность %2 %3")
         .arg(device, data, recordsFromTable(unitTable, unit));
 }
 QString productivityText(const QString& device, const QString& data, int unit)
 {
-    return RecordsLanguage::translate("DoserTexts", QT_TRANSLATE_NOOP("DoserTexts", "%1: установлена производительность %2 %3/мин"))
+    return RecordsLanguage::translate("DoserTexts", "%1: установлена производительность %2 %3/мин")
         .arg(device, data, recordsFromTable(unitTable, unit));
 }
 QString uploadPeriodText(const QString& device, const QString& data)
 {
-    return RecordsLanguage::translate("DoserTexts", QT_TRANSLATE_NOOP("DoserTexts", "%1: установлен период разгрузки %2 сек"))
+    return RecordsLanguage::translate("DoserTexts", "%1: установлен период разгрузки %2 сек")
         .arg(device, data);
 }
 QString uploadTimeText(const QString& device, const QString& data)
 {
-    return RecordsLanguage::translate("DoserTexts", QT_TRANSLATE_NOOP("DoserTexts", "%1: установлено время разгрузки дозы %2 сек"))
+    return RecordsLanguage::translate("DoserTexts", "%1: установлено время разгрузки дозы %2 сек")
         .arg(device, data);
 }
 QString downloadTempText(const QString& device, const QString& data)
 {
-    return RecordsLanguage::translate("DoserTexts", QT_TRANSLATE_NOOP("DoserTexts", "%1: установлен темп набора дозы %2"))
+    return RecordsLanguage::translate("DoserTexts", "%1: установлен темп набора дозы %2")
         .arg(device, data);
 }
 
@@ -137,17 +137,17 @@ static int indexOf(const QString& data)
 
 QString modeText(const QString& device, const QString& data)
 {
-    return RecordsLanguage::translate("DoserTexts", QT_TRANSLATE_NOOP("DoserTexts", "%1: установлен режим работы проходных весов - %2"))
+    return RecordsLanguage::translate("DoserTexts", "%1: установлен режим работы проходных весов - %2")
         .arg(device, recordsFromTable(modeTable, indexOf(data)));
 }
 QString controlText(const QString& device, const QString& data)
 {
-    return RecordsLanguage::translate("DoserTexts", QT_TRANSLATE_NOOP("DoserTexts", "%1: установлен контроль производительности - %2"))
+    return RecordsLanguage::translate("DoserTexts", "%1: установлен контроль производительности - %2")
         .arg(device, recordsFromTable(controlTable, indexOf(data)));
 }
 QString algorithmText(const QString& device)
 {
-    return RecordsLanguage::translate("DoserTexts", QT_TRANSLATE_NOOP("DoserTexts", "%1: установлен режим работы - проходные весы"))
+    return RecordsLanguage::translate("DoserTexts", "%1: установлен режим работы - проходные весы")
         .arg(device);
 }
 QString stopQuestionText()
@@ -174,7 +174,7 @@ QString errorRecordText(qint32 code)
     if (code >= 0 && code < qint32(texts.size()))
         return RecordsLanguage::translate("B358", texts[size_t(code)]);
     return RecordsLanguage::translate("VELK21Device",
-                                      QT_TRANSLATE_NOOP("VELK21Device", "Ошибка номер %1"))
+                                      "Ошибка номер %1")
         .arg(code);
 }
 

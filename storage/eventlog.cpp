@@ -120,33 +120,33 @@ QString hexCode(qint64 code)
 
 QString workText(const QString& device, bool working)
 {
-    return working ? RecordsLanguage::translate("EventLog", QT_TRANSLATE_NOOP("EventLog", "%1: работа")).arg(device)
-                   : RecordsLanguage::translate("EventLog", QT_TRANSLATE_NOOP("EventLog", "%1: останов")).arg(device);
+    return working ? RecordsLanguage::translate("EventLog", "%1: работа").arg(device)
+                   : RecordsLanguage::translate("EventLog", "%1: останов").arg(device);
 }
 
 QString errorText(const QString& device, const QString& text, qint32 code)
 {
-    return RecordsLanguage::translate("EventLog", QT_TRANSLATE_NOOP("EventLog", "%1: %2 (код = 0x%3)"))
+    return RecordsLanguage::translate("EventLog", "%1: %2 (код = 0x%3)")
         .arg(device, text, hexCode(code));
 }
 
 QString errorResetText(const QString& device, qint32 lastCode)
 {
-    return RecordsLanguage::translate("EventLog", QT_TRANSLATE_NOOP("EventLog", "%1: сброс кода ошибки (код = 0x%2)"))
+    return RecordsLanguage::translate("EventLog", "%1: сброс кода ошибки (код = 0x%2)")
         .arg(device, hexCode(lastCode));
 }
 
 QString clearInformationText()
 {
-    return RecordsLanguage::translate("EventLog", QT_TRANSLATE_NOOP("EventLog", "обновление информации об ошибках"));
+    return RecordsLanguage::translate("EventLog", "обновление информации об ошибках");
 }
 QString loginText(const QString& levelName)
 {
-    return RecordsLanguage::translate("EventLog", QT_TRANSLATE_NOOP("EventLog", "%1 вошел в систему")).arg(levelName);
+    return RecordsLanguage::translate("EventLog", "%1 вошел в систему").arg(levelName);
 }
 QString exitText()
 {
-    return RecordsLanguage::translate("EventLog", QT_TRANSLATE_NOOP("EventLog", "выход из приложения"));
+    return RecordsLanguage::translate("EventLog", "выход из приложения");
 }
 
 } // namespace EventLog

@@ -51,7 +51,7 @@ QString insertErrorText()
 }
 QString newPeriodLogText(const QString& deviceName)
 {
-    return RecordsLanguage::translate("WeightHistory", QT_TRANSLATE_NOOP("WeightHistory", "%1: начат новый отчётный период"))
+    return RecordsLanguage::translate("WeightHistory", "%1: начат новый отчётный период")
         .arg(deviceName);
 }
 QString initErrorText()
@@ -67,8 +67,8 @@ QString readOnlyText(const QString& path)
 }
 QString counterJumpLogText(const QString& deviceName, quint32 from, quint32 to)
 {
-    return RecordsLanguage::translate("WeightHistory", QT_TRANSLATE_NOOP("WeightHistory", "%1: разрыв несбрасываемого счетчика веса (%2 -> %3), учёт продолжен "
-               "от нового значения"))
+    return RecordsLanguage::translate("WeightHistory", "%1: разрыв несбрасываемого счетчика веса (%2 -> %3), учёт продолжен "
+               "от нового значения")
         .arg(deviceName)
         .arg(from)
         .arg(to);

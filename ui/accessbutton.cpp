@@ -31,16 +31,16 @@ QString AccessButton::accessLevelRecordName(int level)
     switch (level) {
     case AccessLevel::ACCESS_ADJUSTER:
         return RecordsLanguage::translate("AccessButton",
-                                          QT_TRANSLATE_NOOP("AccessButton", "наладчик"));
+                                          "наладчик");
     case AccessLevel::ACCESS_TECHNOLOGIST:
         return RecordsLanguage::translate("AccessButton",
-                                          QT_TRANSLATE_NOOP("AccessButton", "технолог"));
+                                          "технолог");
     case AccessLevel::ACCESS_OPERATOR:
         return RecordsLanguage::translate("AccessButton",
-                                          QT_TRANSLATE_NOOP("AccessButton", "оператор"));
+                                          "оператор");
     default:
         return RecordsLanguage::translate(
-            "AccessButton", QT_TRANSLATE_NOOP("AccessButton", "ошибка авторизации"));
+            "AccessButton", "ошибка авторизации");
     }
 }
 
