@@ -855,7 +855,9 @@ private slots:
     // ---- event-log failures keep the station running
 
     // Write errors met while polling show a box that does not wait for
-    // anyone and goes away by itself once writing works again.
+    // anyone and goes away by itself once writing works again; the event
+    // rows that met the error are written then, in order, before the later
+    // ones.
     void eventLogWriteErrorBox()
     {
         QCOMPARE(line().eventLogDb()->query(QStringLiteral("PRAGMA query_only = ON")), 0);
@@ -868,9 +870,10 @@ private slots:
         QVERIFY(!info().isWorking); // the handler's other effects stand
         QCOMPARE(line().eventLogDb()->query(QStringLiteral("PRAGMA query_only = OFF")), 0);
         emit doser()->workingChanged(true, BusAddress(1, 0, 0, 0));
-        QVERIFY(!line().writeErrorShown());
+        QTRY_VERIFY(!line().writeErrorShown());
         QCOMPARE(answerer.texts(), QStringList{});
-        QCOMPARE(logTexts(), QStringList{"дозатор 1: работа"});
+        QCOMPARE(logTexts(),
+                 (QStringList{"дозатор 1: работа", "дозатор 1: останов", "дозатор 1: работа"}));
     }
 
     // A history write that fails while the passes run: the passes go on
