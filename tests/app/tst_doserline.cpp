@@ -852,6 +852,21 @@ private slots:
                  QStringList{"20"});
     }
 
+    // The station's three databases run in WAL mode (readers never hold up
+    // a write) with synchronous=FULL (a written row survives a power cut).
+    void databasesRunInWriteAheadLogMode()
+    {
+        line().initUserDatabase();
+        const QList<SqliteDatabase*> dbs{line().historyDb(), line().eventLogDb(),
+                                         ui()->accessLevel->database()};
+        for (SqliteDatabase* db : dbs) {
+            QVERIFY(db && db->isOpen());
+            QCOMPARE(db->journalMode(), QStringLiteral("wal"));
+            QCOMPARE(db->query(QStringLiteral("PRAGMA synchronous")), 0);
+            QCOMPARE(db->value(0, 0), QStringLiteral("2"));
+        }
+    }
+
     // ---- event-log failures keep the station running
 
     // Write errors met while polling show a box that does not wait for
