@@ -30,6 +30,7 @@
 #include "station/shiftchartmodel.h"
 #include "storage/eventlog.h"
 #include "storage/sqlitedatabase.h"
+#include "storage/userdatabase.h"
 #include "storage/weighthistory.h"
 #include "ui/accessbutton.h"
 #include "ui/controllerpanel.h"
@@ -330,15 +331,7 @@ void MainWindow::initUserDatabase()
     if (!access->database()) {
         const QString dir = HomePaths::dataDir();
         HomePaths::ensureDir(dir);
-        userDatabase = new SqliteDatabase(dir + QStringLiteral("user.sqlite"));
-        // WAL as the station's other databases; synchronous=FULL: a changed
-        // password the station has confirmed must survive a power cut (the
-        // old one would otherwise open the station again), and such writes
-        // are rare.
-        if (userDatabase->isOpen() && !userDatabase->isReadOnly() &&
-            !userDatabase->useWriteAheadLog(SqliteDatabase::Synchronous::Full))
-            qCWarning(lcApp).noquote() << userDatabase->path() << "no write-ahead log:"
-                                       << userDatabase->lastError();
+        userDatabase = UserDatabase::open(dir);
         if (userDatabase->isOpen())
             access->InitDB(userDatabase);
     }
