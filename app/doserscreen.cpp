@@ -522,5 +522,5 @@ void MainWindow::userLoggedIn(AccessLevelTypes level)
     for (const DoserWidget& b : std::as_const(doserWidgets))
         if (b.role == B358_SHOW_DOSER_TAB)
             b.widget->setEnabled(l < 3);
-    m_core->log(EventLog::loginText(AccessButton::accessLevelName(l)));
+    m_core->log(EventLog::loginText(AccessButton::accessLevelRecordName(l)));
 }

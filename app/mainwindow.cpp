@@ -27,10 +27,12 @@
 #include "line/linecore.h"
 #include "line/plantfeed.h"
 #include "platform/homepaths.h"
+#include "platform/recordslanguage.h"
 #include "platform/timerresolution.h"
 #include "station/shiftchartmodel.h"
 #include "storage/eventlog.h"
 #include "storage/sqlitedatabase.h"
+#include "storage/userdatabase.h"
 #include "storage/weighthistory.h"
 #include "ui/accessbutton.h"
 #include "ui/controllerpanel.h"
@@ -106,6 +108,10 @@ MainWindow::MainWindow(const LineConfig& config, QWidget* parent)
 
 void MainWindow::loadLanguageSetting()
 {
+    // The records' language first: the lines below are written in it (an
+    // event logged before the event log is open waits for it).
+    for (const QString& line : RecordsLanguage::load(UiLanguage::settingsFile()))
+        m_core->log(line);
     const UiLanguage::Setting setting = UiLanguage::readSetting(UiLanguage::settingsFile());
     if (!UiLanguage::apply(setting.language))
         qCWarning(lcApp) << "English translation missing, the station stays in Russian";
@@ -134,8 +140,10 @@ bool MainWindow::setLanguage(UiLanguage::Language language)
     showLanguageChoice();
     QString error;
     const bool saved = UiLanguage::writeSetting(UiLanguage::settingsFile(), language, &error);
-    // Written in the language just chosen.
-    m_core->log(tr("выбран язык интерфейса: %1")
+    // Written in the records' language, whatever the screen's.
+    m_core->log(RecordsLanguage::translate(
+                                "MainWindow",
+                                "выбран язык интерфейса: %1")
                                 .arg(language == UiLanguage::Language::English
                                          ? QStringLiteral("English")
                                          : QStringLiteral("русский")));
@@ -325,7 +333,7 @@ void MainWindow::initUserDatabase()
     if (!access->database()) {
         const QString dir = HomePaths::dataDir();
         HomePaths::ensureDir(dir);
-        userDatabase = new SqliteDatabase(dir + QStringLiteral("user.sqlite"));
+        userDatabase = UserDatabase::open(dir);
         if (userDatabase->isOpen())
             access->InitDB(userDatabase);
     }

@@ -2,10 +2,9 @@
 // with the date, and two lamps with a word each: the station's connection to
 // the controller and to the plant network. GUI thread only.
 #include <QLabel>
+#include <utility>
 
 #include "app/mainwindow.h"
-
-#include <utility>
 #include "line/linecore.h"
 #include "line/plantfeed.h"
 #include "ui_mainwindow.h"
@@ -123,8 +122,10 @@ void MainWindow::startPlantFeed()
     connect(feed, &PlantFeed::rejectedCountChanged, this, &MainWindow::showPlantRejected);
     // Asked on the line's thread, where the feed lives, after the connects:
     // a later change comes as a signal.
-    const auto [connection, rejected] = m_core->call(
-        [feed] { return std::pair<PlantPublisher::Connection, int>(feed->connection(), feed->rejectedCount()); });
+    const auto [connection, rejected] = m_core->call([feed] {
+        return std::pair<PlantPublisher::Connection, int>(feed->connection(),
+                                                          feed->rejectedCount());
+    });
     showPlantConnection(int(connection));
     showPlantRejected(rejected);
 }

@@ -140,6 +140,35 @@ DataType dataTypeForWeightDigits(const Row& row, int weightDigits)
     return FIXED_POINT_0;
 }
 
+const std::array<const char*, ErrorTextCount>& errorTexts()
+{
+    static const std::array<const char*, ErrorTextCount> texts = {
+        QT_TRANSLATE_NOOP("B358", "Нет связи"),
+        QT_TRANSLATE_NOOP("B358", "Ошибка данных EEPROM калибровки или конфигурации"),
+        QT_TRANSLATE_NOOP("B358", "Ошибка данных EEPROM параметров работы или рецепта"),
+        QT_TRANSLATE_NOOP("B358", "Нет питания в силовых цепях"),
+        QT_TRANSLATE_NOOP("B358", "Ошибка в номере компонента"),
+        QT_TRANSLATE_NOOP("B358", "Нестабильны показания датчика веса"),
+        QT_TRANSLATE_NOOP("B358", "Ошибка набора (погрешность выше предельно допустимой)"),
+        QT_TRANSLATE_NOOP("B358", "Ошибка разгрузки (вес отличен от 0 свыше допуска)"),
+        QT_TRANSLATE_NOOP("B358", "Нет подачи продукта (в течение тайм-аута)"),
+        QT_TRANSLATE_NOOP("B358", "ГПУ не пустое (при попытке набора вес отличен от 0)"),
+        QT_TRANSLATE_NOOP("B358", "Тайм-аут концевика открытия шиберной задвижки"),
+        QT_TRANSLATE_NOOP("B358", "Тайм-аут концевика закрытия шиберной задвижки"),
+        QT_TRANSLATE_NOOP("B358", "Уменьшение веса при наборе дозы"),
+        QT_TRANSLATE_NOOP("B358", "Не зафиксирована тара (при фиксации по команде)"),
+        QT_TRANSLATE_NOOP("B358", "Мало продукта"),
+        QT_TRANSLATE_NOOP("B358", "Низкое давление"),
+        QT_TRANSLATE_NOOP("B358", "Выход управляющего сигнала за диапазон 0-100%"),
+        QT_TRANSLATE_NOOP("B358", "Большой перерасход (жидкости)"),
+        QT_TRANSLATE_NOOP("B358", "Низкая производительность (проходные весы)"),
+        QT_TRANSLATE_NOOP("B358", "Нет готовности от контроллера штучного дозатора"),
+        QT_TRANSLATE_NOOP("B358", "Контроллер PIXOL штучного дозатора не отвечает (нет готовности)"),
+        QT_TRANSLATE_NOOP("B358", "Ошибка работы с АЦП"),
+    };
+    return texts;
+}
+
 const std::array<PollEntry, 3>& permanentPollList()
 {
     return kPermanentPollList;

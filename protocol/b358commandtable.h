@@ -84,6 +84,12 @@ struct PollEntry {
 const std::array<PollEntry, 3>& permanentPollList();
 const std::array<PollEntry, 2>& checkPollList();
 
+// The controller's error texts by error number (0 is the lost connection):
+// Russian sources, translated in context "B358" (the screen's language by
+// the device, the records' language by the event log).
+inline constexpr int ErrorTextCount = 22;
+const std::array<const char*, ErrorTextCount>& errorTexts();
+
 // Codes of the commands the station uses by name.
 enum Code : quint8 {
     CODE_COUNTERS = 0,

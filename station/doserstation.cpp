@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "devices/velk21device.h"
+#include "platform/recordslanguage.h"
 #include "station/doserreplytable.h"
 #include "station/dosertexts.h"
 #include "storage/eventlog.h"
@@ -130,6 +131,8 @@ DoserStation::DoserStation(QObject* parent) : QObject(parent), m_poll(this), m_c
     qRegisterMetaType<DoserSnapshot>();
     connect(&m_poll, &PollLoop::passFinished, this, &DoserStation::processDosers);
     m_freshnessTimer.setSingleShot(true);
+    m_logRetryTimer.setSingleShot(true);
+    connect(&m_logRetryTimer, &QTimer::timeout, this, &DoserStation::flushLog);
     connect(&m_freshnessTimer, &QTimer::timeout, this, &DoserStation::checkFreshness);
 }
 
@@ -177,7 +180,7 @@ void DoserStation::removeDosers()
 
 QString DoserStation::doserName(int i) const
 {
-    return m_dosers.at(i)->getDeviceName();
+    return RecordsLanguage::doserName(i + 1);
 }
 
 int DoserStation::findDoser(const BusAddress& address) const
@@ -187,8 +190,13 @@ int DoserStation::findDoser(const BusAddress& address) const
 
 void DoserStation::setDatabases(SqliteDatabase* history, SqliteDatabase* eventLog)
 {
+    // the rows still waiting go into the log they were logged for while it
+    // is there, else into the next one
+    if (eventLog != m_eventLog)
+        flushLog();
     m_history = history;
     m_eventLog = eventLog;
+    flushLog();
     // another history file: its open periods are looked up afresh
     for (DoserInfo& info : m_records)
         info.counterTrack.lookup = WeightHistory::CounterTrack::Lookup::Unknown;
@@ -275,7 +283,7 @@ void DoserStation::onError(qint32 code, QString text, BusAddress address)
     info.lastErrorCode = code;
     info.hasError = true;
     emit stateTextChanged(i, DoserTexts::errorStateText());
-    addLogRecord(EventLog::errorText(m_dosers.at(i)->getDeviceName(), text, code));
+    addLogRecord(EventLog::errorText(doserName(i), DoserTexts::errorRecordText(code), code));
     emit errorReported(i, code, text);
     emitAlarmLine(i, text);
 }
@@ -300,7 +308,7 @@ void DoserStation::onErrorReset(QString /*text*/, BusAddress address)
         return;
     info.hasError = false;
     emit errorCleared(i);
-    addLogRecord(EventLog::errorResetText(m_dosers.at(i)->getDeviceName(), info.lastErrorCode));
+    addLogRecord(EventLog::errorResetText(doserName(i), info.lastErrorCode));
 }
 
 void DoserStation::onWorking(bool working, BusAddress address)
@@ -309,7 +317,7 @@ void DoserStation::onWorking(bool working, BusAddress address)
     if (i < 0)
         return;
     m_records[i].isWorking = working;
-    addLogRecord(EventLog::workText(m_dosers.at(i)->getDeviceName(), working));
+    addLogRecord(EventLog::workText(doserName(i), working));
     emit workingChanged(i, working);
 }
 
@@ -349,14 +357,29 @@ void DoserStation::reportWriteOk(WriteSource source)
 
 void DoserStation::addLogRecord(const QString& text)
 {
-    const QString warning = EventLog::appendRecord(m_eventLog, text);
+    m_logQueue.add(text);
+    // While earlier rows wait, the retry writes this one behind them: no
+    // second busy wait per event while the file is held.
+    if (!m_logRetryTimer.isActive())
+        flushLog();
+}
+
+void DoserStation::flushLog()
+{
+    if (m_logQueue.isEmpty() || !m_eventLog)
+        return;
+    int written = 0;
+    const QString warning = m_logQueue.flush(m_eventLog, &written);
     if (!warning.isEmpty()) {
         reportWriteError(WriteSource::EventLog, warning);
+        if (!m_logRetryTimer.isActive())
+            m_logRetryTimer.start(logRetryMs);
     } else {
+        m_logRetryTimer.stop();
         reportWriteOk(WriteSource::EventLog);
-        if (m_eventLog)
-            emit rowsWritten();
     }
+    if (written > 0)
+        emit rowsWritten();
 }
 
 void DoserStation::processDosers()
@@ -429,7 +452,7 @@ void DoserStation::historyStep(int i)
     }
     WeightHistory::HistoryRecord r = historyRecordOf(info);
     const WeightHistory::StepResult s =
-        WeightHistory::historyStep(r, !doser->needsChecking(), doser->getDeviceName(), m_history);
+        WeightHistory::historyStep(r, !doser->needsChecking(), doserName(i), m_history);
     storeHistoryRecord(r, info);
     if (!s.logText.isEmpty())
         addLogRecord(s.logText);
@@ -471,7 +494,7 @@ QString DoserStation::startNewPeriod(int i)
         return WeightHistory::taskWriteErrorText() +
                (m_history ? m_history->lastError() : QString());
     WeightHistory::HistoryRecord r = historyRecordOf(info);
-    const QString name = m_dosers.at(i)->getDeviceName();
+    const QString name = doserName(i);
     const QString error =
         WeightHistory::startNewPeriod(r, info.totalWeightCounter, name, m_history);
     storeHistoryRecord(r, info);
@@ -594,5 +617,5 @@ void DoserStation::setThroughWeigherAlgorithm(int i)
     if (!validIndex(i))
         return;
     queueWrite(i, 54, QStringLiteral("3"), 0);
-    addLogRecord(DoserTexts::algorithmText(m_dosers.at(i)->getDeviceName()));
+    addLogRecord(DoserTexts::algorithmText(doserName(i)));
 }

@@ -12,7 +12,8 @@
 //
 // Thread affinity: GUI thread (the thread of the devices); never blocks,
 // except inside the device's full update. Ownership: owns the status records,
-// the freshness states and their check timer, the poll loop (and with it the
+// the freshness states and their check timer, the event rows not yet
+// written and their retry timer, the poll loop (and with it the
 // write queue and the poll lists); the
 // devices and the two databases are not owned and must outlive their use
 // (removeDosers() / setDatabases(nullptr, nullptr) before they go).
@@ -29,6 +30,7 @@
 #include "station/doserinfo.h"
 #include "station/dosersnapshot.h"
 #include "station/pollloop.h"
+#include "storage/eventlog.h"
 
 class SqliteDatabase;
 class VELK21Device;
@@ -63,6 +65,11 @@ public:
     const QList<VELK21Device*>& dosers() const { return m_dosers; }
     // Index of the doser at this bus address, or -1.
     int findDoser(const BusAddress& address) const;
+    // The doser's stored name, in Batch/Task and in every event-log line:
+    // "дозатор k" (k = index + 1) in the records' language
+    // (RecordsLanguage), whatever the screen's language; the screen shows
+    // the device's own name.
+    QString doserName(int doser) const;
     const DoserInfo& record(int i) const { return m_records.at(i); }
     // A copy of the doser's record and freshness (for another thread).
     DoserSnapshot snapshot(int i) const { return {m_records.at(i), m_freshness.at(i)}; }
@@ -79,8 +86,15 @@ public:
     bool isRunning() const { return m_poll.isRunning(); }
 
     // ---- event log
-    // One row; a failure is announced with writeFailed (EventLog).
+    // One row, stamped now. Written at once when it can be; otherwise it
+    // waits, with the rows logged after it, and is tried again every
+    // logRetryMs (EventLog::Queue), so the log keeps the order of the
+    // events; a row logged while others wait only joins the queue. A failure is announced with
+    // writeFailed (EventLog), the end of it with writeRecovered.
     void addLogRecord(const QString& text);
+    static constexpr int logRetryMs = 500;
+    // Rows logged but not written yet.
+    int pendingLogRows() const { return m_logQueue.pending(); }
 
     // ---- operator commands (index of the doser; an unknown index does
     // nothing). The parameter commands return the message to show when the
@@ -181,13 +195,14 @@ private:
     void reportWriteError(WriteSource source, const QString& text);
     void reportWriteOk(WriteSource source);
     void historyStep(int doser);
+    // Writes the waiting event rows; sets the retry while some remain.
+    void flushLog();
     // Announces the doser's freshness when changed says it changed.
     void announceFreshness(int doser, bool changed);
     // Sets the ageing check for the moment the first current values would go
     // stale; none while no doser's values are current.
     void scheduleFreshnessCheck();
     bool validIndex(int doser) const { return doser >= 0 && doser < m_dosers.size(); }
-    QString doserName(int doser) const;
     // Queues (code, 0, value) with digits (0: the doser's decimals).
     void queueWrite(int doser, int code, const QString& value, int digits);
     QString queueParameterWithLog(int doser, int code, const QString& value, int digits,
@@ -203,6 +218,8 @@ private:
     std::function<qint64()> m_clock;
     SqliteDatabase* m_history = nullptr;
     SqliteDatabase* m_eventLog = nullptr;
+    EventLog::Queue m_logQueue;
+    QTimer m_logRetryTimer;
     bool m_historyFailing = false;
     bool m_eventLogFailing = false;
 };

@@ -1,8 +1,11 @@
 #include "station/dosertexts.h"
 
+#include "platform/recordslanguage.h"
+#include "protocol/b358commandtable.h"
 #include "protocol/command.h"
 
 #include <QCoreApplication>
+
 #include <QLocale>
 #include <QStringList>
 #include <cmath>
@@ -18,12 +21,28 @@ template <std::size_t N> static QString fromTable(const char* const (&table)[N],
                                         : QStringLiteral("--");
 }
 
+// The same in the records' language, for the event-log lines.
+template <std::size_t N> static QString recordsFromTable(const char* const (&table)[N], int index)
+{
+    return index >= 0 && index < int(N) ? RecordsLanguage::translate("DoserTexts", table[index])
+                                        : QStringLiteral("--");
+}
+
+static const char* const unitTable[] = {QT_TRANSLATE_NOOP("DoserTexts", "г"),
+                                        QT_TRANSLATE_NOOP("DoserTexts", "кг"),
+                                        QT_TRANSLATE_NOOP("DoserTexts", "т")};
+static const char* const modeTable[] = {
+    QT_TRANSLATE_NOOP("DoserTexts", "режим измерения"),
+    QT_TRANSLATE_NOOP("DoserTexts", "постоянный период"),
+    QT_TRANSLATE_NOOP("DoserTexts", "заданная производительность")};
+static const char* const controlTable[] = {
+    QT_TRANSLATE_NOOP("DoserTexts", "без ошибки подачи"),
+    QT_TRANSLATE_NOOP("DoserTexts", "запаздывание на 4 цикла - останов"),
+    QT_TRANSLATE_NOOP("DoserTexts", "запаздывание на 2 цикла - останов")};
+
 QString unitName(int weightUnit)
 {
-    static const char* const t[] = {QT_TRANSLATE_NOOP("DoserTexts", "г"),
-                                    QT_TRANSLATE_NOOP("DoserTexts", "кг"),
-                                    QT_TRANSLATE_NOOP("DoserTexts", "т")};
-    return fromTable(t, weightUnit);
+    return fromTable(unitTable, weightUnit);
 }
 
 QString algorithmName(int algorithm)
@@ -37,19 +56,12 @@ QString algorithmName(int algorithm)
 
 QString modeName(int throughWeightMode)
 {
-    static const char* const t[] = {QT_TRANSLATE_NOOP("DoserTexts", "режим измерения"),
-                                    QT_TRANSLATE_NOOP("DoserTexts", "постоянный период"),
-                                    QT_TRANSLATE_NOOP("DoserTexts", "заданная производительность")};
-    return fromTable(t, throughWeightMode);
+    return fromTable(modeTable, throughWeightMode);
 }
 
 QString controlName(int productivityControl)
 {
-    static const char* const t[] = {
-        QT_TRANSLATE_NOOP("DoserTexts", "без ошибки подачи"),
-        QT_TRANSLATE_NOOP("DoserTexts", "запаздывание на 4 цикла - останов"),
-        QT_TRANSLATE_NOOP("DoserTexts", "запаздывание на 2 цикла - останов")};
-    return fromTable(t, productivityControl);
+    return fromTable(controlTable, productivityControl);
 }
 
 QString groupTitle(int algorithm, int throughWeightMode)
@@ -87,32 +99,32 @@ std::optional<double> entryValue(const QString& text)
 
 QString doseWeightText(const QString& device, const QString& data, int unit)
 {
-    return QCoreApplication::translate("DoserTexts", "%1: установлена масса дозы %2 %3")
-        .arg(device, data, unitName(unit));
+    return RecordsLanguage::translate("DoserTexts", "%1: установлена масса дозы %2 %3")
+        .arg(device, data, recordsFromTable(unitTable, unit));
 }
 QString doseFaultText(const QString& device, const QString& data, int unit)
 {
-    return QCoreApplication::translate("DoserTexts", "%1: установлена точность %2 %3")
-        .arg(device, data, unitName(unit));
+    return RecordsLanguage::translate("DoserTexts", "%1: установлена точность %2 %3")
+        .arg(device, data, recordsFromTable(unitTable, unit));
 }
 QString productivityText(const QString& device, const QString& data, int unit)
 {
-    return QCoreApplication::translate("DoserTexts", "%1: установлена производительность %2 %3/мин")
-        .arg(device, data, unitName(unit));
+    return RecordsLanguage::translate("DoserTexts", "%1: установлена производительность %2 %3/мин")
+        .arg(device, data, recordsFromTable(unitTable, unit));
 }
 QString uploadPeriodText(const QString& device, const QString& data)
 {
-    return QCoreApplication::translate("DoserTexts", "%1: установлен период разгрузки %2 сек")
+    return RecordsLanguage::translate("DoserTexts", "%1: установлен период разгрузки %2 сек")
         .arg(device, data);
 }
 QString uploadTimeText(const QString& device, const QString& data)
 {
-    return QCoreApplication::translate("DoserTexts", "%1: установлено время разгрузки дозы %2 сек")
+    return RecordsLanguage::translate("DoserTexts", "%1: установлено время разгрузки дозы %2 сек")
         .arg(device, data);
 }
 QString downloadTempText(const QString& device, const QString& data)
 {
-    return QCoreApplication::translate("DoserTexts", "%1: установлен темп набора дозы %2")
+    return RecordsLanguage::translate("DoserTexts", "%1: установлен темп набора дозы %2")
         .arg(device, data);
 }
 
@@ -125,19 +137,17 @@ static int indexOf(const QString& data)
 
 QString modeText(const QString& device, const QString& data)
 {
-    return QCoreApplication::translate("DoserTexts",
-                                       "%1: установлен режим работы проходных весов - %2")
-        .arg(device, modeName(indexOf(data)));
+    return RecordsLanguage::translate("DoserTexts", "%1: установлен режим работы проходных весов - %2")
+        .arg(device, recordsFromTable(modeTable, indexOf(data)));
 }
 QString controlText(const QString& device, const QString& data)
 {
-    return QCoreApplication::translate("DoserTexts",
-                                       "%1: установлен контроль производительности - %2")
-        .arg(device, controlName(indexOf(data)));
+    return RecordsLanguage::translate("DoserTexts", "%1: установлен контроль производительности - %2")
+        .arg(device, recordsFromTable(controlTable, indexOf(data)));
 }
 QString algorithmText(const QString& device)
 {
-    return QCoreApplication::translate("DoserTexts", "%1: установлен режим работы - проходные весы")
+    return RecordsLanguage::translate("DoserTexts", "%1: установлен режим работы - проходные весы")
         .arg(device);
 }
 QString stopQuestionText()
@@ -156,6 +166,16 @@ QString errorStateText()
 QString pollingText(const QString& device)
 {
     return QCoreApplication::translate("DoserTexts", "опрос параметров: %1").arg(device);
+}
+
+QString errorRecordText(qint32 code)
+{
+    const auto& texts = B358CommandTable::errorTexts();
+    if (code >= 0 && code < qint32(texts.size()))
+        return RecordsLanguage::translate("B358", texts[size_t(code)]);
+    return RecordsLanguage::translate("VELK21Device",
+                                      "Ошибка номер %1")
+        .arg(code);
 }
 
 } // namespace DoserTexts

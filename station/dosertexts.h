@@ -35,7 +35,8 @@ double derivedPeriod(double doseWeight, double productivity);
 // number gives no value, and nothing must be sent for it.
 std::optional<double> entryValue(const QString& text);
 
-// Event texts of the operator's commands (%1 device name).
+// Event texts of the operator's commands (%1 the doser's stored name), in
+// the records' language (RecordsLanguage) with its unit and item names.
 QString doseWeightText(const QString& device, const QString& data, int unit);
 QString doseFaultText(const QString& device, const QString& data, int unit);
 QString productivityText(const QString& device, const QString& data, int unit);
@@ -45,6 +46,9 @@ QString downloadTempText(const QString& device, const QString& data);
 QString modeText(const QString& device, const QString& data);    // data = item index
 QString controlText(const QString& device, const QString& data); // data = item index
 QString algorithmText(const QString& device);
+// The controller's text of error code in the records' language (the B358's
+// table; "Ошибка номер N" for a code outside it).
+QString errorRecordText(qint32 code);
 QString stopQuestionText(); // "выполнить останов/сброс ошибки?"
 
 // Browser line: " (hh:mm:ss) " + device + ": " + text.

@@ -5,6 +5,8 @@
 #include "storage/sqlitedatabase.h"
 
 #include <QCoreApplication>
+
+#include "platform/recordslanguage.h"
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcEventLog, "line.eventlog")
@@ -18,6 +20,16 @@ SqliteDatabase* openDatabase(const QString& dataDir, bool* ok)
     if (!HomePaths::ensureDir(dataDir))
         return nullptr;
     auto* db = new SqliteDatabase(dataDir + QString::fromLatin1(kFileName));
+    // WAL: the reports and the plant feed read the log while the station
+    // writes it; no reader can make an event row wait or fail.
+    // synchronous=FULL: an event the station has written (an alarm, a
+    // parameter change, a login) is part of the site's records and must
+    // survive a power cut; events come seconds apart at most, so a sync per
+    // row costs nothing that matters.
+    if (db->isOpen() && !db->isReadOnly() &&
+        !db->useWriteAheadLog(SqliteDatabase::Synchronous::Full))
+        qCWarning(lcEventLog, "%s: no write-ahead log: %s", qUtf8Printable(db->path()),
+                  qUtf8Printable(db->lastError()));
     if (db->isOpen() && db->queryAtStart(QString::fromLatin1(kCreateLogSql)) == 0 &&
         db->queryAtStart(QString::fromLatin1(kCreateLogIndexSql)) == 0 &&
         db->queryAtStart(QString::fromLatin1(DatabaseIdentity::kCreateSql)) == 0)
@@ -42,6 +54,55 @@ QString appendRecord(SqliteDatabase* db, const QString& text, const WeightHistor
     return QString();
 }
 
+void Queue::add(const QString& text, const WeightHistory::Clock& clock)
+{
+    m_rows.append({WeightHistory::stampOf(clock()), text});
+    if (m_rows.size() > kMaxPendingRows) {
+        const qsizetype over = m_rows.size() - kMaxPendingRows;
+        m_rows.remove(0, over);
+        m_dropped += over;
+        qCWarning(lcEventLog, "event log unwritable too long: %lld oldest rows dropped",
+                  qlonglong(m_dropped));
+    }
+}
+
+QString Queue::flush(SqliteDatabase* db, int* written)
+{
+    if (written)
+        *written = 0;
+    if (!db || !db->isOpen())
+        return QString();
+    static const QString insert = QString::fromLatin1(
+        "INSERT INTO Log (id, date, time, log_str) VALUES (NULL,?,?,?);");
+    while (!m_rows.isEmpty()) {
+        const int n = int(qMin<qsizetype>(m_rows.size(), kFlushRows));
+        QString sql;
+        QStringList values;
+        if (n == 1) {
+            sql = QString::fromLatin1(kInsertLogSql);
+        } else {
+            sql = QStringLiteral("BEGIN TRANSACTION;");
+            for (int i = 0; i < n; ++i)
+                sql += insert;
+            sql += QStringLiteral("COMMIT;");
+        }
+        values.reserve(n * 3);
+        for (int i = 0; i < n; ++i) {
+            const Row& row = m_rows.at(i);
+            values << row.stamp.date << row.stamp.time << row.text;
+        }
+        if (db->query(sql, values) != 0) {
+            qCWarning(lcEventLog, "%s: %d rows wait, first: %s", qUtf8Printable(db->lastError()),
+                      int(m_rows.size()), qUtf8Printable(m_rows.first().text));
+            return writeErrorText() + db->lastError();
+        }
+        m_rows.remove(0, n);
+        if (written)
+            *written += n;
+    }
+    return QString();
+}
+
 QString initErrorText()
 {
     return QCoreApplication::translate("EventLog", "Ошибка инициализации базы данных событий");
@@ -61,33 +122,33 @@ QString hexCode(qint64 code)
 
 QString workText(const QString& device, bool working)
 {
-    return working ? QCoreApplication::translate("EventLog", "%1: работа").arg(device)
-                   : QCoreApplication::translate("EventLog", "%1: останов").arg(device);
+    return working ? RecordsLanguage::translate("EventLog", "%1: работа").arg(device)
+                   : RecordsLanguage::translate("EventLog", "%1: останов").arg(device);
 }
 
 QString errorText(const QString& device, const QString& text, qint32 code)
 {
-    return QCoreApplication::translate("EventLog", "%1: %2 (код = 0x%3)")
+    return RecordsLanguage::translate("EventLog", "%1: %2 (код = 0x%3)")
         .arg(device, text, hexCode(code));
 }
 
 QString errorResetText(const QString& device, qint32 lastCode)
 {
-    return QCoreApplication::translate("EventLog", "%1: сброс кода ошибки (код = 0x%2)")
+    return RecordsLanguage::translate("EventLog", "%1: сброс кода ошибки (код = 0x%2)")
         .arg(device, hexCode(lastCode));
 }
 
 QString clearInformationText()
 {
-    return QCoreApplication::translate("EventLog", "обновление информации об ошибках");
+    return RecordsLanguage::translate("EventLog", "обновление информации об ошибках");
 }
 QString loginText(const QString& levelName)
 {
-    return QCoreApplication::translate("EventLog", "%1 вошел в систему").arg(levelName);
+    return RecordsLanguage::translate("EventLog", "%1 вошел в систему").arg(levelName);
 }
 QString exitText()
 {
-    return QCoreApplication::translate("EventLog", "выход из приложения");
+    return RecordsLanguage::translate("EventLog", "выход из приложения");
 }
 
 } // namespace EventLog

@@ -1,8 +1,9 @@
 #pragma once
 // Event log of the station: table Log in "log.sqlite", one row per event,
-// each in its own transaction, and the texts of the events this subsystem
-// writes. GUI-free; the main window's addLogRecord runs appendRecord and
-// shows the returned warning text in its box.
+// and the texts of the events this subsystem writes. GUI-free; the station
+// writes its events through a Queue (below), so an event that meets a locked
+// or failing file is written later, in order; the returned warning text is
+// shown in the main window's box.
 //
 // The event text, date and time are bound as statement parameters, so a
 // quote, semicolon or line break in a text is stored verbatim.
@@ -11,6 +12,7 @@
 // object passed in; openDatabase hands its new object to the caller.
 #include "storage/weighthistory.h"
 
+#include <QList>
 #include <QString>
 
 class SqliteDatabase;
@@ -46,10 +48,51 @@ SqliteDatabase* openDatabase(const QString& dataDir, bool* ok);
 QString appendRecord(SqliteDatabase* db, const QString& text,
                      const WeightHistory::Clock& clock = WeightHistory::systemClock());
 
+// The rows the station has logged but not yet written, in logging order.
+// The station writes every event through a queue: a row that cannot be
+// written now (the file locked by another writer, the disk full) stays with
+// the clock reading of its event, and the rows logged after it wait behind
+// it, so the log keeps the order of the events. flush() writes the waiting
+// rows front first, up to kFlushRows of them in one transaction; on failure
+// nothing of that transaction stays and the rows wait for the next flush.
+// While no database is set the rows wait as well (a log being reopened).
+// At most kMaxPendingRows wait; beyond that the oldest are dropped with a
+// warning in the program's log.
+//
+// Thread affinity: the thread of its owner. Ownership: owns the waiting
+// rows; not the database.
+class Queue
+{
+public:
+    static constexpr int kFlushRows = 256;
+    static constexpr int kMaxPendingRows = 100000;
+
+    // Takes the row, stamped with one reading of the clock now.
+    void add(const QString& text, const WeightHistory::Clock& clock = WeightHistory::systemClock());
+    // Writes the waiting rows. Returns an empty text when none is left, or
+    // the warning text of the failed write ("Ошибка записи ...: " + SQLite's
+    // error); a missing or closed database writes nothing and returns an
+    // empty text. *written (optional) receives the rows written.
+    QString flush(SqliteDatabase* db, int* written = nullptr);
+    int pending() const { return int(m_rows.size()); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    // Rows dropped because too many waited.
+    qint64 dropped() const { return m_dropped; }
+
+private:
+    struct Row {
+        WeightHistory::ClockStamp stamp;
+        QString text;
+    };
+    QList<Row> m_rows;
+    qint64 m_dropped = 0;
+};
+
 QString initErrorText(); // "Ошибка инициализации базы данных событий"
 QString writeErrorText(); // "Ошибка записи в базу данных событий (таблица Log): "
 
-// Event texts.
+// Event texts, in the records' language (RecordsLanguage); device is the
+// doser's stored name, text a text in the records' language.
 QString hexCode(qint64 code); // lower-case hexadecimal, no leading zeros: 10 -> "a"
 QString workText(const QString& device, bool working);
 QString errorText(const QString& device, const QString& text, qint32 code);

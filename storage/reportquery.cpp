@@ -1,13 +1,76 @@
 #include "storage/reportquery.h"
 
+#include "storage/sqlitedatabase.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <set>
 #include <utility>
 #include <vector>
 
 namespace ReportQuery
 {
+
+Range batchRange(const QStringList& days)
+{
+    return {QStringLiteral("Batch"),
+            QStringLiteral("date_begin, time_begin, date_end, time_end, batch_weight, id"),
+            QStringLiteral("date_begin"),
+            days,
+            false,
+            {}};
+}
+
+Range taskRange(quint64 batchId)
+{
+    return {QStringLiteral("Task"),
+            QStringLiteral("date, time, uploaded_weight"),
+            QStringLiteral("batch_id"),
+            {QString::number(batchId)},
+            false,
+            {}};
+}
+
+Range logRange(const QStringList& allDays, int a, int b)
+{
+    Range r{QStringLiteral("Log"), QStringLiteral("date, time, log_str"), QStringLiteral("date"),
+            {}, false, {}};
+    if (a < 0 || b < a)
+        return r;
+    const QStringList inside = allDays.mid(a, b - a + 1);
+    if (inside.size() * 2 <= allDays.size()) {
+        r.values = inside;
+        return r;
+    }
+    // A NULL date is listed as an empty text, which selects only empty dates.
+    const std::set<QString> in(inside.begin(), inside.end());
+    std::set<QString> out;
+    for (int i = 0; i < allDays.size(); ++i)
+        if ((i < a || i > b) && !in.count(allDays.at(i)))
+            out.insert(allDays.at(i));
+    r.allNotNull = true;
+    r.excluded = QStringList(out.begin(), out.end());
+    return r;
+}
+
+sqlite3* openReader(const QString& path, bool forExport)
+{
+    sqlite3* db = SqliteDatabase::openReadOnly(path, forExport ? SQLITE_OPEN_NOMUTEX : 0);
+    if (db && !forExport)
+        sqlite3_exec(db, "PRAGMA cache_size=-2048;", nullptr, nullptr, nullptr);
+    return db;
+}
+
+void closeReader(sqlite3* db)
+{
+    sqlite3_close_v2(db);
+}
+
+QString lastError(sqlite3* db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+}
 
 const char* const dayListError = "\n updateData db error = ";
 const char* const batchError = "\n fillBatchlTable db error = ";

@@ -13,6 +13,9 @@
 // statement parameters, never pasted into the text; a long list of them is
 // bound as one JSON array text.
 //
+// Every statement of the reports to the station's databases is here (the
+// window itself holds no SQL).
+//
 // Thread affinity: the caller's thread; a connection must not be used by two
 // threads at the same time (the export opens its own).
 #include <QString>
@@ -49,6 +52,28 @@ struct Range {
     bool allNotNull = false;
     QStringList excluded;
 };
+
+// The tables of the reports window. Periods whose first day is one of days.
+Range batchRange(const QStringList& days);
+// The doses of one period.
+Range taskRange(quint64 batchId);
+// The events of the days [a, b] of the day list (allDays, as dayList()
+// gives it). A range that covers most of the list is read as every dated
+// event except the other days.
+Range logRange(const QStringList& allDays, int a, int b);
+
+// A read-only connection to the file at path, with the station's busy
+// time-out (SqliteDatabase::kBusyTimeoutMs); null when it cannot be opened.
+// forExport: for one export thread only (no locking per call), streaming
+// with SQLite's default cache; otherwise for browsing, with room for the
+// inner index pages and a screen of rows (the day list reads one leaf page
+// per day and never again, so a larger cache would only fill fresh memory).
+sqlite3* openReader(const QString& path, bool forExport = false);
+// Closes a reader; the connection ends once its last statement is finalized
+// (a table model may still hold some).
+void closeReader(sqlite3* db);
+// SQLite's text of the connection's last error.
+QString lastError(sqlite3* db);
 
 // The rows of a range between two ids (inclusive) that a table shows: all
 // of the range, or, for a range of more rows than the view may hold, a

@@ -57,6 +57,39 @@ SqliteDatabase::~SqliteDatabase()
         sqlite3_close(m_db);
 }
 
+bool SqliteDatabase::useWriteAheadLog(Synchronous synchronous)
+{
+    if (!m_open)
+        return false;
+    if (queryAtStart(QStringLiteral("PRAGMA journal_mode=WAL;")) != 0)
+        return false;
+    if (value(0, 0).compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+        m_lastError = QStringLiteral("journal mode stays %1").arg(value(0, 0));
+        return false;
+    }
+    return query(synchronous == Synchronous::Full ? QStringLiteral("PRAGMA synchronous=FULL;")
+                                                  : QStringLiteral("PRAGMA synchronous=NORMAL;")) ==
+           0;
+}
+
+QString SqliteDatabase::journalMode()
+{
+    return query(QStringLiteral("PRAGMA journal_mode;")) == 0 ? value(0, 0) : QString();
+}
+
+sqlite3* SqliteDatabase::openReadOnly(const QString& path, int extraFlags)
+{
+    sqlite3* handle = nullptr;
+    const QByteArray file = path.toUtf8();
+    if (sqlite3_open_v2(file.constData(), &handle, SQLITE_OPEN_READONLY | extraFlags, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(handle);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+    return handle;
+}
+
 int SqliteDatabase::queryAtStart(const QString& sql)
 {
     int rc = query(sql);

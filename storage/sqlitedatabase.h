@@ -23,6 +23,16 @@
 //
 // A statement that finds the file locked by another connection waits up to
 // kBusyTimeoutMs for the lock before it fails with "database is locked".
+// That one time-out serves every connection to the station's databases, the
+// read-only ones of the reports included (openReadOnly).
+//
+// Journal: the station's databases run in write-ahead-log mode
+// (useWriteAheadLog), so a reader - a report, an export over years of rows,
+// the plant feed - never blocks a writer's commit and a writer never blocks
+// a reader; only two writers wait for each other. The WAL lives beside the
+// file ("<file>-wal", "<file>-shm") until the last connection closes; a copy
+// of the file alone, taken while the station runs, misses what is still in
+// the WAL.
 //
 // A text of a single statement is prepared once and kept, reset, for the
 // next call with the same text (at most kCachedStatements texts per
@@ -42,9 +52,12 @@ struct sqlite3_stmt;
 class SqliteDatabase
 {
 public:
-    // Longest wait for another connection's lock: short, because the
-    // station's writes run inside the polling pass.
-    static constexpr int kBusyTimeoutMs = 500;
+    // Longest wait for another connection's lock, for every connection to
+    // the station's databases. Short, because the station's writes run
+    // inside the polling pass; in WAL mode only another writer holds a
+    // writer up, and a write that still fails is queued and tried again on
+    // the next pass (history and event log alike).
+    static constexpr int kBusyTimeoutMs = 200;
     // Prepared statements kept per connection.
     static constexpr int kCachedStatements = 32;
 
@@ -61,7 +74,7 @@ public:
     // program may hold the file for a moment: a busy file is tried again up
     // to kStartAttempts busy time-outs (about ten seconds) before the result
     // is given back.
-    static constexpr int kStartAttempts = 20;
+    static constexpr int kStartAttempts = 50;
     int queryAtStart(const QString& sql);
     // As query(sql), with the statement parameters bound to values. The
     // values are taken in order across the statements of the text: each
@@ -69,6 +82,25 @@ public:
     // that would run short of values, or a last statement that would leave
     // values over, is not run and the text fails with SQLITE_RANGE.
     int query(const QString& sql, const QStringList& values);
+
+    // How a commit reaches the disk (PRAGMA synchronous) in WAL mode:
+    // Full syncs the WAL on every commit, so a transaction the station has
+    // reported written survives a power cut; Normal syncs only at
+    // checkpoints, so the last commits before a power cut may be lost (the
+    // file stays consistent).
+    enum class Synchronous { Normal, Full };
+    // Switches the file to WAL mode (kept in the file) with the given
+    // synchronous setting for this connection. False (lastError() says why)
+    // when the mode could not be set, e.g. on a read-only file.
+    bool useWriteAheadLog(Synchronous synchronous);
+    // The file's journal mode as SQLite reports it ("wal", "delete", ...).
+    QString journalMode();
+
+    // A read-only connection to the file at path for a reader of its own
+    // (reports, export), with the station's busy time-out; null when it
+    // cannot be opened. extraFlags: e.g. SQLITE_OPEN_NOMUTEX for a
+    // connection used by one thread only. Close with sqlite3_close_v2.
+    static sqlite3* openReadOnly(const QString& path, int extraFlags = 0);
 
     bool isOpen() const { return m_open; }
     // True when the file is open but SQLite could only open it for reading

@@ -5,6 +5,8 @@
 #include "storage/sqlitedatabase.h"
 
 #include <QCoreApplication>
+
+#include "platform/recordslanguage.h"
 #include <QDir>
 #include <QLoggingCategory>
 #include <QStringList>
@@ -50,7 +52,7 @@ QString insertErrorText()
 }
 QString newPeriodLogText(const QString& deviceName)
 {
-    return QCoreApplication::translate("WeightHistory", "%1: начат новый отчётный период")
+    return RecordsLanguage::translate("WeightHistory", "%1: начат новый отчётный период")
         .arg(deviceName);
 }
 QString initErrorText()
@@ -66,9 +68,7 @@ QString readOnlyText(const QString& path)
 }
 QString counterJumpLogText(const QString& deviceName, quint32 from, quint32 to)
 {
-    return QCoreApplication::translate(
-               "WeightHistory",
-               "%1: разрыв несбрасываемого счетчика веса (%2 -> %3), учёт продолжен "
+    return RecordsLanguage::translate("WeightHistory", "%1: разрыв несбрасываемого счетчика веса (%2 -> %3), учёт продолжен "
                "от нового значения")
         .arg(deviceName)
         .arg(from)
@@ -178,14 +178,42 @@ OpenPeriod lookupOpenPeriod(SqliteDatabase* db, const QString& doserId)
     return lookupWith(db, kOpenPeriodSql, doserId);
 }
 
+CountReference lookupReference(SqliteDatabase* db, int batchId, const QString& doserId,
+                               quint32 beginCounter)
+{
+    CountReference ref;
+    if (!usable(db) ||
+        db->query(QString::fromLatin1(kReferenceSql), {QString::number(batchId), doserId}) != 0)
+        return ref;
+    ref.ok = true;
+    ref.counter = beginCounter;
+    if (db->rowCount() > 0) {
+        ref.counter = db->value(0, 0).toUInt();
+        ref.weight = double(db->value(0, 1).toLongLong()) /
+                     std::pow(10.0, db->value(0, 2).toInt());
+    }
+    return ref;
+}
+
 SqliteDatabase* openDatabase(const QString& dataDir, bool* ok)
 {
     *ok = false;
     if (!HomePaths::ensureDir(dataDir))
         return nullptr;
     auto* db = new SqliteDatabase(dataDir + QString::fromLatin1(kFileName));
+    // WAL: a report or an export reading years of rows never holds up the
+    // booking of a dose. synchronous=FULL: a Task row the station has booked
+    // (and so counted off the controller's counter) must survive a power
+    // cut; with NORMAL the last commits before the cut could vanish while
+    // the counter has moved on, and that weight would be counted nowhere.
+    // One sync per dose is little beside the dose cycle.
+    if (db->isOpen() && !db->isReadOnly() &&
+        !db->useWriteAheadLog(SqliteDatabase::Synchronous::Full))
+        qCWarning(lcHistory, "%s: no write-ahead log: %s", qUtf8Printable(db->path()),
+                  qUtf8Printable(db->lastError()));
     if (db->isOpen() && db->queryAtStart(QString::fromLatin1(kCreateBatchSql)) == 0 &&
         db->queryAtStart(QString::fromLatin1(kCreateTaskSql)) == 0 &&
+        db->queryAtStart(QString::fromLatin1(kCreateReferenceSql)) == 0 &&
         db->queryAtStart(QString::fromLatin1(kCreateBatchIndexSql)) == 0 &&
         db->queryAtStart(QString::fromLatin1(kCreateTaskIndexSql)) == 0 &&
         db->queryAtStart(QString::fromLatin1(DatabaseIdentity::kCreateSql)) == 0)
@@ -272,6 +300,7 @@ bool followCounter(HistoryRecord& r, bool* jumped, quint32* jumpFrom)
         *jumpFrom = ref;
         t.anchorWeight = r.batchWeight;
         t.anchorCounter = t.pendingCounter;
+        t.anchorUnsaved = true;
     }
     t.hasPending = false;
     t.hasLast = true;
@@ -305,15 +334,25 @@ StepResult historyStep(HistoryRecord& r, bool connectionGood, const QString& dev
         } else if (r.track.lookup == Lookup::None) {
             noPeriod = true;
         } else {
-            const OpenPeriod p = lookupOpenPeriod(db, r.doserId);
-            if (p.ok && p.found) {
-                r.batchId = p.id;
-                if (r.track.periodId != p.id) {
+            OpenPeriod p = lookupOpenPeriod(db, r.doserId);
+            if (p.ok && p.found && r.track.periodId != p.id) {
+                // a period this run has not followed yet (a restart): its
+                // count goes on from the reference last booked against
+                const CountReference ref = lookupReference(db, p.id, r.doserId, p.beginCounter);
+                if (ref.ok) {
                     r.track = CounterTrack();
                     r.track.periodId = p.id;
-                    r.track.anchorCounter = p.beginCounter;
+                    r.track.anchorCounter = ref.counter;
+                    r.track.anchorWeight = ref.weight;
                     r.batchWeight = 0;
+                } else {
+                    qCWarning(lcHistory, "reference of period %d unreadable: %s", p.id,
+                              qUtf8Printable(db->lastError()));
+                    p.ok = false; // looked up again on the next pass
                 }
+            }
+            if (p.ok && p.found) {
+                r.batchId = p.id;
                 follow = true;
             }
             noPeriod = p.ok && !p.found;
@@ -355,19 +394,37 @@ StepResult historyStep(HistoryRecord& r, bool connectionGood, const QString& dev
     }
     // 3. one row for the weight uploaded since the last row; the logged
     //    weight moves only with a row written
+    //    (with the moved anchor in the same transaction); a moved anchor
+    //    without an increase is stored alone
     if (r.batchId != 0) {
         const double diff = r.batchWeight - r.loggedBatchWeight;
-        if (isIncrease(diff, r.decimalDigits)) {
+        const bool increase = isIncrease(diff, r.decimalDigits);
+        const bool anchor = r.track.anchorUnsaved && r.track.periodId == r.batchId;
+        QStringList values;
+        if (increase) {
             const QString kg = weightText(toKilograms(diff, r.weightUnit),
                                           kilogramDecimals(r.decimalDigits, r.weightUnit));
             const ClockStamp now = stampOf(clock());
-            if (!usable(db) || db->query(QString::fromLatin1(kInsertTaskSql),
-                                         {QString::number(r.batchId), r.doserId, deviceName,
-                                          now.date, now.time, kg}) != 0) {
-                result.warning = taskWriteErrorText() + lastErrorOf(db);
-                qCWarning(lcHistory, "%s", qUtf8Printable(result.warning));
-                r.track.lookup = Lookup::Unknown;
-            } else {
+            values << QString::number(r.batchId) << r.doserId << deviceName << now.date
+                   << now.time << kg;
+        }
+        if (anchor) {
+            const double steps = std::round(r.track.anchorWeight * std::pow(10.0, r.decimalDigits));
+            values << QString::number(r.batchId) << r.doserId
+                   << QString::number(r.track.anchorCounter) << QString::number(qint64(steps))
+                   << QString::number(r.decimalDigits);
+        }
+        const char* sql = increase ? (anchor ? kInsertTaskWithReferenceSql : kInsertTaskSql)
+                                   : kStoreReferenceSql;
+        if (!increase && !anchor) {
+            // nothing to write
+        } else if (!usable(db) || db->query(QString::fromLatin1(sql), values) != 0) {
+            result.warning = taskWriteErrorText() + lastErrorOf(db);
+            qCWarning(lcHistory, "%s", qUtf8Printable(result.warning));
+            r.track.lookup = Lookup::Unknown;
+        } else {
+            r.track.anchorUnsaved = false;
+            if (increase) {
                 r.loggedBatchWeight = r.batchWeight;
                 result.wroteTask = true;
             }
@@ -399,13 +456,20 @@ QString startNewPeriod(HistoryRecord& r, quint32 c, const QString& deviceName, S
     const int unit = r.weightUnit;
     const ClockStamp now = stampOf(clock());
     if (p.found) {
-        double inUnit = counterDifference(p.beginCounter, c, dd);
-        if (r.track.periodId == p.id && r.track.hasLast) {
+        double inUnit = 0;
+        if (r.track.periodId == p.id) {
             // the history follows this period: after a counter jump only its
             // own count is right, and a reading it does not believe (yet) is
             // no place to end a period
-            c = r.track.lastCounter;
+            if (r.track.hasLast)
+                c = r.track.lastCounter;
             inUnit = r.track.anchorWeight + counterDifference(r.track.anchorCounter, c, dd);
+        } else {
+            // counted from where the stored reference says the period stands
+            const CountReference ref = lookupReference(db, p.id, r.doserId, p.beginCounter);
+            if (!ref.ok)
+                return rollback(lookupErrorText());
+            inUnit = ref.weight + counterDifference(ref.counter, c, dd);
         }
         const double w = toKilograms(inUnit, unit);
         if (db->query(QString::fromLatin1(kClosePeriodSql),

@@ -53,6 +53,36 @@ inline constexpr const char* kCreateBatchIndexSql =
 inline constexpr const char* kCreateTaskIndexSql =
     "CREATE INDEX IF NOT EXISTS Task_batch_id ON Task(batch_id);";
 
+// Where the count of a period stands after a counter discontinuity: the
+// period's weight is weight_steps / 10^decimal_digits (doser unit) at the
+// counter reading counter, and goes on from there. A period without a row
+// counts from its begin counter. The row is written in the same transaction
+// as the Task row booked against it (or alone when the discontinuity booked
+// nothing), so after a restart the count goes on from the reference the
+// station last booked against, also after any number of resets.
+inline constexpr const char* kCreateReferenceSql =
+    "CREATE TABLE IF NOT EXISTS CounterReference (batch_id INTEGER NOT NULL, "
+    "doser_id TEXT NOT NULL, counter INTEGER NOT NULL, weight_steps INTEGER NOT NULL, "
+    "decimal_digits INTEGER NOT NULL, PRIMARY KEY (batch_id, doser_id)) WITHOUT ROWID;";
+
+// ? = batch id, doser id.
+inline constexpr const char* kReferenceSql =
+    "SELECT counter, weight_steps, decimal_digits FROM CounterReference WHERE batch_id = ? "
+    "AND doser_id = ?;";
+
+// ? = batch id, doser id, counter, weight steps, decimal digits.
+inline constexpr const char* kStoreReferenceSql =
+    "BEGIN TRANSACTION;INSERT OR REPLACE INTO CounterReference (batch_id, doser_id, counter, "
+    "weight_steps, decimal_digits) VALUES (?,?,?,?,?);COMMIT;";
+
+// A Task row and the reference it was booked against, in one transaction.
+// ? = batch id, doser id, doser name, date, time, weight text, then the
+// reference as in kStoreReferenceSql.
+inline constexpr const char* kInsertTaskWithReferenceSql =
+    "BEGIN TRANSACTION;INSERT INTO Task (id, batch_id, doser_id, doser_name, date, time, "
+    "uploaded_weight) VALUES (NULL,?,?,?,?,?,?);INSERT OR REPLACE INTO CounterReference "
+    "(batch_id, doser_id, counter, weight_steps, decimal_digits) VALUES (?,?,?,?,?);COMMIT;";
+
 // ? = doser id.
 inline constexpr const char* kOpenPeriodSql =
     "BEGIN TRANSACTION; SELECT id, uploaded_weight_total_begin FROM Batch WHERE doser_id = ? "
@@ -101,6 +131,7 @@ QString newPeriodQuestionText(); // "начать новый отчётный п
 QString lookupErrorText();       // lookup failed at a new-period request
 QString closeErrorText();        // UPDATE of the old period failed
 QString insertErrorText();       // INSERT of the new period failed
+// Event-log lines, in the records' language (RecordsLanguage).
 QString newPeriodLogText(const QString& deviceName); // "%1: начат новый отчётный период"
 QString initErrorText(); // "Ошибка инициализации базы данных истории веса"
 // Added to initErrorText() when the file opened read-only.
@@ -175,6 +206,9 @@ struct CounterTrack {
     qint64 pendingMs = 0;
     quint32 pendingLastCounter = 0; // the latest of them
     qint64 pendingLastMs = 0;
+    // The anchor moved (a discontinuity) and is not stored yet: it goes into
+    // CounterReference with the next Task row, or alone.
+    bool anchorUnsaved = false;
     bool hasBooksTime = false; // when the Task rows last moved (after a recount)
     qint64 booksMs = 0;
     // What the last open-period lookup found, kept until something that can
@@ -214,8 +248,18 @@ struct OpenPeriod {
 };
 OpenPeriod lookupOpenPeriod(SqliteDatabase* db, const QString& doserId);
 
-// Makes the data folder, opens "data.sqlite" there and creates both tables
-// and their indexes (an older file gets the indexes here). Returns the
+// Where the count of the period stands (CounterReference, or its begin
+// counter with weight 0 when it has no row).
+struct CountReference {
+    bool ok = false; // the statement ran
+    quint32 counter = 0;
+    double weight = 0; // doser unit
+};
+CountReference lookupReference(SqliteDatabase* db, int batchId, const QString& doserId,
+                               quint32 beginCounter);
+
+// Makes the data folder, opens "data.sqlite" there and creates its tables
+// (Batch, Task, CounterReference) and the indexes (an older file gets the indexes here). Returns the
 // database object (owned by the caller) or null when the folder could not be
 // made; *ok is true only when the file opened and every CREATE succeeded.
 SqliteDatabase* openDatabase(const QString& dataDir, bool* ok);

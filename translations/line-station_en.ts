@@ -2255,6 +2255,13 @@ doser parameters</translation>
     </message>
 </context>
 <context>
+    <name>RecordsLanguage</name>
+    <message>
+        <source>язык записей: %1 (был: %2)</source>
+        <translation>records language: %1 (was: %2)</translation>
+    </message>
+</context>
+<context>
     <name>Reports</name>
     <message>
         <source>Дата

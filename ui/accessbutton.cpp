@@ -1,6 +1,9 @@
 #include "ui/accessbutton.h"
 
+#include "platform/recordslanguage.h"
+
 #include "storage/accesspasswords.h"
+#include "storage/userdatabase.h"
 #include "storage/sqlitedatabase.h"
 #include "ui/accesslevelsdialog.h"
 #include "ui/logindialog.h"
@@ -22,6 +25,24 @@ const char kInitError[] = "\n UserSimple::InitDB db error = ";
 AccessButton::AccessButton(QWidget* parent) : QPushButton(parent)
 {
     setText(accessLevelName(currentAccessLevel()));
+}
+
+QString AccessButton::accessLevelRecordName(int level)
+{
+    switch (level) {
+    case AccessLevel::ACCESS_ADJUSTER:
+        return RecordsLanguage::translate("AccessButton",
+                                          "наладчик");
+    case AccessLevel::ACCESS_TECHNOLOGIST:
+        return RecordsLanguage::translate("AccessButton",
+                                          "технолог");
+    case AccessLevel::ACCESS_OPERATOR:
+        return RecordsLanguage::translate("AccessButton",
+                                          "оператор");
+    default:
+        return RecordsLanguage::translate(
+            "AccessButton", "ошибка авторизации");
+    }
 }
 
 AccessButton::~AccessButton()
@@ -91,33 +112,27 @@ bool AccessButton::InitDB(SqliteDatabase* db)
     const QString level2 = QString::number(AccessLevel::ACCESS_TECHNOLOGIST);
     const QString level3 = QString::number(AccessLevel::ACCESS_OPERATOR);
 
-    if (db->query(QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS usersimple (access_level_id TEXT, password TEXT);")) != 0)
+    if (db->query(QString::fromLatin1(UserDatabase::kCreateSql)) != 0)
         return fail(db);
-    if (db->query(QStringLiteral("SELECT * FROM usersimple")) != 0)
+    if (db->query(QString::fromLatin1(UserDatabase::kAllRowsSql)) != 0)
         return fail(db);
     if (db->rowCount() == 0) {
         // A new table: the adjuster and the technologist get the site's
         // default password, the operator none. One transaction, so that a
         // cut-off start never leaves a table with only some of the levels.
-        const QString insert =
-            QStringLiteral("INSERT INTO usersimple (access_level_id, password) VALUES (?, ?);");
-        if (db->query(QStringLiteral("BEGIN TRANSACTION;") + insert + insert +
-                          QStringLiteral("INSERT INTO usersimple (access_level_id, password) "
-                                         "VALUES (?, '');"
-                                         "COMMIT;"),
+        if (db->query(QString::fromLatin1(UserDatabase::kInsertLevelsSql),
                       {level1, settings.defaultPasswordHash(), level2,
                        settings.defaultPasswordHash(), level3}) != 0)
             return fail(db);
     }
     // The operator never has a password; this also clears one set by hand.
-    if (db->query(QStringLiteral("UPDATE usersimple SET password = '' WHERE access_level_id = ?"),
+    if (db->query(QString::fromLatin1(UserDatabase::kClearPasswordSql),
                   {level3}) != 0)
         return fail(db);
 
     // A database of an older station holds clear passwords: keep only their
     // hashes from now on.
-    if (db->query(QStringLiteral("SELECT rowid, password FROM usersimple")) != 0)
+    if (db->query(QString::fromLatin1(UserDatabase::kRowPasswordsSql)) != 0)
         return fail(db);
     const QStringList cells = db->values(); // rowid, password per row
     for (int i = 0; i + 1 < cells.size(); i += 2) {
@@ -130,7 +145,7 @@ bool AccessButton::InitDB(SqliteDatabase* db)
         const QString hashed = AccessPasswords::hash(stored, &ok);
         if (!ok)
             continue; // compared in clear until the next start
-        if (db->query(QStringLiteral("UPDATE usersimple SET password = ? WHERE rowid = ?"),
+        if (db->query(QString::fromLatin1(UserDatabase::kSetRowPasswordSql),
                       {hashed, cells.at(i)}) != 0)
             return fail(db);
     }
@@ -138,15 +153,13 @@ bool AccessButton::InitDB(SqliteDatabase* db)
     // A level above the operator without password (saved empty by an older
     // station or set by hand) gets the site's default password back: no
     // level above the operator is ever entered without one.
-    if (db->query(QStringLiteral("SELECT COUNT(*) FROM usersimple WHERE password = '' AND "
-                                 "access_level_id IN (?, ?)"),
+    if (db->query(QString::fromLatin1(UserDatabase::kCountWithoutPasswordSql),
                   {level1, level2}) != 0)
         return fail(db);
     if (db->value(0, 0).toInt() > 0) {
         qCWarning(lcAccess).noquote()
             << "AccessButton: a level without password got the default password";
-        if (db->query(QStringLiteral("UPDATE usersimple SET password = ? WHERE password = '' AND "
-                                     "access_level_id IN (?, ?)"),
+        if (db->query(QString::fromLatin1(UserDatabase::kSetMissingPasswordsSql),
                       {settings.defaultPasswordHash(), level1, level2}) != 0)
             return fail(db);
     }

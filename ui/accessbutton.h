@@ -53,6 +53,9 @@ public:
     PasswordDialog* editDialog() const { return m_edit; }
 
     static QString accessLevelName(int level);
+    // The same name in the records' language (RecordsLanguage), for the
+    // event log.
+    static QString accessLevelRecordName(int level);
     static AccessLevelTypes currentAccessLevel();
     static bool initialised();
     // Accepts the master password at login from now on (or no longer).

@@ -1,6 +1,7 @@
 #include "ui/accesslevelsdialog.h"
 
 #include "storage/sqlitedatabase.h"
+#include "storage/userdatabase.h"
 #include "ui/accessbutton.h"
 #include "ui/accessdialogs.h"
 
@@ -60,7 +61,7 @@ void AccessLevelsDialog::UpdateData()
     table->resizeColumnsToContents();
     if (!m_db)
         return;
-    if (m_db->query(QStringLiteral("SELECT access_level_id FROM usersimple")) != 0) {
+    if (m_db->query(QString::fromLatin1(UserDatabase::kLevelsSql)) != 0) {
         qCDebug(lcAccess).noquote()
             << "\n ManageUserSimple::UpdateData db error = " + m_db->lastError();
         return;

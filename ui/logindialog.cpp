@@ -2,6 +2,7 @@
 
 #include "storage/accesspasswords.h"
 #include "storage/sqlitedatabase.h"
+#include "storage/userdatabase.h"
 #include "ui/accessbutton.h"
 #include "ui/accessdialogs.h"
 
@@ -99,7 +100,7 @@ void LoginDialog::UpdateData()
 
     if (!m_db)
         return;
-    if (m_db->query(QStringLiteral("SELECT access_level_id FROM usersimple")) != 0) {
+    if (m_db->query(QString::fromLatin1(UserDatabase::kLevelsSql)) != 0) {
         qCDebug(lcAccess).noquote()
             << "\n LoginUserSimple::UpdateData db error = " + m_db->lastError();
         return;
@@ -133,7 +134,7 @@ void LoginDialog::UserEnter()
     if (!m_db)
         return;
     const QString id = ui->usersList->currentData().toString();
-    if (m_db->query(QStringLiteral("SELECT password FROM usersimple WHERE access_level_id = ?"),
+    if (m_db->query(QString::fromLatin1(UserDatabase::kPasswordOfLevelSql),
                     {id}) != 0) {
         qCDebug(lcAccess).noquote()
             << "\n LoginUserSimple::UserEnter db error = " + m_db->lastError();

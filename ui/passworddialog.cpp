@@ -2,6 +2,7 @@
 
 #include "storage/accesspasswords.h"
 #include "storage/sqlitedatabase.h"
+#include "storage/userdatabase.h"
 #include "ui/accessbutton.h"
 #include "ui/accessdialogs.h"
 
@@ -59,7 +60,7 @@ void PasswordDialog::ShowEditUserDialog(AccessLevelTypes level)
     ui->passwordFirst->clear();
     ui->passwordSecond->clear();
     ui->usersList->clear();
-    if (m_db->query(QStringLiteral("SELECT access_level_id FROM usersimple")) != 0) {
+    if (m_db->query(QString::fromLatin1(UserDatabase::kLevelsSql)) != 0) {
         qCDebug(lcAccess).noquote()
             << "\n EditUserSimple::ShowEditUserDialog db error = " + m_db->lastError();
         return;
@@ -103,7 +104,7 @@ void PasswordDialog::SaveUser()
         qCDebug(lcAccess).noquote() << "\n EditUserSimple::SaveUser cannot hash the password";
         return;
     }
-    if (m_db->query(QStringLiteral("UPDATE usersimple SET password = ? WHERE access_level_id = ?"),
+    if (m_db->query(QString::fromLatin1(UserDatabase::kSetPasswordSql),
                     {stored, QString::number(m_level)}) != 0) {
         qCDebug(lcAccess).noquote()
             << "\n EditUserSimple::SaveUser db error = " + m_db->lastError();

@@ -26,14 +26,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <sqlite3.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <utility>
 
@@ -59,8 +56,6 @@ QStringList logHeaders()
 }
 constexpr int batchIdColumn = 5;
 
-// A busy writer holds the file for one short transaction; wait that long.
-constexpr int readerBusyTimeoutMs = 200;
 // How often the progress bar shows the rows written.
 constexpr int progressIntervalMs = 100;
 // Rows of the event table the view is told about at a time (see
@@ -70,16 +65,6 @@ constexpr int logWindowRows = 20000;
 // Size of the destination buttons: big enough for a finger.
 constexpr int touchButtonWidth = 220;
 constexpr int touchButtonHeight = 56;
-
-// Room for the inner index pages and a screen of rows. The day list reads
-// one leaf page per day and never again, so a larger cache only fills fresh
-// memory page by page (the export's own connections stream and keep the
-// small default).
-void setBrowsingCache(sqlite3* db)
-{
-    if (db)
-        sqlite3_exec(db, "PRAGMA cache_size=-2048;", nullptr, nullptr, nullptr);
-}
 
 // Makes the last row current and brings it into view, as after every fill.
 void showLastRow(QTableView* view, ReportTableModel* model)
@@ -91,54 +76,6 @@ void showLastRow(QTableView* view, ReportTableModel* model)
         view->scrollTo(last);
     }
     view->resizeColumnsToContents(); // measures the rows on screen
-}
-
-ReportQuery::Range batchRange(const QStringList& days)
-{
-    return {QStringLiteral("Batch"),
-            QStringLiteral("date_begin, time_begin, date_end, time_end, batch_weight, id"),
-            QStringLiteral("date_begin"),
-            days,
-            false,
-            {}};
-}
-
-ReportQuery::Range taskRange(quint64 batchId)
-{
-    return {QStringLiteral("Task"),
-            QStringLiteral("date, time, uploaded_weight"),
-            QStringLiteral("batch_id"),
-            {QString::number(batchId)},
-            false,
-            {}};
-}
-
-// The events of the days [a, b] of the day list. A range that covers most
-// of the list is read as every dated event except the other days.
-ReportQuery::Range logRange(const QStringList& allDays, int a, int b)
-{
-    ReportQuery::Range r{QStringLiteral("Log"),
-                         QStringLiteral("date, time, log_str"),
-                         QStringLiteral("date"),
-                         {},
-                         false,
-                         {}};
-    if (a < 0 || b < a)
-        return r;
-    const QStringList inside = allDays.mid(a, b - a + 1);
-    if (inside.size() * 2 <= allDays.size()) {
-        r.values = inside;
-        return r;
-    }
-    // A NULL date is listed as an empty text, which selects only empty dates.
-    const std::set<QString> in(inside.begin(), inside.end());
-    std::set<QString> out;
-    for (int i = 0; i < allDays.size(); ++i)
-        if ((i < a || i > b) && !in.count(allDays.at(i)))
-            out.insert(allDays.at(i));
-    r.allNotNull = true;
-    r.excluded = QStringList(out.begin(), out.end());
-    return r;
 }
 
 struct ExportJob {
@@ -200,7 +137,7 @@ std::unique_ptr<ReportCsv::FileWriter> writeJob(sqlite3* db, const ExportJob& jo
         return nullptr; // the partial file is dropped
     }
     if (rc != 0) {
-        *error = QString::fromUtf8(sqlite3_errmsg(db));
+        *error = ReportQuery::lastError(db);
         return nullptr;
     }
     if (writer && !writer->finish()) {
@@ -294,13 +231,15 @@ Reports::Reports(SqliteDatabase* historyDb, SqliteDatabase* eventDb, QWidget* pa
 
     if (historyDb && historyDb->isOpen()) {
         m_historyPath = historyDb->path();
-        m_history = openReader(m_historyPath);
-        setBrowsingCache(m_history);
+        m_history = ReportQuery::openReader(m_historyPath);
+        if (!m_history)
+            qCDebug(lcReports).noquote() << "\n Reports: cannot open" << m_historyPath;
     }
     if (eventDb && eventDb->isOpen()) {
         m_eventsPath = eventDb->path();
-        m_events = openReader(m_eventsPath);
-        setBrowsingCache(m_events);
+        m_events = ReportQuery::openReader(m_eventsPath);
+        if (!m_events)
+            qCDebug(lcReports).noquote() << "\n Reports: cannot open" << m_eventsPath;
     }
 
     m_batchModel = new ReportTableModel(batchHeaders(), this);
@@ -373,24 +312,8 @@ Reports::~Reports()
     // prepared statements on both connections: sqlite3_close would refuse
     // with SQLITE_BUSY and leave them open for good; the _v2 close ends each
     // connection once its last statement is finalized.
-    sqlite3_close_v2(m_history);
-    sqlite3_close_v2(m_events);
-}
-
-sqlite3* Reports::openReader(const QString& path, int flags)
-{
-    sqlite3* handle = nullptr;
-    const QByteArray file = path.toUtf8();
-    if (sqlite3_open_v2(file.constData(), &handle, SQLITE_OPEN_READONLY | flags, nullptr) !=
-        SQLITE_OK) {
-        qCDebug(lcReports).noquote() << "\n Reports: cannot open" << path
-                                     << "for reading:" << (handle ? sqlite3_errmsg(handle) : "");
-        sqlite3_close(handle);
-        return nullptr;
-    }
-    // The station writes the same file one complete transaction at a time.
-    sqlite3_busy_timeout(handle, readerBusyTimeoutMs);
-    return handle;
+    ReportQuery::closeReader(m_history);
+    ReportQuery::closeReader(m_events);
 }
 
 QStringList Reports::currentDays() const
@@ -440,7 +363,7 @@ void Reports::fillBatchTable()
     quint64 batchId = 0;
     if (m_history) {
         QString error;
-        if (m_batchModel->setRange(m_history, batchRange(currentDays()), &error) != 0)
+        if (m_batchModel->setRange(m_history, ReportQuery::batchRange(currentDays()), &error) != 0)
             qCDebug(lcReports).noquote() << QString::fromLatin1(ReportQuery::batchError) + error;
         m_ui->batchTable->setColumnHidden(batchIdColumn, true);
         showLastRow(m_ui->batchTable, m_batchModel);
@@ -462,7 +385,7 @@ void Reports::fillTaskAndLogTables(quint64 batchId)
     m_logModel->clear();
     if (m_history) {
         QString error;
-        if (m_taskModel->setRange(m_history, taskRange(batchId), &error) != 0)
+        if (m_taskModel->setRange(m_history, ReportQuery::taskRange(batchId), &error) != 0)
             qCDebug(lcReports).noquote() << QString::fromLatin1(ReportQuery::taskError) + error;
         showLastRow(m_ui->taskTable, m_taskModel);
     }
@@ -472,7 +395,7 @@ void Reports::fillTaskAndLogTables(quint64 batchId)
         if (a > b)
             std::swap(a, b);
         QString error;
-        if (m_logModel->setRange(m_events, logRange(m_days, a, b), &error) != 0)
+        if (m_logModel->setRange(m_events, ReportQuery::logRange(m_days, a, b), &error) != 0)
             qCDebug(lcReports).noquote() << QString::fromLatin1(ReportQuery::logError) + error;
         showLastRow(m_ui->logTable, m_logModel);
     }
@@ -606,9 +529,9 @@ void Reports::exportDataToCsv()
     QThread* worker = QThread::create([&jobs, &dir, &failed, &done, historyPath, eventsPath] {
         // Each connection serves only this thread: no locking per call.
         sqlite3* history =
-            historyPath.isEmpty() ? nullptr : openReader(historyPath, SQLITE_OPEN_NOMUTEX);
+            historyPath.isEmpty() ? nullptr : ReportQuery::openReader(historyPath, true);
         sqlite3* events =
-            eventsPath.isEmpty() ? nullptr : openReader(eventsPath, SQLITE_OPEN_NOMUTEX);
+            eventsPath.isEmpty() ? nullptr : ReportQuery::openReader(eventsPath, true);
         Committer committer;
         qint64 base = 0;
         for (const ExportJob& job : jobs) {
@@ -629,8 +552,8 @@ void Reports::exportDataToCsv()
             done.store(base, std::memory_order_relaxed);
         }
         failed << committer.finish();
-        sqlite3_close_v2(history);
-        sqlite3_close_v2(events);
+        ReportQuery::closeReader(history);
+        ReportQuery::closeReader(events);
     });
     // How far the export got; the bar stays busy until the first tick.
     QTimer progressTimer;

@@ -4,8 +4,9 @@
 //
 // The main window creates it once, when both the history and the event
 // database opened, and shows it from reportsShow(). The window only reads:
-// it keeps its own read-only SQLite connection to each database file, so it
-// can never change them. Its tables read only the rows on screen (see
+// it keeps its own read-only SQLite connection to each database file
+// (ReportQuery::openReader), so it can never change them; as the files are
+// in WAL mode, its reads never hold up the station's writes. Its tables read only the rows on screen (see
 // ReportTableModel), so opening, changing the range and selecting a period
 // cost the same after ten years as after a week.
 //
@@ -133,8 +134,6 @@ private:
     bool runOnWorker(const std::function<bool()>& work);
     int askDestination(const QStringList& choices);
     void slideLogWindow(int value);
-    // A read-only connection; flags are added to SQLITE_OPEN_READONLY.
-    static sqlite3* openReader(const QString& path, int flags = 0);
 
     std::unique_ptr<Ui::ReportsUI> m_ui;
     sqlite3* m_history = nullptr;

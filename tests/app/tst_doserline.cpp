@@ -853,10 +853,27 @@ private slots:
                  QStringList{"20"});
     }
 
+    // The station's three databases run in WAL mode (readers never hold up
+    // a write) with synchronous=FULL (a written row survives a power cut).
+    void databasesRunInWriteAheadLogMode()
+    {
+        line().initUserDatabase();
+        const QList<SqliteDatabase*> dbs{line().historyDb(), line().eventLogDb(),
+                                         ui()->accessLevel->database()};
+        for (SqliteDatabase* db : dbs) {
+            QVERIFY(db && db->isOpen());
+            QCOMPARE(db->journalMode(), QStringLiteral("wal"));
+            QCOMPARE(db->query(QStringLiteral("PRAGMA synchronous")), 0);
+            QCOMPARE(db->value(0, 0), QStringLiteral("2"));
+        }
+    }
+
     // ---- event-log failures keep the station running
 
     // Write errors met while polling show a box that does not wait for
-    // anyone and goes away by itself once writing works again.
+    // anyone and goes away by itself once writing works again; the event
+    // rows that met the error are written then, in order, before the later
+    // ones.
     void eventLogWriteErrorBox()
     {
         QCOMPARE(line().eventLogDb()->query(QStringLiteral("PRAGMA query_only = ON")), 0);
@@ -869,9 +886,10 @@ private slots:
         QVERIFY(!info().isWorking); // the handler's other effects stand
         QCOMPARE(line().eventLogDb()->query(QStringLiteral("PRAGMA query_only = OFF")), 0);
         emit doser()->workingChanged(true, BusAddress(1, 0, 0, 0));
-        QVERIFY(!line().writeErrorShown());
+        QTRY_VERIFY(!line().writeErrorShown());
         QCOMPARE(answerer.texts(), QStringList{});
-        QCOMPARE(logTexts(), QStringList{"дозатор 1: работа"});
+        QCOMPARE(logTexts(),
+                 (QStringList{"дозатор 1: работа", "дозатор 1: останов", "дозатор 1: работа"}));
     }
 
     // A history write that fails while the passes run: the passes go on

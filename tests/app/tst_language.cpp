@@ -283,7 +283,9 @@ private slots:
         help->hide();
     }
 
-    void eventLoggedInLanguageOfTheMoment()
+    // Event lines are written in the records' language (Russian, the
+    // default), whatever the screen shows at the moment.
+    void eventLoggedInTheRecordsLanguage()
     {
         const int before = int(logTexts().size());
         m_line->userLoggedIn(AccessLevel::ACCESS_OPERATOR);
@@ -294,8 +296,8 @@ private slots:
         const QStringList added = logTexts().mid(before);
         const QStringList expected{
             QStringLiteral("оператор вошел в систему"),
-            QStringLiteral("screen language set to English"),
-            QStringLiteral("operator logged in"),
+            QStringLiteral("выбран язык интерфейса: English"),
+            QStringLiteral("оператор вошел в систему"),
             QStringLiteral("выбран язык интерфейса: русский"),
             QStringLiteral("оператор вошел в систему"),
         };
@@ -342,7 +344,7 @@ private slots:
         QVERIFY2(shown.first().startsWith(QStringLiteral("language not saved")),
                  qPrintable(shown.first()));
         QCOMPARE(logTexts().mid(before),
-                 QStringList({QStringLiteral("screen language set to English")}));
+                 QStringList({QStringLiteral("выбран язык интерфейса: English")}));
     }
 
     void badSettingLoggedOnce_data()

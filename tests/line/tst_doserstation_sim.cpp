@@ -31,6 +31,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void pollsDosesAndSurvivesAnOutage();
+    void restartAfterCounterResetKeepsEveryKilogram();
 
 private:
     QString sim(const QString& command) { return m_sim.controlCommand(command); }
@@ -63,6 +64,33 @@ private:
         return query(m_line->historyDb(), QStringLiteral("SELECT COUNT(*) FROM Task")).value(0).toInt();
     }
     const DoserInfo& info() { return m_station->record(0); }
+    quint8 simStatusBits()
+    {
+        for (const QString& p : sim(QStringLiteral("status")).split(' '))
+            if (p.startsWith(QLatin1String("status=0x")))
+                return quint8(p.mid(9).toUInt(nullptr, 16));
+        return 0;
+    }
+    double periodSum(int batchId)
+    {
+        return query(m_history.get(),
+                     QStringLiteral("SELECT TOTAL(uploaded_weight) FROM Task WHERE batch_id = %1")
+                         .arg(batchId))
+            .value(0)
+            .toDouble();
+    }
+    // A new station core and device on the open port, as at a start.
+    void startStation()
+    {
+        m_station = std::make_unique<DoserStation>();
+        m_station->setDatabases(m_history.get(), m_eventLog.get());
+        m_doser = std::make_unique<B358>(&m_port, 1, 0, 0, 0, false, true, true);
+        m_doser->setNoAnswerLimit(NoAnswerLimit);
+        m_doser->setFastPollInterval(PollIntervalMs);
+        m_doser->setCheckPollInterval(PollIntervalMs);
+        m_doser->setDeviceName(QStringLiteral("дозатор 1"));
+        QCOMPARE(m_station->addDoser(m_doser.get()), 0);
+    }
 
     QTemporaryDir m_home;
     SimTest::Sim m_sim;
@@ -217,6 +245,98 @@ void TestDoserStationSim::pollsDosesAndSurvivesAnOutage()
     // unanswered request of the silence is expected.
     qInfo("requests %lld, wait time-outs %d", qlonglong(requests.count()),
           m_station->pollLoop()->timeouts());
+}
+
+// The controller is replaced during a period (its counter drops to 120) and
+// the station re-anchors; then the station is killed, the doser goes on
+// dosing while it is down, and the station starts again into a controller
+// that stays silent for a while. Every kilogram the controller counted in
+// the period is in its Task rows, and no second discontinuity is logged.
+void TestDoserStationSim::restartAfterCounterResetKeepsEveryKilogram()
+{
+    QVERIFY(m_station); // the station of the test before, its doser stopped
+    QTRY_VERIFY_WITH_TIMEOUT(!m_doser->needsChecking() && info().counterRead && !info().isWorking,
+                             ConnectTimeoutMs);
+    const int earlier = info().batchId;
+    QCOMPARE(m_station->startNewPeriod(0), QString());
+    const quint32 begin = simCounter();
+    QTRY_VERIFY_WITH_TIMEOUT(info().batchId > earlier && info().totalWeightCounter == begin,
+                             ConnectTimeoutMs);
+    const int period = info().batchId;
+    // Automatic work until n more doses are uploaded. A stop in the middle
+    // of a cycle leaves product in the hopper, which the next fill refuses
+    // (error 9): the error is reset and the hopper uploaded (counted as any
+    // upload), then the work starts once the controller is idle.
+    const auto doses = [this](int n) {
+        const int from = simDoses();
+        const auto step = [&] {
+            const quint8 bits = simStatusBits();
+            if (bits & 0x80) { // error
+                sim(QStringLiteral("set 17 0 0"));
+                sim(QStringLiteral("set 38 0 0"));
+            } else if (!(bits & 0x06)) { // neither working nor automatic
+                m_station->startWork(0);
+            }
+            return simDoses() >= from + n;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(step(), qPrintable(sim(QStringLiteral("status"))),
+                                  DoseTimeoutMs);
+    };
+    const auto stopDoser = [this] {
+        QVERIFY(sim(QStringLiteral("set 43 0 0")).startsWith(QLatin1String("ok")));
+        QTRY_VERIFY_WITH_TIMEOUT(!info().isWorking, DoseTimeoutMs);
+    };
+    doses(3);
+    stopDoser();
+    QTRY_VERIFY2_WITH_TIMEOUT(qAbs(periodSum(period) - (simCounter() - begin) / 10.0) < 1e-6,
+                              qPrintable(QStringLiteral("Task %1, counter %2 from %3, period %4")
+                                             .arg(periodSum(period))
+                                             .arg(simCounter())
+                                             .arg(begin)
+                                             .arg(period)),
+                              DoseTimeoutMs);
+    const quint32 beforeReset = simCounter();
+    double counted = (beforeReset - begin) / 10.0;
+
+    // the controller is replaced: its counter starts at 120
+    QVERIFY(sim(QStringLiteral("counter reset 120")).startsWith(QLatin1String("ok")));
+    const QString jump = QStringLiteral("дозатор 1: разрыв несбрасываемого счетчика веса (%1 -> "
+                                        "120), учёт продолжен от нового значения")
+                             .arg(beforeReset);
+    QTRY_VERIFY_WITH_TIMEOUT(log().contains(jump), ConnectTimeoutMs);
+    doses(2);
+
+    // killed while the doser works; it goes on dosing meanwhile
+    m_station->stop();
+    m_station.reset();
+    m_doser.reset();
+    m_history.reset();
+    m_eventLog.reset();
+    const int downFrom = simDoses();
+    QTRY_VERIFY_WITH_TIMEOUT(simDoses() >= downFrom + 3, DoseTimeoutMs);
+
+    // started again into a silent controller, which answers after a while
+    QVERIFY(sim(QStringLiteral("fault silence")).startsWith(QLatin1String("ok")));
+    bool ok = false;
+    m_history.reset(WeightHistory::openDatabase(m_home.path() + "/data/", &ok));
+    QVERIFY(ok);
+    m_eventLog.reset(EventLog::openDatabase(m_home.path() + "/data/", &ok));
+    QVERIFY(ok);
+    startStation();
+    QSignalSpy requests(m_doser.get(), &VELK21Device::requestSignal);
+    m_station->start();
+    QTRY_VERIFY_WITH_TIMEOUT(requests.count() >= 3 * NoAnswerLimit, ConnectTimeoutMs);
+    QVERIFY(m_doser->needsChecking());
+    QVERIFY(sim(QStringLiteral("fault none")).startsWith(QLatin1String("ok")));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_doser->needsChecking() && info().counterRead, ConnectTimeoutMs);
+    stopDoser();
+    const quint32 end = simCounter();
+    counted += (end - 120) / 10.0;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        qAbs(periodSum(period) - counted) < 1e-6,
+        qPrintable(QStringLiteral("Task %1, counted %2").arg(periodSum(period)).arg(counted)),
+        DoseTimeoutMs);
+    QCOMPARE(log().filter(QStringLiteral("разрыв")), QStringList{jump});
 }
 
 QTEST_GUILESS_MAIN(TestDoserStationSim)

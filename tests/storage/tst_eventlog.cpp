@@ -3,6 +3,8 @@
 #include "storage/eventlog.h"
 #include "storage/sqlitedatabase.h"
 
+#include <sqlite3.h>
+
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -107,6 +109,122 @@ private slots:
         QCOMPARE(db->query(QStringLiteral("DROP TABLE Log")), 0);
         QVERIFY(EventLog::appendRecord(db.get(), QStringLiteral("x"))
                     .contains(QStringLiteral("no such table")));
+    }
+
+    // The station's databases run in WAL mode: an export holding a read open
+    // on Log over a whole range does not stop a single event row, and the
+    // read-only connection of a reader cannot write.
+    void eventsPassAReadHeldOpen()
+    {
+        bool ok = false;
+        const QString data = m_dir.path() + QStringLiteral("/held/data/");
+        std::unique_ptr<SqliteDatabase> db(EventLog::openDatabase(data, &ok));
+        QVERIFY(ok);
+        QCOMPARE(db->journalMode(), QStringLiteral("wal"));
+        QCOMPARE(db->query(QStringLiteral("PRAGMA synchronous")), 0);
+        QCOMPARE(db->values(), QStringList{"2"}); // FULL
+        EventLog::Queue queue;
+        for (int i = 0; i < 3; ++i)
+            queue.add(QStringLiteral("до %1").arg(i));
+        QCOMPARE(queue.flush(db.get()), QString());
+
+        sqlite3* reader = SqliteDatabase::openReadOnly(data + QStringLiteral("log.sqlite"));
+        QVERIFY(reader);
+        sqlite3_stmt* st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(reader, "SELECT log_str FROM Log ORDER BY id", -1, &st,
+                                    nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW); // the read stays open from here
+        QStringList expected{"до 0", "до 1", "до 2"};
+        for (int i = 0; i < 40; ++i) {
+            const QString text = QStringLiteral("событие %1").arg(i);
+            expected << text;
+            queue.add(text);
+            int written = 0;
+            QCOMPARE(queue.flush(db.get(), &written), QString());
+            QCOMPARE(written, 1);
+        }
+        // the reader still sees the state it began with
+        int seen = 1;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            ++seen;
+        QCOMPARE(seen, 3);
+        sqlite3_finalize(st);
+        QVERIFY(sqlite3_exec(reader, "INSERT INTO Log (log_str) VALUES ('x')", nullptr, nullptr,
+                             nullptr) == SQLITE_READONLY);
+        sqlite3_close_v2(reader);
+        QCOMPARE(db->query(QStringLiteral("SELECT log_str FROM Log ORDER BY id")), 0);
+        QCOMPARE(db->values(), expected);
+    }
+
+    // A row that cannot be written (another writer holds the file) waits
+    // with the rows logged after it, each with the clock reading of its
+    // event, and they reach Log in logging order once the file is free -
+    // also when more wait than one transaction takes.
+    void failedRowsWaitAndKeepTheirOrder_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one") << 1;
+        QTest::newRow("a few") << 5;
+        QTest::newRow("more than one transaction takes") << EventLog::Queue::kFlushRows * 2 + 7;
+    }
+    void failedRowsWaitAndKeepTheirOrder()
+    {
+        QFETCH(int, rows);
+        bool ok = false;
+        const QString data = m_dir.path() + QStringLiteral("/queue%1/data/").arg(rows);
+        std::unique_ptr<SqliteDatabase> db(EventLog::openDatabase(data, &ok));
+        QVERIFY(ok);
+        SqliteDatabase other(data + QStringLiteral("log.sqlite"));
+        QCOMPARE(other.query(QStringLiteral("BEGIN IMMEDIATE;")), 0);
+
+        EventLog::Queue queue;
+        QStringList expected;
+        const QDateTime start = QDateTime::fromString(QStringLiteral("2026.12.31 23:59:58"),
+                                                      QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+        for (int i = 0; i < rows; ++i) {
+            const QDateTime when = start.addSecs(i);
+            queue.add(QStringLiteral("событие %1").arg(i), [when] { return when; });
+            expected << when.toString(QStringLiteral("yyyy.MM.dd")) +
+                            when.toString(QStringLiteral("hh:mm:ss")) +
+                            QStringLiteral("событие %1").arg(i);
+            if (i == 0 || i == rows - 1) {
+                int written = -1;
+                const QString w = queue.flush(db.get(), &written);
+                QVERIFY2(w.startsWith(EventLog::writeErrorText()), qPrintable(w));
+                QVERIFY2(w.contains(QStringLiteral("locked")), qPrintable(w));
+                QCOMPARE(written, 0);
+            }
+        }
+        QCOMPARE(queue.pending(), rows);
+        QCOMPARE(other.query(QStringLiteral("INSERT INTO Log (log_str) VALUES ('other');COMMIT;")),
+                 0);
+        expected.prepend(QStringLiteral("other"));
+        int written = 0;
+        QCOMPARE(queue.flush(db.get(), &written), QString());
+        QCOMPARE(written, rows);
+        QVERIFY(queue.isEmpty());
+        QCOMPARE(db->query(QStringLiteral(
+                     "SELECT ifnull(date, '') || ifnull(time, '') || log_str FROM Log ORDER BY id")),
+                 0);
+        QCOMPARE(db->values(), expected);
+    }
+
+    // Without a database the rows wait for one.
+    void rowsWaitForADatabase()
+    {
+        EventLog::Queue queue;
+        queue.add(QStringLiteral("первое"));
+        queue.add(QStringLiteral("второе"));
+        QCOMPARE(queue.flush(nullptr), QString());
+        QCOMPARE(queue.pending(), 2);
+        bool ok = false;
+        std::unique_ptr<SqliteDatabase> db(
+            EventLog::openDatabase(m_dir.path() + QStringLiteral("/later/data/"), &ok));
+        QVERIFY(ok);
+        QCOMPARE(queue.flush(db.get()), QString());
+        QCOMPARE(db->query(QStringLiteral("SELECT log_str FROM Log ORDER BY id")), 0);
+        QCOMPARE(db->values(), (QStringList{"первое", "второе"}));
     }
 
     void texts_data()

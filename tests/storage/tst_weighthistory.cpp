@@ -75,7 +75,8 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         m_db.reset();
-        QFile::remove(m_dir.path() + QStringLiteral("/data/data.sqlite"));
+        for (const char* file : {"data.sqlite", "data.sqlite-wal", "data.sqlite-shm"})
+            QFile::remove(m_dir.path() + QStringLiteral("/data/") + QLatin1String(file));
         bool ok = false;
         m_db.reset(openDatabase(m_dir.path() + QStringLiteral("/data/"), &ok));
         QVERIFY(m_db && ok);
@@ -307,8 +308,9 @@ private slots:
                  (QStringList{"10", "2"}));
     }
 
-    // A restart while the history file is locked: the recount waits for the
-    // lock to go, and then books only what was uploaded meanwhile.
+    // A restart while another connection holds the history file's write
+    // lock: the recount still reads (WAL), the row of the weight uploaded
+    // meanwhile waits for the lock to go, and is then booked once.
     void recountWaitsForALockedFile()
     {
         HistoryRecord r = doser(1, 1, 0);
@@ -319,8 +321,9 @@ private slots:
         fresh.needTaskResum = true;
         SqliteDatabase other(m_db->path());
         QCOMPARE(other.query(QStringLiteral("BEGIN EXCLUSIVE;")), 0);
-        historyStep(fresh, true, QStringLiteral("дозатор 1"), m_db.get());
-        QVERIFY(fresh.needTaskResum);
+        const StepResult locked = historyStep(fresh, true, QStringLiteral("дозатор 1"), m_db.get());
+        QVERIFY2(locked.warning.contains(QStringLiteral("locked")), qPrintable(locked.warning));
+        QVERIFY(!locked.wroteTask);
         QCOMPARE(other.query(QStringLiteral("COMMIT;")), 0);
         pass(fresh, 756);
         QCOMPARE(column(QStringLiteral("SELECT uploaded_weight FROM Task ORDER BY id")),
@@ -447,6 +450,88 @@ private slots:
                                           "учёт продолжен от нового значения")
                                .arg(j);
         QCOMPARE(logged, expectedLog);
+    }
+
+    // A period opened at 123456; the controller is replaced during it (its
+    // counter drops) and the station re-anchors; then the station is killed,
+    // doses are uploaded while it is down, and it starts again with an empty
+    // record. The weight of the stopped time is booked, after every reset
+    // and every restart, and no second discontinuity is seen at a restart.
+    void restartAfterCounterResetKeepsEveryKilogram_data()
+    {
+        QTest::addColumn<QList<quint32>>("resets");
+        QTest::newRow("one reset, one restart") << QList<quint32>{120};
+        QTest::newRow("resets and restarts in turn") << QList<quint32>{120, 40, 77000};
+        QTest::newRow("reset to zero") << QList<quint32>{0};
+    }
+    void restartAfterCounterResetKeepsEveryKilogram()
+    {
+        QFETCH(QList<quint32>, resets);
+        const QString name = QStringLiteral("дозатор 1");
+        constexpr quint32 dose = 250; // 2.50 kg at two decimals
+        HistoryRecord r = doser(1, 2, 123456);
+        r.doseWeight = 2.5;
+        QCOMPARE(startNewPeriod(r, 123456, name, m_db.get()), QString());
+        quint32 counter = 123456;
+        qint64 ms = 0;
+        double counted = 0; // kilograms the controller uploaded in the period
+        QStringList jumps;
+        const auto step = [&](quint32 c) {
+            ms += 1000;
+            r.totalWeightCounter = c;
+            r.counterReadMs = ms;
+            const StepResult s = historyStep(r, true, name, m_db.get(), m_clock.clock());
+            QVERIFY2(s.warning.isEmpty(), qPrintable(s.warning));
+            if (!s.logText.isEmpty())
+                jumps << s.logText;
+        };
+        const auto doses = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                counter += dose;
+                counted += 2.5;
+                step(counter);
+            }
+        };
+        const auto restart = [&](int dosesWhileDown) {
+            counter += dosesWhileDown * dose;
+            counted += dosesWhileDown * 2.5;
+            HistoryRecord fresh = doser(1, 2, counter);
+            fresh.doseWeight = 2.5;
+            fresh.needTaskResum = true;
+            r = fresh;
+            ms = 0; // a new process: a new monotonic clock
+            m_clock.readings = {m_clock.readings.last().addSecs(60)};
+            m_clock.calls = 0;
+            // the controller stays silent for a moment, then answers
+            step(counter);
+            step(counter);
+        };
+        step(counter);
+        doses(40);
+        for (const quint32 to : resets) {
+            const quint32 from = counter;
+            counter = to; // controller replaced: the count starts anew
+            step(counter);
+            ms += 2000;
+            step(counter);
+            QCOMPARE(jumps.size(), 1);
+            QVERIFY2(jumps.first().contains(QStringLiteral("(%1 -> %2)").arg(from).arg(to)),
+                     qPrintable(jumps.first()));
+            jumps.clear();
+            doses(16);
+            restart(4);
+            QCOMPARE(jumps, QStringList());
+            doses(3);
+            restart(10);
+            QCOMPARE(jumps, QStringList());
+            m_db->query(QStringLiteral("SELECT TOTAL(uploaded_weight) FROM Task"));
+            QCOMPARE(m_db->value(0, 0).toDouble(), counted);
+        }
+        // the period closes with the weight counted, not with the counter
+        // difference from its start
+        QCOMPARE(startNewPeriod(r, counter, name, m_db.get()), QString());
+        QCOMPARE(column(QStringLiteral("SELECT batch_weight FROM Batch ORDER BY id LIMIT 1")),
+                 QStringList{weightText(counted, 2)});
     }
 
     // The step keeps the open period it found instead of asking the table
