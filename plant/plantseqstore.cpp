@@ -1,9 +1,10 @@
 #include "plant/plantseqstore.h"
 
+#include "platform/durablefile.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace PlantSeqStore
 {
@@ -40,11 +41,10 @@ bool save(const QString& path, const QMap<QString, qint64>& seqs, QString* error
     QJsonObject o;
     for (auto it = seqs.begin(); it != seqs.end(); ++it)
         o.insert(it.key(), double(it.value()));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(o).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
+    QString reason;
+    if (!DurableFile::replace(path, QJsonDocument(o).toJson(QJsonDocument::Compact), &reason)) {
         if (error)
-            *error = file.errorString();
+            *error = reason;
         return false;
     }
     return true;

@@ -2,7 +2,8 @@
 // The last sequence number the broker acknowledged, per stream, kept in
 // "<home>/settings/plant-acked.json" ({"doses":N, "events":N,
 // "periods_open":N, "periods_close":N}). The file is replaced atomically
-// (QSaveFile), so a crash leaves the old or the new numbers, never a mix.
+// and durably (DurableFile), so a crash or a power cut leaves the old or the
+// new numbers, never a mix.
 //
 // Plain functions, callable from any thread; the publisher's worker is the
 // only writer.
