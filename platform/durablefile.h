@@ -52,7 +52,8 @@ void setDiskForTests(Disk* disk);
 // Replaces the file at path by bytes as described above. The folder must
 // exist. ownerOnly makes a new file readable by its owner only (a file that
 // exists keeps the permissions it has). False (with the reason in *error)
-// leaves the old file as it was.
+// leaves the old file as it was, except when only the last folder sync
+// failed: the new file is then in place but may not survive a power cut.
 bool replace(const QString& path, const QByteArray& bytes, QString* error = nullptr,
              bool ownerOnly = false);
 

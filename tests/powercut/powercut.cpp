@@ -20,6 +20,9 @@ namespace
 
 // Sector of the plain files: the smallest unit a disk writes whole.
 constexpr qint64 kPlainSector = 512;
+// A cut aimed at a plain-file operation comes at the latest after this many
+// operations of any kind.
+constexpr std::int64_t kBackstopOperations = 3000;
 
 struct Power {
     std::int64_t ops = 0;
@@ -33,6 +36,7 @@ struct Power {
     // this one on).
     std::int64_t fileOps = 0;
     bool onlyFiles = false; // cutAt counts the plain-file operations only
+    std::int64_t backstop = 0; // ...and the power goes here at the latest
     bool operation(const char* kind)
     {
         if (off)
@@ -42,7 +46,8 @@ struct Power {
         if (file)
             ++fileOps;
         const std::int64_t count = onlyFiles ? fileOps : ops;
-        if (cutAt != 0 && (!onlyFiles || file) && count >= cutAt) {
+        const bool due = cutAt != 0 && (!onlyFiles || file) && count >= cutAt;
+        if (due || (backstop != 0 && ops >= backstop)) {
             off = true;
             cutKind = kind;
             return false;
@@ -648,6 +653,7 @@ void powerOn()
     g_power.ops = 0;
     g_power.fileOps = 0;
     g_power.onlyFiles = false;
+    g_power.backstop = 0;
     g_power.cutAt = 0;
     g_power.off = false;
     g_nodes.clear();
@@ -670,6 +676,8 @@ void arm(std::int64_t op, CutMode mode, std::uint64_t seed, bool onlyFiles)
 {
     g_power.onlyFiles = onlyFiles;
     g_power.cutAt = (onlyFiles ? g_power.fileOps : g_power.ops) + qMax<std::int64_t>(1, op);
+    // a writer that bypasses the model writes no plain-file operation
+    g_power.backstop = onlyFiles ? g_power.ops + kBackstopOperations : 0;
     g_power.mode = mode;
     g_power.rng.seed(seed);
 }

@@ -56,7 +56,8 @@ void install(const QStringList& watchedFolders);
 void powerOn();
 // The power goes off at the op-th operation from now (1 = the next one);
 // with onlyFiles at the op-th write, sync or rename of a plain file (the
-// settings files are written far less often than the databases).
+// settings files are written far less often than the databases), or after
+// a few thousand operations of any kind when no plain-file operation comes.
 void arm(std::int64_t op, CutMode mode, std::uint64_t seed, bool onlyFiles = false);
 bool isOff();
 // What the power failed at: "db write", "db sync", "db truncate", "db
