@@ -157,6 +157,9 @@ private:
 #endif
 };
 
+// The temporary file of a replacement: "<name>.new-<12 hex digits>".
+const char kTempInfix[] = ".new-";
+
 std::atomic<Disk*> g_testDisk{nullptr};
 
 Disk& disk()
@@ -205,10 +208,17 @@ bool replace(const QString& path, const QByteArray& bytes, QString* error, bool 
     const QString folder = target.absolutePath();
     // A name of our own beside the target: same file system, so the rename
     // is atomic; never a name another writer could be using.
-    const QString temp = folder + QLatin1Char('/') + target.fileName() + QStringLiteral(".new-") +
+    const QString temp = folder + QLatin1Char('/') + target.fileName() + QLatin1String(kTempInfix) +
                          QUuid::createUuid().toString(QUuid::Id128).left(12);
     QString reason;
     Disk& d = disk();
+    // A power cut in an earlier replacement can leave its temporary file
+    // behind: it is never the file, so it goes.
+    const QStringList stale = QDir(folder).entryList(
+        {target.fileName() + QLatin1String(kTempInfix) + QLatin1Char('*')},
+        QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : stale)
+        d.remove(folder + QLatin1Char('/') + name);
     bool ok = d.writeNew(temp, bytes, ownerOnly, &reason);
     if (ok && target.exists()) {
         // a file the site set up keeps its permissions

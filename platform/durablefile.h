@@ -14,8 +14,11 @@
 // Every file system call goes through a Disk; tests put their own Disk in
 // (a model of a disk that loses what was not synced) with setDiskForTests.
 //
-// Plain functions, callable from any thread; the test hook is process-wide
-// and set before any writer runs.
+// The temporary file is "<name>.new-<random>"; one that a power cut left
+// behind is removed by the next replacement of the same file.
+//
+// Plain functions, callable from any thread, with one writer per file; the
+// test hook is process-wide and set before any writer runs.
 #include <QByteArray>
 #include <QString>
 

@@ -145,6 +145,21 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("plant-acked.json")});
     }
 
+    void leftOverTemporaryFileIsRemoved()
+    {
+        const QString folder = newFolder();
+        const QString path = folder + QStringLiteral("/station.ini");
+        writeFile(path, "old");
+        writeFile(path + QStringLiteral(".new-0123456789ab"), "half"); // an earlier cut's
+        writeFile(folder + QStringLiteral("/access.ini.new-0123456789ab"), "other");
+        QVERIFY(DurableFile::replace(path, "new"));
+        QCOMPARE(readAll(path), QByteArray("new"));
+        // only the file's own left-overs go
+        QCOMPARE(QDir(folder).entryList(QDir::Files),
+                 (QStringList{QStringLiteral("access.ini.new-0123456789ab"),
+                              QStringLiteral("station.ini")}));
+    }
+
     void permissions_data()
     {
         QTest::addColumn<bool>("exists");

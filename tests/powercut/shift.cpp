@@ -13,7 +13,9 @@
 
 #include <sqlite3.h>
 
+#include <QDebug>
 #include <QDir>
+#include <QPair>
 #include <QFile>
 #include <QMap>
 #include <QSettings>
@@ -30,6 +32,9 @@ namespace PowerCutShift
 {
 namespace
 {
+
+// A line of the counts so far after this many cuts.
+constexpr std::int64_t kProgressEvery = 500;
 
 // Lowest hashing cost libsodium's Argon2id accepts: the shift changes
 // passwords often.
@@ -124,7 +129,12 @@ private:
     bool m_openedOk = false;
     // what the station was told is written, since the last start
     QList<ReportedTask> m_tasks;
-    QStringList m_lines;
+    QList<QPair<QString, QString>> m_lines; // date, text
+    // where the last history check left off: rows after these ids are new,
+    // and no period below firstWatched was open then
+    QString m_lastTaskId = QStringLiteral("0");
+    QString m_lastLogId = QStringLiteral("0");
+    QString m_firstWatched = QStringLiteral("0");
     QList<ReportedPeriod> m_periods;
     // the last password written per level (kept across cuts)
     QMap<QString, QString> m_passwords;
@@ -227,7 +237,7 @@ bool Shift::pass()
         }
         if (!r.logText.isEmpty()) {
             if (EventLog::appendRecord(m_log.get(), r.logText, clock()).isEmpty())
-                m_lines.append(r.logText);
+                m_lines.append({stampOf(now()).date, r.logText});
             else
                 complete = false;
         }
@@ -246,7 +256,7 @@ void Shift::actions()
         const QString text = EventLog::errorText(
             d.name, QStringLiteral("Нет питания в силовых цепях"), ++m_eventCode);
         if (EventLog::appendRecord(m_log.get(), text, clock()).isEmpty())
-            m_lines.append(text);
+            m_lines.append({stampOf(now()).date, text});
     }
     if (chance(0.02)) { // a period change
         Doser& d = m_dosers[below(int(m_dosers.size()))];
@@ -255,7 +265,7 @@ void Shift::actions()
             m_periods.append({d.id, d.counter, closing});
             const QString text = newPeriodLogText(d.name) + QStringLiteral(" #%1").arg(++m_eventCode);
             if (EventLog::appendRecord(m_log.get(), text, clock()).isEmpty())
-                m_lines.append(text);
+                m_lines.append({stampOf(now()).date, text});
         }
     }
     if (chance(0.03)) { // a password change in the user database
@@ -371,8 +381,9 @@ bool Shift::checkReported()
         }
     }
     SqliteDatabase log(dataDir() + QLatin1String(EventLog::kFileName));
-    for (const QString& line : std::as_const(m_lines)) {
-        if (log.query(QStringLiteral("SELECT COUNT(*) FROM Log WHERE log_str = ?"), {line}) != 0 ||
+    for (const auto& [date, line] : std::as_const(m_lines)) {
+        if (log.query(QStringLiteral("SELECT COUNT(*) FROM Log WHERE date = ? AND log_str = ?"),
+                      {date, line}) != 0 ||
             log.value(0, 0).toInt() != 1) {
             fail(QStringLiteral("event \"%1\" written but missing").arg(line));
             ok = false;
@@ -417,13 +428,18 @@ bool Shift::checkHistory()
 {
     bool ok = true;
     SqliteDatabase& db = *m_history;
+    // the periods open at the last check and every one since (the others
+    // cannot have changed); the Task sums by the batch_id index
     if (db.query(QStringLiteral(
-            "SELECT b.id, b.doser_id, b.uploaded_weight_total_begin, b.uploaded_weight_total_end, "
-            "(SELECT TOTAL(t.uploaded_weight) FROM Task t WHERE t.batch_id = b.id AND "
-            "t.doser_id = b.doser_id) FROM Batch b")) != 0) {
+                     "SELECT b.id, b.doser_id, b.uploaded_weight_total_begin, "
+                     "b.uploaded_weight_total_end, (SELECT TOTAL(t.uploaded_weight) FROM Task t "
+                     "WHERE t.batch_id = CAST(b.id AS TEXT) AND t.doser_id = b.doser_id) "
+                     "FROM Batch b WHERE b.id >= ? OR b.uploaded_weight_total_end IS NULL"),
+                 {m_firstWatched}) != 0) {
         fail(QStringLiteral("Batch cannot be read: %1").arg(db.lastError()));
         return false;
     }
+    QString firstOpen;
     QMap<QString, int> open;
     for (int r = 0; r < db.rowCount(); ++r) {
         const QString doserId = db.value(r, 1);
@@ -437,8 +453,11 @@ bool Shift::checkHistory()
             continue;
         }
         const bool isOpen = db.value(r, 3).isEmpty();
-        if (isOpen)
+        if (isOpen) {
             ++open[doserId];
+            if (firstOpen.isEmpty() || db.value(r, 0).toLongLong() < firstOpen.toLongLong())
+                firstOpen = db.value(r, 0);
+        }
         const quint32 begin = db.value(r, 2).toUInt();
         const quint32 end = isOpen ? d->counter : db.value(r, 3).toUInt();
         const double expected = toKilograms(counterDifference(begin, end, d->digits), d->unit);
@@ -458,18 +477,31 @@ bool Shift::checkHistory()
             ok = false;
         }
     }
-    if (db.query(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Task GROUP BY doser_id, "
-                                "date, time HAVING COUNT(*) > 1)")) != 0 ||
+    // rows since the last check that repeat a row (a booking or an event
+    // written twice)
+    if (db.query(QStringLiteral("SELECT COUNT(*) FROM Task n WHERE n.id > ? AND EXISTS "
+                                "(SELECT 1 FROM Task o WHERE o.batch_id = n.batch_id AND "
+                                "o.doser_id = n.doser_id AND o.date = n.date AND "
+                                "o.time = n.time AND o.id <> n.id)"),
+                 {m_lastTaskId}) != 0 ||
         db.value(0, 0) != QLatin1String("0")) {
         fail(QStringLiteral("Task rows booked twice: %1").arg(db.value(0, 0)));
         ok = false;
     }
-    if (m_log->query(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Log GROUP BY date, time, "
-                                    "log_str HAVING COUNT(*) > 1)")) != 0 ||
+    if (m_log->query(QStringLiteral("SELECT COUNT(*) FROM Log n WHERE n.id > ? AND EXISTS "
+                                    "(SELECT 1 FROM Log o WHERE o.date = n.date AND "
+                                    "o.time = n.time AND o.log_str = n.log_str AND o.id <> n.id)"),
+                     {m_lastLogId}) != 0 ||
         m_log->value(0, 0) != QLatin1String("0")) {
         fail(QStringLiteral("duplicate event-log lines: %1").arg(m_log->value(0, 0)));
         ok = false;
     }
+    if (db.query(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM Task")) == 0)
+        m_lastTaskId = db.value(0, 0);
+    if (m_log->query(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM Log")) == 0)
+        m_lastLogId = m_log->value(0, 0);
+    if (!firstOpen.isEmpty())
+        m_firstWatched = firstOpen;
     return ok;
 }
 
@@ -578,19 +610,25 @@ Tally Shift::run()
         // the station starts on it; its first complete pass books what
         // came while it was down (the power holds until it is checked)
         const bool started = start();
-        if (!started)
+        if (!started) {
+            // without a station there is no shift to cut: the run ends
+            // short of its cuts, which fails it
             fail(QStringLiteral("the station's storage does not start: %1")
                      .arg(m_history ? m_history->lastError() : QString()));
-        if (opened && started)
+            break;
+        }
+        if (opened)
             ++m_t.opened;
         bool exact = false;
-        if (started && pass() && pass())
+        if (pass() && pass())
             exact = checkHistory();
-        else if (started)
+        else
             fail(QStringLiteral("no complete pass after the start"));
         if (exact)
             ++m_t.historyExact;
         rememberSettings();
+        if (m_cut % kProgressEvery == 0)
+            qInfo().noquote() << summary(m_t, m_o.seed) << "(so far)";
     }
     stop();
     return m_t;
