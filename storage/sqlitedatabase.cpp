@@ -48,7 +48,8 @@ SqliteDatabase::SqliteDatabase(const QString& path) : m_path(path)
         // leaves that removal to the file system's next flush: a power cut
         // before it brings the journal back and the next open rolls the
         // reported commit back. EXTRA syncs the folder after the removal.
-        // (A database in WAL mode gets its own setting where it is opened.)
+        // (In WAL mode FULL is enough: every commit syncs the WAL; whoever
+        // switches a database to WAL may set that after opening.)
         sqlite3_exec(m_db, "PRAGMA synchronous=EXTRA;", nullptr, nullptr, nullptr);
     } else {
         sqlite3_close(m_db);
