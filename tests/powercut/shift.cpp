@@ -136,8 +136,11 @@ private:
     QString m_lastLogId = QStringLiteral("0");
     QString m_firstWatched = QStringLiteral("0");
     QList<ReportedPeriod> m_periods;
-    // the last password written per level (kept across cuts)
+    // the last password written per level (kept across cuts), and the one
+    // being written when the power went (a commit cut at its sync may have
+    // reached the disk all the same)
     QMap<QString, QString> m_passwords;
+    QPair<QString, QString> m_passwordWriting;
     // per settings file: the bytes the station last wrote successfully
     // (nullopt: no file)
     QMap<QString, std::optional<QByteArray>> m_settings;
@@ -271,8 +274,11 @@ void Shift::actions()
     if (chance(0.03)) { // a password change in the user database
         const QString level = QString::number(1 + below(2));
         const QString h = AccessPasswords::hash(QStringLiteral("p%1").arg(m_rng() % 100000));
-        if (m_users->query(QLatin1String(kSetPasswordSql), {h, level}) == 0)
+        m_passwordWriting = {level, h};
+        if (m_users->query(QLatin1String(kSetPasswordSql), {h, level}) == 0) {
             m_passwords[level] = h;
+            m_passwordWriting = {};
+        }
     }
     if (chance(0.02)) { // the site sets a new master password
         const QString clear = QStringLiteral("m%1").arg(m_rng() % 100000);
@@ -390,14 +396,19 @@ bool Shift::checkReported()
         }
     }
     SqliteDatabase users(dataDir() + QLatin1String(kUserFile));
-    for (auto it = m_passwords.cbegin(); it != m_passwords.cend(); ++it) {
-        if (users.query(QStringLiteral("SELECT password FROM usersimple WHERE access_level_id = ?"),
-                        {it.key()}) != 0 ||
-            users.value(0, 0) != it.value()) {
+    for (auto it = m_passwords.begin(); it != m_passwords.end(); ++it) {
+        const bool read =
+            users.query(QStringLiteral("SELECT password FROM usersimple WHERE access_level_id = ?"),
+                        {it.key()}) == 0;
+        const QString stored = users.value(0, 0);
+        if (read && m_passwordWriting.first == it.key() && stored == m_passwordWriting.second) {
+            it.value() = stored; // the change under way made it: it is the password now
+        } else if (!read || stored != it.value()) {
             fail(QStringLiteral("password of level %1 changed but not kept").arg(it.key()));
             ok = false;
         }
     }
+    m_passwordWriting = {};
     return ok;
 }
 
