@@ -1,10 +1,11 @@
 #include "plant/plantseqstore.h"
 
+#include "platform/durablefile.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace
 {
@@ -90,11 +91,10 @@ bool saveState(const QString& path, const State& state, QString* error)
         }
         o.insert(QLatin1String(kDatabases), dbs);
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(o).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
+    QString reason;
+    if (!DurableFile::replace(path, QJsonDocument(o).toJson(QJsonDocument::Compact), &reason)) {
         if (error)
-            *error = file.errorString();
+            *error = reason;
         return false;
     }
     return true;

@@ -15,8 +15,8 @@
 // the newest row id seen per table, so that a database replaced by another
 // or restored from a backup is noticed.
 //
-// The file is replaced atomically (QSaveFile), so a crash leaves the old or
-// the new numbers, never a mix.
+// The file is replaced atomically and durably (DurableFile), so a crash or a
+// power cut leaves the old or the new numbers, never a mix.
 //
 // Plain functions, callable from any thread; the publisher's worker is the
 // only writer.

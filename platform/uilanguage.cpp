@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTranslator>
 
+#include "platform/durablefile.h"
 #include "platform/homepaths.h"
 
 Q_LOGGING_CATEGORY(lcLanguage, "line.language")
@@ -55,22 +56,18 @@ Setting readSetting(const QString& iniPath)
 bool writeSetting(const QString& iniPath, Language language, QString* error)
 {
     HomePaths::ensureDir(QFileInfo(iniPath).absolutePath());
-    QSettings ini(iniPath, QSettings::IniFormat);
-    const QVariant before = ini.value(QLatin1String(settingKey));
-    ini.setValue(QLatin1String(settingKey), code(language));
-    ini.sync();
-    if (ini.status() == QSettings::NoError)
+    // Replaced as a whole (DurableFile): a power cut leaves the old or the
+    // new file, and the other keys of the file stay as they are.
+    QString reason;
+    if (DurableFile::updateIni(
+            iniPath,
+            [language](QSettings& ini) { ini.setValue(QLatin1String(settingKey), code(language)); },
+            &reason))
         return true;
-    // QSettings keeps a change it could not write in its process-wide cache
-    // of the file, and later reads would see it: take it back.
-    if (before.isValid())
-        ini.setValue(QLatin1String(settingKey), before);
-    else
-        ini.remove(QLatin1String(settingKey));
     if (error)
         *error = QCoreApplication::translate("UiLanguage", "язык не сохранён: файл %1 не записан")
                      .arg(iniPath);
-    qCWarning(lcLanguage) << "cannot write" << iniPath;
+    qCWarning(lcLanguage) << "cannot write" << iniPath << reason;
     return false;
 }
 

@@ -1,10 +1,13 @@
 #include "storage/accesspasswords.h"
 
+#include "platform/durablefile.h"
 #include "platform/homepaths.h"
 
 #include <sodium.h>
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QDebug>
 #include <QSettings>
 #include <QStringList>
@@ -146,7 +149,10 @@ AccessSettings AccessSettings::load()
     result.m_defaultHash = QString::fromLatin1(kDefaultPasswordHash);
     result.m_masterHash = QString::fromLatin1(kMasterPasswordHash);
     const bool dirOk = HomePaths::ensureDir(HomePaths::settingsDir());
-    QSettings file(filePath(), QSettings::IniFormat);
+    const QSettings file(filePath(), QSettings::IniFormat);
+    // What load writes back: keys to set (hashes) and clear keys to remove.
+    QList<QPair<QString, QString>> toSet;
+    QStringList toRemove;
 
     struct Entry {
         const char* hashKey;
@@ -168,8 +174,8 @@ AccessSettings AccessSettings::load()
             const QString h = AccessPasswords::hash(clear, &ok);
             if (ok) {
                 *e.value = h;
-                file.setValue(QLatin1String(e.hashKey), h);
-                file.remove(QLatin1String(e.clearKey));
+                toSet.append({QLatin1String(e.hashKey), h});
+                toRemove.append(QLatin1String(e.clearKey));
                 changed = true;
                 continue;
             }
@@ -190,13 +196,25 @@ AccessSettings AccessSettings::load()
             }
             continue;
         }
-        file.setValue(QLatin1String(e.hashKey), *e.value);
+        toSet.append({QLatin1String(e.hashKey), *e.value});
         changed = true;
     }
     if (changed) {
-        file.sync();
-        if (!dirOk || file.status() != QSettings::NoError)
-            qWarning().noquote() << "AccessSettings: cannot write" << filePath();
+        // The file is replaced as a whole (DurableFile): a power cut leaves
+        // the old or the new passwords, never an empty or torn file; only the
+        // owner may read it.
+        QString reason;
+        const bool written = dirOk && DurableFile::updateIni(
+                                          filePath(),
+                                          [&toSet, &toRemove](QSettings& ini) {
+                                              for (const auto& kv : toSet)
+                                                  ini.setValue(kv.first, kv.second);
+                                              for (const QString& key : toRemove)
+                                                  ini.remove(key);
+                                          },
+                                          &reason, true);
+        if (!written)
+            qWarning().noquote() << "AccessSettings: cannot write" << filePath() << reason;
     }
     return result;
 }

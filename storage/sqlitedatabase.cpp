@@ -43,6 +43,14 @@ SqliteDatabase::SqliteDatabase(const QString& path) : m_path(path)
     if (m_lastResult == SQLITE_OK) {
         m_open = true;
         sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        // A write query() reports done must survive a power cut. With the
+        // rollback journal, removing the journal is what commits, and FULL
+        // leaves that removal to the file system's next flush: a power cut
+        // before it brings the journal back and the next open rolls the
+        // reported commit back. EXTRA syncs the folder after the removal.
+        // (In WAL mode FULL is enough: every commit syncs the WAL; whoever
+        // switches a database to WAL may set that after opening.)
+        sqlite3_exec(m_db, "PRAGMA synchronous=EXTRA;", nullptr, nullptr, nullptr);
     } else {
         sqlite3_close(m_db);
         m_db = nullptr;

@@ -21,6 +21,10 @@
 // pending and the next write can begin its own transaction. A transaction the
 // caller opened with an earlier text is left to the caller.
 //
+// Every connection starts with "PRAGMA synchronous=EXTRA": a commit that
+// query() reports done survives a power cut also in the rollback-journal mode
+// (see the constructor).
+//
 // A statement that finds the file locked by another connection waits up to
 // kBusyTimeoutMs for the lock before it fails with "database is locked".
 // That one time-out serves every connection to the station's databases, the
