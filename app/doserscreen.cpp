@@ -13,6 +13,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 
+#include "access/accesssession.h"
 #include "app/livefield.h"
 #include "app/mainwindow.h"
 #include "devices/b358.h"
@@ -234,8 +235,7 @@ void MainWindow::connectOperatorCommands()
                 connect(button, buttonCommand, this, [this, d] { stopDoserWork(d); });
                 break;
             case B358_SET_ALGORITHM:
-                connect(button, buttonCommand, this,
-                        [this, d] { m_station->setThroughWeigherAlgorithm(d); });
+                connect(button, buttonCommand, this, [this, d] { changeDosingMethod(d); });
                 break;
             case B358_START_NEW_BATCH:
                 connect(button, buttonCommand, this, [this, d] { startDoserNewBatch(d); });
@@ -324,13 +324,41 @@ void MainWindow::startDoserNewBatch(int doser)
         showWarning(error);
 }
 
+void MainWindow::changeDosingMethod(int doser)
+{
+    if (!m_station->doser(doser))
+        return;
+    const AccessSession* access = ui->accessLevel->session();
+    if (!access->canChangeMethod()) {
+        showWarning(tr("метод дозирования может сменить только технолог или наладчик"));
+        return;
+    }
+    const QString working =
+        tr("метод дозирования нельзя сменить, пока дозатор работает: сначала остановите его");
+    if (m_station->record(doser).isWorking) {
+        showWarning(working);
+        return;
+    }
+    if (!askQuestion(tr("сменить метод дозирования на \"%1\"?")
+                         .arg(DoserTexts::algorithmName(3))))
+        return;
+    // The question keeps the event loop running: the state may have changed.
+    if (!access->canChangeMethod())
+        return;
+    if (m_station->record(doser).isWorking) {
+        showWarning(working);
+        return;
+    }
+    m_station->setThroughWeigherAlgorithm(doser);
+}
+
 void MainWindow::showDoserInfo(int doser)
 {
     if (doser < 0 || doser >= m_station->doserCount())
         return;
     const DoserInfo& r = m_station->record(doser);
     const int dd = r.decimalDigits;
-    const bool freeToEdit = int(AccessButton::currentAccessLevel()) < 3 || !r.isWorking;
+    const bool freeToEdit = ui->accessLevel->session()->canSetParameters(r.isWorking);
 
     // Period and productivity by through-weigher mode.
     const int mode = r.throughWeightMode;
@@ -469,14 +497,17 @@ void MainWindow::showDoserFreshness(int doser)
 
 void MainWindow::userLoggedIn(AccessLevelTypes level)
 {
-    const int l = int(level);
-    ui->timeLabel->setAccessLevel(l);
-    ui->notisLabel->setEnabled(l < 2);
-    ui->languageGroupBox->setEnabled(l < 2);
-    if (l > 2 && ui->lineTabWidget->currentIndex() == 1)
+    const AccessSession* access = ui->accessLevel->session();
+    ui->timeLabel->setAccessLevel(int(level));
+    ui->notisLabel->setEnabled(access->canClearNotices());
+    ui->languageGroupBox->setEnabled(access->canChangeLanguage());
+    if (!access->canOpenPanel() && ui->lineTabWidget->currentIndex() == 1)
         ui->lineTabWidget->setCurrentIndex(0);
     for (const DoserWidget& b : std::as_const(doserWidgets))
         if (b.role == B358_SHOW_DOSER_TAB)
-            b.widget->setEnabled(l < 3);
-    m_station->addLogRecord(EventLog::loginText(AccessButton::accessLevelName(l)));
+            b.widget->setEnabled(access->canOpenPanel());
+    m_station->addLogRecord(EventLog::loginText(AccessSession::levelName(level)));
+    // The enabling of the doser's fields follows the new level at once.
+    for (int d = 0; d < m_station->doserCount(); ++d)
+        showDoserInfo(d);
 }

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "app/dosingresources.h"
+#include "access/accesssession.h"
 #include "app/plantfeed.h"
 #include "bus/portkeeper.h"
 #include "devices/b358.h"
@@ -327,11 +328,14 @@ void MainWindow::initUserDatabase()
         if (userDatabase->isOpen())
             access->InitDB(userDatabase);
     }
-    if (access->database() && AccessButton::initialised()) {
+    if (access->database() && access->initialised()) {
         access->setEnabled(true);
-        AccessButton::setMasterPasswordEnabled(true);
         connect(access, &AccessButton::userLoggedIn, this, &MainWindow::userLoggedIn);
-        userLoggedIn(AccessButton::currentAccessLevel());
+        connect(access, &AccessButton::logLine, m_station, &DoserStation::addLogRecord);
+        m_station->setActor([session = access->session()] {
+            return AccessSession::levelName(session->level());
+        });
+        userLoggedIn(access->session()->level());
     } else {
         access->setEnabled(false);
         showWarning(tr("Ошибка инициализации базы данных пользователей"));

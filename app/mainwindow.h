@@ -131,6 +131,9 @@ public:
     // The operator's commands that ask first (the station does the rest).
     void stopDoserWork(int doser);
     void startDoserNewBatch(int doser);
+    // The dosing method: asked first, refused below the technologist and
+    // while the doser works.
+    void changeDosingMethod(int doser);
 
     // The language of the screens, a site setting (UiLanguage). Read once
     // before the window is shown; a bad value is written to the event log

@@ -11,13 +11,15 @@
 
 namespace
 {
-// The station's default passwords, as hashes only (Argon2id, interactive
-// limits): the adjuster's and technologist's password of a new user database,
-// and the master password.
-const char kDefaultPasswordHash[] = "$argon2id$v=19$m=65536,t=2,p=1$qXV8BptYDkohS3uvMlELyw$m/"
-                                    "NarL8p5xKI66o456UGRh/5urU8H31ZaJuLptfksiQ";
-const char kMasterPasswordHash[] = "$argon2id$v=19$m=65536,t=2,p=1$TnaooLj/"
-                                   "wqtHlsJtRPWayQ$GpkyjECKezOFGRedzlV8d2Zzr1nVbNbI/tKsOWK/9Q4";
+// Hashes that older stations wrote into "access.ini" by themselves when the
+// file had no password keys: the factory values of those versions. They are
+// no site's choice, so a file that still holds one of them is read as if the
+// key were missing (no default password, master password off). They are
+// never accepted as a password.
+const char kRetiredDefaultHash[] = "$argon2id$v=19$m=65536,t=2,p=1$qXV8BptYDkohS3uvMlELyw$m/"
+                                   "NarL8p5xKI66o456UGRh/5urU8H31ZaJuLptfksiQ";
+const char kRetiredMasterHash[] = "$argon2id$v=19$m=65536,t=2,p=1$TnaooLj/"
+                                  "wqtHlsJtRPWayQ$GpkyjECKezOFGRedzlV8d2Zzr1nVbNbI/tKsOWK/9Q4";
 
 const char kFileName[] = "access.ini";
 const char kDefaultHashKey[] = "passwords/default_hash";
@@ -140,11 +142,15 @@ QString AccessSettings::filePath()
     return HomePaths::settingsDir() + QLatin1String(kFileName);
 }
 
+bool AccessSettings::isRetiredFactoryHash(const QString& stored)
+{
+    return stored == QLatin1String(kRetiredDefaultHash) ||
+           stored == QLatin1String(kRetiredMasterHash);
+}
+
 AccessSettings AccessSettings::load()
 {
     AccessSettings result;
-    result.m_defaultHash = QString::fromLatin1(kDefaultPasswordHash);
-    result.m_masterHash = QString::fromLatin1(kMasterPasswordHash);
     const bool dirOk = HomePaths::ensureDir(HomePaths::settingsDir());
     QSettings file(filePath(), QSettings::IniFormat);
 
@@ -153,11 +159,10 @@ AccessSettings AccessSettings::load()
         const char* clearKey;
         QString* value;
         const char* what;
-        bool keepDefaultWhenUnreadable;
     };
     const Entry entries[] = {
-        {kDefaultHashKey, kDefaultClearKey, &result.m_defaultHash, "default password", true},
-        {kMasterHashKey, kMasterClearKey, &result.m_masterHash, "master password", false},
+        {kDefaultHashKey, kDefaultClearKey, &result.m_defaultHash, "default password"},
+        {kMasterHashKey, kMasterClearKey, &result.m_masterHash, "master password"},
     };
     bool changed = false;
     for (const Entry& e : entries) {
@@ -173,25 +178,31 @@ AccessSettings AccessSettings::load()
                 changed = true;
                 continue;
             }
-            qWarning().noquote() << "AccessSettings: cannot hash the new" << e.what;
+            qWarning().noquote() << "AccessSettings: cannot hash the new" << e.what
+                                 << "- it is switched off";
+            // The clear text never stays in the file.
+            file.remove(QLatin1String(e.clearKey));
+            changed = true;
+        } else if (file.contains(QLatin1String(e.clearKey))) {
+            file.remove(QLatin1String(e.clearKey));
+            changed = true;
         }
-        if (file.contains(QLatin1String(e.hashKey))) {
-            const QString h = readText(file, e.hashKey);
-            if (AccessPasswords::isHash(h)) {
-                *e.value = h;
-            } else if (e.keepDefaultWhenUnreadable) {
-                qWarning().noquote() << "AccessSettings: unreadable" << e.what << "hash in"
-                                     << filePath() << "- the default is used";
-            } else {
-                // Never fall back to a well-known master password.
-                qWarning().noquote() << "AccessSettings: unreadable" << e.what << "hash in"
-                                     << filePath() << "- it is switched off";
-                e.value->clear();
-            }
-            continue;
+        if (!file.contains(QLatin1String(e.hashKey)))
+            continue; // not set by the site: none
+        const QString h = readText(file, e.hashKey);
+        if (isRetiredFactoryHash(h)) {
+            // Written by an older station, not by the site.
+            qWarning().noquote() << "AccessSettings: the" << e.what << "of an older version in"
+                                 << filePath() << "is removed";
+            file.remove(QLatin1String(e.hashKey));
+            changed = true;
+        } else if (AccessPasswords::isHash(h)) {
+            *e.value = h;
+        } else if (!h.isEmpty()) {
+            // Never fall back to any built-in password.
+            qWarning().noquote() << "AccessSettings: unreadable" << e.what << "hash in"
+                                 << filePath() << "- it is switched off";
         }
-        file.setValue(QLatin1String(e.hashKey), *e.value);
-        changed = true;
     }
     if (changed) {
         file.sync();
@@ -199,4 +210,30 @@ AccessSettings AccessSettings::load()
             qWarning().noquote() << "AccessSettings: cannot write" << filePath();
     }
     return result;
+}
+
+bool AccessSettings::setMasterPassword(const QString& password, QString* error)
+{
+    const bool dirOk = HomePaths::ensureDir(HomePaths::settingsDir());
+    QSettings file(filePath(), QSettings::IniFormat);
+    file.remove(QLatin1String(kMasterClearKey));
+    if (password.isEmpty()) {
+        file.remove(QLatin1String(kMasterHashKey));
+    } else {
+        bool ok = false;
+        const QString h = AccessPasswords::hash(password, &ok);
+        if (!ok) {
+            if (error)
+                *error = QStringLiteral("the password cannot be hashed");
+            return false;
+        }
+        file.setValue(QLatin1String(kMasterHashKey), h);
+    }
+    file.sync();
+    if (!dirOk || file.status() != QSettings::NoError) {
+        if (error)
+            *error = QStringLiteral("cannot write ") + filePath();
+        return false;
+    }
+    return true;
 }

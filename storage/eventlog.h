@@ -28,14 +28,22 @@ inline constexpr const char* kCreateLogSql =
 inline constexpr const char* kCreateLogIndexSql =
     "CREATE INDEX IF NOT EXISTS Log_date ON Log(date);";
 
+// The event log is an audit trail: a written row is never changed or deleted.
+// The triggers make SQLite refuse any UPDATE or DELETE of Log.
+inline constexpr const char* kProtectLogSql =
+    "CREATE TRIGGER IF NOT EXISTS Log_keep_rows BEFORE DELETE ON Log "
+    "BEGIN SELECT RAISE(ABORT, 'Log rows are never deleted'); END;"
+    "CREATE TRIGGER IF NOT EXISTS Log_keep_texts BEFORE UPDATE ON Log "
+    "BEGIN SELECT RAISE(ABORT, 'Log rows are never changed'); END;";
+
 // ? = date, time, text.
 inline constexpr const char* kInsertLogSql =
     "BEGIN TRANSACTION;INSERT INTO Log (id, date, time, log_str) VALUES (NULL,?,?,?);COMMIT;";
 
 // Makes the data folder, opens "log.sqlite" and creates the table. Returns the
 // database object (owned by the caller) or null when the folder could not be
-// made; *ok is true only when the file opened and the CREATE (table and
-// index) succeeded.
+// made; *ok is true only when the file opened and the CREATE (table, index
+// and the triggers that keep every row as written) succeeded.
 SqliteDatabase* openDatabase(const QString& dataDir, bool* ok);
 
 // Appends one row stamped with one reading of the clock. A missing or closed
@@ -54,6 +62,14 @@ QString errorText(const QString& device, const QString& text, qint32 code);
 QString errorResetText(const QString& device, qint32 lastCode);
 QString clearInformationText();
 QString loginText(const QString& levelName);
+// The audit part of a parameter change's line: " (было: <old>; уровень:
+// <level>)"; without level when levelName is empty.
+QString auditSuffix(const QString& oldValue, const QString& levelName);
+// A parameter change without a text of its own (controller panel, test
+// window): "<device>: <parameter>: <old> -> <new> (уровень: <level>)".
+QString parameterChangeText(const QString& device, const QString& parameter,
+                            const QString& oldValue, const QString& newValue,
+                            const QString& levelName);
 QString exitText();
 
 } // namespace EventLog
