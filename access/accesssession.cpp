@@ -253,7 +253,7 @@ bool AccessSession::canSetClock() const
 {
     return m_level <= AccessLevel::ACCESS_ADJUSTER;
 }
-bool AccessSession::canClearNotices() const
+bool AccessSession::canOpenTestWindow() const
 {
     return m_level <= AccessLevel::ACCESS_ADJUSTER;
 }

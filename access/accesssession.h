@@ -26,8 +26,8 @@
 //   operator      sets parameters of a stopped doser
 //   technologist  + sets parameters while the doser works, opens the
 //                   controller panel, changes the dosing method
-//   adjuster      + changes passwords, the language, the clock, clears the
-//                   notices
+//   adjuster      + changes passwords, the language, the clock, opens the
+//                   bus test window
 //
 // Thread affinity: GUI thread. Ownership: owns its idle-check timer; the
 // store is not owned and must outlive its use (setStore(nullptr) before it
@@ -119,7 +119,7 @@ public:
     bool canManagePasswords() const;
     bool canChangeLanguage() const;
     bool canSetClock() const;
-    bool canClearNotices() const;
+    bool canOpenTestWindow() const;
     // The same for any level (the permission tables).
     static bool canSetParameters(AccessLevelTypes level, bool doserWorking);
     static bool canOpenPanel(AccessLevelTypes level);

@@ -499,7 +499,7 @@ void MainWindow::userLoggedIn(AccessLevelTypes level)
 {
     const AccessSession* access = ui->accessLevel->session();
     ui->timeLabel->setAccessLevel(int(level));
-    ui->notisLabel->setEnabled(access->canClearNotices());
+    ui->notisLabel->setEnabled(access->canOpenTestWindow());
     ui->languageGroupBox->setEnabled(access->canChangeLanguage());
     if (!access->canOpenPanel() && ui->lineTabWidget->currentIndex() == 1)
         ui->lineTabWidget->setCurrentIndex(0);

@@ -297,6 +297,8 @@ void MainWindow::initAfterShow()
     testWindow->setFont(testFont);
     connect(ui->notisLabel, &QPushButton::clicked, this, &MainWindow::showVelk21TestGui);
     connect(testWindow, &ProtocolTestWindow::closeWasClicked, this, &MainWindow::hideVelk21TestGui);
+    testWindow->setAccessSession(ui->accessLevel->session());
+    connect(testWindow, &ProtocolTestWindow::auditLine, m_station, &DoserStation::addLogRecord);
 
     // Weight history and event log; a failure is reported and the
     // station goes on without that database
@@ -485,6 +487,8 @@ void MainWindow::setupDosers()
         // The controller's panel sits on the doser tab.
         auto* panel = new ControllerPanel(doser, ui->doser_tab);
         panel->move(10, 10);
+        panel->setAccessSession(ui->accessLevel->session());
+        connect(panel, &ControllerPanel::auditLine, m_station, &DoserStation::addLogRecord);
         controllerPanelList.append(panel);
         doser->setDeviceName(tr("дозатор %1").arg(j + 1));
         doserDeviceList.append(doser);
