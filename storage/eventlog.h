@@ -29,12 +29,16 @@ inline constexpr const char* kCreateLogIndexSql =
     "CREATE INDEX IF NOT EXISTS Log_date ON Log(date);";
 
 // The event log is an audit trail: a written row is never changed or deleted.
-// The triggers make SQLite refuse any UPDATE or DELETE of Log.
+// The triggers make SQLite refuse any UPDATE or DELETE of Log, and an INSERT
+// that would replace a row (REPLACE deletes without a DELETE trigger).
 inline constexpr const char* kProtectLogSql =
     "CREATE TRIGGER IF NOT EXISTS Log_keep_rows BEFORE DELETE ON Log "
     "BEGIN SELECT RAISE(ABORT, 'Log rows are never deleted'); END;"
     "CREATE TRIGGER IF NOT EXISTS Log_keep_texts BEFORE UPDATE ON Log "
-    "BEGIN SELECT RAISE(ABORT, 'Log rows are never changed'); END;";
+    "BEGIN SELECT RAISE(ABORT, 'Log rows are never changed'); END;"
+    "CREATE TRIGGER IF NOT EXISTS Log_keep_ids BEFORE INSERT ON Log "
+    "WHEN NEW.id IS NOT NULL AND EXISTS (SELECT 1 FROM Log WHERE id = NEW.id) "
+    "BEGIN SELECT RAISE(ABORT, 'Log rows are never replaced'); END;";
 
 // ? = date, time, text.
 inline constexpr const char* kInsertLogSql =
