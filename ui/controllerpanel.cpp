@@ -493,7 +493,7 @@ bool ControllerPanel::methodChangeAllowed()
     }
     const QString working =
         tr("метод дозирования нельзя сменить, пока дозатор работает: сначала остановите его");
-    if (m_shownStatus >= 0 && (m_shownStatus & 1)) {
+    if (m_working) {
         showEntryMessage(working);
         return false;
     }
@@ -505,7 +505,7 @@ bool ControllerPanel::methodChangeAllowed()
     if (m_questionBox->buttonRole(m_questionBox->clickedButton()) != QMessageBox::YesRole)
         return false;
     // The question kept the event loop running: the doser may have started.
-    if (m_shownStatus >= 0 && (m_shownStatus & 1)) {
+    if (m_working) {
         showEntryMessage(working);
         return false;
     }
@@ -684,6 +684,7 @@ void ControllerPanel::showStatus(bool working, bool hopperEmpty)
 {
     // Every status reply (about 20 a second) comes here; the texts change
     // only with the status or the language.
+    m_working = working;
     const int status = (working ? 1 : 0) | (hopperEmpty ? 2 : 0);
     if (status == m_shownStatus)
         return;

@@ -204,5 +204,7 @@ private:
     // The status whose texts are shown (bit 0 working, bit 1 hopper empty);
     // -1 when they must be set again.
     int m_shownStatus = -1;
+    // The doser works, as its last status reply said.
+    bool m_working = false;
     QLabel* m_freshnessLabel = nullptr;
 };
