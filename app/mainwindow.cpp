@@ -66,6 +66,10 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_port(QString())
     initDosingResources();
     ui = new Ui::MainWindowForm;
     ui->setupUi(this);
+    // The operator's changes are logged with the access level that made them.
+    m_station->setActor([session = ui->accessLevel->session()] {
+        return AccessSession::levelName(session->level());
+    });
     setWindowTitle(QString());
     setFixedSize(1024, 600);
     ui->lineTabWidget->setCurrentIndex(0);
@@ -334,9 +338,6 @@ void MainWindow::initUserDatabase()
         access->setEnabled(true);
         connect(access, &AccessButton::userLoggedIn, this, &MainWindow::userLoggedIn);
         connect(access, &AccessButton::logLine, m_station, &DoserStation::addLogRecord);
-        m_station->setActor([session = access->session()] {
-            return AccessSession::levelName(session->level());
-        });
         userLoggedIn(access->session()->level());
     } else {
         access->setEnabled(false);
