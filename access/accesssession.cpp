@@ -47,7 +47,8 @@ void AccessSession::setStore(AccessStore* store)
 void AccessSession::setClocks(std::function<qint64()> wallMs, std::function<qint64()> monotonicMs)
 {
     m_wallMs = wallMs ? std::move(wallMs) : std::function<qint64()>(systemWallMs);
-    m_monotonicMs = monotonicMs ? std::move(monotonicMs) : std::function<qint64()>(systemMonotonicMs);
+    m_monotonicMs =
+        monotonicMs ? std::move(monotonicMs) : std::function<qint64()>(systemMonotonicMs);
     m_lastTouchMs = m_monotonicMs();
 }
 
@@ -125,8 +126,8 @@ AccessSession::LoginResult AccessSession::login(AccessLevelTypes level, const QS
     if (t.failures >= kFailuresBeforeLockout)
         t = {}; // the lockout has run out: a new count
     // The levels above the operator are never entered without a password.
-    const bool own = !password.isEmpty() && !stored->isEmpty() &&
-                     AccessPasswords::matches(*stored, password);
+    const bool own =
+        !password.isEmpty() && !stored->isEmpty() && AccessPasswords::matches(*stored, password);
     const bool master = !own && !password.isEmpty() && masterSet &&
                         AccessPasswords::matches(m_masterHash, password);
     if (own || master) {
@@ -143,8 +144,8 @@ AccessSession::LoginResult AccessSession::login(AccessLevelTypes level, const QS
     const qint64 delay = delayAfter(t.failures);
     t.notBeforeMs = delay > 0 ? m_wallMs() + delay : 0;
     if (!m_store->setThrottle(level, t))
-        qCWarning(lcSession).noquote() << "the failed login cannot be counted:"
-                                       << m_store->lastError();
+        qCWarning(lcSession).noquote()
+            << "the failed login cannot be counted:" << m_store->lastError();
     emit logLine(failedLoginText(level));
     if (t.failures >= kFailuresBeforeLockout) {
         emit logLine(lockoutText(level, delay));
@@ -289,8 +290,7 @@ QString AccessSession::masterLoginText(int level)
 
 QString AccessSession::idleLogoutText(qint64 ms)
 {
-    return QCoreApplication::translate("AccessSession",
-                                       "нет действий %1 мин: возврат к уровню %2")
+    return QCoreApplication::translate("AccessSession", "нет действий %1 мин: возврат к уровню %2")
         .arg(ms / 60000)
         .arg(levelName(AccessLevel::ACCESS_OPERATOR));
 }
@@ -305,7 +305,7 @@ QString AccessSession::passwordSetText(int level, bool first)
 
 QString AccessSession::retiredPasswordText(int level)
 {
-    return QCoreApplication::translate(
-               "AccessSession", "%1: пароль старой версии не менялся, смените его")
+    return QCoreApplication::translate("AccessSession",
+                                       "%1: пароль старой версии не менялся, смените его")
         .arg(levelName(level));
 }

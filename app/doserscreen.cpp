@@ -339,8 +339,7 @@ void MainWindow::changeDosingMethod(int doser)
         showWarning(working);
         return;
     }
-    if (!askQuestion(tr("сменить метод дозирования на \"%1\"?")
-                         .arg(DoserTexts::algorithmName(3))))
+    if (!askQuestion(tr("сменить метод дозирования на \"%1\"?").arg(DoserTexts::algorithmName(3))))
         return;
     // The question keeps the event loop running: the state may have changed.
     if (!access->canChangeMethod())

@@ -512,9 +512,10 @@ QString DoserStation::setDoseWeight(int i, const QString& value)
     if (!validIndex(i))
         return QString();
     const DoserInfo& r = m_records.at(i);
-    return queueParameterWithLog(
-        i, 32, value, 0, DoserTexts::doseWeightText(doserName(i), value, r.weightUnit),
-        DoserTexts::fixed(r.doseWeight, r.decimalDigits) + u' ' + DoserTexts::unitName(r.weightUnit));
+    return queueParameterWithLog(i, 32, value, 0,
+                                 DoserTexts::doseWeightText(doserName(i), value, r.weightUnit),
+                                 DoserTexts::fixed(r.doseWeight, r.decimalDigits) + u' ' +
+                                     DoserTexts::unitName(r.weightUnit));
 }
 
 QString DoserStation::setDoseFault(int i, const QString& value)
@@ -522,9 +523,10 @@ QString DoserStation::setDoseFault(int i, const QString& value)
     if (!validIndex(i))
         return QString();
     const DoserInfo& r = m_records.at(i);
-    return queueParameterWithLog(
-        i, 33, value, 0, DoserTexts::doseFaultText(doserName(i), value, r.weightUnit),
-        DoserTexts::fixed(r.doseFault, r.decimalDigits) + u' ' + DoserTexts::unitName(r.weightUnit));
+    return queueParameterWithLog(i, 33, value, 0,
+                                 DoserTexts::doseFaultText(doserName(i), value, r.weightUnit),
+                                 DoserTexts::fixed(r.doseFault, r.decimalDigits) + u' ' +
+                                     DoserTexts::unitName(r.weightUnit));
 }
 
 QString DoserStation::setProductivity(int i, const QString& value)
@@ -532,10 +534,10 @@ QString DoserStation::setProductivity(int i, const QString& value)
     if (!validIndex(i))
         return QString();
     const DoserInfo& r = m_records.at(i);
-    return queueParameterWithLog(
-        i, 44, value, 0, DoserTexts::productivityText(doserName(i), value, r.weightUnit),
-        DoserTexts::fixed(r.productivity, r.decimalDigits) + u' ' +
-            DoserTexts::unitName(r.weightUnit) + QStringLiteral("/мин"));
+    return queueParameterWithLog(i, 44, value, 0,
+                                 DoserTexts::productivityText(doserName(i), value, r.weightUnit),
+                                 DoserTexts::fixed(r.productivity, r.decimalDigits) + u' ' +
+                                     DoserTexts::unitName(r.weightUnit) + QStringLiteral("/мин"));
 }
 
 QString DoserStation::setUploadPeriod(int i, const QString& value)
@@ -558,8 +560,7 @@ QString DoserStation::setDownloadTemp(int i, const QString& value)
 {
     if (!validIndex(i))
         return QString();
-    return queueParameterWithLog(i, 63, value, 0,
-                                 DoserTexts::downloadTempText(doserName(i), value),
+    return queueParameterWithLog(i, 63, value, 0, DoserTexts::downloadTempText(doserName(i), value),
                                  QString::number(m_records.at(i).downloadTemp));
 }
 

@@ -9,7 +9,8 @@ Q_LOGGING_CATEGORY(lcAccessStore, "line.access.store")
 
 namespace
 {
-const char kCreateUsers[] = "CREATE TABLE IF NOT EXISTS usersimple (access_level_id TEXT, password TEXT);";
+const char kCreateUsers[] =
+    "CREATE TABLE IF NOT EXISTS usersimple (access_level_id TEXT, password TEXT);";
 const char kCreateThrottle[] = "CREATE TABLE IF NOT EXISTS access_throttle (access_level_id TEXT "
                                "PRIMARY KEY, failures INTEGER, not_before INTEGER);";
 
@@ -44,7 +45,8 @@ bool AccessStore::prepare()
             return false;
         if (m_db->value(0, 0).toInt() > 0)
             continue;
-        missing += QStringLiteral("INSERT INTO usersimple (access_level_id, password) VALUES (?, '');");
+        missing +=
+            QStringLiteral("INSERT INTO usersimple (access_level_id, password) VALUES (?, '');");
         ids << id(level);
     }
     if (!ids.isEmpty() &&
@@ -117,13 +119,13 @@ bool AccessStore::setPassword(AccessLevelTypes level, const QString& password)
     if (!m_db)
         return false;
     bool ok = false;
-    const QString stored = level == AccessLevel::ACCESS_OPERATOR
-                               ? QString("")
-                               : AccessPasswords::hash(password, &ok);
+    const QString stored =
+        level == AccessLevel::ACCESS_OPERATOR ? QString("") : AccessPasswords::hash(password, &ok);
     if (level != AccessLevel::ACCESS_OPERATOR && (!ok || stored.isEmpty()))
         return false;
-    return m_db->query(QStringLiteral("UPDATE usersimple SET password = ? WHERE access_level_id = ?"),
-                       {stored, id(level)}) == 0 &&
+    return m_db->query(
+               QStringLiteral("UPDATE usersimple SET password = ? WHERE access_level_id = ?"),
+               {stored, id(level)}) == 0 &&
            m_db->query(QStringLiteral("SELECT changes()")) == 0 && m_db->value(0, 0).toInt() > 0;
 }
 
@@ -131,17 +133,19 @@ bool AccessStore::setStoredHashIfNone(AccessLevelTypes level, const QString& has
 {
     if (!m_db || level == AccessLevel::ACCESS_OPERATOR || !AccessPasswords::isHash(hash))
         return false;
-    return m_db->query(QStringLiteral("UPDATE usersimple SET password = ? WHERE access_level_id = ? "
-                                      "AND (password IS NULL OR password = '')"),
-                       {hash, id(level)}) == 0;
+    return m_db->query(
+               QStringLiteral("UPDATE usersimple SET password = ? WHERE access_level_id = ? "
+                              "AND (password IS NULL OR password = '')"),
+               {hash, id(level)}) == 0;
 }
 
 AccessStore::Throttle AccessStore::throttle(AccessLevelTypes level) const
 {
     Throttle t;
-    if (!m_db || m_db->query(QStringLiteral("SELECT failures, not_before FROM access_throttle "
-                                            "WHERE access_level_id = ?"),
-                             {id(level)}) != 0 ||
+    if (!m_db ||
+        m_db->query(QStringLiteral("SELECT failures, not_before FROM access_throttle "
+                                   "WHERE access_level_id = ?"),
+                    {id(level)}) != 0 ||
         m_db->rowCount() == 0)
         return t;
     t.failures = m_db->value(0, 0).toInt();

@@ -33,9 +33,9 @@ class AccessStore
 {
 public:
     // The levels a login can choose, highest first as the table lists them.
-    static constexpr AccessLevelTypes kLoginLevels[] = {
-        AccessLevel::ACCESS_ADJUSTER, AccessLevel::ACCESS_TECHNOLOGIST,
-        AccessLevel::ACCESS_OPERATOR};
+    static constexpr AccessLevelTypes kLoginLevels[] = {AccessLevel::ACCESS_ADJUSTER,
+                                                        AccessLevel::ACCESS_TECHNOLOGIST,
+                                                        AccessLevel::ACCESS_OPERATOR};
 
     explicit AccessStore(SqliteDatabase* db);
 

@@ -474,9 +474,9 @@ void ControllerPanel::setAccessSession(AccessSession* session)
 void ControllerPanel::showEntryMessage(const QString& text)
 {
     if (!m_entryBox) {
-        m_entryBox = TouchDialogs::makeMessageBox(this, QMessageBox::Warning,
-                                                  QStringLiteral("сообщение"), QStringLiteral("Ok"),
-                                                  QMessageBox::YesRole);
+        m_entryBox =
+            TouchDialogs::makeMessageBox(this, QMessageBox::Warning, QStringLiteral("сообщение"),
+                                         QStringLiteral("Ok"), QMessageBox::YesRole);
         m_entryBox->setTextFormat(Qt::PlainText);
     }
     // in the language of the moment
@@ -558,7 +558,7 @@ void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
              ++it) {
             const int shown = it.value()->findText(m_readValues.value(key));
             it.value()->setCurrentIndex(read != m_waitingValues.cend() ? int(read->intValue)
-                                                                         : shown);
+                                                                       : shown);
         }
         return;
     }

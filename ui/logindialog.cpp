@@ -166,10 +166,10 @@ void LoginDialog::UserEnter()
         hide();
         return;
     case AccessSession::Outcome::Refused:
-        warn(r.waitMs > 0 ? tr("ошибка ввода пароля") + QStringLiteral("<br>") +
-                                tr("следующая попытка через %1")
-                                    .arg(AccessSession::waitText(r.waitMs))
-                          : tr("ошибка ввода пароля"));
+        warn(r.waitMs > 0
+                 ? tr("ошибка ввода пароля") + QStringLiteral("<br>") +
+                       tr("следующая попытка через %1").arg(AccessSession::waitText(r.waitMs))
+                 : tr("ошибка ввода пароля"));
         return;
     case AccessSession::Outcome::Waiting:
         warn(tr("следующая попытка через %1").arg(AccessSession::waitText(r.waitMs)));

@@ -359,9 +359,8 @@ void ProtocolTestWindow::auditWrite()
                                .arg(a.address[1])
                                .arg(a.address[2])
                                .arg(a.address[3]);
-    const QString parameter = tr("команда 0x%1/%2")
-                                  .arg(m_request.code, 2, 16, QLatin1Char('0'))
-                                  .arg(m_request.index);
+    const QString parameter =
+        tr("команда 0x%1/%2").arg(m_request.code, 2, 16, QLatin1Char('0')).arg(m_request.index);
     const QString data = QStringLiteral("%1 %2 %3 %4")
                              .arg(m_request.data[0], 2, 16, QLatin1Char('0'))
                              .arg(m_request.data[1], 2, 16, QLatin1Char('0'))

@@ -26,8 +26,8 @@
 #include <QTimer>
 
 #include <array>
-#include <optional>
 #include <memory>
+#include <optional>
 
 class AccessSession;
 class QCheckBox;

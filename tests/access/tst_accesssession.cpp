@@ -137,16 +137,16 @@ private slots:
         const Step steps[] = {
             {0, false, "wrong", Outcome::Refused, 0},
             {1000, false, "wrong", Outcome::Refused, 0},
-            {1000, false, "wrong", Outcome::Refused, first}, // 3rd: a wait begins
+            {1000, false, "wrong", Outcome::Refused, first},    // 3rd: a wait begins
             {first - 1, false, "Right-1", Outcome::Waiting, 1}, // not even the right one
             {1, false, "wrong", Outcome::Refused, 2 * first},   // 4th: the wait grows
             {first, false, "wrong", Outcome::Waiting, first},
-            {first, false, "wrong", Outcome::LockedOut, lock},  // 5th: locked
-            {0, true, "Right-1", Outcome::LockedOut, lock},     // kept across a restart
+            {first, false, "wrong", Outcome::LockedOut, lock}, // 5th: locked
+            {0, true, "Right-1", Outcome::LockedOut, lock},    // kept across a restart
             {lock - 1, false, "Right-1", Outcome::LockedOut, 1},
-            {1, false, "wrong", Outcome::Refused, 0},           // expired: a new count
+            {1, false, "wrong", Outcome::Refused, 0}, // expired: a new count
             {0, false, "Right-1", Outcome::Accepted, 0},
-            {0, true, "wrong", Outcome::Refused, 0},            // the login cleared it
+            {0, true, "wrong", Outcome::Refused, 0}, // the login cleared it
         };
         int n = 0;
         for (const Step& step : steps) {
@@ -165,8 +165,8 @@ private slots:
             // What the dialog shows while it waits.
             const AccessSession::LoginResult shown = s->session.throttleState(kTechnologist);
             if (r.waitMs > 0) {
-                QCOMPARE(shown.outcome, r.outcome == Outcome::Refused ? Outcome::Waiting
-                                                                      : r.outcome);
+                QCOMPARE(shown.outcome,
+                         r.outcome == Outcome::Refused ? Outcome::Waiting : r.outcome);
                 QCOMPARE(shown.waitMs, r.waitMs);
             } else {
                 QCOMPARE(shown.outcome, Outcome::Accepted);
@@ -211,8 +211,7 @@ private slots:
             s.session.login(kAdjuster, QStringLiteral("x"));
         }
         QCOMPARE(s.session.login(kAdjuster, QStringLiteral("adj")).outcome, Outcome::LockedOut);
-        QCOMPARE(s.session.login(kTechnologist, QStringLiteral("tech")).outcome,
-                 Outcome::Accepted);
+        QCOMPARE(s.session.login(kTechnologist, QStringLiteral("tech")).outcome, Outcome::Accepted);
     }
 
     // A wall clock set back (or a state written by a clock that ran ahead)
@@ -221,8 +220,8 @@ private slots:
     {
         Station s(newFile(), &m_wall, &m_mono);
         QVERIFY(s.store.setPassword(kAdjuster, QStringLiteral("adj")));
-        QVERIFY(s.store.setThrottle(kAdjuster, {AccessSession::kFailuresBeforeLockout,
-                                                m_wall + 24LL * 3600 * 1000}));
+        QVERIFY(s.store.setThrottle(
+            kAdjuster, {AccessSession::kFailuresBeforeLockout, m_wall + 24LL * 3600 * 1000}));
         const AccessSession::LoginResult r = s.session.login(kAdjuster, QStringLiteral("adj"));
         QCOMPARE(r.outcome, Outcome::LockedOut);
         QCOMPARE(r.waitMs, AccessSession::kLockoutMs);
@@ -329,8 +328,7 @@ private slots:
         QTest::newRow("5") << QByteArray("[access]\nidle_logout_minutes=5\n") << 5 << false;
         QTest::newRow("never") << QByteArray("[access]\nidle_logout_minutes=0\n") << 0 << false;
         QTest::newRow("text") << QByteArray("[access]\nidle_logout_minutes=abc\n") << 10 << true;
-        QTest::newRow("negative") << QByteArray("[access]\nidle_logout_minutes=-1\n") << 10
-                                  << true;
+        QTest::newRow("negative") << QByteArray("[access]\nidle_logout_minutes=-1\n") << 10 << true;
         QTest::newRow("too long") << QByteArray("[access]\nidle_logout_minutes=100000\n") << 10
                                   << true;
     }
@@ -374,8 +372,7 @@ private slots:
             QVERIFY(!line.contains(QStringLiteral("-")));
         s.session.logout();
         QCOMPARE(s.session.login(kAdjuster, QStringLiteral("First-1")).outcome, Outcome::Refused);
-        QCOMPARE(s.session.login(kAdjuster, QStringLiteral("Second-3")).outcome,
-                 Outcome::Accepted);
+        QCOMPARE(s.session.login(kAdjuster, QStringLiteral("Second-3")).outcome, Outcome::Accepted);
     }
 
     // An older station's user table: its clear and hashed passwords keep
@@ -387,10 +384,10 @@ private slots:
         {
             SqliteDatabase db(file);
             QCOMPARE(db.query(QStringLiteral(
-                         "CREATE TABLE usersimple (access_level_id TEXT, password TEXT);"
-                         "INSERT INTO usersimple VALUES ('1', ?), ('2', 'tech-clear'), "
-                         "('3', 'op');"),
-                     {hashed}),
+                                  "CREATE TABLE usersimple (access_level_id TEXT, password TEXT);"
+                                  "INSERT INTO usersimple VALUES ('1', ?), ('2', 'tech-clear'), "
+                                  "('3', 'op');"),
+                              {hashed}),
                      0);
         }
         Station s(file, &m_wall, &m_mono);
@@ -398,8 +395,7 @@ private slots:
         QCOMPARE(*s.store.storedPassword(kAdjuster), hashed);
         QVERIFY(AccessPasswords::isHash(*s.store.storedPassword(kTechnologist)));
         QCOMPARE(*s.store.storedPassword(kOperator), QString());
-        QCOMPARE(s.session.login(kAdjuster, QStringLiteral("Adj-Site")).outcome,
-                 Outcome::Accepted);
+        QCOMPARE(s.session.login(kAdjuster, QStringLiteral("Adj-Site")).outcome, Outcome::Accepted);
         QCOMPARE(s.session.login(kTechnologist, QStringLiteral("tech-clear")).outcome,
                  Outcome::Accepted);
     }
@@ -439,8 +435,8 @@ private slots:
         QVERIFY(HomePaths::ensureDir(HomePaths::dataDir()));
         Station s(HomePaths::dataDir() + QStringLiteral("user.sqlite"), &m_wall, &m_mono);
         s.session.setMasterPasswordHash(settings.masterPasswordHash());
-        const QStringList candidates = {QStringLiteral("70482"), QStringLiteral("4093"),
-                                        QString(), QStringLiteral("0"), QStringLiteral("admin")};
+        const QStringList candidates = {QStringLiteral("70482"), QStringLiteral("4093"), QString(),
+                                        QStringLiteral("0"), QStringLiteral("admin")};
         for (AccessLevelTypes level : {kAdjuster, kTechnologist}) {
             QVERIFY(!s.session.hasPassword(level));
             for (const QString& p : candidates) {

@@ -7,8 +7,8 @@
 #include "storage/accessstore.h"
 #include "storage/sqlitedatabase.h"
 
-#include <QProcess>
 #include <QDirIterator>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -80,9 +80,10 @@ private slots:
     {
         const QString help = CommandLine::helpText();
         for (const char* word :
-             {"--help", "--version", "--set-password", "--password-status", "idle_logout_minutes", "LINE_STATION_HOME", "LINE_STATION_COMn", "QT_QPA_PLATFORM",
-              "QT_NO_GLIB", "data.sqlite", "log.sqlite", "user.sqlite", "export/", "access.ini",
-              "devices.db", "/etc/default/line-station", "/var/lib/line-station", "/usr/bin"})
+             {"--help", "--version", "--set-password", "--password-status", "idle_logout_minutes",
+              "LINE_STATION_HOME", "LINE_STATION_COMn", "QT_QPA_PLATFORM", "QT_NO_GLIB",
+              "data.sqlite", "log.sqlite", "user.sqlite", "export/", "access.ini", "devices.db",
+              "/etc/default/line-station", "/var/lib/line-station", "/usr/bin"})
             QVERIFY2(help.contains(QLatin1String(word)), word);
     }
 
@@ -176,16 +177,14 @@ private slots:
             int exitCode;
         };
         const Step steps[] = {
-            {"adjuster", "Inst-Adj-1\n", 0},
-            {"technologist", "Inst-Tech-2\r\n", 0},
+            {"adjuster", "Inst-Adj-1\n", 0}, {"technologist", "Inst-Tech-2\r\n", 0},
             {"technologist", "\n", 1}, // never empty
-            {"master", "Inst-Master-3", 0},
-            {"root", "x\n", 2},
+            {"master", "Inst-Master-3", 0},  {"root", "x\n", 2},
         };
         for (const Step& step : steps) {
             r = run({"--set-password", QString::fromLatin1(step.level)}, step.input);
-            QVERIFY2(r.exitCode == step.exitCode, qPrintable(QString::fromLatin1(step.level) +
-                                                             QStringLiteral(": ") + r.err));
+            QVERIFY2(r.exitCode == step.exitCode,
+                     qPrintable(QString::fromLatin1(step.level) + QStringLiteral(": ") + r.err));
             QVERIFY(r.out.isEmpty());
             QVERIFY(!r.err.contains(QStringLiteral("Inst-")));
         }
@@ -202,9 +201,9 @@ private slots:
         {
             SqliteDatabase log(home.filePath("data/log.sqlite"));
             QCOMPARE(log.query(QStringLiteral("SELECT log_str FROM Log ORDER BY id")), 0);
-            QCOMPARE(log.values(), (QStringList{"задан пароль уровня наладчик",
-                                                "задан пароль уровня технолог",
-                                                "задан мастер-пароль"}));
+            QCOMPARE(log.values(),
+                     (QStringList{"задан пароль уровня наладчик", "задан пароль уровня технолог",
+                                  "задан мастер-пароль"}));
         }
         {
             SqliteDatabase users(home.filePath("data/user.sqlite"));

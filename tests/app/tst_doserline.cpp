@@ -22,8 +22,8 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <functional>
-#include <sodium.h>
 #include <memory>
+#include <sodium.h>
 
 #include "access/accesssession.h"
 #include "app/mainwindow.h"
@@ -125,7 +125,8 @@ class DoserLineTest : public QObject
     {
         AccessSession* session = ui()->accessLevel->session();
         if (!m_store) {
-            m_users = std::make_unique<SqliteDatabase>(m_home.path() + QStringLiteral("/users.sqlite"));
+            m_users =
+                std::make_unique<SqliteDatabase>(m_home.path() + QStringLiteral("/users.sqlite"));
             m_store = std::make_unique<AccessStore>(m_users.get());
             QVERIFY(m_store->prepare());
             session->setStore(m_store.get());
@@ -822,9 +823,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("sent");
         const QString question = QStringLiteral("сменить метод дозирования на \"проходные весы\"?");
-        QTest::newRow("technologist, yes")
-            << int(AccessLevel::ACCESS_TECHNOLOGIST) << false << int(QMessageBox::YesRole)
-            << question << true;
+        QTest::newRow("technologist, yes") << int(AccessLevel::ACCESS_TECHNOLOGIST) << false
+                                           << int(QMessageBox::YesRole) << question << true;
         QTest::newRow("technologist, no") << int(AccessLevel::ACCESS_TECHNOLOGIST) << false
                                           << int(QMessageBox::NoRole) << question << false;
         QTest::newRow("operator")
@@ -833,8 +833,8 @@ private slots:
             << false;
         QTest::newRow("adjuster, doser works")
             << int(AccessLevel::ACCESS_ADJUSTER) << true << int(QMessageBox::YesRole)
-            << QStringLiteral(
-                   "метод дозирования нельзя сменить, пока дозатор работает: сначала остановите его")
+            << QStringLiteral("метод дозирования нельзя сменить, пока дозатор работает: сначала "
+                              "остановите его")
             << false;
     }
     void dosingMethod()

@@ -57,7 +57,8 @@ private slots:
     void rowsCannotBeChangedOrDeleted()
     {
         QFETCH(QString, sql);
-        const QString data = m_dir.path() + QStringLiteral("/keep/%1/").arg(QTest::currentDataTag());
+        const QString data =
+            m_dir.path() + QStringLiteral("/keep/%1/").arg(QTest::currentDataTag());
         {
             // A file made before the rows were protected.
             QVERIFY(QDir().mkpath(data));

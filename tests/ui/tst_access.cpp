@@ -218,7 +218,8 @@ private slots:
         Ui::LoginUserSimpleUI* ui = dialog->form();
         ui->usersList->setCurrentIndex(indexOfLevel(ui->usersList, 1));
         QVERIFY(!ui->statusLabel->isHidden());
-        QCOMPARE(ui->statusLabel->text(), QStringLiteral("пароль не задан: нажмите ✓, чтобы задать его"));
+        QCOMPARE(ui->statusLabel->text(),
+                 QStringLiteral("пароль не задан: нажмите ✓, чтобы задать его"));
         {
             ModalAnswerer answerer;
             ui->enterButton->click();
@@ -254,8 +255,8 @@ private slots:
         {
             ModalAnswerer answerer;
             editor->form()->saveButton->click();
-            QCOMPARE(answerer.texts,
-                     QStringList{QStringLiteral("пароль этого уровня может сменить только наладчик")});
+            QCOMPARE(answerer.texts, QStringList{QStringLiteral(
+                                         "пароль этого уровня может сменить только наладчик")});
         }
         editor->form()->closeButton->click();
         dialog->hide();
@@ -400,8 +401,9 @@ private slots:
     void olderFactoryPasswordNoted()
     {
         auto db = openUserDatabase();
-        makeTable(*db, {"1", QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$qXV8BptYDkohS3uvMlELyw$m/"
-                                            "NarL8p5xKI66o456UGRh/5urU8H31ZaJuLptfksiQ"),
+        makeTable(*db, {"1",
+                        QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$qXV8BptYDkohS3uvMlELyw$m/"
+                                       "NarL8p5xKI66o456UGRh/5urU8H31ZaJuLptfksiQ"),
                         "2", AccessPasswords::hash(QStringLiteral("Own-Tech")), "3", ""});
         AccessButton button;
         QSignalSpy lines(&button, &AccessButton::logLine);

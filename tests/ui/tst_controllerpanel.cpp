@@ -670,8 +670,9 @@ void TestControllerPanel::auditLineOfAnEntry()
     dose->acceptKeyboardText("500");
     QCOMPARE(writes().size(), 1);
     QCOMPARE(audit->size(), 1);
-    QCOMPARE(audit->at(0).at(0).toString(),
-             QStringLiteral("Дозатор: %1: 125 -> 500 (уровень: технолог)").arg(dose->description()));
+    QCOMPARE(
+        audit->at(0).at(0).toString(),
+        QStringLiteral("Дозатор: %1: 125 -> 500 (уровень: технолог)").arg(dose->description()));
 }
 
 // The dosing method: below the technologist and while the doser works it is
@@ -685,16 +686,17 @@ void TestControllerPanel::dosingMethod_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("written");
     const QString question = QStringLiteral("сменить метод дозирования?");
-    QTest::newRow("technologist, yes")
-        << int(AccessLevel::ACCESS_TECHNOLOGIST) << false << int(QMessageBox::YesRole)
-        << question << true;
+    QTest::newRow("technologist, yes") << int(AccessLevel::ACCESS_TECHNOLOGIST) << false
+                                       << int(QMessageBox::YesRole) << question << true;
     QTest::newRow("adjuster, yes") << int(AccessLevel::ACCESS_ADJUSTER) << false
                                    << int(QMessageBox::YesRole) << question << true;
     QTest::newRow("technologist, no") << int(AccessLevel::ACCESS_TECHNOLOGIST) << false
                                       << int(QMessageBox::NoRole) << question << false;
-    QTest::newRow("operator")
-        << int(AccessLevel::ACCESS_OPERATOR) << false << int(QMessageBox::YesRole)
-        << QStringLiteral("метод дозирования может сменить только технолог или наладчик") << false;
+    QTest::newRow("operator") << int(AccessLevel::ACCESS_OPERATOR) << false
+                              << int(QMessageBox::YesRole)
+                              << QStringLiteral(
+                                     "метод дозирования может сменить только технолог или наладчик")
+                              << false;
     QTest::newRow("doser works")
         << int(AccessLevel::ACCESS_TECHNOLOGIST) << true << int(QMessageBox::YesRole)
         << QStringLiteral(

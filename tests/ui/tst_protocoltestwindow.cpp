@@ -16,11 +16,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include <sodium.h>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QtTest>
+#include <sodium.h>
 
 namespace
 {
@@ -420,7 +420,8 @@ private slots:
         SqliteDatabase users(dir.filePath(QStringLiteral("user.sqlite")));
         AccessStore store(&users);
         QVERIFY(store.prepare());
-        AccessPasswords::setHashCostForTests(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+        AccessPasswords::setHashCostForTests(crypto_pwhash_OPSLIMIT_MIN,
+                                             crypto_pwhash_MEMLIMIT_MIN);
         QVERIFY(store.setPassword(AccessLevel::ACCESS_ADJUSTER, QStringLiteral("pw")));
         AccessPasswords::restoreDefaultCost();
         AccessSession session;
