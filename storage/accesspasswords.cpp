@@ -5,6 +5,7 @@
 #include <sodium.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QSettings>
 #include <QStringList>
@@ -159,10 +160,25 @@ AccessSettings AccessSettings::load()
         const char* clearKey;
         QString* value;
         const char* what;
+        // Event-log texts: set anew, removed as an older version's, unreadable.
+        const char* setNote;
+        const char* retiredNote;
+        const char* unreadableNote;
     };
     const Entry entries[] = {
-        {kDefaultHashKey, kDefaultClearKey, &result.m_defaultHash, "default password"},
-        {kMasterHashKey, kMasterClearKey, &result.m_masterHash, "master password"},
+        {kDefaultHashKey, kDefaultClearKey, &result.m_defaultHash, "default password",
+         QT_TRANSLATE_NOOP("AccessSettings", "access.ini: задан пароль по умолчанию"),
+         QT_TRANSLATE_NOOP("AccessSettings",
+                           "access.ini: пароль по умолчанию старой версии удалён"),
+         QT_TRANSLATE_NOOP("AccessSettings",
+                           "access.ini: пароль по умолчанию не читается, не используется")},
+        {kMasterHashKey, kMasterClearKey, &result.m_masterHash, "master password",
+         QT_TRANSLATE_NOOP("AccessSettings", "access.ini: задан мастер-пароль"),
+         QT_TRANSLATE_NOOP("AccessSettings", "access.ini: мастер-пароль старой версии отключён"),
+         QT_TRANSLATE_NOOP("AccessSettings", "access.ini: мастер-пароль не читается, отключён")},
+    };
+    const auto note = [&result](const char* text) {
+        result.m_notes << QCoreApplication::translate("AccessSettings", text);
     };
     bool changed = false;
     for (const Entry& e : entries) {
@@ -176,10 +192,11 @@ AccessSettings AccessSettings::load()
                 file.setValue(QLatin1String(e.hashKey), h);
                 file.remove(QLatin1String(e.clearKey));
                 changed = true;
+                note(e.setNote);
                 continue;
             }
             qWarning().noquote() << "AccessSettings: cannot hash the new" << e.what
-                                 << "- it is switched off";
+                                 << "- the file's previous one stays";
             // The clear text never stays in the file.
             file.remove(QLatin1String(e.clearKey));
             changed = true;
@@ -196,12 +213,14 @@ AccessSettings AccessSettings::load()
                                  << filePath() << "is removed";
             file.remove(QLatin1String(e.hashKey));
             changed = true;
+            note(e.retiredNote);
         } else if (AccessPasswords::isHash(h)) {
             *e.value = h;
         } else if (!h.isEmpty()) {
             // Never fall back to any built-in password.
             qWarning().noquote() << "AccessSettings: unreadable" << e.what << "hash in"
                                  << filePath() << "- it is switched off";
+            note(e.unreadableNote);
         }
     }
     if (changed) {

@@ -25,6 +25,7 @@
 // Thread affinity: plain functions without shared state except the hash cost
 // (set by tests before use) and the sodium library's own initialisation.
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 
@@ -65,6 +66,10 @@ public:
 
     // Empty when the site set none.
     const QString& defaultPasswordHash() const { return m_defaultHash; }
+    // One event-log line per change the load found or made in the file (a
+    // password set in clear and now hashed, an older version's hash removed,
+    // an unreadable hash); never a password.
+    const QStringList& notes() const { return m_notes; }
     const QString& masterPasswordHash() const { return m_masterHash; }
 
     // Stores the hash of the master password ("" switches it off). False with
@@ -76,4 +81,5 @@ public:
 private:
     QString m_defaultHash;
     QString m_masterHash;
+    QStringList m_notes;
 };

@@ -67,6 +67,33 @@
     </message>
 </context>
 <context>
+    <name>AccessSettings</name>
+    <message>
+        <source>access.ini: задан пароль по умолчанию</source>
+        <translation>access.ini: default password set</translation>
+    </message>
+    <message>
+        <source>access.ini: пароль по умолчанию старой версии удалён</source>
+        <translation>access.ini: default password of an older version removed</translation>
+    </message>
+    <message>
+        <source>access.ini: пароль по умолчанию не читается, не используется</source>
+        <translation>access.ini: default password unreadable, not used</translation>
+    </message>
+    <message>
+        <source>access.ini: задан мастер-пароль</source>
+        <translation>access.ini: master password set</translation>
+    </message>
+    <message>
+        <source>access.ini: мастер-пароль старой версии отключён</source>
+        <translation>access.ini: master password of an older version switched off</translation>
+    </message>
+    <message>
+        <source>access.ini: мастер-пароль не читается, отключён</source>
+        <translation>access.ini: master password unreadable, switched off</translation>
+    </message>
+</context>
+<context>
     <name>AccessSiteSettings</name>
     <message>
         <source>%1: неверное значение [access] idle_logout_minutes &quot;%2&quot;, принято %3 мин</source>

@@ -106,7 +106,10 @@ bool AccessButton::InitDB(SqliteDatabase* db)
 
     // Every start begins at the operator level, whatever the table holds.
     m_session->logout();
-    // Noted at every start, after the level's first line.
+    // Noted after the level's first line: changes of the site's password
+    // settings, and at every start a bad idle setting.
+    for (const QString& note : settings.notes())
+        emit logLine(note);
     if (!site.problem.isEmpty())
         emit logLine(site.problem);
     for (AccessLevelTypes level : m_store->levels()) {

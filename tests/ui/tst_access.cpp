@@ -768,7 +768,13 @@ private slots:
         m_typed << QStringLiteral("31415") << QStringLiteral("27182");
         auto db = openUserDatabase();
         AccessButton button;
+        QSignalSpy lines(&button, &AccessButton::logLine);
         QVERIFY(button.InitDB(db.get()));
+        // The change of the site's settings is logged, without the passwords.
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0).at(0).toString(),
+                 QStringLiteral("access.ini: задан пароль по умолчанию"));
+        QCOMPARE(lines.at(1).at(0).toString(), QStringLiteral("access.ini: задан мастер-пароль"));
 
         QFile settingsFile(AccessSettings::filePath());
         QVERIFY(settingsFile.open(QIODevice::ReadOnly));
