@@ -1,5 +1,7 @@
 #include "app/commandline.h"
 
+#include "app/passwordcommand.h"
+
 #include "buildinfo.h"
 #include "platform/homepaths.h"
 
@@ -13,6 +15,16 @@ Result parse(const QStringList& arguments)
     // The first of --help/--version wins, like most tools; any other
     // argument anywhere is an error and nothing starts.
     Result result;
+    // The password commands stand alone.
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String("--set-password")) {
+        if (arguments.size() == 2)
+            return {Action::SetPassword, arguments.at(1)};
+        return {Action::Error, QStringLiteral("line-station: --set-password takes one level "
+                                              "(adjuster, technologist or master)\n"
+                                              "Try 'line-station --help'.\n")};
+    }
+    if (arguments == QStringList{QStringLiteral("--password-status")})
+        return {Action::PasswordStatus, QString()};
     for (const QString& arg : arguments) {
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             if (result.action == Action::Run)
@@ -41,6 +53,8 @@ QString helpText()
 {
     return QStringLiteral(
                "Usage: line-station [--help | --version]\n"
+               "       line-station --set-password adjuster|technologist|master\n"
+               "       line-station --password-status\n"
                "\n"
                "Operator station of a weighing and dosing line: a full-screen (1024 x 600)\n"
                "window that polls the line's B358 dosing controller on the serial port COM1\n"
@@ -51,6 +65,14 @@ QString helpText()
                "Options:\n"
                "  -h, --help   print this text\n"
                "  --version    print the version\n"
+               "  --set-password LEVEL\n"
+               "               store the password of LEVEL (adjuster, technologist or\n"
+               "               master), read from the first line of standard input;\n"
+               "               an empty line switches the master password off.\n"
+               "               No level above the operator opens before its password\n"
+               "               is set (here, or on the screen at the first login).\n"
+               "  --password-status\n"
+               "               print which passwords are set\n"
                "\n"
                "Environment:\n"
                "  LINE_STATION_HOME   the home folder (see Files); when unset or empty:\n"
@@ -73,16 +95,18 @@ QString helpText()
                "  <home>/data/log.sqlite         event log\n"
                "  <home>/data/user.sqlite        users\n"
                "  <home>/export/                 CSV reports\n"
-               "  <home>/settings/access.ini     password defaults and master password\n"
+               "  <home>/settings/access.ini     master password (hash; none by default)\n"
                "  <home>/settings/devices.db     device parameters\n"
-               "  <home>/settings/station.ini    screen language: [ui] language=ru|en\n"
+               "  <home>/settings/station.ini    screen language: [ui] language=ru|en;\n"
+               "                                 [access] idle_logout_minutes=10 (0: never)\n"
                "  /etc/default/line-station      environment of the line-station service\n"
                "\n"
                "Signals: SIGTERM (systemctl stop) and SIGINT (Ctrl+C) close the window\n"
                "as its own close does; a second one ends the program at once.\n"
                "\n"
                "Exit status: the window's when it closes (0 also after SIGTERM or\n"
-               "SIGINT); 0 after --help or --version; 2 for a wrong command line.\n")
+               "SIGINT); 0 after --help or --version or a stored password; 1 when a\n"
+               "password cannot be stored; 2 for a wrong command line.\n")
         .arg(HomePaths::installedHome(), HomePaths::installedBinDir());
 }
 
@@ -100,6 +124,10 @@ int handle(int argc, char** argv)
     case Action::Version:
         std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
+    case Action::SetPassword:
+        return PasswordCommand::setPassword(result.text, stdin, argc, argv);
+    case Action::PasswordStatus:
+        return PasswordCommand::status(argc, argv);
     case Action::Error:
         std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
         return kUsageExitCode;

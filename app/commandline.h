@@ -1,6 +1,7 @@
 #pragma once
-// The station's command line: --help and --version, nothing else. Runs
-// before the application object exists (no display needed). Plain
+// The station's command line: --help, --version, --set-password LEVEL and
+// --password-status (see PasswordCommand), nothing else. Runs before the
+// application object exists (no display needed). Plain
 // functions, callable from any thread; they own nothing.
 #include <QString>
 #include <QStringList>
@@ -8,11 +9,12 @@
 namespace CommandLine
 {
 
-enum class Action { Run, Help, Version, Error };
+enum class Action { Run, Help, Version, SetPassword, PasswordStatus, Error };
 
 struct Result {
     Action action = Action::Run;
-    // What to print: the help or version text, or the error message.
+    // What to print: the help or version text, or the error message; the
+    // level for SetPassword.
     QString text;
 };
 

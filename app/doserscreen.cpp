@@ -13,6 +13,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 
+#include "access/accesssession.h"
 #include "app/livefield.h"
 #include "app/mainwindow.h"
 #include "line/linecore.h"
@@ -240,11 +241,7 @@ void MainWindow::connectOperatorCommands()
                 connect(button, buttonCommand, this, [this, d] { stopDoserWork(d); });
                 break;
             case B358_SET_ALGORITHM:
-                connect(button, buttonCommand, this,
-                        [this, d] {
-                            m_core->post(
-                                [station = m_station, d] { station->setThroughWeigherAlgorithm(d); });
-                        });
+                connect(button, buttonCommand, this, [this, d] { changeDosingMethod(d); });
                 break;
             case B358_START_NEW_BATCH:
                 connect(button, buttonCommand, this, [this, d] { startDoserNewBatch(d); });
@@ -364,6 +361,38 @@ bool MainWindow::takeSnapshot(int doser, const DoserSnapshot& snapshot)
     return true;
 }
 
+void MainWindow::changeDosingMethod(int doser)
+{
+    if (doser < 0 || doser >= m_shown.size())
+        return;
+    const AccessSession* access = ui->accessLevel->session();
+    if (!access->canChangeMethod()) {
+        showWarning(tr("метод дозирования может сменить только технолог или наладчик"));
+        return;
+    }
+    const QString working =
+        tr("метод дозирования нельзя сменить, пока дозатор работает: сначала остановите его");
+    if (m_core->snapshot(doser).record.isWorking) {
+        showWarning(working);
+        return;
+    }
+    if (!askQuestion(tr("сменить метод дозирования на \"%1\"?").arg(DoserTexts::algorithmName(3))))
+        return;
+    // The question keeps the event loop running: the state may have changed.
+    // The last look and the change are one step on the line's thread.
+    if (!access->canChangeMethod())
+        return;
+    DoserStation* station = m_station;
+    const bool changed = m_core->call([station, doser] {
+        if (station->record(doser).isWorking)
+            return false;
+        station->setThroughWeigherAlgorithm(doser);
+        return true;
+    });
+    if (!changed)
+        showWarning(working);
+}
+
 void MainWindow::showDoserInfo(int doser)
 {
     if (doser >= 0 && doser < m_shown.size())
@@ -376,7 +405,7 @@ void MainWindow::showDoser(int doser, const DoserSnapshot& snapshot)
         return;
     const DoserInfo& r = snapshot.record;
     const int dd = r.decimalDigits;
-    const bool freeToEdit = int(AccessButton::currentAccessLevel()) < 3 || !r.isWorking;
+    const bool freeToEdit = ui->accessLevel->session()->canSetParameters(r.isWorking);
 
     // Period and productivity by through-weigher mode.
     const int mode = r.throughWeightMode;
@@ -513,14 +542,18 @@ void MainWindow::showFreshness(int doser, const DoserFreshness& f)
 
 void MainWindow::userLoggedIn(AccessLevelTypes level)
 {
-    const int l = int(level);
-    ui->timeLabel->setAccessLevel(l);
-    ui->notisLabel->setEnabled(l < 2);
-    ui->languageGroupBox->setEnabled(l < 2);
-    if (l > 2 && ui->lineTabWidget->currentIndex() == 1)
+    const AccessSession* access = ui->accessLevel->session();
+    m_actorLevel->store(int(level));
+    ui->timeLabel->setAccessLevel(int(level));
+    ui->notisLabel->setEnabled(access->canOpenTestWindow());
+    ui->languageGroupBox->setEnabled(access->canChangeLanguage());
+    if (!access->canOpenPanel() && ui->lineTabWidget->currentIndex() == 1)
         ui->lineTabWidget->setCurrentIndex(0);
     for (const DoserWidget& b : std::as_const(doserWidgets))
         if (b.role == B358_SHOW_DOSER_TAB)
-            b.widget->setEnabled(l < 3);
-    m_core->log(EventLog::loginText(AccessButton::accessLevelRecordName(l)));
+            b.widget->setEnabled(access->canOpenPanel());
+    m_core->log(EventLog::loginText(AccessSession::levelRecordName(level)));
+    // The enabling of the doser's fields follows the new level at once.
+    for (int d = 0; d < m_shown.size(); ++d)
+        showDoserInfo(d);
 }

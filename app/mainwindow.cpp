@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "app/dosingresources.h"
+#include "access/accesssession.h"
 #include "bus/portkeeper.h"
 #include "bus/serialport.h"
 #include "devices/b358.h"
@@ -70,6 +71,12 @@ MainWindow::MainWindow(const LineConfig& config, QWidget* parent)
     initDosingResources();
     ui = new Ui::MainWindowForm;
     ui->setupUi(this);
+    // The operator's changes are logged with the access level that made
+    // them. The station asks on the line's thread: it reads the level the
+    // window keeps for it there, never the session itself.
+    m_core->call([station = m_station, level = m_actorLevel] {
+        station->setActor([level] { return AccessSession::levelRecordName(level->load()); });
+    });
     setWindowTitle(QString());
     setFixedSize(1024, 600);
     ui->lineTabWidget->setCurrentIndex(0);
@@ -298,6 +305,8 @@ void MainWindow::initAfterShow()
     testWindow->setFont(testFont);
     connect(ui->notisLabel, &QPushButton::clicked, this, &MainWindow::showVelk21TestGui);
     connect(testWindow, &ProtocolTestWindow::closeWasClicked, this, &MainWindow::hideVelk21TestGui);
+    testWindow->setAccessSession(ui->accessLevel->session());
+    connect(testWindow, &ProtocolTestWindow::auditLine, m_station, &DoserStation::addLogRecord);
 
     // Weight history and event log; a failure is reported and the
     // station goes on without that database
@@ -337,11 +346,11 @@ void MainWindow::initUserDatabase()
         if (userDatabase->isOpen())
             access->InitDB(userDatabase);
     }
-    if (access->database() && AccessButton::initialised()) {
+    if (access->database() && access->initialised()) {
         access->setEnabled(true);
-        AccessButton::setMasterPasswordEnabled(true);
         connect(access, &AccessButton::userLoggedIn, this, &MainWindow::userLoggedIn);
-        userLoggedIn(AccessButton::currentAccessLevel());
+        connect(access, &AccessButton::logLine, m_station, &DoserStation::addLogRecord);
+        userLoggedIn(access->session()->level());
     } else {
         access->setEnabled(false);
         showWarning(tr("Ошибка инициализации базы данных пользователей"));
@@ -510,6 +519,8 @@ void MainWindow::setupDosers()
         // The controller's panel sits on the doser tab.
         auto* panel = new ControllerPanel(dosers.at(j), ui->doser_tab);
         panel->move(10, 10);
+        panel->setAccessSession(ui->accessLevel->session());
+        connect(panel, &ControllerPanel::auditLine, m_station, &DoserStation::addLogRecord);
         controllerPanelList.append(panel);
         showDoserFreshness(j);
     }

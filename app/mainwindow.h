@@ -16,6 +16,7 @@
 // app/doserscreen.cpp (the doser widgets: binding, refresh, operator input).
 #include <QList>
 #include <QWidget>
+#include <atomic>
 #include <memory>
 
 #include "app/doserroles.h"
@@ -132,6 +133,9 @@ public:
     // The operator's commands that ask first (the station does the rest).
     void stopDoserWork(int doser);
     void startDoserNewBatch(int doser);
+    // The dosing method: asked first, refused below the technologist and
+    // while the doser works.
+    void changeDosingMethod(int doser);
 
     // The language of the screens, a site setting (UiLanguage). Read once
     // before the window is shown; a bad value is written to the event log
@@ -202,6 +206,10 @@ private:
     QList<DoserWidget> doserWidgets;
     // What the screen shows of each doser: the last snapshot received.
     QList<DoserSnapshot> m_shown;
+    // The access level for the station's audit lines, read on the line's
+    // thread (userLoggedIn sets it).
+    std::shared_ptr<std::atomic<int>> m_actorLevel =
+        std::make_shared<std::atomic<int>>(int(AccessLevel::ACCESS_OPERATOR));
     QLabel* lastReadingLabel = nullptr;    // "данные на hh:mm:ss", doser group
     QLabel* connectionLostLabel = nullptr; // "нет связи с hh:mm:ss", alarm group
 

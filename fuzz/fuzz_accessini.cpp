@@ -1,7 +1,8 @@
 // libFuzzer target: the site's password settings file as a site may have
-// edited it. Whatever "access.ini" holds, loading it must give a usable
-// default password hash, a master password that is a hash or switched off,
-// leave no clear password in the file, and a second load must give the same.
+// edited it. Whatever "access.ini" holds, loading it must give a default
+// password and a master password that are each a hash or none (never a hash
+// an older version wrote by itself), leave no clear password in the file,
+// and a second load must give the same.
 //
 // Input: the file's bytes. Each run uses a fresh home folder so that no
 // cached copy of an earlier file can answer.
@@ -65,12 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     const AccessSettings first = AccessSettings::load();
-    if (first.defaultPasswordHash().isEmpty() ||
-        !AccessPasswords::isHash(first.defaultPasswordHash()))
-        broken();
-    if (!first.masterPasswordHash().isEmpty() &&
-        !AccessPasswords::isHash(first.masterPasswordHash()))
-        broken();
+    for (const QString& h : {first.defaultPasswordHash(), first.masterPasswordHash()}) {
+        if (!h.isEmpty() && !AccessPasswords::isHash(h))
+            broken();
+        if (AccessSettings::isRetiredFactoryHash(h))
+            broken();
+    }
     {
         const QSettings file(AccessSettings::filePath(), QSettings::IniFormat);
         for (const char* key : {"passwords/default", "passwords/master"}) {

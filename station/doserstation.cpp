@@ -514,7 +514,7 @@ void DoserStation::queueWrite(int i, int code, const QString& value, int digits)
 }
 
 QString DoserStation::queueParameterWithLog(int i, int code, const QString& value, int digits,
-                                            const QString& logText)
+                                            const QString& logText, const QString& oldValue)
 {
     // an entry that is no number would reach the controller as 0: nothing is
     // sent and nothing is logged for it
@@ -527,7 +527,7 @@ QString DoserStation::queueParameterWithLog(int i, int code, const QString& valu
     if (!rangeError.isEmpty())
         return rangeError;
     queueWrite(i, code, value, digits);
-    addLogRecord(logText);
+    addLogRecord(logText + EventLog::auditSuffix(oldValue, m_actor ? m_actor() : QString()));
     return QString();
 }
 
@@ -535,58 +535,65 @@ QString DoserStation::setDoseWeight(int i, const QString& value)
 {
     if (!validIndex(i))
         return QString();
-    return queueParameterWithLog(
-        i, 32, value, 0,
-        DoserTexts::doseWeightText(doserName(i), value, m_records.at(i).weightUnit));
+    const DoserInfo& r = m_records.at(i);
+    return queueParameterWithLog(i, 32, value, 0,
+                                 DoserTexts::doseWeightText(doserName(i), value, r.weightUnit),
+                                 DoserTexts::fixed(r.doseWeight, r.decimalDigits) + u' ' +
+                                     DoserTexts::unitName(r.weightUnit));
 }
 
 QString DoserStation::setDoseFault(int i, const QString& value)
 {
     if (!validIndex(i))
         return QString();
-    return queueParameterWithLog(
-        i, 33, value, 0,
-        DoserTexts::doseFaultText(doserName(i), value, m_records.at(i).weightUnit));
+    const DoserInfo& r = m_records.at(i);
+    return queueParameterWithLog(i, 33, value, 0,
+                                 DoserTexts::doseFaultText(doserName(i), value, r.weightUnit),
+                                 DoserTexts::fixed(r.doseFault, r.decimalDigits) + u' ' +
+                                     DoserTexts::unitName(r.weightUnit));
 }
 
 QString DoserStation::setProductivity(int i, const QString& value)
 {
     if (!validIndex(i))
         return QString();
-    return queueParameterWithLog(
-        i, 44, value, 0,
-        DoserTexts::productivityText(doserName(i), value, m_records.at(i).weightUnit));
+    const DoserInfo& r = m_records.at(i);
+    return queueParameterWithLog(i, 44, value, 0,
+                                 DoserTexts::productivityText(doserName(i), value, r.weightUnit),
+                                 DoserTexts::fixed(r.productivity, r.decimalDigits) + u' ' +
+                                     DoserTexts::unitName(r.weightUnit) + QStringLiteral("/мин"));
 }
 
 QString DoserStation::setUploadPeriod(int i, const QString& value)
 {
     if (!validIndex(i))
         return QString();
-    return queueParameterWithLog(i, 88, value, 2,
-                                 DoserTexts::uploadPeriodText(doserName(i), value));
+    return queueParameterWithLog(i, 88, value, 2, DoserTexts::uploadPeriodText(doserName(i), value),
+                                 DoserTexts::fixed(m_records.at(i).uploadPeriod, 2));
 }
 
 QString DoserStation::setUploadTime(int i, const QString& value)
 {
     if (!validIndex(i))
         return QString();
-    return queueParameterWithLog(i, 80, value, 2, DoserTexts::uploadTimeText(doserName(i), value));
+    return queueParameterWithLog(i, 80, value, 2, DoserTexts::uploadTimeText(doserName(i), value),
+                                 DoserTexts::fixed(m_records.at(i).uploadTime, 2));
 }
 
 QString DoserStation::setDownloadTemp(int i, const QString& value)
 {
     if (!validIndex(i))
         return QString();
-    return queueParameterWithLog(i, 63, value, 0,
-                                 DoserTexts::downloadTempText(doserName(i), value));
+    return queueParameterWithLog(i, 63, value, 0, DoserTexts::downloadTempText(doserName(i), value),
+                                 QString::number(m_records.at(i).downloadTemp));
 }
 
 QString DoserStation::setThroughWeightMode(int i, const QString& itemIndex)
 {
     if (!validIndex(i))
         return QString();
-    return queueParameterWithLog(i, 60, itemIndex, 0,
-                                 DoserTexts::modeText(doserName(i), itemIndex));
+    return queueParameterWithLog(i, 60, itemIndex, 0, DoserTexts::modeText(doserName(i), itemIndex),
+                                 DoserTexts::modeName(m_records.at(i).throughWeightMode));
 }
 
 QString DoserStation::setProductivityControl(int i, const QString& itemIndex)
@@ -594,7 +601,8 @@ QString DoserStation::setProductivityControl(int i, const QString& itemIndex)
     if (!validIndex(i))
         return QString();
     return queueParameterWithLog(i, 61, itemIndex, 0,
-                                 DoserTexts::controlText(doserName(i), itemIndex));
+                                 DoserTexts::controlText(doserName(i), itemIndex),
+                                 DoserTexts::controlName(m_records.at(i).productivityControl));
 }
 
 void DoserStation::startWork(int i)
@@ -617,5 +625,7 @@ void DoserStation::setThroughWeigherAlgorithm(int i)
     if (!validIndex(i))
         return;
     queueWrite(i, 54, QStringLiteral("3"), 0);
-    addLogRecord(DoserTexts::algorithmText(doserName(i)));
+    addLogRecord(DoserTexts::algorithmText(doserName(i)) +
+                 EventLog::auditSuffix(DoserTexts::algorithmName(m_records.at(i).algorithm),
+                                       m_actor ? m_actor() : QString()));
 }

@@ -99,7 +99,11 @@ public:
     // ---- operator commands (index of the doser; an unknown index does
     // nothing). The parameter commands return the message to show when the
     // value cannot be carried by the command (nothing is then queued or
-    // logged), otherwise an empty text.
+    // logged), otherwise an empty text. Each queued parameter leaves one
+    // event-log line: the parameter, the new value, the value the record held
+    // before and who changed it (the actor's name, see setActor).
+    // Who makes the operator's changes now (the access level's name).
+    void setActor(std::function<QString()> actorName) { m_actor = std::move(actorName); }
     QString setDoseWeight(int doser, const QString& value);
     QString setDoseFault(int doser, const QString& value);
     QString setProductivity(int doser, const QString& value);
@@ -206,7 +210,7 @@ private:
     // Queues (code, 0, value) with digits (0: the doser's decimals).
     void queueWrite(int doser, int code, const QString& value, int digits);
     QString queueParameterWithLog(int doser, int code, const QString& value, int digits,
-                                  const QString& logText);
+                                  const QString& logText, const QString& oldValue);
 
     PollLoop m_poll;
     QList<VELK21Device*> m_dosers;
@@ -222,4 +226,5 @@ private:
     QTimer m_logRetryTimer;
     bool m_historyFailing = false;
     bool m_eventLogFailing = false;
+    std::function<QString()> m_actor;
 };

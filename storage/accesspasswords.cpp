@@ -6,6 +6,7 @@
 #include <sodium.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 #include <QPair>
 #include <QDebug>
@@ -14,13 +15,15 @@
 
 namespace
 {
-// The station's default passwords, as hashes only (Argon2id, interactive
-// limits): the adjuster's and technologist's password of a new user database,
-// and the master password.
-const char kDefaultPasswordHash[] = "$argon2id$v=19$m=65536,t=2,p=1$qXV8BptYDkohS3uvMlELyw$m/"
-                                    "NarL8p5xKI66o456UGRh/5urU8H31ZaJuLptfksiQ";
-const char kMasterPasswordHash[] = "$argon2id$v=19$m=65536,t=2,p=1$TnaooLj/"
-                                   "wqtHlsJtRPWayQ$GpkyjECKezOFGRedzlV8d2Zzr1nVbNbI/tKsOWK/9Q4";
+// Hashes that older stations wrote into "access.ini" by themselves when the
+// file had no password keys: the factory values of those versions. They are
+// no site's choice, so a file that still holds one of them is read as if the
+// key were missing (no default password, master password off). They are
+// never accepted as a password.
+const char kRetiredDefaultHash[] = "$argon2id$v=19$m=65536,t=2,p=1$qXV8BptYDkohS3uvMlELyw$m/"
+                                   "NarL8p5xKI66o456UGRh/5urU8H31ZaJuLptfksiQ";
+const char kRetiredMasterHash[] = "$argon2id$v=19$m=65536,t=2,p=1$TnaooLj/"
+                                  "wqtHlsJtRPWayQ$GpkyjECKezOFGRedzlV8d2Zzr1nVbNbI/tKsOWK/9Q4";
 
 const char kFileName[] = "access.ini";
 const char kDefaultHashKey[] = "passwords/default_hash";
@@ -143,11 +146,15 @@ QString AccessSettings::filePath()
     return HomePaths::settingsDir() + QLatin1String(kFileName);
 }
 
+bool AccessSettings::isRetiredFactoryHash(const QString& stored)
+{
+    return stored == QLatin1String(kRetiredDefaultHash) ||
+           stored == QLatin1String(kRetiredMasterHash);
+}
+
 AccessSettings AccessSettings::load()
 {
     AccessSettings result;
-    result.m_defaultHash = QString::fromLatin1(kDefaultPasswordHash);
-    result.m_masterHash = QString::fromLatin1(kMasterPasswordHash);
     const bool dirOk = HomePaths::ensureDir(HomePaths::settingsDir());
     const QSettings file(filePath(), QSettings::IniFormat);
     // What load writes back: keys to set (hashes) and clear keys to remove.
@@ -159,11 +166,25 @@ AccessSettings AccessSettings::load()
         const char* clearKey;
         QString* value;
         const char* what;
-        bool keepDefaultWhenUnreadable;
+        // Event-log texts: set anew, removed as an older version's, unreadable.
+        const char* setNote;
+        const char* retiredNote;
+        const char* unreadableNote;
     };
     const Entry entries[] = {
-        {kDefaultHashKey, kDefaultClearKey, &result.m_defaultHash, "default password", true},
-        {kMasterHashKey, kMasterClearKey, &result.m_masterHash, "master password", false},
+        {kDefaultHashKey, kDefaultClearKey, &result.m_defaultHash, "default password",
+         QT_TRANSLATE_NOOP("AccessSettings", "access.ini: задан пароль по умолчанию"),
+         QT_TRANSLATE_NOOP("AccessSettings",
+                           "access.ini: пароль по умолчанию старой версии удалён"),
+         QT_TRANSLATE_NOOP("AccessSettings",
+                           "access.ini: пароль по умолчанию не читается, не используется")},
+        {kMasterHashKey, kMasterClearKey, &result.m_masterHash, "master password",
+         QT_TRANSLATE_NOOP("AccessSettings", "access.ini: задан мастер-пароль"),
+         QT_TRANSLATE_NOOP("AccessSettings", "access.ini: мастер-пароль старой версии отключён"),
+         QT_TRANSLATE_NOOP("AccessSettings", "access.ini: мастер-пароль не читается, отключён")},
+    };
+    const auto note = [&result](const char* text) {
+        result.m_notes << QCoreApplication::translate("AccessSettings", text);
     };
     bool changed = false;
     for (const Entry& e : entries) {
@@ -177,27 +198,36 @@ AccessSettings AccessSettings::load()
                 toSet.append({QLatin1String(e.hashKey), h});
                 toRemove.append(QLatin1String(e.clearKey));
                 changed = true;
+                note(e.setNote);
                 continue;
             }
-            qWarning().noquote() << "AccessSettings: cannot hash the new" << e.what;
+            qWarning().noquote() << "AccessSettings: cannot hash the new" << e.what
+                                 << "- the file's previous one stays";
+            // The clear text never stays in the file.
+            toRemove.append(QLatin1String(e.clearKey));
+            changed = true;
+        } else if (file.contains(QLatin1String(e.clearKey))) {
+            toRemove.append(QLatin1String(e.clearKey));
+            changed = true;
         }
-        if (file.contains(QLatin1String(e.hashKey))) {
-            const QString h = readText(file, e.hashKey);
-            if (AccessPasswords::isHash(h)) {
-                *e.value = h;
-            } else if (e.keepDefaultWhenUnreadable) {
-                qWarning().noquote() << "AccessSettings: unreadable" << e.what << "hash in"
-                                     << filePath() << "- the default is used";
-            } else {
-                // Never fall back to a well-known master password.
-                qWarning().noquote() << "AccessSettings: unreadable" << e.what << "hash in"
-                                     << filePath() << "- it is switched off";
-                e.value->clear();
-            }
-            continue;
+        if (!file.contains(QLatin1String(e.hashKey)))
+            continue; // not set by the site: none
+        const QString h = readText(file, e.hashKey);
+        if (isRetiredFactoryHash(h)) {
+            // Written by an older station, not by the site.
+            qWarning().noquote() << "AccessSettings: the" << e.what << "of an older version in"
+                                 << filePath() << "is removed";
+            toRemove.append(QLatin1String(e.hashKey));
+            changed = true;
+            note(e.retiredNote);
+        } else if (AccessPasswords::isHash(h)) {
+            *e.value = h;
+        } else if (!h.isEmpty()) {
+            // Never fall back to any built-in password.
+            qWarning().noquote() << "AccessSettings: unreadable" << e.what << "hash in"
+                                 << filePath() << "- it is switched off";
+            note(e.unreadableNote);
         }
-        toSet.append({QLatin1String(e.hashKey), *e.value});
-        changed = true;
     }
     if (changed) {
         // The file is replaced as a whole (DurableFile): a power cut leaves
@@ -217,4 +247,37 @@ AccessSettings AccessSettings::load()
             qWarning().noquote() << "AccessSettings: cannot write" << filePath() << reason;
     }
     return result;
+}
+
+bool AccessSettings::setMasterPassword(const QString& password, QString* error)
+{
+    const bool dirOk = HomePaths::ensureDir(HomePaths::settingsDir());
+    QString hash;
+    if (!password.isEmpty()) {
+        bool ok = false;
+        hash = AccessPasswords::hash(password, &ok);
+        if (!ok) {
+            if (error)
+                *error = QStringLiteral("the password cannot be hashed");
+            return false;
+        }
+    }
+    // Replaced as a whole (DurableFile), readable by the owner only.
+    QString reason;
+    const bool written = dirOk && DurableFile::updateIni(
+                                      filePath(),
+                                      [&hash](QSettings& ini) {
+                                          ini.remove(QLatin1String(kMasterClearKey));
+                                          if (hash.isEmpty())
+                                              ini.remove(QLatin1String(kMasterHashKey));
+                                          else
+                                              ini.setValue(QLatin1String(kMasterHashKey), hash);
+                                      },
+                                      &reason, true);
+    if (!written) {
+        if (error)
+            *error = QStringLiteral("cannot write ") + filePath() + QStringLiteral(": ") + reason;
+        return false;
+    }
+    return true;
 }

@@ -32,7 +32,8 @@ SqliteDatabase* openDatabase(const QString& dataDir, bool* ok)
                   qUtf8Printable(db->lastError()));
     if (db->isOpen() && db->queryAtStart(QString::fromLatin1(kCreateLogSql)) == 0 &&
         db->queryAtStart(QString::fromLatin1(kCreateLogIndexSql)) == 0 &&
-        db->queryAtStart(QString::fromLatin1(DatabaseIdentity::kCreateSql)) == 0)
+        db->queryAtStart(QString::fromLatin1(DatabaseIdentity::kCreateSql)) == 0 &&
+        db->queryAtStart(QString::fromLatin1(kProtectLogSql)) == 0)
         *ok = true;
     if (db->isReadOnly()) {
         qCWarning(lcEventLog, "%s is open read-only: no event can be recorded",
@@ -145,6 +146,21 @@ QString clearInformationText()
 QString loginText(const QString& levelName)
 {
     return RecordsLanguage::translate("EventLog", "%1 вошел в систему").arg(levelName);
+}
+QString auditSuffix(const QString& oldValue, const QString& levelName)
+{
+    if (levelName.isEmpty())
+        return QCoreApplication::translate("EventLog", " (было: %1)").arg(oldValue);
+    return QCoreApplication::translate("EventLog", " (было: %1; уровень: %2)")
+        .arg(oldValue, levelName);
+}
+QString parameterChangeText(const QString& device, const QString& parameter,
+                            const QString& oldValue, const QString& newValue,
+                            const QString& levelName)
+{
+    return QCoreApplication::translate("EventLog", "%1: %2: %3 -> %4 (уровень: %5)")
+        .arg(device, parameter, oldValue.isEmpty() ? QStringLiteral("?") : oldValue, newValue,
+             levelName);
 }
 QString exitText()
 {

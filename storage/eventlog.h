@@ -32,14 +32,26 @@ inline constexpr const char* kCreateLogSql =
 inline constexpr const char* kCreateLogIndexSql =
     "CREATE INDEX IF NOT EXISTS Log_date ON Log(date);";
 
+// The event log is an audit trail: a written row is never changed or deleted.
+// The triggers make SQLite refuse any UPDATE or DELETE of Log, and an INSERT
+// that would replace a row (REPLACE deletes without a DELETE trigger).
+inline constexpr const char* kProtectLogSql =
+    "CREATE TRIGGER IF NOT EXISTS Log_keep_rows BEFORE DELETE ON Log "
+    "BEGIN SELECT RAISE(ABORT, 'Log rows are never deleted'); END;"
+    "CREATE TRIGGER IF NOT EXISTS Log_keep_texts BEFORE UPDATE ON Log "
+    "BEGIN SELECT RAISE(ABORT, 'Log rows are never changed'); END;"
+    "CREATE TRIGGER IF NOT EXISTS Log_keep_ids BEFORE INSERT ON Log "
+    "WHEN NEW.id IS NOT NULL AND EXISTS (SELECT 1 FROM Log WHERE id = NEW.id) "
+    "BEGIN SELECT RAISE(ABORT, 'Log rows are never replaced'); END;";
+
 // ? = date, time, text.
 inline constexpr const char* kInsertLogSql =
     "BEGIN TRANSACTION;INSERT INTO Log (id, date, time, log_str) VALUES (NULL,?,?,?);COMMIT;";
 
 // Makes the data folder, opens "log.sqlite" and creates the table. Returns the
 // database object (owned by the caller) or null when the folder could not be
-// made; *ok is true only when the file opened and the CREATE (table and
-// index) succeeded.
+// made; *ok is true only when the file opened and the CREATE (table, index
+// and the triggers that keep every row as written) succeeded.
 SqliteDatabase* openDatabase(const QString& dataDir, bool* ok);
 
 // Appends one row stamped with one reading of the clock. A missing or closed
@@ -99,6 +111,14 @@ QString errorText(const QString& device, const QString& text, qint32 code);
 QString errorResetText(const QString& device, qint32 lastCode);
 QString clearInformationText();
 QString loginText(const QString& levelName);
+// The audit part of a parameter change's line: " (было: <old>; уровень:
+// <level>)"; without level when levelName is empty.
+QString auditSuffix(const QString& oldValue, const QString& levelName);
+// A parameter change without a text of its own (controller panel, test
+// window): "<device>: <parameter>: <old> -> <new> (уровень: <level>)".
+QString parameterChangeText(const QString& device, const QString& parameter,
+                            const QString& oldValue, const QString& newValue,
+                            const QString& levelName);
 QString exitText();
 
 } // namespace EventLog

@@ -28,6 +28,79 @@
     </message>
 </context>
 <context>
+    <name>AccessSession</name>
+    <message>
+        <source>неудачная попытка входа: %1</source>
+        <translation>failed login: %1</translation>
+    </message>
+    <message>
+        <source>%1: вход заблокирован на %2 мин после %3 неудачных попыток</source>
+        <translation>%1: login locked for %2 min after %3 failed attempts</translation>
+    </message>
+    <message>
+        <source>вход по мастер-паролю: %1</source>
+        <translation>login with the master password: %1</translation>
+    </message>
+    <message>
+        <source>нет действий %1 мин: возврат к уровню %2</source>
+        <translation>no activity for %1 min: back to %2</translation>
+    </message>
+    <message>
+        <source>задан пароль уровня %1</source>
+        <translation>password of %1 set</translation>
+    </message>
+    <message>
+        <source>изменён пароль уровня %1</source>
+        <translation>password of %1 changed</translation>
+    </message>
+    <message>
+        <source>%1: пароль старой версии не менялся, смените его</source>
+        <translation>%1: the password of an older version was never changed, change it</translation>
+    </message>
+    <message>
+        <source>мастер-пароль отключён</source>
+        <translation>master password switched off</translation>
+    </message>
+    <message>
+        <source>задан мастер-пароль</source>
+        <translation>master password set</translation>
+    </message>
+</context>
+<context>
+    <name>AccessSettings</name>
+    <message>
+        <source>access.ini: задан пароль по умолчанию</source>
+        <translation>access.ini: default password set</translation>
+    </message>
+    <message>
+        <source>access.ini: пароль по умолчанию старой версии удалён</source>
+        <translation>access.ini: default password of an older version removed</translation>
+    </message>
+    <message>
+        <source>access.ini: пароль по умолчанию не читается, не используется</source>
+        <translation>access.ini: default password unreadable, not used</translation>
+    </message>
+    <message>
+        <source>access.ini: задан мастер-пароль</source>
+        <translation>access.ini: master password set</translation>
+    </message>
+    <message>
+        <source>access.ini: мастер-пароль старой версии отключён</source>
+        <translation>access.ini: master password of an older version switched off</translation>
+    </message>
+    <message>
+        <source>access.ini: мастер-пароль не читается, отключён</source>
+        <translation>access.ini: master password unreadable, switched off</translation>
+    </message>
+</context>
+<context>
+    <name>AccessSiteSettings</name>
+    <message>
+        <source>%1: неверное значение [access] idle_logout_minutes &quot;%2&quot;, принято %3 мин</source>
+        <translation>%1: wrong value [access] idle_logout_minutes &quot;%2&quot;, %3 min used</translation>
+    </message>
+</context>
+<context>
     <name>B358</name>
     <message>
         <source>Дозатор</source>
@@ -1248,6 +1321,30 @@ step</translation>
         <source>сообщение</source>
         <translation>message</translation>
     </message>
+    <message>
+        <source>метод дозирования может сменить только технолог или наладчик</source>
+        <translation>only a technologist or adjuster may change the dosing method</translation>
+    </message>
+    <message>
+        <source>метод дозирования нельзя сменить, пока дозатор работает: сначала остановите его</source>
+        <translation>the dosing method cannot change while the doser works: stop it first</translation>
+    </message>
+    <message>
+        <source>вопрос</source>
+        <translation>question</translation>
+    </message>
+    <message>
+        <source>да</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>нет</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>сменить метод дозирования?</source>
+        <translation>change the dosing method?</translation>
+    </message>
 </context>
 <context>
     <name>DoserTexts</name>
@@ -1405,6 +1502,18 @@ step</translation>
         <source>выход из приложения</source>
         <translation>station closed</translation>
     </message>
+    <message>
+        <source> (было: %1)</source>
+        <translation> (was: %1)</translation>
+    </message>
+    <message>
+        <source> (было: %1; уровень: %2)</source>
+        <translation> (was: %1; level: %2)</translation>
+    </message>
+    <message>
+        <source>%1: %2: %3 -&gt; %4 (уровень: %5)</source>
+        <translation>%1: %2: %3 -&gt; %4 (level: %5)</translation>
+    </message>
 </context>
 <context>
     <name>Keyboard</name>
@@ -1473,6 +1582,22 @@ step</translation>
     <message>
         <source>ошибка ввода пароля</source>
         <translation>wrong password</translation>
+    </message>
+    <message>
+        <source>вход заблокирован, осталось %1</source>
+        <translation>login locked, %1 left</translation>
+    </message>
+    <message>
+        <source>следующая попытка через %1</source>
+        <translation>next try in %1</translation>
+    </message>
+    <message>
+        <source>пароль не задан: нажмите ✓, чтобы задать его</source>
+        <translation>no password yet: press ✓ to set it</translation>
+    </message>
+    <message>
+        <source>вход для уровня %1 заблокирован после %2 неудачных попыток, осталось %3</source>
+        <translation>login as %1 locked after %2 failed attempts, %3 left</translation>
     </message>
 </context>
 <context>
@@ -1559,6 +1684,18 @@ step</translation>
     <message>
         <source>сообщения не приняты брокером: %1</source>
         <translation>messages refused by the broker: %1</translation>
+    </message>
+    <message>
+        <source>метод дозирования может сменить только технолог или наладчик</source>
+        <translation>only a technologist or adjuster may change the dosing method</translation>
+    </message>
+    <message>
+        <source>метод дозирования нельзя сменить, пока дозатор работает: сначала остановите его</source>
+        <translation>the dosing method cannot change while the doser works: stop it first</translation>
+    </message>
+    <message>
+        <source>сменить метод дозирования на &quot;%1&quot;?</source>
+        <translation>change the dosing method to &quot;%1&quot;?</translation>
     </message>
 </context>
 <context>
@@ -1760,6 +1897,14 @@ doser parameters</translation>
         <source>пароль не может быть пустым</source>
         <translation>the password must not be empty</translation>
     </message>
+    <message>
+        <source>пароль этого уровня может сменить только наладчик</source>
+        <translation>only the adjuster may change the password of this level</translation>
+    </message>
+    <message>
+        <source>пароль не сохранён: ошибка базы данных пользователей</source>
+        <translation>password not saved: user database error</translation>
+    </message>
 </context>
 <context>
     <name>PlantConfig</name>
@@ -1951,6 +2096,14 @@ doser parameters</translation>
     <message>
         <source>Запущена программа %1 (%2)</source>
         <translation>Started program %1 (%2)</translation>
+    </message>
+    <message>
+        <source>тестовое окно, адрес %1.%2.%3.%4</source>
+        <translation>test window, address %1.%2.%3.%4</translation>
+    </message>
+    <message>
+        <source>команда 0x%1/%2</source>
+        <translation>command 0x%1/%2</translation>
     </message>
 </context>
 <context>

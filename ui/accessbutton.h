@@ -3,33 +3,38 @@
 //
 // The station keeps one password per access level instead of named users.
 // The button shows the display name of the current level; pressing it opens
-// the login dialog. InitDB() prepares the user table ("usersimple" in
-// "user.sqlite"), starts at the operator level (always: a level above the
-// operator found without password gets the site's default password back, it
-// is never entered without one) and creates the three dialogs:
-// LoginDialog (choose a level and type its password), AccessLevelsDialog
-// (levels whose password may be changed) and PasswordDialog (new password).
-// The current level is class-wide: every instance and dialog reads the same
-// value through currentAccessLevel(). A new level is announced with
-// userLoggedIn(AccessLevelTypes).
+// the login dialog. The level itself, the logins, their throttling and the
+// return to the operator after a time without a touch belong to the button's
+// AccessSession, which every screen asks (session()); the user table's SQL is
+// the AccessStore's. InitDB() prepares the store on the user database
+// ("user.sqlite"), reads the site's access settings (master password,
+// "access.ini"; idle time, "station.ini"), starts at the operator level and
+// creates the three dialogs: LoginDialog (choose a level and type its
+// password), AccessLevelsDialog (levels whose password may be changed) and
+// PasswordDialog (new password; also the first start's setting of a level
+// that has none). A new level is announced with userLoggedIn(level); every
+// line the session has for the event log with logLine(text).
 //
-// Passwords are kept as salted hashes (AccessPasswords); an empty password
-// stays empty. The default passwords of a new database come from the site's
-// settings file (AccessSettings).
+// While initialised, the button watches every touch, click and key of the
+// application (an event filter on the application object) and tells the
+// session, which returns to the operator after the site's idle time.
 //
 // Thread affinity: GUI thread only.
-// Ownership: the user database is shared (the main window owns it). The button
-// that initialised the class owns the three dialogs (top-level windows without
-// parent) and deletes them with itself; the class then counts as not
-// initialised again.
+// Ownership: owns its session and store; the user database is shared (the
+// main window owns it). After a successful InitDB it owns the three dialogs
+// (top-level windows without parent) and deletes them with itself.
 #include "storage/accesslevel.h"
 
 #include <QLoggingCategory>
 #include <QPushButton>
 
+#include <memory>
+
 // Diagnostics of the access button and its dialogs.
 Q_DECLARE_LOGGING_CATEGORY(lcAccess)
 
+class AccessSession;
+class AccessStore;
 class SqliteDatabase;
 class LoginDialog;
 class AccessLevelsDialog;
@@ -42,10 +47,12 @@ public:
     explicit AccessButton(QWidget* parent = nullptr);
     ~AccessButton() override;
 
-    // Prepares the user table and the dialogs. Does nothing when the class is
+    // Prepares the user table, the session and the dialogs. Does nothing when
     // already initialised or db is null. Returns initialised().
     bool InitDB(SqliteDatabase* db);
+    bool initialised() const { return m_login != nullptr; }
 
+    AccessSession* session() const { return m_session; }
     // The database handed to a successful InitDB of this button, else null.
     SqliteDatabase* database() const { return m_db; }
     LoginDialog* loginDialog() const { return m_login; }
@@ -53,34 +60,27 @@ public:
     PasswordDialog* editDialog() const { return m_edit; }
 
     static QString accessLevelName(int level);
-    // The same name in the records' language (RecordsLanguage), for the
-    // event log.
-    static QString accessLevelRecordName(int level);
-    static AccessLevelTypes currentAccessLevel();
-    static bool initialised();
-    // Accepts the master password at login from now on (or no longer).
-    static void setMasterPasswordEnabled(bool enabled);
-    // Test hook: sets the class-wide level without a login and without signal.
-    static void setCurrentAccessLevelForTests(AccessLevelTypes level);
 
 signals:
     void userLoggedIn(AccessLevelTypes level);
+    // One line for the event log (failed logins, lockouts, master-password
+    // logins, idle returns, password changes).
+    void logLine(const QString& text);
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void ShowLoginDialog();
-    void SetLoginResult(AccessLevelTypes level);
 
 private:
-    bool fail(SqliteDatabase* db);
+    void showLevel(AccessLevelTypes level);
 
+    AccessSession* m_session;
+    std::unique_ptr<AccessStore> m_store;
     SqliteDatabase* m_db = nullptr;
     LoginDialog* m_login = nullptr;
     AccessLevelsDialog* m_manage = nullptr;
     PasswordDialog* m_edit = nullptr;
-
-    static AccessLevelTypes s_currentLevel;
-    static bool s_initialised;
 };

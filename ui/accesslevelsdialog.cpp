@@ -1,7 +1,7 @@
 #include "ui/accesslevelsdialog.h"
 
-#include "storage/sqlitedatabase.h"
-#include "storage/userdatabase.h"
+#include "access/accesssession.h"
+#include "storage/accessstore.h"
 #include "ui/accessbutton.h"
 #include "ui/accessdialogs.h"
 
@@ -11,9 +11,9 @@
 #include <QHeaderView>
 #include <QTableWidgetItem>
 
-AccessLevelsDialog::AccessLevelsDialog(SqliteDatabase* db, QWidget* parent)
-    : QDialog(parent), ui(new Ui::ManageUserSimpleUI), m_db(db),
-      m_selected(AccessButton::currentAccessLevel())
+AccessLevelsDialog::AccessLevelsDialog(AccessSession* session, QWidget* parent)
+    : QDialog(parent), ui(new Ui::ManageUserSimpleUI), m_session(session),
+      m_selected(session ? session->level() : AccessLevel::ACCESS_OPERATOR)
 {
     AccessDialogs::initResources();
     ui->setupUi(this);
@@ -59,23 +59,16 @@ void AccessLevelsDialog::UpdateData()
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     table->verticalHeader()->hide();
     table->resizeColumnsToContents();
-    if (!m_db)
+    if (!m_session || !m_session->store())
         return;
-    if (m_db->query(QString::fromLatin1(UserDatabase::kLevelsSql)) != 0) {
-        qCDebug(lcAccess).noquote()
-            << "\n ManageUserSimple::UpdateData db error = " + m_db->lastError();
-        return;
-    }
     // The operator has no password to change and is left out.
     QStringList levels;
-    for (int r = 0; r < m_db->rowCount(); ++r) {
-        const QString id = m_db->value(r, 0);
-        if (id.toInt() != AccessLevel::ACCESS_OPERATOR)
-            levels.append(id);
-    }
+    for (AccessLevelTypes level : m_session->store()->levels())
+        if (level != AccessLevel::ACCESS_OPERATOR)
+            levels.append(QString::number(int(level)));
     table->setRowCount(int(levels.size()));
     for (int r = 0; r < levels.size(); ++r) {
-        auto* item = new QTableWidgetItem(AccessButton::accessLevelName(levels.at(r).toInt()));
+        auto* item = new QTableWidgetItem(AccessSession::levelName(levels.at(r).toInt()));
         item->setData(Qt::UserRole, levels.at(r));
         table->setItem(r, 0, item);
     }

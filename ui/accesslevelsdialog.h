@@ -7,14 +7,14 @@
 // follows the clicked row. The list reloads on every show.
 //
 // Thread affinity: GUI thread only.
-// Ownership: owns its form; the database is shared, not owned. Created
+// Ownership: owns its form; the session is shared, not owned. Created
 // without parent by AccessButton::InitDB and deleted with the button.
 #include "storage/accesslevel.h"
 
 #include <QDialog>
 
 class QTableWidgetItem;
-class SqliteDatabase;
+class AccessSession;
 namespace Ui
 {
 class ManageUserSimpleUI;
@@ -24,7 +24,7 @@ class AccessLevelsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit AccessLevelsDialog(SqliteDatabase* db, QWidget* parent = nullptr);
+    explicit AccessLevelsDialog(AccessSession* session, QWidget* parent = nullptr);
     ~AccessLevelsDialog() override;
 
     void UpdateData();
@@ -46,6 +46,6 @@ private slots:
 
 private:
     Ui::ManageUserSimpleUI* ui;
-    SqliteDatabase* m_db;
+    AccessSession* m_session;
     AccessLevelTypes m_selected;
 };

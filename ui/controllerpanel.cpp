@@ -11,8 +11,10 @@
 
 #include <utility>
 
+#include "access/accesssession.h"
 #include "devices/b358.h"
 #include "platform/threadcall.h"
+#include "storage/eventlog.h"
 #include "ui_controllerpanel.h"
 #include "widgets/commandcombobox.h"
 #include "widgets/commandlineedit.h"
@@ -475,6 +477,76 @@ void ControllerPanel::showWeightUnit(int unit)
 // Entries and hand mode: each writes its command at once, outside the main
 // window's write queue.
 
+void ControllerPanel::setAccessSession(AccessSession* session)
+{
+    m_session = session;
+}
+
+void ControllerPanel::showEntryMessage(const QString& text)
+{
+    if (!m_entryBox) {
+        m_entryBox =
+            TouchDialogs::makeMessageBox(this, QMessageBox::Warning, QStringLiteral("сообщение"),
+                                         QStringLiteral("Ok"), QMessageBox::YesRole);
+        m_entryBox->setTextFormat(Qt::PlainText);
+    }
+    // in the language of the moment
+    m_entryBox->setWindowTitle(tr("сообщение"));
+    m_entryBox->setText(text);
+    m_entryBox->exec();
+}
+
+bool ControllerPanel::methodChangeAllowed()
+{
+    if (!m_session || !m_session->canChangeMethod()) {
+        showEntryMessage(tr("метод дозирования может сменить только технолог или наладчик"));
+        return false;
+    }
+    const QString working =
+        tr("метод дозирования нельзя сменить, пока дозатор работает: сначала остановите его");
+    if (m_working) {
+        showEntryMessage(working);
+        return false;
+    }
+    if (!m_questionBox)
+        m_questionBox = TouchDialogs::makeQuestionBox(this, tr("вопрос"), tr("да"), tr("нет"));
+    m_questionBox->setWindowTitle(tr("вопрос"));
+    m_questionBox->setText(tr("сменить метод дозирования?"));
+    m_questionBox->exec();
+    if (m_questionBox->buttonRole(m_questionBox->clickedButton()) != QMessageBox::YesRole)
+        return false;
+    // The question kept the event loop running: the doser may have started.
+    if (m_working) {
+        showEntryMessage(working);
+        return false;
+    }
+    return m_session && m_session->canChangeMethod();
+}
+
+QString ControllerPanel::parameterName(int key, const QString& commandDescription) const
+{
+    if (const CommandLineEdit* edit = m_editsByKey.value(key, nullptr))
+        if (!edit->description().isEmpty())
+            return edit->description();
+    if (const CommandComboBox* box = m_boxesByKey.value(key, nullptr))
+        if (!box->description().isEmpty())
+            return box->description();
+    if (!commandDescription.isEmpty())
+        return commandDescription;
+    return QStringLiteral("%1/%2").arg(key >> 8).arg(key & 0xff);
+}
+
+QString ControllerPanel::displayedValue(int key, const QString& data) const
+{
+    if (const CommandComboBox* box = m_boxesByKey.value(key, nullptr)) {
+        bool ok = false;
+        const int index = data.toInt(&ok);
+        if (ok && index >= 0 && index < box->count())
+            return box->itemText(index);
+    }
+    return data;
+}
+
 void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
 {
     B358* d = m_device;
@@ -489,26 +561,38 @@ void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
     });
     {
         if (!error.isEmpty()) {
-            if (!m_entryBox) {
-                m_entryBox = TouchDialogs::makeMessageBox(
-                    this, QMessageBox::Warning, QStringLiteral("сообщение"), QStringLiteral("Ok"),
-                    QMessageBox::YesRole);
-                m_entryBox->setTextFormat(Qt::PlainText);
-            }
-            // in the language of the moment
-            m_entryBox->setWindowTitle(tr("сообщение"));
-            m_entryBox->setText(error);
-            m_entryBox->exec();
+            showEntryMessage(error);
             return;
         }
     }
+    const int key = commandKey(quint8(code), quint8(param));
+    const bool parameter = m_editsByKey.contains(key) || m_boxesByKey.contains(key);
+    if (code == B358::codeAlgorithm && !methodChangeAllowed()) {
+        // The list shows the controller's method again.
+        const auto read = m_waitingValues.constFind(key);
+        for (auto it = m_boxesByKey.constFind(key); it != m_boxesByKey.cend() && it.key() == key;
+             ++it) {
+            const int shown = it.value()->findText(m_readValues.value(key));
+            it.value()->setCurrentIndex(read != m_waitingValues.cend() ? int(read->intValue)
+                                                                       : shown);
+        }
+        return;
+    }
     // A command the device does not know goes in as a bare key: the device
-    // refuses it with its own message.
-    ThreadCall::post(d, [d, code, param, data] {
+    // refuses it with its own message. Written on the device's thread, which
+    // also gives the names for the audit line.
+    const auto [deviceName, description] = ThreadCall::call(d, [d, code, param, data] {
         const Command* entry = d->command(quint8(code), quint8(param));
-        const VELK21Command key = VELK21Command::keyOnly(quint8(code), quint8(param));
-        d->setDeviceData(entry ? entry : &key, data, 0, 0);
+        const VELK21Command bare = VELK21Command::keyOnly(quint8(code), quint8(param));
+        d->setDeviceData(entry ? entry : &bare, data, 0, 0);
+        return std::pair<QString, QString>(d->getDeviceName(),
+                                           entry ? entry->description() : QString());
     });
+    if (parameter)
+        emit auditLine(EventLog::parameterChangeText(
+            deviceName, parameterName(key, description), m_readValues.value(key),
+            displayedValue(key, data),
+            m_session ? AccessSession::levelRecordName(m_session->level()) : QStringLiteral("?")));
 }
 
 void ControllerPanel::writeHandCommand(quint8 code, const QString& data)
@@ -589,6 +673,10 @@ void ControllerPanel::stopUploadBunker()
 void ControllerPanel::showValue(quint8 code, quint8 param, const QString& text, quint32 intValue)
 {
     const int key = commandKey(code, param);
+    if (m_editsByKey.contains(key) || m_boxesByKey.contains(key))
+        m_readValues.insert(key, m_boxesByKey.contains(key)
+                                     ? displayedValue(key, QString::number(intValue))
+                                     : text);
     // Behind another tab of a window on screen the value waits for the panel
     // to be shown; a panel without a window on screen takes it at once.
     if (!isVisible() && window()->isVisible()) {
@@ -621,6 +709,7 @@ void ControllerPanel::showStatus(bool working, bool hopperEmpty)
 {
     // Every status reply (about 20 a second) comes here; the texts change
     // only with the status or the language.
+    m_working = working;
     const int status = (working ? 1 : 0) | (hopperEmpty ? 2 : 0);
     if (status == m_shownStatus)
         return;

@@ -22,6 +22,13 @@
 // in the header row says since when the connection is lost and how old the
 // values are.
 //
+// Every entry written to the controller leaves one audit line (auditLine:
+// the device, the parameter's caption, the value last read from the
+// controller, the new value and the access level of the session given with
+// setAccessSession). The dosing method (command 54) is changed only by a
+// level that may change it, never while the doser works, and only after a
+// question; a refused or unconfirmed change puts the list back.
+//
 // Thread affinity: GUI thread only. The device may live on another thread
 // (the line's): its signals arrive queued, and the panel reaches it only
 // through ThreadCall (a call that waits for a value, a post for a write).
@@ -41,6 +48,7 @@
 
 #include "devices/b358.h"
 
+class AccessSession;
 class CommandComboBox;
 class CommandLineEdit;
 class QLabel;
@@ -81,6 +89,9 @@ public:
     ~ControllerPanel() override;
 
     B358* device() const { return m_device; }
+    // The session whose level the audit lines name and whose permissions
+    // decide the dosing method (not owned; null: no level, method refused).
+    void setAccessSession(AccessSession* session);
     int currentPage() const;
     // Translated title of a page, as in its header "name - title".
     static QString pageTitle(int page);
@@ -103,6 +114,10 @@ public:
     QDateTime lostSince() const { return m_lostSince.toLocalTime(); }
     // The header-row line about the values' age.
     QLabel* freshnessLabel() const { return m_freshnessLabel; }
+
+signals:
+    // One event-log line for a written entry.
+    void auditLine(const QString& text);
 
 public slots:
     void showMain();
@@ -146,6 +161,12 @@ private:
     // A panel entry: written at once when the command's data type carries the
     // value, otherwise refused with a message and nothing is sent.
     void writePanelEntry(int code, int param, const QString& data);
+    // False when the dosing method must not change now (the reason shown).
+    bool methodChangeAllowed();
+    void showEntryMessage(const QString& text);
+    // The caption of a command's entry widget, or its table description.
+    QString parameterName(int key, const QString& commandDescription) const;
+    QString displayedValue(int key, const QString& data) const;
     void setWorkLabel(const QString& text, const QColor& color);
     void applyValue(int key, const QString& text, quint32 intValue);
     void applyWaitingValues();
@@ -173,6 +194,10 @@ private:
         quint32 intValue = 0;
     };
     QHash<int, WaitingValue> m_waitingValues;
+    // The last value read from the controller per command key (as shown).
+    QHash<int, QString> m_readValues;
+    QPointer<AccessSession> m_session;
+    QMessageBox* m_questionBox = nullptr;
     QList<QLabel*> m_unitLabels;
     QPalette m_workLabelPalette;
     QTimer m_bunkerTimer;
@@ -184,5 +209,7 @@ private:
     // The status whose texts are shown (bit 0 working, bit 1 hopper empty);
     // -1 when they must be set again.
     int m_shownStatus = -1;
+    // The doser works, as its last status reply said.
+    bool m_working = false;
     QLabel* m_freshnessLabel = nullptr;
 };

@@ -1,22 +1,17 @@
 #include "ui/logindialog.h"
 
-#include "storage/accesspasswords.h"
-#include "storage/sqlitedatabase.h"
-#include "storage/userdatabase.h"
+#include "access/accesssession.h"
+#include "storage/accessstore.h"
 #include "ui/accessbutton.h"
 #include "ui/accessdialogs.h"
 
 #include "ui_logindialog.h"
 
-#include <QDebug>
 #include <QEvent>
 #include <QMessageBox>
 
-bool LoginDialog::s_masterEnabled = false;
-QString LoginDialog::s_masterHash;
-
-LoginDialog::LoginDialog(SqliteDatabase* db, QWidget* parent)
-    : QDialog(parent), ui(new Ui::LoginUserSimpleUI), m_db(db)
+LoginDialog::LoginDialog(AccessSession* session, QWidget* parent)
+    : QDialog(parent), ui(new Ui::LoginUserSimpleUI), m_session(session)
 {
     AccessDialogs::initResources();
     ui->setupUi(this);
@@ -24,8 +19,7 @@ LoginDialog::LoginDialog(SqliteDatabase* db, QWidget* parent)
     AccessDialogs::makeTouchCombo(ui->usersList);
     m_messageBox = AccessDialogs::makeWarningBox(this);
     installEventFilter(this);
-    m_level = AccessButton::currentAccessLevel();
-    m_levelName = AccessButton::accessLevelName(m_level);
+    m_level = m_session ? m_session->level() : AccessLevel::ACCESS_OPERATOR;
 
     connect(ui->manageButton, &QPushButton::clicked, this, [this] {
         hide();
@@ -36,6 +30,8 @@ LoginDialog::LoginDialog(SqliteDatabase* db, QWidget* parent)
     // The touch field reports a confirmed keyboard entry without showing it;
     // a password field keeps what was typed.
     connect(ui->password, &QLineEdit::textEdited, ui->password, &QLineEdit::setText);
+    m_statusTimer.setInterval(kStatusRefreshMs);
+    connect(&m_statusTimer, &QTimer::timeout, this, &LoginDialog::showStatus);
     attachList();
 }
 
@@ -44,31 +40,21 @@ LoginDialog::~LoginDialog()
     delete ui;
 }
 
-void LoginDialog::setMasterPasswordEnabled(bool enabled)
-{
-    s_masterEnabled = enabled;
-}
-
-bool LoginDialog::masterPasswordEnabled()
-{
-    return s_masterEnabled;
-}
-
-void LoginDialog::setMasterPasswordHash(const QString& hash)
-{
-    s_masterHash = hash;
-}
-
 void LoginDialog::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
         setWindowTitle(QStringLiteral(" "));
-        m_levelName = AccessButton::accessLevelName(m_level);
         if (isVisible())
             UpdateData();
     }
     QDialog::changeEvent(event);
+}
+
+void LoginDialog::hideEvent(QHideEvent* event)
+{
+    m_statusTimer.stop();
+    QDialog::hideEvent(event);
 }
 
 void LoginDialog::attachList()
@@ -79,9 +65,18 @@ void LoginDialog::attachList()
 
 bool LoginDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == this && event->type() == QEvent::Show)
+    if (watched == this && event->type() == QEvent::Show) {
         UpdateData();
+        m_statusTimer.start();
+    }
     return QDialog::eventFilter(watched, event);
+}
+
+AccessLevelTypes LoginDialog::selectedLevel() const
+{
+    bool ok = false;
+    const int level = ui->usersList->currentData().toString().toInt(&ok);
+    return ok ? AccessLevelTypes(level) : AccessLevel::ACCESS_DENY;
 }
 
 void LoginDialog::UpdateData()
@@ -93,79 +88,106 @@ void LoginDialog::UpdateData()
         ~Reattach() { self->attachList(); }
     } reattach{this};
 
-    const AccessLevelTypes current = AccessButton::currentAccessLevel();
-    ui->manageButton->setEnabled(current < AccessLevel::ACCESS_TECHNOLOGIST);
+    const AccessLevelTypes current = m_session ? m_session->level() : AccessLevel::ACCESS_OPERATOR;
+    ui->manageButton->setEnabled(m_session && m_session->canManagePasswords());
     ui->usersList->clear();
     ui->password->clear();
-
-    if (!m_db)
+    if (!m_session || !m_session->store())
         return;
-    if (m_db->query(QString::fromLatin1(UserDatabase::kLevelsSql)) != 0) {
-        qCDebug(lcAccess).noquote()
-            << "\n LoginUserSimple::UpdateData db error = " + m_db->lastError();
-        return;
-    }
     int currentIndex = -1;
-    for (int r = 0; r < m_db->rowCount(); ++r) {
-        const QString id = m_db->value(r, 0);
-        ui->usersList->addItem(AccessButton::accessLevelName(id.toInt()), id);
-        if (id.toInt() == current && currentIndex < 0)
-            currentIndex = r;
+    for (AccessLevelTypes level : m_session->store()->levels()) {
+        ui->usersList->addItem(AccessSession::levelName(level), QString::number(int(level)));
+        if (level == current && currentIndex < 0)
+            currentIndex = ui->usersList->count() - 1;
     }
     ui->usersList->setCurrentIndex(currentIndex);
-    const bool withPassword = current != AccessLevel::ACCESS_OPERATOR;
-    ui->password->setVisible(withPassword);
-    ui->passwordLabel->setVisible(withPassword);
     CurrentIndexChanged(ui->usersList->currentIndex());
 }
 
-void LoginDialog::CurrentIndexChanged(int index)
+void LoginDialog::CurrentIndexChanged(int)
 {
-    const int level = ui->usersList->itemData(index).toString().toInt();
-    const bool withPassword = level != AccessLevel::ACCESS_OPERATOR;
+    const bool withPassword = selectedLevel() != AccessLevel::ACCESS_OPERATOR;
     // A password typed for another level is never sent with this one.
     ui->password->clear();
     ui->password->setVisible(withPassword);
     ui->passwordLabel->setVisible(withPassword);
+    showStatus();
+}
+
+void LoginDialog::showStatus()
+{
+    QString text;
+    const AccessLevelTypes level = selectedLevel();
+    if (m_session && level < AccessLevel::ACCESS_OPERATOR) {
+        const AccessSession::LoginResult t = m_session->throttleState(level);
+        if (t.outcome == AccessSession::Outcome::LockedOut)
+            text = tr("вход заблокирован, осталось %1").arg(AccessSession::waitText(t.waitMs));
+        else if (t.outcome == AccessSession::Outcome::Waiting)
+            text = tr("следующая попытка через %1").arg(AccessSession::waitText(t.waitMs));
+        else if (!m_session->hasPassword(level))
+            text = tr("пароль не задан: нажмите ✓, чтобы задать его");
+    }
+    if (ui->statusLabel->text() != text)
+        ui->statusLabel->setText(text);
+    ui->statusLabel->setVisible(!text.isEmpty());
+}
+
+void LoginDialog::warn(const QString& text)
+{
+    ui->password->clear();
+    showStatus();
+    m_messageBox->setText(text);
+    m_messageBox->exec();
 }
 
 void LoginDialog::UserEnter()
 {
-    if (!m_db)
+    if (!m_session)
         return;
-    const QString id = ui->usersList->currentData().toString();
-    if (m_db->query(QString::fromLatin1(UserDatabase::kPasswordOfLevelSql),
-                    {id}) != 0) {
-        qCDebug(lcAccess).noquote()
-            << "\n LoginUserSimple::UserEnter db error = " + m_db->lastError();
+    const AccessLevelTypes level = selectedLevel();
+    if (level == AccessLevel::ACCESS_DENY)
         return;
-    }
-    if (m_db->rowCount() == 0)
-        return;
-    const QString stored = m_db->value(0, 0);
     const QString entered = ui->password->text();
-    const bool isOperator = id.toInt() == AccessLevel::ACCESS_OPERATOR;
-    if (!isOperator && !AccessPasswords::available()) {
-        // Fails closed: no password can be checked.
+    // The first start on site: a level without password gets one first
+    // (unless a master password is typed for it).
+    if (level != AccessLevel::ACCESS_OPERATOR && !m_session->hasPassword(level) &&
+        (entered.isEmpty() || !m_session->masterPasswordSet()) &&
+        m_session->throttleState(level).outcome == AccessSession::Outcome::Accepted) {
         ui->password->clear();
-        m_messageBox->setText(tr("ошибка проверки пароля: вход невозможен"));
-        m_messageBox->exec();
+        hide();
+        emit passwordSetupRequested(level);
         return;
     }
-    // The levels above the operator are never entered without a password.
-    const bool accepted = (isOperator || !entered.isEmpty()) &&
-                          (AccessPasswords::matches(stored, entered) ||
-                           (s_masterEnabled && AccessPasswords::isHash(s_masterHash) &&
-                            AccessPasswords::matches(s_masterHash, entered)));
-    if (accepted) {
-        m_level = AccessLevelTypes(id.toInt());
-        m_levelName = AccessButton::accessLevelName(m_level);
+    const AccessSession::LoginResult r = m_session->login(level, entered);
+    switch (r.outcome) {
+    case AccessSession::Outcome::Accepted:
+        m_level = level;
         ui->password->clear();
-        emit loginResult(m_level);
         hide();
         return;
+    case AccessSession::Outcome::Refused:
+        warn(r.waitMs > 0
+                 ? tr("ошибка ввода пароля") + QStringLiteral("<br>") +
+                       tr("следующая попытка через %1").arg(AccessSession::waitText(r.waitMs))
+                 : tr("ошибка ввода пароля"));
+        return;
+    case AccessSession::Outcome::Waiting:
+        warn(tr("следующая попытка через %1").arg(AccessSession::waitText(r.waitMs)));
+        return;
+    case AccessSession::Outcome::LockedOut:
+        warn(tr("вход для уровня %1 заблокирован после %2 неудачных попыток, осталось %3")
+                 .arg(AccessSession::levelName(level))
+                 .arg(AccessSession::kFailuresBeforeLockout)
+                 .arg(AccessSession::waitText(r.waitMs)));
+        return;
+    case AccessSession::Outcome::NotSet:
+        ui->password->clear();
+        hide();
+        emit passwordSetupRequested(level);
+        return;
+    case AccessSession::Outcome::Unavailable:
+        // Fails closed: no password can be checked.
+        warn(tr("ошибка проверки пароля: вход невозможен"));
+        return;
     }
-    ui->password->clear();
-    m_messageBox->setText(tr("ошибка ввода пароля"));
-    m_messageBox->exec();
 }

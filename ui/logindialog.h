@@ -2,23 +2,27 @@
 // LoginDialog: the login dialog of the access button.
 //
 // Lists the levels of the user table; the password field is shown for every
-// level but the operator's, who logs in without password. The entry is
-// accepted when it matches the level's stored password or, while the master
-// password is enabled, the site's master password. A refused entry clears the
-// field and shows "ошибка ввода пароля". The manage button (adjuster only)
-// hides the dialog and asks for the level list. The dialog reloads its list
-// on every show.
+// level but the operator's, who logs in without password. What was typed
+// goes to the AccessSession, which decides; the dialog shows its answer: a
+// refused entry clears the field and shows "ошибка ввода пароля", a wait or
+// a lockout of the level shows the time left (also in the status line under
+// the password, counted down while the dialog is open). A level whose
+// password is not set yet (the first start on site) asks for it: the dialog
+// hides and announces passwordSetupRequested(level). The manage button
+// (adjuster only) hides the dialog and asks for the level list. The dialog
+// reloads its list on every show.
 //
 // Thread affinity: GUI thread only.
-// Ownership: owns its form and message box; the database is shared, not
-// owned. Created without parent by AccessButton::InitDB and deleted with the
-// button.
+// Ownership: owns its form, message box and countdown timer; the session is
+// shared, not owned. Created without parent by AccessButton::InitDB and
+// deleted with the button.
 #include "storage/accesslevel.h"
 
 #include <QDialog>
+#include <QTimer>
 
+class AccessSession;
 class QMessageBox;
-class SqliteDatabase;
 namespace Ui
 {
 class LoginUserSimpleUI;
@@ -28,7 +32,10 @@ class LoginDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit LoginDialog(SqliteDatabase* db, QWidget* parent = nullptr);
+    // Refresh period of the status line's countdown.
+    static constexpr int kStatusRefreshMs = 1000;
+
+    explicit LoginDialog(AccessSession* session, QWidget* parent = nullptr);
     ~LoginDialog() override;
 
     void UpdateData();
@@ -38,18 +45,15 @@ public:
     Ui::LoginUserSimpleUI* form() const { return ui; }
     QMessageBox* messageBox() const { return m_messageBox; }
 
-    static void setMasterPasswordEnabled(bool enabled);
-    static bool masterPasswordEnabled();
-    // Hash of the master password (empty: no master password).
-    static void setMasterPasswordHash(const QString& hash);
-
 signals:
-    void loginResult(AccessLevelTypes level);
     void manageButtonClicked();
+    // The chosen level has no password yet: it is to be set first.
+    void passwordSetupRequested(AccessLevelTypes level);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private slots:
     void UserEnter();
@@ -57,14 +61,14 @@ private slots:
 
 private:
     void attachList();
+    AccessLevelTypes selectedLevel() const;
+    void showStatus();
+    void warn(const QString& text);
 
     Ui::LoginUserSimpleUI* ui;
     QMessageBox* m_messageBox;
-    SqliteDatabase* m_db;
+    AccessSession* m_session;
     AccessLevelTypes m_level;
-    QString m_levelName;
     QMetaObject::Connection m_listConnection;
-
-    static bool s_masterEnabled;
-    static QString s_masterHash;
+    QTimer m_statusTimer;
 };

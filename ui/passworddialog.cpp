@@ -1,8 +1,7 @@
 #include "ui/passworddialog.h"
 
-#include "storage/accesspasswords.h"
-#include "storage/sqlitedatabase.h"
-#include "storage/userdatabase.h"
+#include "access/accesssession.h"
+#include "storage/accessstore.h"
 #include "ui/accessbutton.h"
 #include "ui/accessdialogs.h"
 
@@ -11,8 +10,8 @@
 #include <QDebug>
 #include <QMessageBox>
 
-PasswordDialog::PasswordDialog(SqliteDatabase* db, QWidget* parent)
-    : QDialog(parent), ui(new Ui::EditUserSimpleUI), m_db(db)
+PasswordDialog::PasswordDialog(AccessSession* session, QWidget* parent)
+    : QDialog(parent), ui(new Ui::EditUserSimpleUI), m_session(session)
 {
     AccessDialogs::initResources();
     ui->setupUi(this);
@@ -45,33 +44,24 @@ void PasswordDialog::changeEvent(QEvent* event)
         setWindowTitle(QStringLiteral(" "));
         for (int i = 0; i < ui->usersList->count(); ++i)
             ui->usersList->setItemText(
-                i, AccessButton::accessLevelName(ui->usersList->itemData(i).toInt()));
+                i, AccessSession::levelName(ui->usersList->itemData(i).toInt()));
     }
     QDialog::changeEvent(event);
 }
 
 void PasswordDialog::ShowEditUserDialog(AccessLevelTypes level)
 {
-    if (!m_db) {
-        show();
-        return;
-    }
     m_level = level;
     ui->passwordFirst->clear();
     ui->passwordSecond->clear();
     ui->usersList->clear();
-    if (m_db->query(QString::fromLatin1(UserDatabase::kLevelsSql)) != 0) {
-        qCDebug(lcAccess).noquote()
-            << "\n EditUserSimple::ShowEditUserDialog db error = " + m_db->lastError();
+    if (!m_session || !m_session->store()) {
+        show();
         return;
     }
-    for (int r = 0; r < m_db->rowCount(); ++r) {
-        const QString id = m_db->value(r, 0);
-        if (id.toInt() == level) {
-            ui->usersList->addItem(AccessButton::accessLevelName(level), id);
-            ui->usersList->setCurrentIndex(ui->usersList->count() - 1);
-            break;
-        }
+    if (m_session->store()->levels().contains(level)) {
+        ui->usersList->addItem(AccessSession::levelName(level), QString::number(int(level)));
+        ui->usersList->setCurrentIndex(0);
     }
     const bool withPassword = level != AccessLevel::ACCESS_OPERATOR;
     ui->passwordFirst->setVisible(withPassword);
@@ -83,7 +73,7 @@ void PasswordDialog::ShowEditUserDialog(AccessLevelTypes level)
 
 void PasswordDialog::SaveUser()
 {
-    if (!m_db) {
+    if (!m_session || m_level == AccessLevel::ACCESS_OPERATOR) {
         emit editUserDialogClosed();
         hide();
         return;
@@ -93,21 +83,19 @@ void PasswordDialog::SaveUser()
         m_messageBox->exec();
         return;
     }
-    if (m_level != AccessLevel::ACCESS_OPERATOR && ui->passwordFirst->text().isEmpty()) {
+    if (ui->passwordFirst->text().isEmpty()) {
         m_messageBox->setText(tr("пароль не может быть пустым"));
         m_messageBox->exec();
         return;
     }
-    bool ok = false;
-    const QString stored = AccessPasswords::hash(ui->passwordFirst->text(), &ok);
-    if (!ok) {
-        qCDebug(lcAccess).noquote() << "\n EditUserSimple::SaveUser cannot hash the password";
+    if (!m_session->canSetPassword(m_level)) {
+        m_messageBox->setText(tr("пароль этого уровня может сменить только наладчик"));
+        m_messageBox->exec();
         return;
     }
-    if (m_db->query(QString::fromLatin1(UserDatabase::kSetPasswordSql),
-                    {stored, QString::number(m_level)}) != 0) {
-        qCDebug(lcAccess).noquote()
-            << "\n EditUserSimple::SaveUser db error = " + m_db->lastError();
+    if (!m_session->setPassword(m_level, ui->passwordFirst->text())) {
+        m_messageBox->setText(tr("пароль не сохранён: ошибка базы данных пользователей"));
+        m_messageBox->exec();
         return;
     }
     ui->passwordFirst->clear();

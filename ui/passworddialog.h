@@ -1,13 +1,15 @@
 #pragma once
 // PasswordDialog: sets a new password for one level.
 //
-// The two password fields must agree ("пароли не совподают" otherwise); the
-// new password is stored as its salted hash, an empty one as an empty text.
-// Saving or closing announces editUserDialogClosed(), which brings the level
-// list back. A new password takes effect at the next login.
+// The two password fields must agree ("пароли не совподают" otherwise) and
+// must not be empty; the AccessSession stores the new password (as its salted
+// hash) when the current level may set it: the adjuster for any level, anyone
+// for a level that has no password yet (the first start on site). Saving or
+// closing announces editUserDialogClosed(), which brings back the dialog it
+// was opened from. A new password takes effect at the next login.
 //
 // Thread affinity: GUI thread only.
-// Ownership: owns its form and message box; the database is shared, not
+// Ownership: owns its form and message box; the session is shared, not
 // owned. Created without parent by AccessButton::InitDB and deleted with the
 // button.
 #include "storage/accesslevel.h"
@@ -15,7 +17,7 @@
 #include <QDialog>
 
 class QMessageBox;
-class SqliteDatabase;
+class AccessSession;
 namespace Ui
 {
 class EditUserSimpleUI;
@@ -25,7 +27,7 @@ class PasswordDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit PasswordDialog(SqliteDatabase* db, QWidget* parent = nullptr);
+    explicit PasswordDialog(AccessSession* session, QWidget* parent = nullptr);
     ~PasswordDialog() override;
 
     AccessLevelTypes editedLevel() const { return m_level; }
@@ -47,6 +49,6 @@ private slots:
 private:
     Ui::EditUserSimpleUI* ui;
     QMessageBox* m_messageBox;
-    SqliteDatabase* m_db;
+    AccessSession* m_session;
     AccessLevelTypes m_level = AccessLevel::ACCESS_OPERATOR;
 };

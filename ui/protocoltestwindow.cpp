@@ -1,9 +1,11 @@
 #include "ui/protocoltestwindow.h"
 
+#include "access/accesssession.h"
 #include "bus/busworker.h"
 #include "bus/serialport.h"
 #include "bus/velk21link.h"
 #include "platform/serviceprograms.h"
+#include "storage/eventlog.h"
 #include "ui/testtoolconvert.h"
 #include "ui_protocoltestwindow.h"
 #include "widgets/commandlineedit.h"
@@ -339,6 +341,34 @@ void ProtocolTestWindow::sendCommand()
 
     m_link->sendCommandPacket(m_request);
     s_ready = true;
+    auditWrite();
+}
+
+void ProtocolTestWindow::auditWrite()
+{
+    constexpr quint8 writeFlag = 0x01; // in a request: write
+    if (!(m_request.zerobyte & writeFlag))
+        return;
+    // A repeat of the same write leaves no further line.
+    if (m_auditedRequest && m_repeatTimer.isActive() && *m_auditedRequest == m_request)
+        return;
+    m_auditedRequest = m_request;
+    const VELK21DestAddressPacket& a = m_request.destination;
+    const QString device = tr("тестовое окно, адрес %1.%2.%3.%4")
+                               .arg(a.address[0])
+                               .arg(a.address[1])
+                               .arg(a.address[2])
+                               .arg(a.address[3]);
+    const QString parameter =
+        tr("команда 0x%1/%2").arg(m_request.code, 2, 16, QLatin1Char('0')).arg(m_request.index);
+    const QString data = QStringLiteral("%1 %2 %3 %4")
+                             .arg(m_request.data[0], 2, 16, QLatin1Char('0'))
+                             .arg(m_request.data[1], 2, 16, QLatin1Char('0'))
+                             .arg(m_request.data[2], 2, 16, QLatin1Char('0'))
+                             .arg(m_request.data[3], 2, 16, QLatin1Char('0'));
+    emit auditLine(EventLog::parameterChangeText(
+        device, parameter, QString(), data,
+        m_session ? AccessSession::levelRecordName(m_session->level()) : QStringLiteral("?")));
 }
 
 void ProtocolTestWindow::sendTimerCommand()

@@ -11,6 +11,11 @@
 // time-out, and restores them when closeWasClicked() arrives. The window
 // applies its own rate and time-out each time it is shown.
 //
+// Every write request sent (flag 0x01 of the request) leaves one audit line
+// (auditLine: the address, the command and its index, the data, the access
+// level of the session given with setAccessSession); a repeated send of the
+// same request leaves only the first.
+//
 // Thread affinity: GUI thread. Packets cross to and from the port's bus
 // worker thread only through the link's send operation and its queued
 // replyPacketReceived signal. Ownership: owns its link, its form, the repeat
@@ -22,7 +27,9 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
+class AccessSession;
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
@@ -77,6 +84,8 @@ public:
     VELK21Link* link() const { return m_link; }
     // The last request built by sendCommand().
     const VELK21DataPacket& lastRequest() const { return m_request; }
+    // The session whose level the audit lines name (not owned).
+    void setAccessSession(AccessSession* session) { m_session = session; }
     bool repeatTimerActive() const { return m_repeatTimer.isActive(); }
     int repeatTimerInterval() const { return m_repeatTimer.interval(); }
     // False while the number in the data entry does not fit the data block;
@@ -85,6 +94,8 @@ public:
 
 signals:
     void closeWasClicked();
+    // One event-log line for a write request sent.
+    void auditLine(const QString& text);
     void systemMessagePosted(QString message);
 
 public slots:
@@ -96,6 +107,8 @@ public slots:
     void showHideExpandMode(int state);
     void sendCommand();
     void sendTimerCommand();
+    // The audit line of the request just sent, when it is a write.
+    void auditWrite();
     void startSendCommandTimer();
     void stopSendCommandTimer();
     void setFloatDigits(int digits);
@@ -140,6 +153,9 @@ private:
     QProcess* m_process = nullptr;
     QTimer m_repeatTimer;
     VELK21DataPacket m_request;
+    AccessSession* m_session = nullptr;
+    // The last write request that left an audit line.
+    std::optional<VELK21DataPacket> m_auditedRequest;
     std::array<ReplyBox, ReplyBoxes> m_replies;
     bool m_sessionEnded = true;
     bool m_dataEntryValid = true;

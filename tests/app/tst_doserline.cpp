@@ -23,7 +23,9 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <sodium.h>
 
+#include "access/accesssession.h"
 #include "app/mainwindow.h"
 #include "common/steppedline.h"
 #include "line/plantfeed.h"
@@ -31,6 +33,8 @@
 #include "common/modalanswerer.h"
 #include "devices/b358.h"
 #include "devices/velk21device.h"
+#include "storage/accesspasswords.h"
+#include "storage/accessstore.h"
 #include "storage/sqlitedatabase.h"
 #include "storage/weighthistory.h"
 #include "ui/accessbutton.h"
@@ -50,6 +54,8 @@ class DoserLineTest : public QObject
     Q_OBJECT
 
     QTemporaryDir m_home;
+    std::unique_ptr<SqliteDatabase> m_users;
+    std::unique_ptr<AccessStore> m_store;
     std::unique_ptr<MainWindow> m_line;
 
     MainWindow& line() { return *m_line; }
@@ -113,6 +119,28 @@ class DoserLineTest : public QObject
         station().stop();
         QCOMPARE(station().doserCount(), 1);
     }
+    // Logs the window's access session in at level, on a user database of
+    // the test (the window's own is not opened: its login rows would be in
+    // the event log).
+    void loginAs(int level)
+    {
+        AccessSession* session = ui()->accessLevel->session();
+        if (!m_store) {
+            m_users =
+                std::make_unique<SqliteDatabase>(m_home.path() + QStringLiteral("/users.sqlite"));
+            m_store = std::make_unique<AccessStore>(m_users.get());
+            QVERIFY(m_store->prepare());
+            session->setStore(m_store.get());
+        }
+        if (level == AccessLevel::ACCESS_OPERATOR) {
+            session->logout();
+            return;
+        }
+        if (!m_store->hasPassword(AccessLevelTypes(level)))
+            QVERIFY(m_store->setPassword(AccessLevelTypes(level), QStringLiteral("pw")));
+        QCOMPARE(session->login(AccessLevelTypes(level), QStringLiteral("pw")).outcome,
+                 AccessSession::Outcome::Accepted);
+    }
     // The operator's entry in the doser widget of the named command.
     void enter(const QString& command, const QString& data, int doser = 0)
     {
@@ -138,15 +166,25 @@ class DoserLineTest : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        // The passwords of the tests' logins are hashed at the lowest cost.
+        AccessPasswords::setHashCostForTests(crypto_pwhash_OPSLIMIT_MIN,
+                                             crypto_pwhash_MEMLIMIT_MIN);
+    }
     void init()
     {
         QVERIFY(m_home.isValid());
         QDir(m_home.path() + QStringLiteral("/data")).removeRecursively();
         qputenv("LINE_STATION_HOME", m_home.path().toLocal8Bit());
-        AccessButton::setCurrentAccessLevelForTests(AccessLevel::ACCESS_OPERATOR);
         makeLine();
     }
-    void cleanup() { m_line.reset(); }
+    void cleanup()
+    {
+        m_line.reset();
+        m_store.reset();
+        m_users.reset();
+    }
 
     // The window's doser: its panel on the doser page, its poll settings, and
     // the station polling it from the start.
@@ -483,7 +521,7 @@ private slots:
         QFETCH(QString, period);
         QFETCH(QString, productivity);
         line().show();
-        AccessButton::setCurrentAccessLevelForTests(AccessLevelTypes(level));
+        loginAs(level);
         info().throughWeightMode = mode;
         info().isWorking = working;
         info().doseWeight = 2.5;
@@ -529,7 +567,7 @@ private slots:
         QFETCH(bool, lineTab);
         QFETCH(bool, newBatch);
         QFETCH(bool, doseWeight);
-        AccessButton::setCurrentAccessLevelForTests(AccessLevelTypes(level));
+        loginAs(level);
         info().isWorking = working;
         line().showDoserInfo(0);
         QCOMPARE(ui()->showLineTab->isEnabled(), lineTab);
@@ -579,6 +617,8 @@ private slots:
         QFETCH(int, tabAfter);
         QFETCH(QString, log);
         ui()->lineTabWidget->setCurrentIndex(1);
+        // What the access button's announcement of a new level runs.
+        loginAs(level);
         line().userLoggedIn(AccessLevelTypes(level));
         QCOMPARE(ui()->notisLabel->isEnabled(), testWindowButton);
         QCOMPARE(ui()->showDoserTab->isEnabled(), doserTabButton);
@@ -589,50 +629,63 @@ private slots:
 
     // ---- commands
 
+    // Every parameter written from the main page leaves one line: the
+    // parameter, its new value, the value the record held before, and the
+    // access level that wrote it.
     void parameterCommands_data()
     {
         QTest::addColumn<QString>("slot");
         QTest::addColumn<QString>("data");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("log");
+        QTest::addColumn<QString>("old");
         QTest::newRow("dose weight") << "setDoserDoseWeight"
                                      << "2.5"
                                      << "32/0/2.5/1"
-                                     << "дозатор 1: установлена масса дозы 2.5 кг";
+                                     << "дозатор 1: установлена масса дозы 2.5 кг"
+                                     << "1.5 кг";
         QTest::newRow("dose weight, comma") << "setDoserDoseWeight"
                                             << "2,5"
                                             << "32/0/2,5/1"
-                                            << "дозатор 1: установлена масса дозы 2,5 кг";
+                                            << "дозатор 1: установлена масса дозы 2,5 кг"
+                                            << "1.5 кг";
         QTest::newRow("dose fault") << "setDoserDoseFault"
                                     << "0.1"
                                     << "33/0/0.1/1"
-                                    << "дозатор 1: установлена точность 0.1 кг";
+                                    << "дозатор 1: установлена точность 0.1 кг"
+                                    << "0.2 кг";
         QTest::newRow("productivity") << "setDoserProductivity"
                                       << "5"
                                       << "44/0/5/1"
-                                      << "дозатор 1: установлена производительность 5 кг/мин";
+                                      << "дозатор 1: установлена производительность 5 кг/мин"
+                                      << "4.0 кг/мин";
         QTest::newRow("upload period") << "setDoserUploadPeriod"
                                        << "30"
                                        << "88/0/30/2"
-                                       << "дозатор 1: установлен период разгрузки 30 сек";
+                                       << "дозатор 1: установлен период разгрузки 30 сек"
+                                       << "20.00";
         QTest::newRow("upload time") << "setDoserUploadTime"
                                      << "1.5"
                                      << "80/0/1.5/2"
-                                     << "дозатор 1: установлено время разгрузки дозы 1.5 сек";
+                                     << "дозатор 1: установлено время разгрузки дозы 1.5 сек"
+                                     << "1.00";
         QTest::newRow("tempo") << "setDoserDownloadTemp"
                                << "8"
                                << "63/0/8/1"
-                               << "дозатор 1: установлен темп набора дозы 8";
+                               << "дозатор 1: установлен темп набора дозы 8"
+                               << "3";
         QTest::newRow("mode") << "setDoserMode"
                               << "2"
                               << "60/0/2/1"
                               << "дозатор 1: установлен режим работы проходных весов - заданная "
-                                 "производительность";
+                                 "производительность"
+                              << "постоянный период";
         QTest::newRow("control") << "setDoserProductivityControl"
                                  << "0"
                                  << "61/0/0/1"
                                  << "дозатор 1: установлен контроль производительности - без "
-                                    "ошибки подачи";
+                                    "ошибки подачи"
+                                 << "запаздывание на 2 цикла - останов";
     }
     void parameterCommands()
     {
@@ -640,12 +693,23 @@ private slots:
         QFETCH(QString, data);
         QFETCH(QString, entry);
         QFETCH(QString, log);
+        QFETCH(QString, old);
+        loginAs(AccessLevel::ACCESS_TECHNOLOGIST);
         info().weightUnit = 1;
         info().decimalDigits = 1;
+        info().doseWeight = 1.5;
+        info().doseFault = 0.2;
+        info().productivity = 4;
+        info().uploadPeriod = 20;
+        info().uploadTime = 1;
+        info().downloadTemp = 3;
+        info().throughWeightMode = 1;
+        info().productivityControl = 2;
         for (int i = 0; i < 2; ++i)
             enter(slot, data);
-        QCOMPARE(queued(), QStringList{entry});        // queued once
-        QCOMPARE(logTexts(), (QStringList{log, log})); // logged twice
+        const QString line = log + QStringLiteral(" (было: %1; уровень: технолог)").arg(old);
+        QCOMPARE(queued(), QStringList{entry});          // queued once
+        QCOMPARE(logTexts(), (QStringList{line, line})); // logged twice
         QCOMPARE(queue().first().m_pDevice, doser());
     }
 
@@ -745,7 +809,56 @@ private slots:
         queue().clear();
         station().setThroughWeigherAlgorithm(0);
         QCOMPARE(queued(), QStringList{"54/0/3/2"});
-        QCOMPARE(logTexts(), QStringList{"дозатор 1: установлен режим работы - проходные весы"});
+        QCOMPARE(logTexts(), QStringList{"дозатор 1: установлен режим работы - проходные весы "
+                                         "(было: набор веса; уровень: оператор)"});
+    }
+
+    // The dosing method on the main page: below the technologist and while
+    // the doser works it is refused with a message; otherwise it is sent
+    // only after a yes, and logged with the method it replaces.
+    void dosingMethod_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("working");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("sent");
+        const QString question = QStringLiteral("сменить метод дозирования на \"проходные весы\"?");
+        QTest::newRow("technologist, yes") << int(AccessLevel::ACCESS_TECHNOLOGIST) << false
+                                           << int(QMessageBox::YesRole) << question << true;
+        QTest::newRow("technologist, no") << int(AccessLevel::ACCESS_TECHNOLOGIST) << false
+                                          << int(QMessageBox::NoRole) << question << false;
+        QTest::newRow("operator")
+            << int(AccessLevel::ACCESS_OPERATOR) << false << int(QMessageBox::YesRole)
+            << QStringLiteral("метод дозирования может сменить только технолог или наладчик")
+            << false;
+        QTest::newRow("adjuster, doser works")
+            << int(AccessLevel::ACCESS_ADJUSTER) << true << int(QMessageBox::YesRole)
+            << QStringLiteral("метод дозирования нельзя сменить, пока дозатор работает: сначала "
+                              "остановите его")
+            << false;
+    }
+    void dosingMethod()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, working);
+        QFETCH(int, answer);
+        QFETCH(QString, message);
+        QFETCH(bool, sent);
+        loginAs(level);
+        info().isWorking = working;
+        info().algorithm = 1;
+        info().decimalDigits = 2;
+        {
+            ModalAnswerer answerer{QMessageBox::ButtonRole(answer)};
+            ui()->setDoserAlgorithm->click();
+            QCOMPARE(answerer.texts(), QStringList{message});
+        }
+        QCOMPARE(queued(), sent ? QStringList{"54/0/3/2"} : QStringList{});
+        QCOMPARE(logTexts(),
+                 sent ? QStringList{"дозатор 1: установлен режим работы - проходные весы "
+                                    "(было: разгрузка веса; уровень: технолог)"}
+                      : QStringList{});
     }
 
     // The form's widgets reach the slots through their signals.
@@ -759,7 +872,11 @@ private slots:
         emit ui()->uploadDoseTimeLineEdit->textEntered(QStringLiteral("2"), QStringLiteral("21"),
                                                        QStringLiteral("1"));
         ui()->startWork_1->click();
-        ui()->setDoserAlgorithm->click();
+        loginAs(AccessLevel::ACCESS_TECHNOLOGIST);
+        {
+            ModalAnswerer yes(QMessageBox::YesRole); // the method asks first
+            ui()->setDoserAlgorithm->click();
+        }
         QCOMPARE(queued(),
                  (QStringList{"32/0/3.5/1", "60/0/1/1", "80/0/2/2", "45/0//1", "54/0/3/1"}));
     }
@@ -1142,6 +1259,9 @@ private slots:
             if (screen == QLatin1String("login")) {
                 trigger = [access] { access->click(); };
             } else if (screen == QLatin1String("login warning")) {
+                // A level with its password: a wrong one gets the warning.
+                QVERIFY(access->session()->store()->setPassword(AccessLevel::ACCESS_ADJUSTER,
+                                                                QStringLiteral("right")));
                 trigger = [access] {
                     access->click();
                     LoginDialog* login = access->loginDialog();
@@ -1218,7 +1338,7 @@ private slots:
     void longestTextsFit()
     {
         line().show();
-        AccessButton::setCurrentAccessLevelForTests(AccessLevel::ACCESS_ADJUSTER);
+        loginAs(AccessLevel::ACCESS_ADJUSTER);
         info().weightUnit = 1;
         info().decimalDigits = 2;
         info().weight = -9999.99;
@@ -1312,7 +1432,7 @@ private slots:
                                                           : QStringLiteral("работа остановлена"),
                                                 BusAddress(1, 0, 0, 0));
                 }
-                AccessButton::setCurrentAccessLevelForTests(AccessLevelTypes(level));
+                loginAs(level);
                 line().userLoggedIn(AccessLevelTypes(level));
                 ui()->accessLevel->setText(AccessButton::accessLevelName(level));
                 line().showDoserInfo(0);

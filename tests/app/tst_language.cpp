@@ -19,6 +19,7 @@
 #include <QTest>
 #include <memory>
 
+#include "access/accesssession.h"
 #include "app/mainwindow.h"
 #include "common/idlemainwindow.h"
 #include "common/modalanswerer.h"
@@ -375,11 +376,24 @@ private slots:
 
     void adjusterOnlyChangesLanguage()
     {
-        m_line->userLoggedIn(AccessLevel::ACCESS_OPERATOR);
+        AccessSession* session = access()->session();
+        // The login and the window's announcement of the new level.
+        const auto loginAs = [&](AccessLevelTypes level) {
+            if (level == AccessLevel::ACCESS_OPERATOR) {
+                session->logout();
+            } else {
+                if (!session->hasPassword(level))
+                    QVERIFY(session->setPassword(level, QStringLiteral("Pw-1")));
+                QCOMPARE(session->login(level, QStringLiteral("Pw-1")).outcome,
+                         AccessSession::Outcome::Accepted);
+            }
+            m_line->userLoggedIn(level);
+        };
+        loginAs(AccessLevel::ACCESS_OPERATOR);
         QVERIFY(!m_line->form()->languageGroupBox->isEnabled());
-        m_line->userLoggedIn(AccessLevel::ACCESS_TECHNOLOGIST);
+        loginAs(AccessLevel::ACCESS_TECHNOLOGIST);
         QVERIFY(!m_line->form()->languageGroupBox->isEnabled());
-        m_line->userLoggedIn(AccessLevel::ACCESS_ADJUSTER);
+        loginAs(AccessLevel::ACCESS_ADJUSTER);
         QVERIFY(m_line->form()->languageGroupBox->isEnabled());
         // The adjuster's touch on the page switches at once.
         m_line->form()->englishLanguageButton->click();

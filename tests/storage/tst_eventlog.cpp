@@ -42,6 +42,43 @@ private slots:
                                             "TEXT", "0", "log_str", "TEXT", "0"}));
     }
 
+    // The log is an audit trail: no statement can change or delete a row,
+    // also not on a second opening of an older file, and a refused statement
+    // leaves the row as written.
+    void rowsCannotBeChangedOrDeleted_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("delete one") << QStringLiteral("DELETE FROM Log WHERE id = 1");
+        QTest::newRow("delete all") << QStringLiteral("DELETE FROM Log");
+        QTest::newRow("change text") << QStringLiteral("UPDATE Log SET log_str = 'x'");
+        QTest::newRow("change date") << QStringLiteral("UPDATE Log SET date = '2000.01.01'");
+        QTest::newRow("replace row")
+            << QStringLiteral("INSERT OR REPLACE INTO Log (id, date, time, log_str) "
+                              "VALUES (1, 'd', 't', 'x')");
+    }
+    void rowsCannotBeChangedOrDeleted()
+    {
+        QFETCH(QString, sql);
+        const QString data =
+            m_dir.path() + QStringLiteral("/keep/%1/").arg(QTest::currentDataTag());
+        {
+            // A file made before the rows were protected.
+            QVERIFY(QDir().mkpath(data));
+            SqliteDatabase older(data + QString::fromLatin1(EventLog::kFileName));
+            QCOMPARE(older.query(QString::fromLatin1(EventLog::kCreateLogSql)), 0);
+        }
+        bool ok = false;
+        std::unique_ptr<SqliteDatabase> db(EventLog::openDatabase(data, &ok));
+        QVERIFY(ok);
+        QCOMPARE(EventLog::appendRecord(db.get(), QStringLiteral("запись")), QString());
+        QVERIFY(db->query(sql) != 0);
+        QVERIFY2(db->lastError().contains(QStringLiteral("never")), qPrintable(db->lastError()));
+        QCOMPARE(db->query(QStringLiteral("SELECT id, log_str FROM Log")), 0);
+        QCOMPARE(db->values(), (QStringList{"1", "запись"}));
+        // New rows still go in.
+        QCOMPARE(EventLog::appendRecord(db.get(), QStringLiteral("дальше")), QString());
+    }
+
     void rowsInOrderWithOneClockReading()
     {
         bool ok = false;

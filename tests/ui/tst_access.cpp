@@ -1,5 +1,9 @@
 // Access levels, login and password management, driven through the
-// dialogs' own buttons. Modal message boxes are answered by a timer.
+// dialogs' own buttons. Modal message boxes are answered by a timer. The
+// station has no password of its own: the tests give the site's passwords
+// through the site's settings file (access.ini), as a site may, or set them
+// on the first start.
+#include "access/accesssession.h"
 #include "platform/homepaths.h"
 #include "storage/accesspasswords.h"
 #include "storage/sqlitedatabase.h"
@@ -30,9 +34,9 @@
 
 namespace
 {
-// The station's documented defaults.
-const QString kDefaultPassword = QStringLiteral("70482");
-const QString kMasterPassword = QStringLiteral("4093");
+// The site's passwords of these tests (access.ini: default and master).
+const QString kDefaultPassword = QStringLiteral("Site-5150");
+const QString kMasterPassword = QStringLiteral("Master-8086");
 
 QStringList g_messages;
 QtMessageHandler g_previousHandler = nullptr;
@@ -131,7 +135,7 @@ private slots:
     {
         QVERIFY(m_root.isValid());
         QVERIFY(sodium_init() >= 0);
-        // New hashes at the lowest cost; the built-in defaults keep theirs.
+        // New hashes at the lowest cost.
         AccessPasswords::setHashCostForTests(crypto_pwhash_OPSLIMIT_MIN,
                                              crypto_pwhash_MEMLIMIT_MIN);
         g_previousHandler = qInstallMessageHandler(captureMessages);
@@ -143,13 +147,12 @@ private slots:
         m_home = m_root.filePath(QString::number(++m_n));
         qputenv("LINE_STATION_HOME", m_home.toLocal8Bit());
         QVERIFY(HomePaths::ensureDir(HomePaths::dataDir()));
-        LoginDialog::setMasterPasswordEnabled(false);
         m_typed.clear();
         g_messages.clear();
-        // The built-in hashes cost a fifth of a second per check; tests other
-        // than the one of the built-in defaults get the same passwords at the
-        // test cost through the site's settings file.
-        if (qstrcmp(QTest::currentTestFunction(), "newDatabase") != 0) {
+        // The tests of a fresh station have no site passwords; the others
+        // get the site's default and master password.
+        const QByteArray test = QTest::currentTestFunction();
+        if (test != "newDatabase" && test != "firstStartAsksForPasswords") {
             QVERIFY(HomePaths::ensureDir(HomePaths::settingsDir()));
             QSettings file(AccessSettings::filePath(), QSettings::IniFormat);
             file.setValue("passwords/default_hash", AccessPasswords::hash(kDefaultPassword));
@@ -165,55 +168,170 @@ private slots:
             for (const QString& m : std::as_const(g_messages))
                 QVERIFY2(!m.contains(p), qPrintable("a password reached the log: " + m));
         }
-        QVERIFY(!AccessButton::initialised());
+    }
+    static void withoutMasterPassword()
+    {
+        QSettings file(AccessSettings::filePath(), QSettings::IniFormat);
+        file.remove("passwords/master_hash");
     }
 
+    // A new user database on a fresh home: every level's row, no password
+    // at all (nothing above the operator opens), no master password, and no
+    // password in the settings file.
     void newDatabase()
     {
         auto db = openUserDatabase();
         AccessButton button;
         QSignalSpy spy(&button, &AccessButton::userLoggedIn);
         QVERIFY(button.InitDB(db.get()));
-        QVERIFY(AccessButton::initialised());
+        QVERIFY(button.initialised());
         QCOMPARE(button.database(), db.get());
 
-        const QStringList rows = table(*db);
-        QCOMPARE(rows.size(), 6);
-        QCOMPARE(rows.at(0), QStringLiteral("1"));
-        QCOMPARE(rows.at(2), QStringLiteral("2"));
-        QCOMPARE(rows.at(4), QStringLiteral("3"));
-        QCOMPARE(rows.at(5), QString(""));
-        for (int i : {1, 3}) {
-            QVERIFY(AccessPasswords::isHash(rows.at(i)));
-            QVERIFY(AccessPasswords::matches(rows.at(i), kDefaultPassword));
-            QVERIFY(!AccessPasswords::matches(rows.at(i), kMasterPassword));
-        }
+        QCOMPARE(table(*db), (QStringList{"1", "", "2", "", "3", ""}));
         // Started as operator, announced once.
-        QCOMPARE(AccessButton::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
+        QCOMPARE(button.session()->level(), AccessLevel::ACCESS_OPERATOR);
         QCOMPARE(button.text(), QStringLiteral("оператор"));
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy.at(0).at(0).value<AccessLevelTypes>(), AccessLevel::ACCESS_OPERATOR);
-
-        // No password in clear in the database or the settings file.
-        QFile userFile(db->path());
-        QVERIFY(userFile.open(QIODevice::ReadOnly));
-        QVERIFY(!userFile.readAll().contains(kDefaultPassword.toLatin1()));
+        QVERIFY(!button.session()->masterPasswordSet());
         QFile settingsFile(AccessSettings::filePath());
-        QVERIFY(settingsFile.open(QIODevice::ReadOnly));
-        const QByteArray settings = settingsFile.readAll();
-        QVERIFY(settings.contains("default_hash"));
-        QVERIFY(settings.contains("master_hash"));
-        QVERIFY(!settings.contains(kDefaultPassword.toLatin1()));
-        QVERIFY(!settings.contains(kMasterPassword.toLatin1()));
-
-        const AccessSettings loaded = AccessSettings::load();
-        QVERIFY(AccessPasswords::matches(loaded.masterPasswordHash(), kMasterPassword));
-        QVERIFY(!AccessPasswords::matches(loaded.masterPasswordHash(), kDefaultPassword));
+        if (settingsFile.open(QIODevice::ReadOnly))
+            QVERIFY(!settingsFile.readAll().contains("hash"));
 
         // A second InitDB does nothing.
         QVERIFY(button.InitDB(db.get()));
         QCOMPARE(table(*db).size(), 6);
         QCOMPARE(spy.size(), 1);
+    }
+
+    // The first start on site: a level without password asks for one before
+    // anything else; whoever sets it first sets it (then only the adjuster
+    // changes it), it is logged, and it opens the level from then on.
+    void firstStartAsksForPasswords()
+    {
+        auto db = openUserDatabase();
+        AccessButton button;
+        QVERIFY(button.InitDB(db.get()));
+        QSignalSpy lines(&button, &AccessButton::logLine);
+        button.click();
+        LoginDialog* dialog = button.loginDialog();
+        Ui::LoginUserSimpleUI* ui = dialog->form();
+        ui->usersList->setCurrentIndex(indexOfLevel(ui->usersList, 1));
+        QVERIFY(!ui->statusLabel->isHidden());
+        QCOMPARE(ui->statusLabel->text(),
+                 QStringLiteral("пароль не задан: нажмите ✓, чтобы задать его"));
+        {
+            ModalAnswerer answerer;
+            ui->enterButton->click();
+            QVERIFY(answerer.texts.isEmpty());
+        }
+        QVERIFY(!dialog->isVisible());
+        PasswordDialog* editor = button.editDialog();
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->editedLevel(), AccessLevel::ACCESS_ADJUSTER);
+        QCOMPARE(button.session()->level(), AccessLevel::ACCESS_OPERATOR);
+        m_typed << QStringLiteral("Fresh-Adj-1");
+        editor->form()->passwordFirst->setText(QStringLiteral("Fresh-Adj-1"));
+        editor->form()->passwordSecond->setText(QStringLiteral("Fresh-Adj-1"));
+        editor->form()->saveButton->click();
+        QVERIFY(!editor->isVisible());
+        QVERIFY(dialog->isVisible()); // back to the login
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.at(0).at(0).toString(), QStringLiteral("задан пароль уровня наладчик"));
+        const QStringList rows = table(*db);
+        QVERIFY(AccessPasswords::matches(rows.at(1), QStringLiteral("Fresh-Adj-1")));
+        QCOMPARE(rows.at(3), QString("")); // the technologist still has none
+        dialog->hide();
+
+        // Set now: the level asks for its password, and an operator can no
+        // longer replace it through the editor.
+        QCOMPARE(login(button, 1, QStringLiteral("wrong-1")),
+                 QStringList{QStringLiteral("ошибка ввода пароля")});
+        dialog->hide();
+        editor->ShowEditUserDialog(AccessLevel::ACCESS_ADJUSTER);
+        editor->form()->passwordFirst->setText(QStringLiteral("Taken-2"));
+        editor->form()->passwordSecond->setText(QStringLiteral("Taken-2"));
+        m_typed << QStringLiteral("Taken-2");
+        {
+            ModalAnswerer answerer;
+            editor->form()->saveButton->click();
+            QCOMPARE(answerer.texts, QStringList{QStringLiteral(
+                                         "пароль этого уровня может сменить только наладчик")});
+        }
+        editor->form()->closeButton->click();
+        dialog->hide();
+        QVERIFY(login(button, 1, QStringLiteral("Fresh-Adj-1")).isEmpty());
+        QCOMPARE(button.session()->level(), AccessLevel::ACCESS_ADJUSTER);
+    }
+
+    // Five wrong passwords lock the level; the box and the dialog's status
+    // line show the time left, the event log gets every failure and the
+    // lockout, and the right password is refused until the time is up.
+    void lockoutShownWithTimeLeft()
+    {
+        auto db = openUserDatabase();
+        AccessButton button;
+        QVERIFY(button.InitDB(db.get()));
+        qint64 wall = 1'800'000'000'000;
+        qint64 mono = 0;
+        button.session()->setClocks([&wall] { return wall; }, [&mono] { return mono; });
+        QSignalSpy lines(&button, &AccessButton::logLine);
+        QStringList boxes;
+        for (int i = 0; i < AccessSession::kFailuresBeforeLockout; ++i) {
+            wall += AccessSession::kLockoutMs; // past any wait
+            boxes = login(button, 2, QStringLiteral("bad-%1").arg(i));
+            button.loginDialog()->hide();
+        }
+        QCOMPARE(boxes, QStringList{QStringLiteral(
+                            "вход для уровня технолог заблокирован после 5 неудачных попыток, "
+                            "осталось 5:00")});
+        QCOMPARE(lines.size(), AccessSession::kFailuresBeforeLockout + 1);
+        QCOMPARE(lines.last().at(0).toString(),
+                 QStringLiteral("технолог: вход заблокирован на 5 мин после 5 неудачных попыток"));
+        wall += 60 * 1000;
+        QCOMPARE(login(button, 2, kDefaultPassword),
+                 QStringList{QStringLiteral("вход для уровня технолог заблокирован после 5 "
+                                            "неудачных попыток, осталось 4:00")});
+        QCOMPARE(button.loginDialog()->form()->statusLabel->text(),
+                 QStringLiteral("вход заблокирован, осталось 4:00"));
+        QCOMPARE(button.session()->level(), AccessLevel::ACCESS_OPERATOR);
+        button.loginDialog()->hide();
+        wall += 4 * 60 * 1000;
+        QVERIFY(login(button, 2, kDefaultPassword).isEmpty());
+        QCOMPARE(button.session()->level(), AccessLevel::ACCESS_TECHNOLOGIST);
+    }
+
+    // A touch anywhere in the application keeps the level; the site's idle
+    // time without one returns to the operator.
+    void idleReturnAfterNoTouch()
+    {
+        {
+            QSettings station(HomePaths::settingsDir() + "station.ini", QSettings::IniFormat);
+            station.setValue("access/idle_logout_minutes", 2);
+        }
+        auto db = openUserDatabase();
+        AccessButton button;
+        QVERIFY(button.InitDB(db.get()));
+        QCOMPARE(button.session()->idleLogoutMs(), 2 * 60 * 1000);
+        qint64 mono = 0;
+        qint64 wall = 1'800'000'000'000;
+        button.session()->setClocks([&wall] { return wall; }, [&mono] { return mono; });
+        QVERIFY(login(button, 1, kDefaultPassword).isEmpty());
+        QSignalSpy lines(&button, &AccessButton::logLine);
+        QWidget elsewhere;
+        elsewhere.show();
+        mono += 2 * 60 * 1000 - 1;
+        QTest::mouseClick(&elsewhere, Qt::LeftButton);
+        mono += 2 * 60 * 1000 - 1;
+        button.session()->checkIdle();
+        QCOMPARE(button.session()->level(), AccessLevel::ACCESS_ADJUSTER);
+        mono += 1;
+        button.session()->checkIdle();
+        QCOMPARE(button.session()->level(), AccessLevel::ACCESS_OPERATOR);
+        QCOMPARE(button.text(), QStringLiteral("оператор"));
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.at(0).at(0).toString(),
+                 QStringLiteral("нет действий 2 мин: возврат к уровню оператор"));
     }
 
     void levelNames_data()
@@ -236,8 +354,8 @@ private slots:
 
     // Every start begins at the operator level; the operator's password is
     // cleared on every start; a level above the operator found without
-    // password gets the site's default password; clear passwords of an older
-    // station are replaced by their hashes.
+    // password gets the site's own default password (when the site set one);
+    // clear passwords of an older station are replaced by their hashes.
     void startLevel_data()
     {
         QTest::addColumn<QStringList>("rows");
@@ -254,7 +372,7 @@ private slots:
         makeTable(*db, rows);
         AccessButton button;
         QVERIFY(button.InitDB(db.get()));
-        QCOMPARE(AccessButton::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
+        QCOMPARE(button.session()->level(), AccessLevel::ACCESS_OPERATOR);
         QCOMPARE(button.text(), QStringLiteral("оператор"));
         const QStringList after = table(*db);
         QCOMPARE(after.size(), rows.size());
@@ -274,7 +392,27 @@ private slots:
         for (int level : {1, 2})
             QCOMPARE(login(button, level, QString()),
                      QStringList{QStringLiteral("ошибка ввода пароля")});
-        QCOMPARE(AccessButton::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
+        QCOMPARE(button.session()->level(), AccessLevel::ACCESS_OPERATOR);
+    }
+
+    // A user table of an older version that still holds its factory
+    // password keeps working (a site's stored passwords survive the
+    // upgrade), and every start writes a line that asks to change it.
+    void olderFactoryPasswordNoted()
+    {
+        auto db = openUserDatabase();
+        makeTable(*db, {"1",
+                        QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$qXV8BptYDkohS3uvMlELyw$m/"
+                                       "NarL8p5xKI66o456UGRh/5urU8H31ZaJuLptfksiQ"),
+                        "2", AccessPasswords::hash(QStringLiteral("Own-Tech")), "3", ""});
+        AccessButton button;
+        QSignalSpy lines(&button, &AccessButton::logLine);
+        QVERIFY(button.InitDB(db.get()));
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.at(0).at(0).toString(),
+                 QStringLiteral("наладчик: пароль старой версии не менялся, смените его"));
+        m_typed << QStringLiteral("Own-Tech");
+        QVERIFY(login(button, 2, QStringLiteral("Own-Tech")).isEmpty());
     }
 
     void initFails()
@@ -282,7 +420,7 @@ private slots:
         {
             AccessButton button;
             QVERIFY(!button.InitDB(nullptr));
-            QVERIFY(!AccessButton::initialised());
+            QVERIFY(!button.initialised());
         }
         QFile junk(HomePaths::dataDir() + "user.sqlite");
         QVERIFY(junk.open(QIODevice::WriteOnly));
@@ -292,11 +430,10 @@ private slots:
         QVERIFY(db->isOpen()); // SQLite reads the file only at the first statement
         AccessButton button;
         QVERIFY(!button.InitDB(db.get()));
-        QVERIFY(!AccessButton::initialised());
+        QVERIFY(!button.initialised());
         QCOMPARE(button.database(), nullptr);
         QVERIFY(!button.loginDialog());
-        QVERIFY(g_messages.contains(
-            QStringLiteral("\n UserSimple::InitDB db error = file is not a database")));
+        QVERIFY(g_messages.contains(QStringLiteral("user database: file is not a database")));
     }
 
     void loginEntry_data()
@@ -320,28 +457,30 @@ private slots:
         QFETCH(QString, password);
         QFETCH(bool, master);
         QFETCH(bool, accepted);
+        if (!master)
+            withoutMasterPassword();
         auto db = openUserDatabase();
         AccessButton button;
         QVERIFY(button.InitDB(db.get()));
-        AccessButton::setMasterPasswordEnabled(master);
+        QCOMPARE(button.session()->masterPasswordSet(), master);
         // Start from another level than the one logged into.
         if (level != AccessLevel::ACCESS_TECHNOLOGIST)
             QVERIFY(login(button, AccessLevel::ACCESS_TECHNOLOGIST, kDefaultPassword).isEmpty());
-        const AccessLevelTypes before = AccessButton::currentAccessLevel();
+        const AccessLevelTypes before = button.session()->level();
         QSignalSpy spy(&button, &AccessButton::userLoggedIn);
 
         const QStringList boxes = login(button, level, password);
         LoginDialog* dialog = button.loginDialog();
         if (accepted) {
             QVERIFY(boxes.isEmpty());
-            QCOMPARE(int(AccessButton::currentAccessLevel()), level);
+            QCOMPARE(int(button.session()->level()), level);
             QCOMPARE(spy.size(), 1);
             QCOMPARE(int(spy.at(0).at(0).value<AccessLevelTypes>()), level);
             QCOMPARE(button.text(), AccessButton::accessLevelName(level));
             QVERIFY(!dialog->isVisible());
         } else {
             QCOMPARE(boxes, QStringList{QStringLiteral("ошибка ввода пароля")});
-            QCOMPARE(AccessButton::currentAccessLevel(), before);
+            QCOMPARE(button.session()->level(), before);
             QCOMPARE(spy.size(), 0);
             QVERIFY(dialog->isVisible());
             QVERIFY(dialog->form()->password->text().isEmpty());
@@ -372,7 +511,7 @@ private slots:
         ModalAnswerer answerer;
         ui->enterButton->click();
         QVERIFY(answerer.texts.isEmpty());
-        QCOMPARE(AccessButton::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
+        QCOMPARE(button.session()->level(), AccessLevel::ACCESS_OPERATOR);
         QVERIFY(!button.loginDialog()->isVisible());
     }
 
@@ -406,7 +545,7 @@ private slots:
         ModalAnswerer answerer;
         ui->enterButton->click();
         QVERIFY(answerer.texts.isEmpty());
-        QCOMPARE(AccessButton::currentAccessLevel(), AccessLevel::ACCESS_TECHNOLOGIST);
+        QCOMPARE(button.session()->level(), AccessLevel::ACCESS_TECHNOLOGIST);
     }
 
     void manageButtonOnlyForAdjuster_data()
@@ -490,7 +629,7 @@ private slots:
         QCOMPARE(after.at(1), before.at(1));
         QVERIFY(AccessPasswords::isHash(after.at(3)));
         QVERIFY(AccessPasswords::matches(after.at(3), QStringLiteral("24680")));
-        QCOMPARE(AccessButton::currentAccessLevel(), AccessLevel::ACCESS_ADJUSTER);
+        QCOMPARE(button.session()->level(), AccessLevel::ACCESS_ADJUSTER);
         QCOMPARE(loggedIn.size(), 0);
 
         list->form()->closeButton->click();
@@ -502,7 +641,7 @@ private slots:
                  QStringList{QStringLiteral("ошибка ввода пароля")});
         loginDialog->form()->closeButton->click();
         QVERIFY(login(button, 2, QStringLiteral("24680")).isEmpty());
-        QCOMPARE(AccessButton::currentAccessLevel(), AccessLevel::ACCESS_TECHNOLOGIST);
+        QCOMPARE(button.session()->level(), AccessLevel::ACCESS_TECHNOLOGIST);
     }
 
     // Two equal empty passwords are refused for the levels above the
@@ -533,12 +672,12 @@ private slots:
             QCOMPARE(answerer.texts, QStringList{QStringLiteral("пароль не может быть пустым")});
             QVERIFY(editor->isVisible());
             QCOMPARE(table(*db), before);
-            QCOMPARE(AccessButton::currentAccessLevel(), AccessLevel::ACCESS_ADJUSTER);
+            QCOMPARE(button.session()->level(), AccessLevel::ACCESS_ADJUSTER);
             ui->closeButton->click();
         }
         AccessButton next;
         QVERIFY(next.InitDB(db.get()));
-        QCOMPARE(AccessButton::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
+        QCOMPARE(next.session()->level(), AccessLevel::ACCESS_OPERATOR);
         QCOMPARE(next.text(), QStringLiteral("оператор"));
         QCOMPARE(login(next, level, QString()), QStringList{QStringLiteral("ошибка ввода пароля")});
         QVERIFY(login(next, level, kDefaultPassword).isEmpty());
@@ -558,7 +697,7 @@ private slots:
         const bool passwordMatches = AccessPasswords::matches(stored, kDefaultPassword);
         const QStringList withHash = login(button, 1, stored);
         const QStringList withPassword = login(button, 2, kDefaultPassword);
-        const AccessLevelTypes level = AccessButton::currentAccessLevel();
+        const AccessLevelTypes level = button.session()->level();
         AccessPasswords::setUnavailableForTests(false);
         QVERIFY(!hashTextMatches);
         QVERIFY(!passwordMatches);
@@ -592,8 +731,8 @@ private slots:
         QVERIFY(button.manageDialog()->isVisible());
     }
 
-    // Empty passwords in the site's settings never give a level without
-    // password: the built-in default stays and the start is at the operator.
+    // Empty passwords in the site's settings set nothing: the levels stay
+    // without password and ask for one, the start is at the operator.
     void emptySiteSettings()
     {
         QVERIFY(HomePaths::ensureDir(HomePaths::settingsDir()));
@@ -605,11 +744,15 @@ private slots:
         auto db = openUserDatabase();
         AccessButton button;
         QVERIFY(button.InitDB(db.get()));
-        QCOMPARE(AccessButton::currentAccessLevel(), AccessLevel::ACCESS_OPERATOR);
+        QCOMPARE(button.session()->level(), AccessLevel::ACCESS_OPERATOR);
         const QStringList rows = table(*db);
         for (int i : {1, 3})
-            QVERIFY(AccessPasswords::isHash(rows.at(i)));
-        QCOMPARE(login(button, 2, QString()), QStringList{QStringLiteral("ошибка ввода пароля")});
+            QCOMPARE(rows.at(i), QString(""));
+        QVERIFY(login(button, 2, QString()).isEmpty());
+        QVERIFY(button.editDialog()->isVisible());
+        QCOMPARE(button.session()->level(), AccessLevel::ACCESS_OPERATOR);
+        button.editDialog()->form()->closeButton->click();
+        button.loginDialog()->hide();
     }
 
     // A site sets its own passwords in clear in the settings file; the
@@ -625,8 +768,13 @@ private slots:
         m_typed << QStringLiteral("31415") << QStringLiteral("27182");
         auto db = openUserDatabase();
         AccessButton button;
+        QSignalSpy lines(&button, &AccessButton::logLine);
         QVERIFY(button.InitDB(db.get()));
-        AccessButton::setMasterPasswordEnabled(true);
+        // The change of the site's settings is logged, without the passwords.
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0).at(0).toString(),
+                 QStringLiteral("access.ini: задан пароль по умолчанию"));
+        QCOMPARE(lines.at(1).at(0).toString(), QStringLiteral("access.ini: задан мастер-пароль"));
 
         QFile settingsFile(AccessSettings::filePath());
         QVERIFY(settingsFile.open(QIODevice::ReadOnly));
@@ -642,13 +790,12 @@ private slots:
                  QStringList{QStringLiteral("ошибка ввода пароля")});
         button.loginDialog()->form()->closeButton->click();
         QVERIFY(login(button, 2, QStringLiteral("27182")).isEmpty());
-        QCOMPARE(AccessButton::currentAccessLevel(), AccessLevel::ACCESS_TECHNOLOGIST);
+        QCOMPARE(button.session()->level(), AccessLevel::ACCESS_TECHNOLOGIST);
         QVERIFY(login(button, 1, QStringLiteral("31415")).isEmpty());
-        QCOMPARE(AccessButton::currentAccessLevel(), AccessLevel::ACCESS_ADJUSTER);
+        QCOMPARE(button.session()->level(), AccessLevel::ACCESS_ADJUSTER);
     }
 
-    // A damaged master hash switches the master password off rather than
-    // falling back to the well-known default.
+    // A damaged master hash switches the master password off.
     void unreadableMasterHash()
     {
         QVERIFY(HomePaths::ensureDir(HomePaths::settingsDir()));
@@ -662,7 +809,7 @@ private slots:
         auto db = openUserDatabase();
         AccessButton button;
         QVERIFY(button.InitDB(db.get()));
-        AccessButton::setMasterPasswordEnabled(true);
+        QVERIFY(!button.session()->masterPasswordSet());
         QCOMPARE(login(button, 1, kMasterPassword),
                  QStringList{QStringLiteral("ошибка ввода пароля")});
         QCOMPARE(login(button, 1, QString()), QStringList{QStringLiteral("ошибка ввода пароля")});

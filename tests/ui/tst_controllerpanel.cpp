@@ -15,13 +15,21 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <QTemporaryDir>
+
+#include <sodium.h>
+
 #include <cmath>
 #include <memory>
 
+#include "access/accesssession.h"
 #include "bus/serialport.h"
 #include "common/modalanswerer.h"
 #include "devices/b358.h"
 #include "protocol/velk21packet.h"
+#include "storage/accesspasswords.h"
+#include "storage/accessstore.h"
+#include "storage/sqlitedatabase.h"
 #include "ui/controllerpanel.h"
 #include "widgets/commandcombobox.h"
 #include "widgets/commandlineedit.h"
@@ -154,6 +162,9 @@ private slots:
     void notCurrentValuesAreMarked_data();
     void notCurrentValuesAreMarked();
     void workLabelColourComesBackAfterTheMark();
+    void auditLineOfAnEntry();
+    void dosingMethod_data();
+    void dosingMethod();
 
 private:
     std::unique_ptr<ControllerPanel> makePanel(bool needsChecking = false);
@@ -176,10 +187,27 @@ private:
     // The panel's widgets that show the controller's values.
     QList<QWidget*> valueWidgets() const;
 
+    // Logs the session in at level (the operator needs no password).
+    void loginAs(AccessLevelTypes level);
+
     SerialPort port;
     std::unique_ptr<ControllerPanel> panel;
     std::unique_ptr<QSignalSpy> requests;
+    std::unique_ptr<QSignalSpy> audit;
+    // The access session the panel asks: a technologist unless a test
+    // logs in otherwise.
+    QTemporaryDir usersDir;
+    std::unique_ptr<SqliteDatabase> users;
+    std::unique_ptr<AccessStore> store;
+    AccessSession session;
 };
+
+void TestControllerPanel::loginAs(AccessLevelTypes level)
+{
+    if (level != AccessLevel::ACCESS_OPERATOR)
+        QVERIFY(store->setPassword(level, QStringLiteral("pw")));
+    QCOMPARE(session.login(level, QStringLiteral("pw")).outcome, AccessSession::Outcome::Accepted);
+}
 
 void TestControllerPanel::initTestCase()
 {
@@ -187,6 +215,11 @@ void TestControllerPanel::initTestCase()
     font.setPointSize(14); // the station's application font
     QApplication::setFont(font);
     qRegisterMetaType<VELK21DataPacket>("VELK21DataPacket");
+    AccessPasswords::setHashCostForTests(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+    users = std::make_unique<SqliteDatabase>(usersDir.filePath(QStringLiteral("user.sqlite")));
+    store = std::make_unique<AccessStore>(users.get());
+    QVERIFY(store->prepare());
+    session.setStore(store.get());
 }
 
 std::unique_ptr<ControllerPanel> TestControllerPanel::makePanel(bool needsChecking)
@@ -203,10 +236,14 @@ void TestControllerPanel::init()
 {
     panel = makePanel();
     requests = std::make_unique<QSignalSpy>(panel->device(), &VELK21Device::requestSignal);
+    audit = std::make_unique<QSignalSpy>(panel.get(), &ControllerPanel::auditLine);
+    loginAs(AccessLevel::ACCESS_TECHNOLOGIST);
+    panel->setAccessSession(&session);
 }
 
 void TestControllerPanel::cleanup()
 {
+    audit.reset();
     requests.reset();
     panel.reset();
 }
@@ -593,7 +630,15 @@ void TestControllerPanel::everyBoundWidgetWritesItsCommand()
         edit->acceptKeyboardText("1");
         expectOneWrite(edit);
     }
+    // The dosing method asks first: yes.
+    ModalAnswerer yes(QMessageBox::YesRole);
+    int parameters = 0;
+    for (CommandLineEdit* edit : panel->findChildren<CommandLineEdit*>()) {
+        if (!displayOnly.contains(edit->objectName()))
+            ++parameters;
+    }
     for (CommandComboBox* box : panel->findChildren<CommandComboBox*>()) {
+        ++parameters;
         box->comboBoxActivated(1);
         QVERIFY2(Velk21::integerValue(writes().value(0)) == 1u, qPrintable(box->objectName()));
         expectOneWrite(box);
@@ -604,6 +649,83 @@ void TestControllerPanel::everyBoundWidgetWritesItsCommand()
     }
     // 23 fields, 16 option boxes and 3 command buttons are written.
     QCOMPARE(checked, 42);
+    // Every field and option box written leaves one audit line with the
+    // session's level; the command buttons are no parameters.
+    QCOMPARE(audit->size(), parameters);
+    QCOMPARE(parameters, 39);
+    for (const QList<QVariant>& line : std::as_const(*audit))
+        QVERIFY2(line.at(0).toString().startsWith(QStringLiteral("Дозатор: ")) &&
+                     line.at(0).toString().endsWith(QStringLiteral(" (уровень: технолог)")),
+                 qPrintable(line.at(0).toString()));
+    QCOMPARE(yes.texts(), QStringList{QStringLiteral("сменить метод дозирования?")});
+}
+
+// The audit line of an entry names the parameter, the value last read from
+// the controller and the new one.
+void TestControllerPanel::auditLineOfAnEntry()
+{
+    send(Reply{32, 0, 125}); // dose weight, no decimals
+    auto* dose = w<CommandLineEdit>("command2000");
+    QCOMPARE(dose->text(), QStringLiteral("125"));
+    dose->acceptKeyboardText("500");
+    QCOMPARE(writes().size(), 1);
+    QCOMPARE(audit->size(), 1);
+    QCOMPARE(
+        audit->at(0).at(0).toString(),
+        QStringLiteral("Дозатор: %1: 125 -> 500 (уровень: технолог)").arg(dose->description()));
+}
+
+// The dosing method: below the technologist and while the doser works it is
+// refused with a message; otherwise it is written only after a yes. A
+// refusal or a no puts the list back to the controller's method.
+void TestControllerPanel::dosingMethod_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("working");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("written");
+    const QString question = QStringLiteral("сменить метод дозирования?");
+    QTest::newRow("technologist, yes") << int(AccessLevel::ACCESS_TECHNOLOGIST) << false
+                                       << int(QMessageBox::YesRole) << question << true;
+    QTest::newRow("adjuster, yes") << int(AccessLevel::ACCESS_ADJUSTER) << false
+                                   << int(QMessageBox::YesRole) << question << true;
+    QTest::newRow("technologist, no") << int(AccessLevel::ACCESS_TECHNOLOGIST) << false
+                                      << int(QMessageBox::NoRole) << question << false;
+    QTest::newRow("operator") << int(AccessLevel::ACCESS_OPERATOR) << false
+                              << int(QMessageBox::YesRole)
+                              << QStringLiteral(
+                                     "метод дозирования может сменить только технолог или наладчик")
+                              << false;
+    QTest::newRow("doser works")
+        << int(AccessLevel::ACCESS_TECHNOLOGIST) << true << int(QMessageBox::YesRole)
+        << QStringLiteral(
+               "метод дозирования нельзя сменить, пока дозатор работает: сначала остановите его")
+        << false;
+}
+
+void TestControllerPanel::dosingMethod()
+{
+    QFETCH(int, level);
+    QFETCH(bool, working);
+    QFETCH(int, answer);
+    QFETCH(QString, message);
+    QFETCH(bool, written);
+    loginAs(AccessLevelTypes(level));
+    // The controller's method, with the work bit of the status as given.
+    send(Reply{54, 0, 1, quint8(working ? 0x02 : 0x00)});
+    auto* method = w<CommandComboBox>("command3600");
+    QCOMPARE(method->currentIndex(), 1);
+    method->setCurrentIndex(3); // what a touch on the list does
+    ModalAnswerer answerer{QMessageBox::ButtonRole(answer)};
+    method->comboBoxActivated(3);
+    QCOMPARE(answerer.texts(), QStringList{message});
+    QCOMPARE(writes().size(), written ? 1 : 0);
+    QCOMPARE(audit->size(), written ? 1 : 0);
+    if (written)
+        QCOMPARE(Velk21::integerValue(writes().value(0)), 3u);
+    else
+        QCOMPARE(method->currentIndex(), 1);
 }
 
 // A reply's value goes into the widgets bound to its command and nowhere

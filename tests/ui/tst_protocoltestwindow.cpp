@@ -1,19 +1,26 @@
 // The protocol test window on a pseudo-terminal whose other side the test
 // plays: start values, the request on the wire, data block entry, reply
 // boxes, closing, and the port settings brought back after closing.
+#include "access/accesssession.h"
 #include "bus/ptypeer.h"
 #include "bus/serialport.h"
 #include "bus/serialschedule.h"
 #include "bus/velk21link.h"
+#include "storage/accesspasswords.h"
+#include "storage/accessstore.h"
+#include "storage/sqlitedatabase.h"
 #include "ui/protocoltestwindow.h"
 #include "ui_protocoltestwindow.h"
 #include "widgets/commandlineedit.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
+
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QtTest>
+#include <sodium.h>
 
 namespace
 {
@@ -393,6 +400,63 @@ private slots:
         w.show();
         QTest::keyClick(&w, Qt::Key_Escape);
         QCOMPARE(closed.count(), 2);
+    }
+
+    // A write request sent leaves one audit line with the session's level;
+    // a read leaves none, and a repeated write only its first.
+    void writeRequestsAudited_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<bool>("repeat");
+        QTest::newRow("read") << false << false;
+        QTest::newRow("write") << true << false;
+        QTest::newRow("write, repeated") << true << true;
+    }
+    void writeRequestsAudited()
+    {
+        QFETCH(bool, write);
+        QFETCH(bool, repeat);
+        QTemporaryDir dir;
+        SqliteDatabase users(dir.filePath(QStringLiteral("user.sqlite")));
+        AccessStore store(&users);
+        QVERIFY(store.prepare());
+        AccessPasswords::setHashCostForTests(crypto_pwhash_OPSLIMIT_MIN,
+                                             crypto_pwhash_MEMLIMIT_MIN);
+        QVERIFY(store.setPassword(AccessLevel::ACCESS_ADJUSTER, QStringLiteral("pw")));
+        AccessPasswords::restoreDefaultCost();
+        AccessSession session;
+        session.setStore(&store);
+        QCOMPARE(session.login(AccessLevel::ACCESS_ADJUSTER, QStringLiteral("pw")).outcome,
+                 AccessSession::Outcome::Accepted);
+
+        ProtocolTestWindow w(m_port.get());
+        w.setAccessSession(&session);
+        w.show();
+        QSignalSpy audit(&w, &ProtocolTestWindow::auditLine);
+        QSignalSpy replies(w.link(), &VELK21Link::replyPacketReceived);
+        auto* ui = w.form();
+        ui->addresLineEdit_1->setText("1");
+        ui->code->setText("20");
+        ui->index->setText("0");
+        ui->data0->setText("f4");
+        ui->data1->setText("1");
+        ui->wts->setChecked(write);
+        if (repeat) {
+            ui->intervalSpinBox->setValue(20);
+            ui->repeatSendGroupBox->setChecked(true);
+        }
+        ui->sendCommandButton->click();
+        // Nobody answers: every request ends in its no-answer packet.
+        QTRY_VERIFY_WITH_TIMEOUT(replies.count() >= (repeat ? 3 : 1), 5000);
+        if (repeat) {
+            ui->stopPushButton->click();
+            QVERIFY(!w.repeatTimerActive());
+        }
+        QCOMPARE(audit.size(), write ? 1 : 0);
+        if (write)
+            QCOMPARE(audit.at(0).at(0).toString(),
+                     QStringLiteral("тестовое окно, адрес 1.0.0.0: команда 0x20/0: ? -> "
+                                    "f4 01 00 00 (уровень: наладчик)"));
     }
 
     void repeatSendingAndBusyTicks()
