@@ -543,7 +543,6 @@ void MainWindow::showFreshness(int doser, const DoserFreshness& f)
 void MainWindow::userLoggedIn(AccessLevelTypes level)
 {
     const AccessSession* access = ui->accessLevel->session();
-    m_actorLevel->store(int(level));
     ui->timeLabel->setAccessLevel(int(level));
     ui->notisLabel->setEnabled(access->canOpenTestWindow());
     ui->languageGroupBox->setEnabled(access->canChangeLanguage());

@@ -77,6 +77,10 @@ MainWindow::MainWindow(const LineConfig& config, QWidget* parent)
     m_core->call([station = m_station, level = m_actorLevel] {
         station->setActor([level] { return AccessSession::levelRecordName(level->load()); });
     });
+    AccessSession* session = ui->accessLevel->session();
+    m_actorLevel->store(int(session->level()));
+    connect(session, &AccessSession::levelChanged, this,
+            [level = m_actorLevel, session] { level->store(int(session->level())); });
     setWindowTitle(QString());
     setFixedSize(1024, 600);
     ui->lineTabWidget->setCurrentIndex(0);

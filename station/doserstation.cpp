@@ -539,7 +539,7 @@ QString DoserStation::setDoseWeight(int i, const QString& value)
     return queueParameterWithLog(i, 32, value, 0,
                                  DoserTexts::doseWeightText(doserName(i), value, r.weightUnit),
                                  DoserTexts::fixed(r.doseWeight, r.decimalDigits) + u' ' +
-                                     DoserTexts::unitName(r.weightUnit));
+                                     DoserTexts::unitRecordName(r.weightUnit));
 }
 
 QString DoserStation::setDoseFault(int i, const QString& value)
@@ -550,7 +550,7 @@ QString DoserStation::setDoseFault(int i, const QString& value)
     return queueParameterWithLog(i, 33, value, 0,
                                  DoserTexts::doseFaultText(doserName(i), value, r.weightUnit),
                                  DoserTexts::fixed(r.doseFault, r.decimalDigits) + u' ' +
-                                     DoserTexts::unitName(r.weightUnit));
+                                     DoserTexts::unitRecordName(r.weightUnit));
 }
 
 QString DoserStation::setProductivity(int i, const QString& value)
@@ -561,7 +561,7 @@ QString DoserStation::setProductivity(int i, const QString& value)
     return queueParameterWithLog(i, 44, value, 0,
                                  DoserTexts::productivityText(doserName(i), value, r.weightUnit),
                                  DoserTexts::fixed(r.productivity, r.decimalDigits) + u' ' +
-                                     DoserTexts::unitName(r.weightUnit) + QStringLiteral("/мин"));
+                                     DoserTexts::unitRecordName(r.weightUnit) + QStringLiteral("/мин"));
 }
 
 QString DoserStation::setUploadPeriod(int i, const QString& value)
@@ -593,7 +593,7 @@ QString DoserStation::setThroughWeightMode(int i, const QString& itemIndex)
     if (!validIndex(i))
         return QString();
     return queueParameterWithLog(i, 60, itemIndex, 0, DoserTexts::modeText(doserName(i), itemIndex),
-                                 DoserTexts::modeName(m_records.at(i).throughWeightMode));
+                                 DoserTexts::modeRecordName(m_records.at(i).throughWeightMode));
 }
 
 QString DoserStation::setProductivityControl(int i, const QString& itemIndex)
@@ -602,7 +602,7 @@ QString DoserStation::setProductivityControl(int i, const QString& itemIndex)
         return QString();
     return queueParameterWithLog(i, 61, itemIndex, 0,
                                  DoserTexts::controlText(doserName(i), itemIndex),
-                                 DoserTexts::controlName(m_records.at(i).productivityControl));
+                                 DoserTexts::controlRecordName(m_records.at(i).productivityControl));
 }
 
 void DoserStation::startWork(int i)
@@ -626,6 +626,6 @@ void DoserStation::setThroughWeigherAlgorithm(int i)
         return;
     queueWrite(i, 54, QStringLiteral("3"), 0);
     addLogRecord(DoserTexts::algorithmText(doserName(i)) +
-                 EventLog::auditSuffix(DoserTexts::algorithmName(m_records.at(i).algorithm),
+                 EventLog::auditSuffix(DoserTexts::algorithmRecordName(m_records.at(i).algorithm),
                                        m_actor ? m_actor() : QString()));
 }

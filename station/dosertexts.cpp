@@ -45,13 +45,31 @@ QString unitName(int weightUnit)
     return fromTable(unitTable, weightUnit);
 }
 
+static const char* const algorithmTable[] = {QT_TRANSLATE_NOOP("DoserTexts", "набор веса"),
+                                             QT_TRANSLATE_NOOP("DoserTexts", "разгрузка веса"),
+                                             QT_TRANSLATE_NOOP("DoserTexts", "расход в минуту"),
+                                             QT_TRANSLATE_NOOP("DoserTexts", "проходные весы")};
+
 QString algorithmName(int algorithm)
 {
-    static const char* const t[] = {QT_TRANSLATE_NOOP("DoserTexts", "набор веса"),
-                                    QT_TRANSLATE_NOOP("DoserTexts", "разгрузка веса"),
-                                    QT_TRANSLATE_NOOP("DoserTexts", "расход в минуту"),
-                                    QT_TRANSLATE_NOOP("DoserTexts", "проходные весы")};
-    return fromTable(t, algorithm);
+    return fromTable(algorithmTable, algorithm);
+}
+
+QString unitRecordName(int weightUnit)
+{
+    return recordsFromTable(unitTable, weightUnit);
+}
+QString algorithmRecordName(int algorithm)
+{
+    return recordsFromTable(algorithmTable, algorithm);
+}
+QString modeRecordName(int throughWeightMode)
+{
+    return recordsFromTable(modeTable, throughWeightMode);
+}
+QString controlRecordName(int productivityControl)
+{
+    return recordsFromTable(controlTable, productivityControl);
 }
 
 QString modeName(int throughWeightMode)

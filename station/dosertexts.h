@@ -49,6 +49,12 @@ QString algorithmText(const QString& device);
 // The controller's text of error code in the records' language (the B358's
 // table; "Ошибка номер N" for a code outside it).
 QString errorRecordText(qint32 code);
+// unitName, algorithmName, modeName and controlName in the records' language
+// (the old values of the audit lines).
+QString unitRecordName(int weightUnit);
+QString algorithmRecordName(int algorithm);
+QString modeRecordName(int throughWeightMode);
+QString controlRecordName(int productivityControl);
 QString stopQuestionText(); // "выполнить останов/сброс ошибки?"
 
 // Browser line: " (hh:mm:ss) " + device + ": " + text.

@@ -1,12 +1,11 @@
 #include "storage/eventlog.h"
 
 #include "platform/homepaths.h"
+#include "platform/recordslanguage.h"
 #include "storage/databaseidentity.h"
 #include "storage/sqlitedatabase.h"
 
 #include <QCoreApplication>
-
-#include "platform/recordslanguage.h"
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcEventLog, "line.eventlog")
@@ -150,15 +149,15 @@ QString loginText(const QString& levelName)
 QString auditSuffix(const QString& oldValue, const QString& levelName)
 {
     if (levelName.isEmpty())
-        return QCoreApplication::translate("EventLog", " (было: %1)").arg(oldValue);
-    return QCoreApplication::translate("EventLog", " (было: %1; уровень: %2)")
+        return RecordsLanguage::translate("EventLog", " (было: %1)").arg(oldValue);
+    return RecordsLanguage::translate("EventLog", " (было: %1; уровень: %2)")
         .arg(oldValue, levelName);
 }
 QString parameterChangeText(const QString& device, const QString& parameter,
                             const QString& oldValue, const QString& newValue,
                             const QString& levelName)
 {
-    return QCoreApplication::translate("EventLog", "%1: %2: %3 -> %4 (уровень: %5)")
+    return RecordsLanguage::translate("EventLog", "%1: %2: %3 -> %4 (уровень: %5)")
         .arg(device, parameter, oldValue.isEmpty() ? QStringLiteral("?") : oldValue, newValue,
              levelName);
 }

@@ -23,24 +23,6 @@ AccessButton::AccessButton(QWidget* parent)
     connect(m_session, &AccessSession::logLine, this, &AccessButton::logLine);
 }
 
-QString AccessButton::accessLevelRecordName(int level)
-{
-    switch (level) {
-    case AccessLevel::ACCESS_ADJUSTER:
-        return RecordsLanguage::translate("AccessButton",
-                                          "наладчик");
-    case AccessLevel::ACCESS_TECHNOLOGIST:
-        return RecordsLanguage::translate("AccessButton",
-                                          "технолог");
-    case AccessLevel::ACCESS_OPERATOR:
-        return RecordsLanguage::translate("AccessButton",
-                                          "оператор");
-    default:
-        return RecordsLanguage::translate(
-            "AccessButton", "ошибка авторизации");
-    }
-}
-
 AccessButton::~AccessButton()
 {
     if (m_login)

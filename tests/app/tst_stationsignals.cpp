@@ -42,6 +42,7 @@ class TstStationSignals : public QObject
         QStringList logRows;         // log_str of every Log row, in order
         QByteArrayList statusValues; // the station's status messages, in order
         QString brokerLog;
+        QString clientId; // the station's MQTT client id (plant-client-id)
     };
 
     // Starts the station, waits for its "online", sends signalNumber and
@@ -83,13 +84,14 @@ class TstStationSignals : public QObject
         QVERIFY(process.waitForStarted());
         auto statuses = [&sub] {
             QByteArrayList out;
+            // The status payload's state ("online", "offline").
             for (const PlantFixture::Message& m : sub.on("/status"))
-                out << m.payload;
+                out << m.json().value(QStringLiteral("state")).toString().toUtf8();
             return out;
         };
         const bool online = QTest::qWaitFor(
             [&] {
-                return statuses().contains("\"online\"") || process.state() == QProcess::NotRunning;
+                return statuses().contains("online") || process.state() == QProcess::NotRunning;
             },
             kOnlineTimeoutMs);
         if (!online || process.state() == QProcess::NotRunning) {
@@ -109,7 +111,7 @@ class TstStationSignals : public QObject
         run->stderrLines = QString::fromLocal8Bit(process.readAllStandardError())
                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         // The retained "offline" may need a moment to be relayed.
-        (void)QTest::qWaitFor([&] { return statuses().endsWith("\"offline\""); }, kStopTimeoutMs);
+        (void)QTest::qWaitFor([&] { return statuses().endsWith("offline"); }, kStopTimeoutMs);
         run->statusValues = statuses();
         SqliteDatabase log(home + "/data/" + EventLog::kFileName);
         QCOMPARE(log.query("SELECT log_str FROM Log ORDER BY id"), 0);
@@ -118,6 +120,10 @@ class TstStationSignals : public QObject
         QFile brokerLog(dir.filePath("broker/broker.log"));
         QVERIFY(brokerLog.open(QIODevice::ReadOnly));
         run->brokerLog = QString::fromUtf8(brokerLog.readAll());
+        // The installation's own client id, kept in the settings folder.
+        QFile clientId(home + "/settings/plant-client-id");
+        if (clientId.open(QIODevice::ReadOnly))
+            run->clientId = QString::fromUtf8(clientId.readAll()).trimmed();
     }
 
     static QStringList linesOfType(const QStringList& lines, const QString& type)
@@ -152,10 +158,11 @@ private slots:
         // The station's own "offline", then an MQTT DISCONNECT: the broker
         // did not have to give the last will.
         QVERIFY2(!run.statusValues.isEmpty(), "no status at all");
-        QCOMPARE(run.statusValues.last(), QByteArray("\"offline\""));
-        QVERIFY2(run.brokerLog.contains("Client line-station-line1 disconnected."),
+        QCOMPARE(run.statusValues.last(), QByteArray("offline"));
+        QVERIFY2(!run.clientId.isEmpty(), "no client id kept");
+        QVERIFY2(run.brokerLog.contains("Client " + run.clientId + " disconnected."),
                  qPrintable(run.brokerLog));
-        QVERIFY2(!run.brokerLog.contains("Client line-station-line1 closed its connection"),
+        QVERIFY2(!run.brokerLog.contains("Client " + run.clientId + " closed its connection"),
                  qPrintable(run.brokerLog));
         // Quiet by default: no debug line from start to stop.
         QCOMPARE(linesOfType(run.stderrLines, "debug"), QStringList());

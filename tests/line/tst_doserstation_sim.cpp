@@ -73,23 +73,29 @@ private:
     }
     double periodSum(int batchId)
     {
-        return query(m_history.get(),
+        return query(m_line->historyDb(),
                      QStringLiteral("SELECT TOTAL(uploaded_weight) FROM Task WHERE batch_id = %1")
                          .arg(batchId))
             .value(0)
             .toDouble();
     }
-    // A new station core and device on the open port, as at a start.
+    // A new line as at a start: the port, the databases and the doser (not
+    // polling yet), on the test's thread: the test reads the records and
+    // spies directly.
     void startStation()
     {
-        m_station = std::make_unique<DoserStation>();
-        m_station->setDatabases(m_history.get(), m_eventLog.get());
-        m_doser = std::make_unique<B358>(&m_port, 1, 0, 0, 0, false, true, true);
-        m_doser->setNoAnswerLimit(NoAnswerLimit);
-        m_doser->setFastPollInterval(PollIntervalMs);
-        m_doser->setCheckPollInterval(PollIntervalMs);
-        m_doser->setDeviceName(QStringLiteral("дозатор 1"));
-        QCOMPARE(m_station->addDoser(m_doser.get()), 0);
+        LineConfig config = LineConfig::site();
+        config.portName = m_sim.path;
+        config.plantFeed = false;
+        config.ownThread = false;
+        m_line = std::make_unique<LineCore>(config);
+        QVERIFY(m_line->openPort());
+        QVERIFY(m_line->openHistory());
+        QVERIFY(m_line->openEventLog());
+        m_line->createDosers();
+        m_station = m_line->station();
+        QCOMPARE(m_line->dosers().size(), 1);
+        m_doser = m_line->dosers().first();
     }
 
     QTemporaryDir m_home;
@@ -120,16 +126,7 @@ void TestDoserStationSim::initTestCase()
                           "set 80 0 0.2", "set 61 0 0"})
         QVERIFY2(sim(QString::fromLatin1(c)).startsWith(QLatin1String("ok")), c);
 
-    LineConfig config = LineConfig::site();
-    config.portName = m_sim.path;
-    config.plantFeed = false;
-    // On the test's thread: the test reads the records and spies directly.
-    config.ownThread = false;
-    m_line = std::make_unique<LineCore>(config);
-    QVERIFY(m_line->openPort());
-    QVERIFY(m_line->openHistory());
-    QVERIFY(m_line->openEventLog());
-    m_station = m_line->station();
+    startStation();
 }
 
 void TestDoserStationSim::cleanupTestCase()
@@ -139,9 +136,6 @@ void TestDoserStationSim::cleanupTestCase()
 
 void TestDoserStationSim::pollsDosesAndSurvivesAnOutage()
 {
-    m_line->createDosers();
-    QCOMPARE(m_line->dosers().size(), 1);
-    m_doser = m_line->dosers().first();
     QCOMPARE(m_station->doser(0), m_doser);
     QCOMPARE(m_doser->getDeviceName(), QStringLiteral("дозатор 1"));
     QCOMPARE(m_doser->noAnswerLimit(), LineConfig::kDoserNoAnswerLimit);
@@ -307,25 +301,20 @@ void TestDoserStationSim::restartAfterCounterResetKeepsEveryKilogram()
     doses(2);
 
     // killed while the doser works; it goes on dosing meanwhile
-    m_station->stop();
-    m_station.reset();
-    m_doser.reset();
-    m_history.reset();
-    m_eventLog.reset();
+    // (No pass is booked at the end: as after a kill.)
+    m_line->stopPolling();
+    m_line.reset();
+    m_station = nullptr;
+    m_doser = nullptr;
     const int downFrom = simDoses();
     QTRY_VERIFY_WITH_TIMEOUT(simDoses() >= downFrom + 3, DoseTimeoutMs);
 
     // started again into a silent controller, which answers after a while
     QVERIFY(sim(QStringLiteral("fault silence")).startsWith(QLatin1String("ok")));
-    bool ok = false;
-    m_history.reset(WeightHistory::openDatabase(m_home.path() + "/data/", &ok));
-    QVERIFY(ok);
-    m_eventLog.reset(EventLog::openDatabase(m_home.path() + "/data/", &ok));
-    QVERIFY(ok);
     startStation();
-    QSignalSpy requests(m_doser.get(), &VELK21Device::requestSignal);
-    m_station->start();
-    QTRY_VERIFY_WITH_TIMEOUT(requests.count() >= 3 * NoAnswerLimit, ConnectTimeoutMs);
+    QSignalSpy requests(m_doser, &VELK21Device::requestSignal);
+    m_line->startPolling();
+    QTRY_VERIFY_WITH_TIMEOUT(requests.count() >= 3 * LineConfig::kDoserNoAnswerLimit, ConnectTimeoutMs);
     QVERIFY(m_doser->needsChecking());
     QVERIFY(sim(QStringLiteral("fault none")).startsWith(QLatin1String("ok")));
     QTRY_VERIFY_WITH_TIMEOUT(!m_doser->needsChecking() && info().counterRead, ConnectTimeoutMs);

@@ -38,29 +38,31 @@ private slots:
         QTest::addColumn<Language>("records");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("ru") << Language::Russian
-                            << QStringList{"дозатор 1: установлена масса дозы 12.5 кг",
+                            << QStringList{"дозатор 1: установлена масса дозы 12.5 кг (было: 0 кг)",
                                            "дозатор 1: установлен режим работы проходных весов - "
-                                           "заданная производительность",
+                                           "заданная производительность (было: режим измерения)",
                                            "дозатор 1: Нет питания в силовых цепях (код = 0x3)",
                                            "дозатор 1: работа",
                                            "дозатор 1: останов",
                                            "наладчик вошел в систему",
                                            "дозатор 1"};
-        QTest::newRow("en") << Language::English
-                            << QStringList{"doser 1: dose weight set to 12.5 kg",
-                                           "doser 1: through-weigher mode set to set productivity",
-                                           "doser 1: No power in the power circuits (code = 0x3)",
-                                           "doser 1: running",
-                                           "doser 1: stopped",
-                                           "adjuster logged in",
-                                           "doser 1"};
+        QTest::newRow("en")
+            << Language::English
+            << QStringList{"doser 1: dose weight set to 12.5 kg (was: 0 kg)",
+                           "doser 1: through-weigher mode set to set productivity (was: measuring)",
+                           "doser 1: No power in the power circuits (code = 0x3)",
+                           "doser 1: running",
+                           "doser 1: stopped",
+                           "adjuster logged in",
+                           "doser 1"};
     }
     void storedTextsFollowTheRecordsLanguageOnly()
     {
         QFETCH(Language, records);
         QFETCH(QStringList, expected);
         QVERIFY(RecordsLanguage::apply(records));
-        const QString data = m_dir.path() + QStringLiteral("/%1/data/").arg(UiLanguage::code(records));
+        const QString data =
+            m_dir.path() + QStringLiteral("/%1/data/").arg(UiLanguage::code(records));
         bool ok = false;
         std::unique_ptr<SqliteDatabase> log(EventLog::openDatabase(data, &ok));
         QVERIFY(ok);
@@ -88,8 +90,8 @@ private slots:
             emit doser.errorReported(3, doser.errorTexts().value(3), BusAddress(1, 0, 0, 0));
             emit doser.workingChanged(true, BusAddress(1, 0, 0, 0));
             emit doser.workingChanged(false, BusAddress(1, 0, 0, 0));
-            station.addLogRecord(EventLog::loginText(RecordsLanguage::translate(
-                "AccessButton", "наладчик")));
+            station.addLogRecord(
+                EventLog::loginText(RecordsLanguage::translate("AccessButton", "наладчик")));
             // a period and a dose of this doser under its stored name
             WeightHistory::HistoryRecord r;
             r.doserId = QStringLiteral("1000");
@@ -101,8 +103,8 @@ private slots:
             r.totalWeightCounter = 0;
             WeightHistory::historyStep(r, true, station.doserName(0), history.get());
             r.totalWeightCounter = 25;
-            QVERIFY(WeightHistory::historyStep(r, true, station.doserName(0), history.get())
-                        .wroteTask);
+            QVERIFY(
+                WeightHistory::historyStep(r, true, station.doserName(0), history.get()).wroteTask);
         }
         QCOMPARE(station.pendingLogRows(), 0);
         QCOMPARE(log->query(QStringLiteral("SELECT log_str FROM Log ORDER BY id")), 0);

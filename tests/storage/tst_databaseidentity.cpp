@@ -68,6 +68,9 @@ private slots:
         // Ids are not used again after the newest rows were removed.
         for (int i = 0; i < 3; ++i)
             QCOMPARE(db->query(QString::fromLatin1(k.insert)), 0);
+        // The station never deletes a Log row (a trigger refuses it); a hand
+        // edit of the file can, after dropping the trigger.
+        QCOMPARE(db->query(QStringLiteral("DROP TRIGGER IF EXISTS Log_keep_rows")), 0);
         QCOMPARE(db->query(QStringLiteral("DELETE FROM %1 WHERE id >= 2").arg(k.table)), 0);
         QCOMPARE(db->query(QString::fromLatin1(k.insert) +
                            QStringLiteral("; SELECT last_insert_rowid()")),
