@@ -1,11 +1,12 @@
 #include "plant/plantpublisher.h"
 
 #include "plant/plantclientid.h"
-#include "plant/plantrejectedstore.h"
+#include "storage/plantrejectedstore.h"
 #include "plant/plantseqstore.h"
 #include "platform/homepaths.h"
 #include "storage/databaseidentity.h"
 #include "storage/eventlog.h"
+#include "storage/plantrows.h"
 #include "storage/weighthistory.h"
 
 #include <QCoreApplication>
@@ -27,12 +28,8 @@
 #include <mosquitto.h>
 #include <mutex>
 #include <set>
-#include <sqlite3.h>
 #include <unordered_map>
 #include <vector>
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 Q_LOGGING_CATEGORY(lcPlant, "line.plant")
 
@@ -56,8 +53,6 @@ constexpr int kKeepAliveS = 10;
 constexpr int kSaveIntervalMs = 500;
 // At stop: longest wait for the broker to take "offline".
 constexpr int kStopFlushMs = 1000;
-// Longest wait of a database read for the station's write lock.
-constexpr int kDbBusyTimeoutMs = 200;
 // Batch rows looked at per pass for closed periods.
 constexpr int kPeriodScanRows = 1000;
 // After a drop with records in flight, this many records go one at a time
@@ -146,137 +141,6 @@ QJsonValue storedTs(const QString& date, const QString& time)
     lastTs = ts;
     return ts;
 }
-
-// One read-only connection to a database file of the station; opened when
-// first needed, again after a failure, and again when the file was replaced
-// by another one. Worker thread only.
-class ReadOnlyDb
-{
-public:
-    struct Cell {
-        QString text;
-        bool isNull;
-    };
-    using Row = std::vector<Cell>;
-
-    explicit ReadOnlyDb(const QString& path) : m_path(path) {}
-    ~ReadOnlyDb() { close(); }
-
-    // Runs sql (one statement, its integer parameters in args); rows in out.
-    bool select(const char* sql, std::initializer_list<qint64> args, std::vector<Row>* out)
-    {
-        out->clear();
-        if (!m_db && !open())
-            return false;
-        sqlite3_stmt*& st = m_statements[sql];
-        if (!st && sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK) {
-            failed("prepare");
-            return false;
-        }
-        int i = 1;
-        for (const qint64 a : args)
-            sqlite3_bind_int64(st, i++, a);
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            Row row;
-            const int n = sqlite3_column_count(st);
-            row.reserve(n);
-            for (int c = 0; c < n; ++c) {
-                const bool isNull = sqlite3_column_type(st, c) == SQLITE_NULL;
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-                row.push_back({QString::fromUtf8(text, sqlite3_column_bytes(st, c)), isNull});
-            }
-            out->push_back(std::move(row));
-        }
-        // Reset at once: a statement left open would hold the read lock.
-        sqlite3_reset(st);
-        if (rc != SQLITE_DONE) {
-            out->clear();
-            failed("step");
-            return false;
-        }
-        return true;
-    }
-    // The database's identity; empty when it has none (made by an older
-    // station) or cannot be read.
-    QString identity()
-    {
-        std::vector<Row> rows;
-        if (!select("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='DbIdentity'",
-                    {}, &rows) ||
-            rows.empty() || rows[0][0].text != QLatin1String("1"))
-            return {};
-        if (!select(DatabaseIdentity::kSelectSql, {}, &rows) || rows.empty())
-            return {};
-        return rows[0][0].text;
-    }
-    // Closes the connection when the file on disk is no longer the one it
-    // reads (replaced by a copy); the next select opens the new file.
-    void closeIfReplaced()
-    {
-#ifdef Q_OS_UNIX
-        // (On Windows an open database file cannot be replaced.)
-        if (!m_db)
-            return;
-        struct stat st {
-        };
-        if (::stat(QFile::encodeName(m_path).constData(), &st) != 0 || st.st_ino != m_inode ||
-            st.st_dev != m_device) {
-            qCInfo(lcPlant) << m_path << "was replaced; opened again";
-            close();
-        }
-#endif
-    }
-    bool exists() const
-    {
-        return m_db || QFile::exists(m_path);
-    }
-
-private:
-    bool open()
-    {
-        if (!QFile::exists(m_path))
-            return false;
-        if (sqlite3_open_v2(m_path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) !=
-            SQLITE_OK) {
-            failed("open");
-            return false;
-        }
-        sqlite3_busy_timeout(m_db, kDbBusyTimeoutMs);
-#ifdef Q_OS_UNIX
-        struct stat st {
-        };
-        if (::stat(QFile::encodeName(m_path).constData(), &st) == 0) {
-            m_inode = st.st_ino;
-            m_device = st.st_dev;
-        }
-#endif
-        return true;
-    }
-    void failed(const char* what)
-    {
-        qCWarning(lcPlant) << "reading" << m_path << what
-                           << "failed:" << (m_db ? sqlite3_errmsg(m_db) : "no connection");
-        close();
-    }
-    void close()
-    {
-        for (auto& [sql, st] : m_statements)
-            sqlite3_finalize(st);
-        m_statements.clear();
-        if (m_db)
-            sqlite3_close(m_db);
-        m_db = nullptr;
-    }
-
-    QString m_path;
-    sqlite3* m_db = nullptr;
-    std::map<const char*, sqlite3_stmt*> m_statements;
-#ifdef Q_OS_UNIX
-    ino_t m_inode = 0;
-    dev_t m_device = 0;
-#endif
-};
 
 } // namespace
 
@@ -411,8 +275,9 @@ private:
     void fillCloses();
     void updateClosePrefix();
     void checkDatabases();
-    void checkDatabase(ReadOnlyDb& db, const char* fileName,
-                       std::initializer_list<std::pair<const char*, std::vector<StreamId>>> tables);
+    void checkDatabase(
+        PlantRowReader& db, const char* fileName,
+        std::initializer_list<std::pair<PlantRowReader::Table, std::vector<StreamId>>> tables);
     void restartStreams(const std::vector<StreamId>& streams);
     void publishStates(SteadyClock::time_point now);
     void publishState(const QString& doser, const PlantDoserState& s);
@@ -423,8 +288,8 @@ private:
     PlantPublisher* const m_owner;
     const QString m_seqPath;
     const QString m_settingsDir;
-    ReadOnlyDb m_data;
-    ReadOnlyDb m_log;
+    PlantRowReader m_data;
+    PlantRowReader m_log;
     PlantRejectedStore m_rejectedStore;
     const QString m_dataDir;
     const QByteArray m_root;
@@ -928,23 +793,23 @@ void PlantLink::fillDoses()
 {
     Stream& s = m_streams[kDoses];
     const int n = room(kDoses);
-    std::vector<ReadOnlyDb::Row> rows;
-    if (!m_data.select("SELECT id, batch_id, doser_id, doser_name, date, time, uploaded_weight "
-                       "FROM Task WHERE id > ? ORDER BY id LIMIT ?",
-                       {s.sent, n}, &rows))
+    std::vector<PlantRowReader::Row> rows;
+    if (!m_data.doses(s.sent, n, &rows))
         return;
     s.more = int(rows.size()) == n;
+    using R = PlantRowReader;
     for (const auto& r : rows) {
-        const qint64 seq = r[0].text.toLongLong();
+        const qint64 seq = r[R::kDoseId].text.toLongLong();
         QJsonObject o{{"seq", double(seq)},
-                      {"period", number(r[1].text, r[1].isNull)},
-                      {"date", r[4].text},
-                      {"time", r[5].text},
-                      {"ts", storedTs(r[4].text, r[5].text)},
-                      {"weight_kg", number(r[6].text, r[6].isNull)},
-                      {"doser_id", r[2].text},
-                      {"doser_name", r[3].text}};
-        publishRecord(kDoses, seq, m_root + "doser/" + topicLevel(r[2].text) + "/dose", o);
+                      {"period", number(r[R::kDoseBatchId].text, r[R::kDoseBatchId].isNull)},
+                      {"date", r[R::kDoseDate].text},
+                      {"time", r[R::kDoseTime].text},
+                      {"ts", storedTs(r[R::kDoseDate].text, r[R::kDoseTime].text)},
+                      {"weight_kg", number(r[R::kDoseWeight].text, r[R::kDoseWeight].isNull)},
+                      {"doser_id", r[R::kDoseDoserId].text},
+                      {"doser_name", r[R::kDoseDoserName].text}};
+        publishRecord(kDoses, seq,
+                      m_root + "doser/" + topicLevel(r[R::kDoseDoserId].text) + "/dose", o);
         if (m_dropRequested)
             return;
     }
@@ -954,18 +819,18 @@ void PlantLink::fillEvents()
 {
     Stream& s = m_streams[kEvents];
     const int n = room(kEvents);
-    std::vector<ReadOnlyDb::Row> rows;
-    if (!m_log.select("SELECT id, date, time, log_str FROM Log WHERE id > ? ORDER BY id LIMIT ?",
-                      {s.sent, n}, &rows))
+    std::vector<PlantRowReader::Row> rows;
+    if (!m_log.events(s.sent, n, &rows))
         return;
     s.more = int(rows.size()) == n;
+    using R = PlantRowReader;
     for (const auto& r : rows) {
-        const qint64 seq = r[0].text.toLongLong();
+        const qint64 seq = r[R::kEventId].text.toLongLong();
         QJsonObject o{{"seq", double(seq)},
-                      {"date", r[1].text},
-                      {"time", r[2].text},
-                      {"ts", storedTs(r[1].text, r[2].text)},
-                      {"text", r[3].text}};
+                      {"date", r[R::kEventDate].text},
+                      {"time", r[R::kEventTime].text},
+                      {"ts", storedTs(r[R::kEventDate].text, r[R::kEventTime].text)},
+                      {"text", r[R::kEventText].text}};
         publishRecord(kEvents, seq, m_root + "event", o);
         if (m_dropRequested)
             return;
@@ -976,52 +841,48 @@ namespace
 {
 // The Batch columns as a period message: begin fields, and with close the
 // end fields too.
-QJsonObject periodMessage(const ReadOnlyDb::Row& r, bool close)
+QJsonObject periodMessage(const PlantRowReader::Row& r, bool close)
 {
-    QJsonObject o{{"seq", double(r[0].text.toLongLong())},
+    using R = PlantRowReader;
+    auto num = [&r](int c) { return number(r[c].text, r[c].isNull); };
+    QJsonObject o{{"seq", double(r[R::kPeriodId].text.toLongLong())},
                   {"kind", close ? "close" : "open"},
-                  {"doser_id", r[1].text},
-                  {"doser_name", r[2].text},
-                  {"date_begin", r[3].text},
-                  {"time_begin", r[4].text},
-                  {"weight_scale_begin", number(r[5].text, r[5].isNull)},
-                  {"decimal_digits_begin", number(r[6].text, r[6].isNull)},
-                  {"uploaded_weight_total_begin", number(r[7].text, r[7].isNull)}};
-    const QJsonValue begin = storedTs(r[3].text, r[4].text);
+                  {"doser_id", r[R::kPeriodDoserId].text},
+                  {"doser_name", r[R::kPeriodDoserName].text},
+                  {"date_begin", r[R::kPeriodDateBegin].text},
+                  {"time_begin", r[R::kPeriodTimeBegin].text},
+                  {"weight_scale_begin", num(R::kPeriodScaleBegin)},
+                  {"decimal_digits_begin", num(R::kPeriodDigitsBegin)},
+                  {"uploaded_weight_total_begin", num(R::kPeriodTotalBegin)}};
+    const QJsonValue begin = storedTs(r[R::kPeriodDateBegin].text, r[R::kPeriodTimeBegin].text);
     if (close) {
-        o.insert("date_end", r[8].text);
-        o.insert("time_end", r[9].text);
-        o.insert("weight_scale_end", number(r[10].text, r[10].isNull));
-        o.insert("decimal_digits_end", number(r[11].text, r[11].isNull));
-        o.insert("uploaded_weight_total_end", number(r[12].text, r[12].isNull));
-        o.insert("batch_weight", number(r[13].text, r[13].isNull));
-        o.insert("ts", storedTs(r[8].text, r[9].text));
+        o.insert("date_end", r[R::kPeriodDateEnd].text);
+        o.insert("time_end", r[R::kPeriodTimeEnd].text);
+        o.insert("weight_scale_end", num(R::kPeriodScaleEnd));
+        o.insert("decimal_digits_end", num(R::kPeriodDigitsEnd));
+        o.insert("uploaded_weight_total_end", num(R::kPeriodTotalEnd));
+        o.insert("batch_weight", num(R::kPeriodBatchWeight));
+        o.insert("ts", storedTs(r[R::kPeriodDateEnd].text, r[R::kPeriodTimeEnd].text));
         o.insert("ts_begin", begin);
     } else {
         o.insert("ts", begin);
     }
     return o;
 }
-
-const char* const kBatchColumns =
-    "SELECT id, doser_id, doser_name, date_begin, time_begin, weight_scale_begin, "
-    "decimal_digits_begin, uploaded_weight_total_begin, date_end, time_end, weight_scale_end, "
-    "decimal_digits_end, uploaded_weight_total_end, batch_weight FROM Batch ";
-const std::string kBatchRowsSql = std::string(kBatchColumns) + "WHERE id > ? ORDER BY id LIMIT ?";
-const std::string kBatchRowSql = std::string(kBatchColumns) + "WHERE id = ?";
 } // namespace
 
 void PlantLink::fillOpens()
 {
     Stream& s = m_streams[kOpens];
     const int n = room(kOpens);
-    std::vector<ReadOnlyDb::Row> rows;
-    if (!m_data.select(kBatchRowsSql.c_str(), {s.sent, n}, &rows))
+    std::vector<PlantRowReader::Row> rows;
+    if (!m_data.periods(s.sent, n, &rows))
         return;
     s.more = int(rows.size()) == n;
     for (const auto& r : rows) {
-        publishRecord(kOpens, r[0].text.toLongLong(),
-                      m_root + "doser/" + topicLevel(r[1].text) + "/period",
+        publishRecord(kOpens, r[PlantRowReader::kPeriodId].text.toLongLong(),
+                      m_root + "doser/" + topicLevel(r[PlantRowReader::kPeriodDoserId].text) +
+                          "/period",
                       periodMessage(r, false));
         if (m_dropRequested)
             return;
@@ -1032,7 +893,7 @@ void PlantLink::fillOpens()
 void PlantLink::fillCloses()
 {
     m_closeScanDue = false;
-    std::vector<ReadOnlyDb::Row> rows;
+    std::vector<PlantRowReader::Row> rows;
     // Periods behind the cursor that were open or whose close went
     // unacknowledged.
     const std::vector<qint64> waiting(m_closesWaiting.begin(), m_closesWaiting.end());
@@ -1041,16 +902,18 @@ void PlantLink::fillCloses()
             return;
         if (m_closesInFlight.count(id))
             continue;
-        if (!m_data.select(kBatchRowSql.c_str(), {id}, &rows))
+        if (!m_data.period(id, &rows))
             return;
         if (rows.empty()) { // removed: nothing to close
             m_closesWaiting.erase(id);
             updateClosePrefix();
             continue;
         }
-        if (rows[0][12].isNull)
+        if (PlantRowReader::isOpenPeriod(rows[0]))
             continue; // still open
-        publishRecord(kCloses, id, m_root + "doser/" + topicLevel(rows[0][1].text) + "/period",
+        publishRecord(kCloses, id,
+                      m_root + "doser/" + topicLevel(rows[0][PlantRowReader::kPeriodDoserId].text) +
+                          "/period",
                       periodMessage(rows[0], true));
         if (m_dropRequested)
             return;
@@ -1060,17 +923,19 @@ void PlantLink::fillCloses()
     const qint64 limit = m_streams[kOpens].sent;
     if (m_closesScanned >= limit || room(kCloses) <= 0)
         return;
-    if (!m_data.select(kBatchRowsSql.c_str(), {m_closesScanned, kPeriodScanRows}, &rows))
+    if (!m_data.periods(m_closesScanned, kPeriodScanRows, &rows))
         return;
     for (const auto& r : rows) {
-        const qint64 id = r[0].text.toLongLong();
+        const qint64 id = r[PlantRowReader::kPeriodId].text.toLongLong();
         if (id > limit)
             return;
-        const bool closed = !r[12].isNull;
+        const bool closed = !PlantRowReader::isOpenPeriod(r);
         if (closed) {
             if (room(kCloses) <= 0)
                 return; // the cursor stays before it; acknowledgements scan again
-            publishRecord(kCloses, id, m_root + "doser/" + topicLevel(r[1].text) + "/period",
+            publishRecord(kCloses, id,
+                          m_root + "doser/" + topicLevel(r[PlantRowReader::kPeriodDoserId].text) +
+                              "/period",
                           periodMessage(r, true));
             if (m_dropRequested)
                 return;
@@ -1098,15 +963,15 @@ void PlantLink::updateClosePrefix()
 
 void PlantLink::checkDatabases()
 {
-    checkDatabase(
-        m_data, WeightHistory::kFileName,
-        {{"SELECT max(id) FROM Task", {kDoses}}, {"SELECT max(id) FROM Batch", {kOpens, kCloses}}});
-    checkDatabase(m_log, EventLog::kFileName, {{"SELECT max(id) FROM Log", {kEvents}}});
+    using Table = PlantRowReader::Table;
+    checkDatabase(m_data, WeightHistory::kFileName,
+                  {{Table::Task, {kDoses}}, {Table::Batch, {kOpens, kCloses}}});
+    checkDatabase(m_log, EventLog::kFileName, {{Table::Log, {kEvents}}});
 }
 
 void PlantLink::checkDatabase(
-    ReadOnlyDb& db, const char* fileName,
-    std::initializer_list<std::pair<const char*, std::vector<StreamId>>> tables)
+    PlantRowReader& db, const char* fileName,
+    std::initializer_list<std::pair<PlantRowReader::Table, std::vector<StreamId>>> tables)
 {
     db.closeIfReplaced();
     if (!db.exists())
@@ -1118,13 +983,11 @@ void PlantLink::checkDatabase(
         !stored.identity.isEmpty() && !identity.isEmpty() && identity != stored.identity;
     QMap<QString, qint64> newest;
     std::vector<StreamId> streams;
-    for (const auto& [sql, ids] : tables) {
-        std::vector<ReadOnlyDb::Row> rows;
-        if (!db.select(sql, {}, &rows) || rows.empty())
+    for (const auto& [t, ids] : tables) {
+        qint64 top = 0;
+        if (!db.newestId(t, &top))
             return;
-        const qint64 top = rows[0][0].isNull ? 0 : rows[0][0].text.toLongLong();
-        // "SELECT max(id) FROM Task" -> "Task"
-        const QString table = QString::fromLatin1(sql).section(QLatin1Char(' '), -1);
+        const QString table = PlantRowReader::tableName(t);
         newest.insert(table, top);
         qint64 floor = stored.newest.value(table, 0);
         for (const StreamId s : ids) {

@@ -30,7 +30,8 @@
 //
 // Store and forward: doses, events and periods are read from the station's
 // databases ("data.sqlite", "log.sqlite" under the data folder) over
-// read-only connections of its own, never from memory. The last sequence
+// read-only connections of its own (storage/plantrows.h, which holds every
+// statement the feed runs), never from memory. The last sequence
 // number the broker acknowledged (PUBACK) is kept per stream (PlantSeqStore);
 // after a broker outage or a restart of the station everything after it is
 // published again, in order, at most kMaxInFlightPerStream messages of a

@@ -18,7 +18,7 @@
 #include "common/modalanswerer.h"
 #include "devices/velk21device.h"
 #include "plant/plantfixture.h"
-#include "plant/plantrejectedstore.h"
+#include "storage/plantrejectedstore.h"
 #include "storage/sqlitedatabase.h"
 
 namespace

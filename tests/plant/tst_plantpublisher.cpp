@@ -4,7 +4,7 @@
 // doser state retained and coalesced, TLS with a throw-away CA.
 #include "plant/plantclientid.h"
 #include "plant/plantpublisher.h"
-#include "plant/plantrejectedstore.h"
+#include "storage/plantrejectedstore.h"
 #include "plant/plantseqstore.h"
 #include "plantfixture.h"
 #include <sqlite3.h>

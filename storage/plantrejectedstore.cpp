@@ -1,4 +1,4 @@
-#include "plant/plantrejectedstore.h"
+#include "storage/plantrejectedstore.h"
 
 #include <QDateTime>
 #include <QFile>
