@@ -87,7 +87,7 @@ private slots:
         ShiftChartPage page(&model);
         page.resize(1024, 600);
         model.setPeriod(kDoser, 1);
-        model.setBand(10.0, 0.2);
+        model.setBand(10.0, 0.2, 0.2);
         QTest::qWait(ShiftChartPage::kRefreshIntervalMs + 200);
         QCOMPARE(page.redrawCount(), 0); // hidden: nothing drawn
 
@@ -111,7 +111,7 @@ private slots:
         // several changes in a row make one redraw, not before the interval
         addDose(1, 1, QStringLiteral("10.1"));
         QVERIFY(model.readNewDoses());
-        model.setBand(10.0, 0.08);
+        model.setBand(10.0, 0.08, 0.08);
         QCOMPARE(page.redrawCount(), 1);
         QTRY_COMPARE(page.redrawCount(), 2);
         QCOMPARE(ys(page.inBandSeries()), (QList<double>{10.0}));
@@ -122,7 +122,7 @@ private slots:
 
         // hidden again: changes wait until it is shown
         page.hide();
-        model.setBand(9.0, 0.1);
+        model.setBand(9.0, 0.1, 0.1);
         QTest::qWait(ShiftChartPage::kRefreshIntervalMs + 200);
         QCOMPARE(page.redrawCount(), 2);
         page.show();
