@@ -14,11 +14,13 @@
 //
 // Implemented in app/mainwindow.cpp (life cycle, boxes) and
 // app/doserscreen.cpp (the doser widgets: binding, refresh, operator input).
+#include <QHash>
 #include <QList>
 #include <QWidget>
 #include <memory>
 
 #include "app/doserroles.h"
+#include "app/doserstateshown.h"
 #include "line/lineconfig.h"
 #include "platform/uilanguage.h"
 #include "station/doserstation.h"
@@ -202,6 +204,8 @@ private:
     QList<DoserWidget> doserWidgets;
     // What the screen shows of each doser: the last snapshot received.
     QList<DoserSnapshot> m_shown;
+    // The state label of each doser: its state text or its active alarm.
+    QHash<int, DoserStateShown> m_stateShown;
     QLabel* lastReadingLabel = nullptr;    // "данные на hh:mm:ss", doser group
     QLabel* connectionLostLabel = nullptr; // "нет связи с hh:mm:ss", alarm group
 
