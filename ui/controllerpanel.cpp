@@ -491,7 +491,7 @@ void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
         if (!error.isEmpty()) {
             if (!m_entryBox) {
                 m_entryBox = TouchDialogs::makeMessageBox(
-                    this, QMessageBox::Warning, QStringLiteral("сообщение"), QStringLiteral("Ok"),
+                    this, QMessageBox::Warning, QStringLiteral("сообщение"), QStringLiteral("OK"),
                     QMessageBox::YesRole);
                 m_entryBox->setTextFormat(Qt::PlainText);
             }

@@ -42,10 +42,10 @@ constexpr int kFollowSnapPixels = 12;
 // of the window (clock, access, buttons) stays free.
 constexpr QRect kChartArea{4, 2, 772, 594};
 
+// Kilograms with one decimal, as every weight on the main screen.
 QString kgText(double kg)
 {
-    const double a = std::abs(kg);
-    return QString::number(kg, 'f', a < 10 ? 3 : (a < 1000 ? 1 : 0));
+    return QString::number(kg, 'f', 1);
 }
 
 QFont pointFont(int points, bool bold = false)

@@ -209,6 +209,30 @@ private slots:
         QCOMPARE(ys(page.inBandSeries()), QList<double>{80});
     }
 
+    // The total has one decimal as every weight of the main screen; the
+    // band is the controller's: set 10 with +0.5 and -0.2 leaves 9.6 out.
+    void totalAndAsymmetricBand()
+    {
+        addPeriod(1, m_now.addSecs(-40 * 60));
+        ShiftChartModel model;
+        model.setDatabase(m_db.get());
+        ShiftChartPage page(&model);
+        page.resize(1024, 600);
+        model.setPeriod(kDoser, 1);
+        model.setBand(10.0, 0.5, 0.2);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY2(page.headerText().endsWith(QStringLiteral("всего: 0.0 кг")),
+                 qPrintable(page.headerText()));
+        addDose(1, 20, QStringLiteral("9.6"));
+        addDose(1, 10, QStringLiteral("10.4"));
+        QVERIFY(model.readNewDoses());
+        QTRY_COMPARE(ys(page.outOfBandSeries()), QList<double>{9.6});
+        QCOMPARE(ys(page.inBandSeries()), QList<double>{10.4});
+        QVERIFY2(page.headerText().endsWith(QStringLiteral("всего: 20.0 кг")),
+                 qPrintable(page.headerText()));
+    }
+
     void noPeriod()
     {
         ShiftChartModel model;
