@@ -605,10 +605,6 @@ parameters</translation>
         <translation>g</translation>
     </message>
     <message>
-        <source>Вес дозы НЕТТО</source>
-        <translation>Net dose weight</translation>
-    </message>
-    <message>
         <source>погрешность набора,</source>
         <translation>tolerance,</translation>
     </message>
@@ -1229,6 +1225,10 @@ step</translation>
     <message>
         <source>&lt;b&gt;Режим работы проходных весов:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Режим измерения&lt;/b&gt;&lt;br&gt;Как только вес продукта достигнет заданной величины, он разгружается и начинается новый цикл работы.&lt;br&gt;&lt;b&gt;Постоянный период&lt;/b&gt;&lt;br&gt;Разгрузка дозы производится через заданный интервал времени. Режим может быть использован для нормирования скорости прохождения продукта.&lt;br&gt;&lt;b&gt;Вес в минуту&lt;/b&gt;&lt;br&gt;Количество продукта в единицу времени и массу одной дозы задает оператор. Контроллер автоматически определяет интервал разгрузки с учетом фактически полученной производительности.</source>
         <translation>&lt;b&gt;Through-weigher mode:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Measuring&lt;/b&gt;&lt;br&gt;As soon as the product reaches the set weight it is discharged and a new cycle starts.&lt;br&gt;&lt;b&gt;Fixed period&lt;/b&gt;&lt;br&gt;The dose is discharged at a set interval. Use it to meter the product flow.&lt;br&gt;&lt;b&gt;Weight per minute&lt;/b&gt;&lt;br&gt;The operator sets the product quantity per unit of time and the weight of one dose. The controller finds the discharge interval from the productivity actually reached.</translation>
+    </message>
+    <message>
+        <source>Масса дозы</source>
+        <translation>Dose weight</translation>
     </message>
 </context>
 <context>
