@@ -18,6 +18,8 @@ class DoserStateShown
 public:
     // The red of an active alarm's text.
     static constexpr unsigned kAlarmRgb = 0xc01010;
+    // Smallest font an alarm text is shrunk to so that it fits the label.
+    static constexpr int kMinPointSize = 11;
     // Error code of a lost link.
     static constexpr qint32 kNoLinkCode = 0;
 
@@ -43,7 +45,8 @@ public:
     QString text() const { return m_alarmActive ? m_alarm : m_state; }
 
     // Text and colour onto the label (a value marked not current keeps its
-    // grey until it is current again).
+    // grey until it is current again); a text longer than the label gets a
+    // smaller font, down to kMinPointSize.
     void applyTo(QLabel* label) const;
 
 private:

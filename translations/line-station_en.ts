@@ -2478,10 +2478,6 @@ time</translation>
         <translation>dose weight, kg</translation>
     </message>
     <message>
-        <source>задание ± точность</source>
-        <translation>set value ± tolerance</translation>
-    </message>
-    <message>
         <source>в допуске</source>
         <translation>in tolerance</translation>
     </message>
@@ -2524,6 +2520,10 @@ time</translation>
     <message>
         <source>всего: %1 кг</source>
         <translation>total: %1 kg</translation>
+    </message>
+    <message>
+        <source>задание, погрешность + и −</source>
+        <translation>set value, tolerance + and −</translation>
     </message>
 </context>
 <context>

@@ -225,7 +225,7 @@ ShiftChartPage::ShiftChartPage(ShiftChartModel* model, QWidget* parent)
 void ShiftChartPage::retranslate()
 {
     m_doseChart->setTitle(tr("масса дозы, кг"));
-    m_band->setName(tr("задание ± точность"));
+    m_band->setName(tr("задание, погрешность + и −"));
     m_inBand->setName(m_model->band().known ? tr("в допуске") : tr("дозы"));
     m_outOfBand->setName(tr("вне допуска"));
     m_hourChart->setTitle(tr("производительность по часам, кг/ч"));

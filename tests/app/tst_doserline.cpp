@@ -254,8 +254,19 @@ private slots:
         emit doser()->errorReported(3, QStringLiteral("Нет питания в силовых цепях"),
                                     BusAddress(1, 0, 0, 0));
         QCOMPARE(stateColour(), alarmRed);
+        // the controller's longest alarm text fits the state area (smaller)
+        auto* state = widget<QLabel>("weightlabel_11");
+        const int points = state->font().pointSize();
+        const QString longest = QStringLiteral(
+            "Контроллер PIXOL штучного дозатора не отвечает (нет готовности)");
+        emit doser()->errorReported(23, longest, BusAddress(1, 0, 0, 0));
+        QCOMPARE(text("weightlabel_11"), longest);
+        QVERIFY(state->font().pointSize() < points);
+        QVERIFY(QFontMetrics(state->font()).horizontalAdvance(longest) <=
+                state->contentsRect().width());
         emit doser()->errorReset(QString(), BusAddress(1, 0, 0, 0));
         QCOMPARE(stateColour(), normal);
+        QCOMPARE(state->font().pointSize(), points);
         // the list keeps the alarm's line
         QVERIFY(ui()->errorTextBrowser->toPlainText().contains(
             QStringLiteral("дозатор 1: Нет питания в силовых цепях")));
