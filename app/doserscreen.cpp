@@ -271,15 +271,27 @@ void MainWindow::connectStation()
                     if (QWidget* weight = doserWidget(doser, B358_WEIGHT))
                         setTextIfChanged(weight, weightText(s.record));
                 });
+    // The state label shows the work phase, or the active alarm's text in red.
+    const auto showState = [this](int doser) {
+        m_stateShown[doser].applyTo(qobject_cast<QLabel*>(doserWidget(doser, B358_STATE)));
+    };
     connect(m_station, &DoserStation::stateTextChanged, this,
-            [this](int doser, const QString& text) {
-                if (auto* state = qobject_cast<QLabel*>(doserWidget(doser, B358_STATE)))
-                    state->setText(text);
+            [this, showState](int doser, const QString& text) {
+                m_stateShown[doser].setStateText(text);
+                showState(doser);
+            });
+    connect(m_station, &DoserStation::errorReported, this,
+            [this, showState](int doser, qint32 code, const QString& text) {
+                m_stateShown[doser].setAlarm(code, text);
+                showState(doser);
             });
     connect(m_station, &DoserStation::alarmLine, this,
             [this](int, const QString& line) { showDoserAlarmLine(line); });
-    connect(m_station, &DoserStation::errorCleared, this,
-            [this](int) { ui->b358TextBrowser->clear(); });
+    connect(m_station, &DoserStation::errorCleared, this, [this, showState](int doser) {
+        ui->b358TextBrowser->clear();
+        m_stateShown[doser].clearAlarm();
+        showState(doser);
+    });
     connect(m_station, &DoserStation::fullUpdateStarted, this, [this](int, const QString& text) {
         waitLabel->setText(text);
         waitProgress->hide();

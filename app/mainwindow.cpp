@@ -225,13 +225,13 @@ void MainWindow::buildMessageBoxes()
 {
     warningBox =
         TouchDialogs::makeMessageBox(this, QMessageBox::Warning, tr(messageTitle),
-                                     QStringLiteral("Ok"), QMessageBox::YesRole);
+                                     QStringLiteral("OK"), QMessageBox::YesRole);
     warningBox->setTextFormat(Qt::RichText);
 
     // Not modal: it may stay up while polling goes on underneath.
     writeErrorBox =
         TouchDialogs::makeMessageBox(this, QMessageBox::Warning, tr(messageTitle),
-                                     QStringLiteral("Ok"), QMessageBox::YesRole);
+                                     QStringLiteral("OK"), QMessageBox::YesRole);
     writeErrorBox->setWindowModality(Qt::NonModal);
 
     questionBox = TouchDialogs::makeQuestionBox(this, tr(messageTitle), tr("да"), tr("отмена"));

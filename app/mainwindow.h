@@ -14,12 +14,14 @@
 //
 // Implemented in app/mainwindow.cpp (life cycle, boxes) and
 // app/doserscreen.cpp (the doser widgets: binding, refresh, operator input).
+#include <QHash>
 #include <QList>
 #include <QWidget>
 #include <atomic>
 #include <memory>
 
 #include "app/doserroles.h"
+#include "app/doserstateshown.h"
 #include "line/lineconfig.h"
 #include "platform/uilanguage.h"
 #include "station/doserstation.h"
@@ -207,9 +209,11 @@ private:
     // What the screen shows of each doser: the last snapshot received.
     QList<DoserSnapshot> m_shown;
     // The access level for the station's audit lines, read on the line's
-    // thread (userLoggedIn sets it).
+    // thread (every level change sets it).
     std::shared_ptr<std::atomic<int>> m_actorLevel =
         std::make_shared<std::atomic<int>>(int(AccessLevel::ACCESS_OPERATOR));
+    // The state label of each doser: its state text or its active alarm.
+    QHash<int, DoserStateShown> m_stateShown;
     QLabel* lastReadingLabel = nullptr;    // "данные на hh:mm:ss", doser group
     QLabel* connectionLostLabel = nullptr; // "нет связи с hh:mm:ss", alarm group
 

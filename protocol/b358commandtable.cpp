@@ -20,7 +20,7 @@ constexpr std::array<Row, RowCount> kRows = {{
     {1, 1, QT_TRANSLATE_NOOP("B358", "версия ПО"), FIXED_POINT_2, true, false, "software version of the controller"},
     {17, 0, QT_TRANSLATE_NOOP("B358", "сбросить ошибку"), UNSIGNED_INTEGER, false, true, "action: reset the error"},
     {30, 0, QT_TRANSLATE_NOOP("B358", "ошибка связи с подуровнем"), UNSIGNED_INTEGER, false, false, "sub-level link error"},
-    {32, 0, QT_TRANSLATE_NOOP("B358", "вес дозы НЕТТО,"), FIXED_POINT_0, true, false, "dose weight"},
+    {32, 0, QT_TRANSLATE_NOOP("B358", "масса дозы,"), FIXED_POINT_0, true, false, "dose weight"},
     {33, 0, QT_TRANSLATE_NOOP("B358", "погрешность набора +,"), FIXED_POINT_0, true, false, "dose tolerance, plus"},
     {34, 0, QT_TRANSLATE_NOOP("B358", "погрешность набора -,"), FIXED_POINT_0, true, false, "dose tolerance, minus"},
     {36, 0, QT_TRANSLATE_NOOP("B358", "набрать вес"), UNSIGNED_INTEGER, false, true, "action: fill one dose"},

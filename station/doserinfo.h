@@ -18,7 +18,8 @@ struct DoserInfo {
     int decimalDigits = 0;           // command 64, parameter 0
     int weightUnit = 0;              // command 65, parameter 0: 0 г, 1 кг, 2 т
     double doseWeight = 0;           // command 32
-    double doseFault = 0;            // command 33
+    double doseFault = 0;            // command 33, + tolerance of the dose
+    double doseFaultMinus = 0;       // command 34, - tolerance of the dose
     double productivity = 0;         // command 44
     double uploadPeriod = 0;         // command 88, seconds
     int algorithm = 0;               // command 54

@@ -32,6 +32,7 @@ const Row rows[] = {
     {0, 8, [](DoserInfo& i, const QString& v, qint64) { i.measuredProductivity = clamped(v); }},
     {32, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.doseWeight = clamped(v); }},
     {33, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.doseFault = clamped(v); }},
+    {34, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.doseFaultMinus = clamped(v); }},
     {44, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.productivity = clamped(v); }},
     {54, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.algorithm = v.toInt(); }},
     {60, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.throughWeightMode = v.toInt(); }},

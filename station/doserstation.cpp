@@ -25,8 +25,9 @@ struct PollPair {
     int param;
 };
 constexpr PollPair doserFastPoll[] = {{0, 0}, {0, 6}};
-constexpr PollPair doserSlowPoll[] = {{0, 5},  {0, 8},  {32, 0}, {44, 0}, {54, 0}, {60, 0}, {64, 0},
-                                      {65, 0}, {88, 0}, {33, 0}, {61, 0}, {63, 0}, {80, 0}};
+constexpr PollPair doserSlowPoll[] = {{0, 5},  {0, 8},  {32, 0}, {44, 0}, {54, 0},
+                                      {60, 0}, {64, 0}, {65, 0}, {88, 0}, {33, 0},
+                                      {34, 0}, {61, 0}, {63, 0}, {80, 0}};
 
 // The work phases that the state label shows; the others pass unseen.
 bool phaseShownOnStateLabel(qint32 code)

@@ -110,15 +110,15 @@ void ShiftChartModel::append(const QList<ShiftHistory::Dose>& doses)
         m_doses.remove(0, m_doses.size() - kMaxDosePoints);
 }
 
-void ShiftChartModel::setBand(double setValueKg, double toleranceKg)
+void ShiftChartModel::setBand(double setValueKg, double plusToleranceKg, double minusToleranceKg)
 {
+    const auto size = [](double v) { return std::isfinite(v) ? std::abs(v) : 0.0; };
     Band b;
     if (std::isfinite(setValueKg) && setValueKg > 0) {
-        const double tolerance = std::isfinite(toleranceKg) ? std::abs(toleranceKg) : 0.0;
         b.known = true;
         b.setValue = setValueKg;
-        b.lower = setValueKg - tolerance;
-        b.upper = setValueKg + tolerance;
+        b.lower = setValueKg - size(minusToleranceKg);
+        b.upper = setValueKg + size(plusToleranceKg);
     }
     if (b.known == m_band.known && b.setValue == m_band.setValue && b.lower == m_band.lower &&
         b.upper == m_band.upper)
@@ -198,7 +198,8 @@ void ShiftChartModel::onDoserChanged(int doser, const DoserSnapshot& snapshot)
         readNewDoses();
     }
     setBand(WeightHistory::toKilograms(r.doseWeight, r.weightUnit),
-            WeightHistory::toKilograms(r.doseFault, r.weightUnit));
+            WeightHistory::toKilograms(r.doseFault, r.weightUnit),
+            WeightHistory::toKilograms(r.doseFaultMinus, r.weightUnit));
 }
 
 void ShiftChartModel::onHistoryWritten(int doser)

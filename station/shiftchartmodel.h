@@ -2,7 +2,8 @@
 // ShiftChartModel: what the shift chart shows for one doser, without any
 // widget. It holds the open reporting period's doses (one point per Task
 // row: the time it was written and its weight in kilograms), the band of
-// the dose weight set value plus and minus its tolerance (kilograms), and
+// the dose weight set value with the controller's + and - tolerances
+// (kilograms; the two differ in general), and
 // the sum of the doses of every hour of the period (kilograms per hour).
 //
 // It reads the period from the weight history (its Batch row and Task
@@ -69,9 +70,10 @@ public:
     void setPeriod(const QString& doserId, int periodId);
     // Reads the rows written since the last read; true when any was added.
     bool readNewDoses();
-    // Set value and tolerance in kilograms; a set value of 0 or below means
-    // not known (no band).
-    void setBand(double setValueKg, double toleranceKg);
+    // Set value and its + and - tolerances in kilograms (each read as its
+    // size: the band runs from set - minus to set + plus); a set value of 0
+    // or below means not known (no band).
+    void setBand(double setValueKg, double plusToleranceKg, double minusToleranceKg);
 
     // Follows doser index doser of the station (its record and its history
     // announcements) and reads that doser's period at once.

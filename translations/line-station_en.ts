@@ -148,7 +148,7 @@
     </message>
     <message>
         <source>Ошибка разгрузки (вес отличен от 0 свыше допуска)</source>
-        <translation>Upload error (weight not back to zero within tolerance)</translation>
+        <translation>Discharge error (weight not back to zero within tolerance)</translation>
     </message>
     <message>
         <source>Нет подачи продукта (в течение тайм-аута)</source>
@@ -240,15 +240,15 @@
     </message>
     <message>
         <source>разгрузка дозы</source>
-        <translation>uploading dose</translation>
+        <translation>discharging dose</translation>
     </message>
     <message>
         <source>открытие шиберной заслонки разгрузки</source>
-        <translation>opening upload gate</translation>
+        <translation>opening discharge gate</translation>
     </message>
     <message>
         <source>закрытие шиберной заслонки разгрузки</source>
-        <translation>closing upload gate</translation>
+        <translation>closing discharge gate</translation>
     </message>
     <message>
         <source>работа остановлена</source>
@@ -335,10 +335,6 @@
         <translation>sub-level link error</translation>
     </message>
     <message>
-        <source>вес дозы НЕТТО,</source>
-        <translation>net dose weight,</translation>
-    </message>
-    <message>
         <source>погрешность набора +,</source>
         <translation>tolerance +,</translation>
     </message>
@@ -352,7 +348,7 @@
     </message>
     <message>
         <source>разгрузить ГПУ</source>
-        <translation>upload weigh hopper</translation>
+        <translation>discharge weigh hopper</translation>
     </message>
     <message>
         <source>выполнить цикл</source>
@@ -412,7 +408,7 @@
     </message>
     <message>
         <source>режим разгрузки</source>
-        <translation>upload mode</translation>
+        <translation>discharge mode</translation>
     </message>
     <message>
         <source>контроль нуля</source>
@@ -492,7 +488,7 @@
     </message>
     <message>
         <source>время разгрузки, с.</source>
-        <translation>upload time, s</translation>
+        <translation>discharge time, s</translation>
     </message>
     <message>
         <source>побудитель набора ВКЛ, с.</source>
@@ -504,11 +500,11 @@
     </message>
     <message>
         <source>побудитель разгрузки ВКЛ, с.</source>
-        <translation>upload agitator ON, s</translation>
+        <translation>discharge agitator ON, s</translation>
     </message>
     <message>
         <source>побудитель разгрузки ВЫКЛ, с.</source>
-        <translation>upload agitator OFF, s</translation>
+        <translation>discharge agitator OFF, s</translation>
     </message>
     <message>
         <source>длительность грубого набора, с.</source>
@@ -524,7 +520,7 @@
     </message>
     <message>
         <source>период разгрузки проходных весов, с.</source>
-        <translation>through-weigher upload period, s</translation>
+        <translation>through-weigher discharge period, s</translation>
     </message>
     <message>
         <source>период автотары</source>
@@ -624,7 +620,7 @@
     </message>
     <message>
         <source>ГПУ с продуктом, разгрузка обязательна</source>
-        <translation>weigh hopper full, upload first</translation>
+        <translation>weigh hopper full, discharge first</translation>
     </message>
     <message>
         <source>нет связи с %1</source>
@@ -637,6 +633,10 @@
     <message>
         <source>данные не получены</source>
         <translation>no data received</translation>
+    </message>
+    <message>
+        <source>масса дозы,</source>
+        <translation>dose weight,</translation>
     </message>
 </context>
 <context>
@@ -674,16 +674,8 @@ parameters</translation>
         <translation>dosing parameters</translation>
     </message>
     <message>
-        <source>вес дозы НЕТТО,</source>
-        <translation>net dose weight,</translation>
-    </message>
-    <message>
         <source>г</source>
         <translation>g</translation>
-    </message>
-    <message>
-        <source>Вес дозы НЕТТО</source>
-        <translation>Net dose weight</translation>
     </message>
     <message>
         <source>погрешность набора,</source>
@@ -743,7 +735,7 @@ parameters</translation>
     </message>
     <message>
         <source>разгрузить</source>
-        <translation>upload</translation>
+        <translation>discharge</translation>
     </message>
     <message>
         <source>разгрузить бункер</source>
@@ -780,10 +772,6 @@ parameters</translation>
     <message>
         <source>проходные весы</source>
         <translation>through-weigher</translation>
-    </message>
-    <message>
-        <source>&lt;b&gt;Набор заданного веса&lt;/b&gt;&lt;br&gt;Заданное оператором количество продукта набирается в контейнер или сменную тару. Обнуление тары производится автоматически согласно параметрам работы.&lt;br&gt;&lt;b&gt;По убыванию веса на ГПУ&lt;/b&gt;&lt;br&gt;Дозирование производится по убыванию веса продукта, заранее загруженного в бункер или контейнер. Когда масса оставшегося продукта уменьшится на указанную величину, дозирование закончится.&lt;br&gt;&lt;b&gt;Дозирование клапаном для ДНД&lt;/b&gt;&lt;br&gt;При дозировании клапаном указывается расход жидкости в единицу времени. Контроллер определяет коэффициент заполнения управляющего сигнала для текущего задания.&lt;br&gt;&lt;b&gt;Проходные весы&lt;/b&gt;&lt;br&gt;Автоматической циклическое дозирование продукта с указанной периодичностью, или величиной дозы, или согласно заданной производительности в единицу времени.</source>
-        <translation>&lt;b&gt;Fill to set weight&lt;/b&gt;&lt;br&gt;The quantity set by the operator is filled into a container or an exchangeable container. The tare is zeroed automatically as the working parameters say.&lt;br&gt;&lt;b&gt;Loss-in-weight&lt;/b&gt;&lt;br&gt;The product loaded into the bunker or container beforehand is dosed by the weight it loses. Dosing ends when the remaining product has lost the set amount.&lt;br&gt;&lt;b&gt;Valve dosing (continuous doser)&lt;/b&gt;&lt;br&gt;For valve dosing the liquid flow per unit of time is set. The controller finds the duty cycle of the control signal for the present task.&lt;br&gt;&lt;b&gt;Through-weigher&lt;/b&gt;&lt;br&gt;Automatic cyclic dosing at a set period, or by a set dose weight, or to a set productivity per unit of time.</translation>
     </message>
     <message>
         <source>тип привода TRIAC1</source>
@@ -823,7 +811,7 @@ parameters</translation>
     </message>
     <message>
         <source>побудитель разгрузки</source>
-        <translation>upload agitator</translation>
+        <translation>discharge agitator</translation>
     </message>
     <message>
         <source>шторка</source>
@@ -831,7 +819,7 @@ parameters</translation>
     </message>
     <message>
         <source>конец разгрузки</source>
-        <translation>end of upload</translation>
+        <translation>end of discharge</translation>
     </message>
     <message>
         <source>тех. операция № 1</source>
@@ -839,7 +827,7 @@ parameters</translation>
     </message>
     <message>
         <source>&lt;b&gt;Назначение ключа TRIAC4: &lt;/b&gt;&lt;br&gt;&lt;b&gt;Побудитель набора&lt;/b&gt;&lt;br&gt;Включается в процессе набора дозы согласно временным интервалам, указанным оператором.&lt;br&gt;&lt;b&gt;Побудитель разгрузки&lt;/b&gt;&lt;br&gt;Включается в процессе разгрузки дозы согласно временным интервалам, указанным оператором.&lt;br&gt;&lt;b&gt;Шторка&lt;/b&gt;&lt;br&gt;Может быть использована для переключения с &quot;грубой&quot; на &quot;точную&quot; подачу или закрывать питатель для предотвращения самопроизвольного падения продукта.&lt;br&gt;&lt;b&gt;Конец разгрузки&lt;/b&gt;&lt;br&gt;Разгрузка с использованием шиберной заслонки, управляемой электродвигателем, может использовать 2 управляющих сигнала на открытие и реверсное включение на закрытие и 2 концевых выключателя.</source>
-        <translation>&lt;b&gt;Use of output TRIAC4: &lt;/b&gt;&lt;br&gt;&lt;b&gt;Filling agitator&lt;/b&gt;&lt;br&gt;Switched on while the dose is filled, at the intervals set by the operator.&lt;br&gt;&lt;b&gt;Upload agitator&lt;/b&gt;&lt;br&gt;Switched on while the dose is uploaded, at the intervals set by the operator.&lt;br&gt;&lt;b&gt;Flap&lt;/b&gt;&lt;br&gt;Switches from &quot;coarse&quot; to &quot;fine&quot; feed, or closes the feeder so that no product falls in by itself.&lt;br&gt;&lt;b&gt;End of upload&lt;/b&gt;&lt;br&gt;Uploading through a motor-driven slide gate may use 2 control signals (open, and reverse to close) and 2 limit switches.</translation>
+        <translation>&lt;b&gt;Use of output TRIAC4: &lt;/b&gt;&lt;br&gt;&lt;b&gt;Filling agitator&lt;/b&gt;&lt;br&gt;Switched on while the dose is filled, at the intervals set by the operator.&lt;br&gt;&lt;b&gt;Discharge agitator&lt;/b&gt;&lt;br&gt;Switched on while the dose is discharged, at the intervals set by the operator.&lt;br&gt;&lt;b&gt;Flap&lt;/b&gt;&lt;br&gt;Switches from &quot;coarse&quot; to &quot;fine&quot; feed, or closes the feeder so that no product falls in by itself.&lt;br&gt;&lt;b&gt;End of discharge&lt;/b&gt;&lt;br&gt;Discharging through a motor-driven slide gate may use 2 control signals (open, and reverse to close) and 2 limit switches.</translation>
     </message>
     <message>
         <source>ключ TRIAC3</source>
@@ -867,7 +855,7 @@ parameters</translation>
     </message>
     <message>
         <source>&lt;b&gt;Назначение ключа TRIAC3:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Набор грубо&lt;/b&gt;&lt;br&gt;Используется в системах с двумя питателями  набора дозы: &quot;грубо&quot; и &quot;точно&quot;.&lt;br&gt;&lt;b&gt;Конец набора&lt;/b&gt;&lt;br&gt;Набор с использованием шиберной заслонки, управляемой электродвигателем, может использовать 2 управляющих сигнала на открытие и реверсное включение на закрытие и 2 концевых выключателя.&lt;br&gt;&lt;b&gt;Верхний каскад вибропитателя&lt;/b&gt;&lt;br&gt;Используется в 2-х каскадных дозаторах для трудно дозируемого продукта.&lt;br&gt;&lt;b&gt;Вибротранспортер&lt;/b&gt;&lt;br&gt;В процессе работы может требоваться виброуплотнение с регулируемой амплитудой и отвод набранных доз из зоны разгрузки.</source>
-        <translation>&lt;b&gt;Use of output TRIAC3:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Coarse filling&lt;/b&gt;&lt;br&gt;For systems with two feeders filling the dose: &quot;coarse&quot; and &quot;fine&quot;.&lt;br&gt;&lt;b&gt;End of filling&lt;/b&gt;&lt;br&gt;Filling through a motor-driven slide gate may use 2 control signals (open, and reverse to close) and 2 limit switches.&lt;br&gt;&lt;b&gt;Upper feeder stage&lt;/b&gt;&lt;br&gt;For two-stage dosers with a product that is hard to dose.&lt;br&gt;&lt;b&gt;Vibratory conveyor&lt;/b&gt;&lt;br&gt;Vibratory settling with adjustable amplitude and moving the filled doses out of the upload area may be needed while working.</translation>
+        <translation>&lt;b&gt;Use of output TRIAC3:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Coarse filling&lt;/b&gt;&lt;br&gt;For systems with two feeders filling the dose: &quot;coarse&quot; and &quot;fine&quot;.&lt;br&gt;&lt;b&gt;End of filling&lt;/b&gt;&lt;br&gt;Filling through a motor-driven slide gate may use 2 control signals (open, and reverse to close) and 2 limit switches.&lt;br&gt;&lt;b&gt;Upper feeder stage&lt;/b&gt;&lt;br&gt;For two-stage dosers with a product that is hard to dose.&lt;br&gt;&lt;b&gt;Vibratory conveyor&lt;/b&gt;&lt;br&gt;Vibratory settling with adjustable amplitude and moving the filled doses out of the discharge area may be needed while working.</translation>
     </message>
     <message>
         <source>ключ TRIAC5</source>
@@ -887,7 +875,7 @@ parameters</translation>
     </message>
     <message>
         <source>&lt;b&gt;Назначение ключа TRIAC5:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Побудитель набора&lt;/b&gt;&lt;br&gt;Включается в процессе набора дозы согласно временным интервалам, указанным оператором.&lt;br&gt;&lt;b&gt;Побудитель разгрузки&lt;/b&gt;&lt;br&gt;Включается в процессе разгрузки дозы согласно временным интервалам, указанным оператором.&lt;br&gt;&lt;b&gt;Автоподгрузка продукта&lt;/b&gt;&lt;br&gt;При дозировании &quot;по убыванию&quot; перед началом работ должно быть достаточное количество продукта на ГПУ. При необходимости контроллер автоматически добавит в контейнер его тредуемое количество.&lt;br&gt;&lt;b&gt;Сигнал готовности&lt;/b&gt;&lt;br&gt;Используется для синхронизации работы со смежным оборудованием, индикации ошибок и индикации выполнения работ.&lt;br&gt;&lt;b&gt;Технологическая операция №2&lt;/b&gt;&lt;br&gt;Одновременно с разгрузкой дозы может быть запущена другая технологическая операция согласно временным соотношениям, указанным оператором.</source>
-        <translation>&lt;b&gt;Use of output TRIAC5:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Filling agitator&lt;/b&gt;&lt;br&gt;Switched on while the dose is filled, at the intervals set by the operator.&lt;br&gt;&lt;b&gt;Upload agitator&lt;/b&gt;&lt;br&gt;Switched on while the dose is uploaded, at the intervals set by the operator.&lt;br&gt;&lt;b&gt;Automatic top-up&lt;/b&gt;&lt;br&gt;With loss-in-weight dosing there must be enough product on the weigh hopper before work starts. When needed the controller tops up the container by itself.&lt;br&gt;&lt;b&gt;Ready signal&lt;/b&gt;&lt;br&gt;For synchronising with neighbouring equipment and for showing faults and finished work.&lt;br&gt;&lt;b&gt;Process step 2&lt;/b&gt;&lt;br&gt;Another process step may be started together with the dose upload, with the timing set by the operator.</translation>
+        <translation>&lt;b&gt;Use of output TRIAC5:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Filling agitator&lt;/b&gt;&lt;br&gt;Switched on while the dose is filled, at the intervals set by the operator.&lt;br&gt;&lt;b&gt;Discharge agitator&lt;/b&gt;&lt;br&gt;Switched on while the dose is discharged, at the intervals set by the operator.&lt;br&gt;&lt;b&gt;Automatic top-up&lt;/b&gt;&lt;br&gt;With loss-in-weight dosing there must be enough product on the weigh hopper before work starts. When needed the controller tops up the container by itself.&lt;br&gt;&lt;b&gt;Ready signal&lt;/b&gt;&lt;br&gt;For synchronising with neighbouring equipment and for showing faults and finished work.&lt;br&gt;&lt;b&gt;Process step 2&lt;/b&gt;&lt;br&gt;Another process step may be started together with the dose discharge, with the timing set by the operator.</translation>
     </message>
     <message>
         <source>ключ TRIAC2</source>
@@ -895,11 +883,11 @@ parameters</translation>
     </message>
     <message>
         <source>разгрузка</source>
-        <translation>upload</translation>
+        <translation>discharge</translation>
     </message>
     <message>
         <source>начать разгрузку</source>
-        <translation>start upload</translation>
+        <translation>start discharge</translation>
     </message>
     <message>
         <source>фиксация тары</source>
@@ -911,7 +899,7 @@ parameters</translation>
     </message>
     <message>
         <source>&lt;b&gt;Назначение ключа TRIAC2: &lt;/b&gt;&lt;br&gt;&lt;b&gt;Разгрузка&lt;/b&gt;&lt;br&gt;Сигнал на открытие створок контейнера для сброса набранной дозы. Или сигнал включения шнека принудительной разгрузки.&lt;br&gt;&lt;b&gt;Начать разгрузку&lt;/b&gt;&lt;br&gt;Разгрузка с использованием шиберной заслонки, управляемой электродвигателем, может использовать 2 управляющих сигнала на открытие и реверсное включение на закрытие и 2 концевых выключателя.&lt;br&gt;&lt;b&gt;Фиксация тары&lt;/b&gt;&lt;br&gt;При дозировании в сменную тару, например, мешок, может потребоваться сигнал для фиксации тары перед началом дозирования и освобождение тары по окончанию всех работ.&lt;br&gt;&lt;b&gt;Дистанцеры/автоподгрузка&lt;/b&gt;&lt;br&gt;Во избежание повреждения тензометрических датчиков во время уплотнения продукта могут быть использованы дистанцеры.При дозировании &quot;по убыванию&quot; перед началом работ должно быть достаточное количество продукта на ГПУ. При необходимости контроллер автоматически добавит в контейнер его тредуемое количество.</source>
-        <translation>&lt;b&gt;Use of output TRIAC2: &lt;/b&gt;&lt;br&gt;&lt;b&gt;Upload&lt;/b&gt;&lt;br&gt;Opens the container doors to drop the filled dose, or switches on a forced-upload screw.&lt;br&gt;&lt;b&gt;Start upload&lt;/b&gt;&lt;br&gt;Uploading through a motor-driven slide gate may use 2 control signals (open, and reverse to close) and 2 limit switches.&lt;br&gt;&lt;b&gt;Container clamp&lt;/b&gt;&lt;br&gt;When dosing into an exchangeable container such as a bag, a signal may be needed to clamp it before dosing and release it when all work is done.&lt;br&gt;&lt;b&gt;Spacers/top-up&lt;/b&gt;&lt;br&gt;Spacers may protect the load cells while the product is settled. With loss-in-weight dosing there must be enough product on the weigh hopper before work starts. When needed the controller tops up the container by itself.</translation>
+        <translation>&lt;b&gt;Use of output TRIAC2: &lt;/b&gt;&lt;br&gt;&lt;b&gt;Discharge&lt;/b&gt;&lt;br&gt;Opens the container doors to drop the filled dose, or switches on a forced-discharge screw.&lt;br&gt;&lt;b&gt;Start discharge&lt;/b&gt;&lt;br&gt;Discharging through a motor-driven slide gate may use 2 control signals (open, and reverse to close) and 2 limit switches.&lt;br&gt;&lt;b&gt;Container clamp&lt;/b&gt;&lt;br&gt;When dosing into an exchangeable container such as a bag, a signal may be needed to clamp it before dosing and release it when all work is done.&lt;br&gt;&lt;b&gt;Spacers/top-up&lt;/b&gt;&lt;br&gt;Spacers may protect the load cells while the product is settled. With loss-in-weight dosing there must be enough product on the weigh hopper before work starts. When needed the controller tops up the container by itself.</translation>
     </message>
     <message>
         <source>параметры работы</source>
@@ -923,19 +911,19 @@ parameters</translation>
     </message>
     <message>
         <source>разгрузка -&gt; набор</source>
-        <translation>upload -&gt; fill</translation>
+        <translation>discharge -&gt; fill</translation>
     </message>
     <message>
         <source>набор -&gt; разгрузка</source>
-        <translation>fill -&gt; upload</translation>
+        <translation>fill -&gt; discharge</translation>
     </message>
     <message>
         <source>&lt;b&gt;Последовательность работ:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Сначала разгрузка -&gt; затем набор&lt;/b&gt;&lt;br&gt;Когда вес дозы не меняется от цикла к циклу, для ускорения работы целесообразно набирать следующую дозу сразу после разгрузки.&lt;br&gt;&lt;b&gt;Сначала набор -&gt; затем разгрузка&lt;/b&gt;&lt;br&gt;Если каждый раз масса дозы меняется (заранее не известна) или недопустимо держать продукт на ГПУ, следует выбирать последовательность фаз: сначала набор, затем разгрузка.</source>
-        <translation>&lt;b&gt;Cycle order:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Upload first -&gt; then fill&lt;/b&gt;&lt;br&gt;When the dose weight stays the same from cycle to cycle, filling the next dose right after the upload makes work faster.&lt;br&gt;&lt;b&gt;Fill first -&gt; then upload&lt;/b&gt;&lt;br&gt;When the dose weight changes every time (is not known beforehand) or product must not wait on the weigh hopper, choose: fill first, then upload.</translation>
+        <translation>&lt;b&gt;Cycle order:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Discharge first -&gt; then fill&lt;/b&gt;&lt;br&gt;When the dose weight stays the same from cycle to cycle, filling the next dose right after the discharge makes work faster.&lt;br&gt;&lt;b&gt;Fill first -&gt; then discharge&lt;/b&gt;&lt;br&gt;When the dose weight changes every time (is not known beforehand) or product must not wait on the weigh hopper, choose: fill first, then discharge.</translation>
     </message>
     <message>
         <source>режим разгрузки</source>
-        <translation>upload mode</translation>
+        <translation>discharge mode</translation>
     </message>
     <message>
         <source>по времени</source>
@@ -947,7 +935,7 @@ parameters</translation>
     </message>
     <message>
         <source>&lt;b&gt;Режим разгрузки:&lt;/b&gt;&lt;br&gt;&lt;b&gt;По времени&lt;/b&gt;&lt;br&gt;Если продукт быстро покидает ГПУ, то скорость работы можно повысить, отменив контроль веса при разгрузке.&lt;br&gt;&lt;b&gt;Контроль веса в ГПУ&lt;/b&gt;&lt;br&gt;При принудительной разгрузке набранной дозы или долгом времени разгрузки можно оптимизировать скорость работы, включив контроль веса при разгрузке.</source>
-        <translation>&lt;b&gt;Upload mode:&lt;/b&gt;&lt;br&gt;&lt;b&gt;By time&lt;/b&gt;&lt;br&gt;When the product leaves the weigh hopper quickly, work gets faster without a weight check during upload.&lt;br&gt;&lt;b&gt;Check hopper weight&lt;/b&gt;&lt;br&gt;With forced upload of the dose or a long upload time, a weight check during upload makes work faster.</translation>
+        <translation>&lt;b&gt;Discharge mode:&lt;/b&gt;&lt;br&gt;&lt;b&gt;By time&lt;/b&gt;&lt;br&gt;When the product leaves the weigh hopper quickly, work gets faster without a weight check during discharge.&lt;br&gt;&lt;b&gt;Check hopper weight&lt;/b&gt;&lt;br&gt;With forced discharge of the dose or a long discharge time, a weight check during discharge makes work faster.</translation>
     </message>
     <message>
         <source>контроль подачи</source>
@@ -1035,11 +1023,11 @@ parameters</translation>
     </message>
     <message>
         <source>время разгрузки, сек.</source>
-        <translation>upload time, s</translation>
+        <translation>discharge time, s</translation>
     </message>
     <message>
         <source>Время разгрузки, сек.</source>
-        <translation>Upload time, s.</translation>
+        <translation>Discharge time, s.</translation>
     </message>
     <message>
         <source>побудитель</source>
@@ -1196,10 +1184,6 @@ step</translation>
         <translation>weight per minute</translation>
     </message>
     <message>
-        <source>&lt;b&gt;Режим работы проходных весов:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Режим измерения&lt;/b&gt;&lt;br&gt;Как только вес продукта достигнет заданной величины, он разгружается и начинается новый цикл работы.&lt;br&gt;&lt;b&gt;Постоянный период&lt;/b&gt;&lt;br&gt;Разгрузка дозы производится через заданный интервал времени. Режим может быть использован для нормирования скорости прохождения продукта.&lt;br&gt;&lt;b&gt;Вес в минуту&lt;/b&gt;&lt;br&gt;Количество продукта в единицу времени и вес одной порции задает оператор. Контроллер автоматически определяют интервал разгрузки с учетом фактически полученной производительностью.</source>
-        <translation>&lt;b&gt;Through-weigher mode:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Measuring&lt;/b&gt;&lt;br&gt;As soon as the product reaches the set weight it is uploaded and a new cycle starts.&lt;br&gt;&lt;b&gt;Fixed period&lt;/b&gt;&lt;br&gt;The dose is uploaded at a set interval. Use it to meter the product flow.&lt;br&gt;&lt;b&gt;Weight per minute&lt;/b&gt;&lt;br&gt;The operator sets the product quantity per unit of time and the weight of one dose. The controller finds the upload interval from the productivity actually reached.</translation>
-    </message>
-    <message>
         <source>контроль производительности</source>
         <translation>productivity check</translation>
     </message>
@@ -1217,11 +1201,11 @@ step</translation>
     </message>
     <message>
         <source>период разгрузки проходных весов, сек.</source>
-        <translation>through-weigher upload period, s</translation>
+        <translation>through-weigher discharge period, s</translation>
     </message>
     <message>
         <source>Период разгрузки проходных весов, сек.</source>
-        <translation>Through-weigher upload period, s.</translation>
+        <translation>Through-weigher discharge period, s.</translation>
     </message>
     <message>
         <source>заданная производительность (вес в минуту),</source>
@@ -1253,11 +1237,11 @@ step</translation>
     </message>
     <message>
         <source>Побудитель разгрузки вкл. хх.хх сек.</source>
-        <translation>Upload agitator on xx.xx s.</translation>
+        <translation>Discharge agitator on xx.xx s.</translation>
     </message>
     <message>
         <source>Побудитель разгрузки выкл. хх.хх сек.</source>
-        <translation>Upload agitator off xx.xx s.</translation>
+        <translation>Discharge agitator off xx.xx s.</translation>
     </message>
     <message>
         <source>выключить грубый набор на последних хххх г.</source>
@@ -1302,6 +1286,22 @@ step</translation>
     <message>
         <source>Критерий достоверности веса (шумы в единицах веса).</source>
         <translation>Weight stability criterion (noise in weight units).</translation>
+    </message>
+    <message>
+        <source>масса дозы,</source>
+        <translation>dose weight,</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Набор заданного веса&lt;/b&gt;&lt;br&gt;Заданное оператором количество продукта набирается в контейнер или сменную тару. Обнуление тары производится автоматически согласно параметрам работы.&lt;br&gt;&lt;b&gt;По убыванию веса на ГПУ&lt;/b&gt;&lt;br&gt;Дозирование производится по убыванию веса продукта, заранее загруженного в бункер или контейнер. Когда масса оставшегося продукта уменьшится на указанную величину, дозирование закончится.&lt;br&gt;&lt;b&gt;Дозирование клапаном для ДНД&lt;/b&gt;&lt;br&gt;При дозировании клапаном указывается расход жидкости в единицу времени. Контроллер определяет коэффициент заполнения управляющего сигнала для текущего задания.&lt;br&gt;&lt;b&gt;Проходные весы&lt;/b&gt;&lt;br&gt;Автоматическое циклическое дозирование продукта с указанной периодичностью, или величиной дозы, или согласно заданной производительности в единицу времени.</source>
+        <translation>&lt;b&gt;Fill to set weight&lt;/b&gt;&lt;br&gt;The quantity set by the operator is filled into a container or an exchangeable container. The tare is zeroed automatically as the working parameters say.&lt;br&gt;&lt;b&gt;Loss-in-weight&lt;/b&gt;&lt;br&gt;The product loaded into the bunker or container beforehand is dosed by the weight it loses. Dosing ends when the remaining product has lost the set amount.&lt;br&gt;&lt;b&gt;Valve dosing (continuous doser)&lt;/b&gt;&lt;br&gt;For valve dosing the liquid flow per unit of time is set. The controller finds the duty cycle of the control signal for the present task.&lt;br&gt;&lt;b&gt;Through-weigher&lt;/b&gt;&lt;br&gt;Automatic cyclic dosing at a set period, or by a set dose weight, or to a set productivity per unit of time.</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Режим работы проходных весов:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Режим измерения&lt;/b&gt;&lt;br&gt;Как только вес продукта достигнет заданной величины, он разгружается и начинается новый цикл работы.&lt;br&gt;&lt;b&gt;Постоянный период&lt;/b&gt;&lt;br&gt;Разгрузка дозы производится через заданный интервал времени. Режим может быть использован для нормирования скорости прохождения продукта.&lt;br&gt;&lt;b&gt;Вес в минуту&lt;/b&gt;&lt;br&gt;Количество продукта в единицу времени и массу одной дозы задает оператор. Контроллер автоматически определяет интервал разгрузки с учетом фактически полученной производительности.</source>
+        <translation>&lt;b&gt;Through-weigher mode:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Measuring&lt;/b&gt;&lt;br&gt;As soon as the product reaches the set weight it is discharged and a new cycle starts.&lt;br&gt;&lt;b&gt;Fixed period&lt;/b&gt;&lt;br&gt;The dose is discharged at a set interval. Use it to meter the product flow.&lt;br&gt;&lt;b&gt;Weight per minute&lt;/b&gt;&lt;br&gt;The operator sets the product quantity per unit of time and the weight of one dose. The controller finds the discharge interval from the productivity actually reached.</translation>
+    </message>
+    <message>
+        <source>Масса дозы</source>
+        <translation>Dose weight</translation>
     </message>
 </context>
 <context>
@@ -1414,11 +1414,11 @@ step</translation>
     </message>
     <message>
         <source>%1: установлен период разгрузки %2 сек</source>
-        <translation>%1: upload period set to %2 s</translation>
+        <translation>%1: discharge period set to %2 s</translation>
     </message>
     <message>
         <source>%1: установлено время разгрузки дозы %2 сек</source>
-        <translation>%1: dose upload time set to %2 s</translation>
+        <translation>%1: dose discharge time set to %2 s</translation>
     </message>
     <message>
         <source>%1: установлен темп набора дозы %2</source>
@@ -1709,10 +1709,6 @@ step</translation>
         <translation>--</translation>
     </message>
     <message>
-        <source>порция,</source>
-        <translation>dose,</translation>
-    </message>
-    <message>
         <source>Масса дозы</source>
         <translation>Dose weight</translation>
     </message>
@@ -1758,7 +1754,7 @@ step</translation>
     </message>
     <message>
         <source>период разгрузки,</source>
-        <translation>upload period,</translation>
+        <translation>discharge period,</translation>
     </message>
     <message>
         <source>сек</source>
@@ -1770,7 +1766,7 @@ step</translation>
     </message>
     <message>
         <source>Период разгрузки</source>
-        <translation>Upload period</translation>
+        <translation>Discharge period</translation>
     </message>
     <message>
         <source>начать новый
@@ -1862,11 +1858,11 @@ parameters</translation>
     </message>
     <message>
         <source>время разгрузки дозы, сек</source>
-        <translation>dose upload time, s</translation>
+        <translation>dose discharge time, s</translation>
     </message>
     <message>
         <source>Время разгрузки дозы, сек</source>
-        <translation>Dose upload time, s</translation>
+        <translation>Dose discharge time, s</translation>
     </message>
     <message>
         <source>оператор</source>
@@ -1885,6 +1881,10 @@ doser parameters</translation>
     <message>
         <source>язык интерфейса</source>
         <translation>screen language</translation>
+    </message>
+    <message>
+        <source>масса дозы,</source>
+        <translation>dose weight,</translation>
     </message>
 </context>
 <context>
@@ -2631,10 +2631,6 @@ time</translation>
         <translation>dose weight, kg</translation>
     </message>
     <message>
-        <source>задание ± точность</source>
-        <translation>set value ± tolerance</translation>
-    </message>
-    <message>
         <source>в допуске</source>
         <translation>in tolerance</translation>
     </message>
@@ -2677,6 +2673,10 @@ time</translation>
     <message>
         <source>всего: %1 кг</source>
         <translation>total: %1 kg</translation>
+    </message>
+    <message>
+        <source>задание, погрешность + и −</source>
+        <translation>set value, tolerance + and −</translation>
     </message>
 </context>
 <context>

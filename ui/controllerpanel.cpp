@@ -487,7 +487,7 @@ void ControllerPanel::showEntryMessage(const QString& text)
     if (!m_entryBox) {
         m_entryBox =
             TouchDialogs::makeMessageBox(this, QMessageBox::Warning, QStringLiteral("сообщение"),
-                                         QStringLiteral("Ok"), QMessageBox::YesRole);
+                                         QStringLiteral("OK"), QMessageBox::YesRole);
         m_entryBox->setTextFormat(Qt::PlainText);
     }
     // in the language of the moment

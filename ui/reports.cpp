@@ -287,7 +287,7 @@ Reports::Reports(SqliteDatabase* historyDb, SqliteDatabase* eventDb, QWidget* pa
 
     m_warningBox =
         TouchDialogs::makeMessageBox(this, QMessageBox::Warning, tr("внимание"),
-                                     QStringLiteral("Ok"), QMessageBox::AcceptRole);
+                                     QStringLiteral("OK"), QMessageBox::AcceptRole);
     m_warningBox->setTextFormat(Qt::RichText);
 
     m_exportDir = HomePaths::exportDir();

@@ -42,10 +42,10 @@ constexpr int kFollowSnapPixels = 12;
 // of the window (clock, access, buttons) stays free.
 constexpr QRect kChartArea{4, 2, 772, 594};
 
+// Kilograms with one decimal, as every weight on the main screen.
 QString kgText(double kg)
 {
-    const double a = std::abs(kg);
-    return QString::number(kg, 'f', a < 10 ? 3 : (a < 1000 ? 1 : 0));
+    return QString::number(kg, 'f', 1);
 }
 
 QFont pointFont(int points, bool bold = false)
@@ -225,7 +225,7 @@ ShiftChartPage::ShiftChartPage(ShiftChartModel* model, QWidget* parent)
 void ShiftChartPage::retranslate()
 {
     m_doseChart->setTitle(tr("масса дозы, кг"));
-    m_band->setName(tr("задание ± точность"));
+    m_band->setName(tr("задание, погрешность + и −"));
     m_inBand->setName(m_model->band().known ? tr("в допуске") : tr("дозы"));
     m_outOfBand->setName(tr("вне допуска"));
     m_hourChart->setTitle(tr("производительность по часам, кг/ч"));

@@ -94,6 +94,11 @@ class DoserLineTest : public QObject
             return l->text();
         return QStringLiteral("<no widget %1>").arg(QString::fromLatin1(name));
     }
+    QColor stateColour()
+    {
+        auto* label = m_line->findChild<QLabel*>(QStringLiteral("weightlabel_11"));
+        return label ? label->palette().color(QPalette::WindowText) : QColor();
+    }
     void setConnected(bool good) { doser()->setDeviceNeedToBeChecked(!good); }
     // One reply of the doser, delivered as the device does.
     void reply(int code, int param, const QString& value)
@@ -218,7 +223,9 @@ private slots:
                                     BusAddress(1, 0, 0, 0));
         QVERIFY(info().hasError);
         QCOMPARE(info().lastErrorCode, 10);
-        QCOMPARE(text("weightlabel_11"), QStringLiteral("ошибка в работе"));
+        // the state area names the cause
+        QCOMPARE(text("weightlabel_11"),
+                 QStringLiteral("Тайм-аут концевика открытия шиберной задвижки"));
         const QString lineText = QStringLiteral(" (%1) дозатор 1: Тайм-аут концевика открытия "
                                                 "шиберной задвижки");
         const QString browser = ui()->errorTextBrowser->toPlainText();
@@ -235,17 +242,72 @@ private slots:
                                     BusAddress(1, 0, 0, 0));
         QCOMPARE(ui()->errorTextBrowser->document()->blockCount(), 2);
         QVERIFY(ui()->b358TextBrowser->toPlainText().endsWith(QStringLiteral("Ошибка номер 255")));
+        QCOMPARE(text("weightlabel_11"), QStringLiteral("Ошибка номер 255"));
+        // a phase reported while the error is active does not hide the cause
+        emit doser()->stateReported(4, QStringLiteral("набор дозы"), BusAddress(1, 0, 0, 0));
+        QCOMPARE(text("weightlabel_11"), QStringLiteral("Ошибка номер 255"));
         emit doser()->errorReset(QString(), BusAddress(1, 0, 0, 0));
         QVERIFY(!info().hasError);
         QVERIFY(ui()->b358TextBrowser->toPlainText().isEmpty());
         QCOMPARE(ui()->errorTextBrowser->document()->blockCount(), 2);
-        QCOMPARE(text("weightlabel_11"), QStringLiteral("ошибка в работе"));
+        // reset: the last phase again
+        QCOMPARE(text("weightlabel_11"), QStringLiteral("набор дозы"));
         emit doser()->errorReset(QString(), BusAddress(1, 0, 0, 0)); // no active error: nothing
         QCOMPARE(
             logTexts(),
             (QStringList{"дозатор 1: Тайм-аут концевика открытия шиберной задвижки (код = 0xa)",
                          "дозатор 1: Ошибка номер 255 (код = 0xff)",
                          "дозатор 1: сброс кода ошибки (код = 0xff)"}));
+    }
+
+    // The active alarm's text is red in the state area while the values are
+    // current (a phase reported meanwhile does not replace it), grey and
+    // struck through as every value while they are not, and the phase in the
+    // usual colour again once the error is reset.
+    void alarmTextIsRed()
+    {
+        const QColor alarmRed = QColor::fromRgb(DoserStateShown::kAlarmRgb);
+        FreshnessSteps::Driver driver(&station(), doser());
+        driver.step(QStringLiteral("answer"));
+        const QColor normal = stateColour();
+        QVERIFY(normal != alarmRed);
+        QVERIFY(normal != StaleMark::textColor);
+        emit doser()->errorReported(3, QStringLiteral("Нет питания в силовых цепях"),
+                                    BusAddress(1, 0, 0, 0));
+        QCOMPARE(text("weightlabel_11"), QStringLiteral("Нет питания в силовых цепях"));
+        QCOMPARE(stateColour(), alarmRed);
+        QVERIFY(ui()->errorTextBrowser->toPlainText().endsWith(
+            QStringLiteral("дозатор 1: Нет питания в силовых цепях")));
+        emit doser()->stateReported(4, QStringLiteral("набор дозы"), BusAddress(1, 0, 0, 0));
+        QCOMPARE(stateColour(), alarmRed);
+        driver.step(QStringLiteral("lose"));
+        QCOMPARE(text("weightlabel_11"), QStringLiteral("Нет питания в силовых цепях"));
+        QCOMPARE(stateColour(), StaleMark::textColor);
+        // the controller answers again without an error: reset while marked,
+        // then current in the usual colour, with the phase read by the update
+        driver.step(QStringLiteral("answer"));
+        QVERIFY(!info().hasError);
+        QCOMPARE(text("weightlabel_11"), QStringLiteral("готов к работе"));
+        QCOMPARE(stateColour(), normal);
+        emit doser()->errorReported(3, QStringLiteral("Нет питания в силовых цепях"),
+                                    BusAddress(1, 0, 0, 0));
+        QCOMPARE(stateColour(), alarmRed);
+        // the controller's longest alarm text fits the state area (smaller)
+        auto* state = widget<QLabel>("weightlabel_11");
+        const int points = state->font().pointSize();
+        const QString longest = QStringLiteral(
+            "Контроллер PIXOL штучного дозатора не отвечает (нет готовности)");
+        emit doser()->errorReported(23, longest, BusAddress(1, 0, 0, 0));
+        QCOMPARE(text("weightlabel_11"), longest);
+        QVERIFY(state->font().pointSize() < points);
+        QVERIFY(QFontMetrics(state->font()).horizontalAdvance(longest) <=
+                state->contentsRect().width());
+        emit doser()->errorReset(QString(), BusAddress(1, 0, 0, 0));
+        QCOMPARE(stateColour(), normal);
+        QCOMPARE(state->font().pointSize(), points);
+        // the list keeps the alarm's line
+        QVERIFY(ui()->errorTextBrowser->toPlainText().contains(
+            QStringLiteral("дозатор 1: Нет питания в силовых цепях")));
     }
 
     // The alarm browser keeps the newest lines only; the event log keeps

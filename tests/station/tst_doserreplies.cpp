@@ -95,6 +95,10 @@ void TestDoserReplies::replyValues_data()
                                            << "doseWeight" << 2.5;
     QTest::newRow("tolerance") << 33 << 0 << "0.2"
                                << "doseFault" << 0.2;
+    QTest::newRow("tolerance minus") << 34 << 0 << "0.3"
+                                     << "doseFaultMinus" << 0.3;
+    QTest::newRow("tolerance minus clamped") << 34 << 0 << "-0.3"
+                                             << "doseFaultMinus" << 0.0;
     QTest::newRow("productivity") << 44 << 0 << "12"
                                   << "productivity" << 12.0;
     QTest::newRow("algorithm") << 54 << 0 << "3"
@@ -137,6 +141,8 @@ static double field(const DoserInfo& info, const QString& name)
         return info.doseWeight;
     if (name == "doseFault")
         return info.doseFault;
+    if (name == "doseFaultMinus")
+        return info.doseFaultMinus;
     if (name == "productivity")
         return info.productivity;
     if (name == "algorithm")
@@ -248,7 +254,7 @@ void TestDoserReplies::setupRegistersPollLists()
     QCOMPARE(m_station->record(0).doserId, QString("1000"));
     QCOMPARE(m_station->record(0).address, 1);
     QCOMPARE(poll->fastPolls().size(), 2);
-    QCOMPARE(poll->slowPolls().size(), 13);
+    QCOMPARE(poll->slowPolls().size(), 14);
     QCOMPARE(poll->slowPolls().first().code, 0);
     QCOMPARE(poll->slowPolls().first().param, 5);
     QCOMPARE(poll->slowPolls().last().code, 80);

@@ -120,33 +120,39 @@ private slots:
     void band_data()
     {
         QTest::addColumn<double>("setValue");
-        QTest::addColumn<double>("tolerance");
+        QTest::addColumn<double>("plus");
+        QTest::addColumn<double>("minus");
         QTest::addColumn<bool>("known");
         QTest::addColumn<double>("lower");
         QTest::addColumn<double>("upper");
-        QTest::newRow("10 +- 0.2") << 10.0 << 0.2 << true << 9.8 << 10.2;
-        QTest::newRow("no tolerance") << 1.5 << 0.0 << true << 1.5 << 1.5;
-        QTest::newRow("0.7 +- 0.1, edges not exact in binary") << 0.7 << 0.1 << true << 0.6 << 0.8;
-        QTest::newRow("grams as kg") << 0.025 << 0.003 << true << 0.022 << 0.028;
-        QTest::newRow("negative tolerance read as its size") << 2.0 << -0.5 << true << 1.5 << 2.5;
-        QTest::newRow("no set value") << 0.0 << 0.2 << false << 0.0 << 0.0;
-        QTest::newRow("negative set value") << -3.0 << 0.2 << false << 0.0 << 0.0;
+        QTest::newRow("10 +- 0.2") << 10.0 << 0.2 << 0.2 << true << 9.8 << 10.2;
+        QTest::newRow("10 +0.5 -0.2") << 10.0 << 0.5 << 0.2 << true << 9.8 << 10.5;
+        QTest::newRow("10 +0.1 -0.3") << 10.0 << 0.1 << 0.3 << true << 9.7 << 10.1;
+        QTest::newRow("no tolerance") << 1.5 << 0.0 << 0.0 << true << 1.5 << 1.5;
+        QTest::newRow("0.7 +- 0.1, edges not exact in binary")
+            << 0.7 << 0.1 << 0.1 << true << 0.6 << 0.8;
+        QTest::newRow("grams as kg") << 0.025 << 0.003 << 0.002 << true << 0.023 << 0.028;
+        QTest::newRow("negative tolerances read as their size")
+            << 2.0 << -0.5 << -0.25 << true << 1.75 << 2.5;
+        QTest::newRow("no set value") << 0.0 << 0.2 << 0.2 << false << 0.0 << 0.0;
+        QTest::newRow("negative set value") << -3.0 << 0.2 << 0.2 << false << 0.0 << 0.0;
     }
     void band()
     {
         QFETCH(double, setValue);
-        QFETCH(double, tolerance);
+        QFETCH(double, plus);
+        QFETCH(double, minus);
         QFETCH(bool, known);
         QFETCH(double, lower);
         QFETCH(double, upper);
         ShiftChartModel model;
         QSignalSpy changed(&model, &ShiftChartModel::changed);
-        model.setBand(setValue, tolerance);
+        model.setBand(setValue, plus, minus);
         const ShiftChartModel::Band b = model.band();
         QCOMPARE(b.known, known);
         QCOMPARE(changed.count(), known ? 1 : 0);
         // the same values again change nothing
-        model.setBand(setValue, tolerance);
+        model.setBand(setValue, plus, minus);
         QCOMPARE(changed.count(), known ? 1 : 0);
         if (!known) {
             QVERIFY(!model.inBand(setValue));
@@ -160,6 +166,23 @@ private slots:
         QVERIFY(model.inBand(upper));
         QVERIFY(!model.inBand(lower - 0.0001));
         QVERIFY(!model.inBand(upper + 0.0001));
+    }
+
+    // The controller holds + and - separately: with set 10, +0.5 and -0.2 a
+    // 9.6 kg dose is short although it lies within 0.5 of the set value, and
+    // a change of only the - tolerance moves the band.
+    void asymmetricBand()
+    {
+        ShiftChartModel model;
+        model.setBand(10.0, 0.5, 0.2);
+        QVERIFY(!model.inBand(9.6));
+        QVERIFY(model.inBand(9.8));
+        QVERIFY(model.inBand(10.4));
+        QVERIFY(!model.inBand(10.6));
+        QSignalSpy changed(&model, &ShiftChartModel::changed);
+        model.setBand(10.0, 0.5, 0.5);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(model.inBand(9.6));
     }
 
     void hourlySums_data()
@@ -219,7 +242,7 @@ private slots:
         addTask(3, 2, kDoser, QStringLiteral("2026.12.13 14:06:00"), QStringLiteral("7"));
         ShiftChartModel model;
         model.setDatabase(m_db.get());
-        model.setBand(5.0, 0.5);
+        model.setBand(5.0, 0.5, 0.5);
         model.setPeriod(kDoser, 1);
         QCOMPARE(model.doseCount(), 2);
         QSignalSpy changed(&model, &ShiftChartModel::changed);

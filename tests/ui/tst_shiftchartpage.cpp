@@ -87,7 +87,7 @@ private slots:
         ShiftChartPage page(&model);
         page.resize(1024, 600);
         model.setPeriod(kDoser, 1);
-        model.setBand(10.0, 0.2);
+        model.setBand(10.0, 0.2, 0.2);
         QTest::qWait(ShiftChartPage::kRefreshIntervalMs + 200);
         QCOMPARE(page.redrawCount(), 0); // hidden: nothing drawn
 
@@ -111,7 +111,7 @@ private slots:
         // several changes in a row make one redraw, not before the interval
         addDose(1, 1, QStringLiteral("10.1"));
         QVERIFY(model.readNewDoses());
-        model.setBand(10.0, 0.08);
+        model.setBand(10.0, 0.08, 0.08);
         QCOMPARE(page.redrawCount(), 1);
         QTRY_COMPARE(page.redrawCount(), 2);
         QCOMPARE(ys(page.inBandSeries()), (QList<double>{10.0}));
@@ -122,7 +122,7 @@ private slots:
 
         // hidden again: changes wait until it is shown
         page.hide();
-        model.setBand(9.0, 0.1);
+        model.setBand(9.0, 0.1, 0.1);
         QTest::qWait(ShiftChartPage::kRefreshIntervalMs + 200);
         QCOMPARE(page.redrawCount(), 2);
         page.show();
@@ -207,6 +207,30 @@ private slots:
             QTest::touchEvent(surface, screen.get()).move(0, QPoint(x, y));
         QTest::touchEvent(surface, screen.get()).release(0, QPoint(600, y));
         QCOMPARE(ys(page.inBandSeries()), QList<double>{80});
+    }
+
+    // The total has one decimal as every weight of the main screen; the
+    // band is the controller's: set 10 with +0.5 and -0.2 leaves 9.6 out.
+    void totalAndAsymmetricBand()
+    {
+        addPeriod(1, m_now.addSecs(-40 * 60));
+        ShiftChartModel model;
+        model.setDatabase(m_db.get());
+        ShiftChartPage page(&model);
+        page.resize(1024, 600);
+        model.setPeriod(kDoser, 1);
+        model.setBand(10.0, 0.5, 0.2);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY2(page.headerText().endsWith(QStringLiteral("всего: 0.0 кг")),
+                 qPrintable(page.headerText()));
+        addDose(1, 20, QStringLiteral("9.6"));
+        addDose(1, 10, QStringLiteral("10.4"));
+        QVERIFY(model.readNewDoses());
+        QTRY_COMPARE(ys(page.outOfBandSeries()), QList<double>{9.6});
+        QCOMPARE(ys(page.inBandSeries()), QList<double>{10.4});
+        QVERIFY2(page.headerText().endsWith(QStringLiteral("всего: 20.0 кг")),
+                 qPrintable(page.headerText()));
     }
 
     void noPeriod()
