@@ -16,11 +16,11 @@
 #include <memory>
 
 #include "app/mainwindow.h"
-#include "common/steppedline.h"
-#include "bus/serialport.h"
 #include "bus/portkeeper.h"
+#include "bus/serialport.h"
 #include "common/modalanswerer.h"
 #include "common/simprocess.h"
+#include "common/steppedline.h"
 #include "devices/b358.h"
 #include "devices/velk21device.h"
 #include "protocol/b358commandtable.h"
@@ -75,7 +75,7 @@ const QList<int> fastKeys{commandKey(0, 0), commandKey(0, 6)};
 const QList<int> slowKeys{
     commandKey(0, 5),  commandKey(0, 8),  commandKey(32, 0), commandKey(44, 0), commandKey(54, 0),
     commandKey(60, 0), commandKey(64, 0), commandKey(65, 0), commandKey(88, 0), commandKey(33, 0),
-    commandKey(61, 0), commandKey(63, 0), commandKey(80, 0)};
+    commandKey(34, 0), commandKey(61, 0), commandKey(63, 0), commandKey(80, 0)};
 } // namespace
 
 class TestKernelSim : public QObject
@@ -248,7 +248,7 @@ void TestKernelSim::slowListOneEntryEverySecondPass()
     startStation();
     runPass(); // pass 1: first answer, full update
     QList<QList<int>> passes;
-    for (int pass = 2; pass <= 31; ++pass) {
+    for (int pass = 2; pass <= 33; ++pass) {
         const int from = m_log->list.size();
         runPass();
         passes << m_log->keysFrom(from);
@@ -257,19 +257,19 @@ void TestKernelSim::slowListOneEntryEverySecondPass()
     for (const QList<int>& keys : passes)
         QCOMPARE(keys.mid(0, 2), fastKeys);
     QList<int> slow;
-    for (int p = 2; p <= 31; ++p) {
+    for (int p = 2; p <= 33; ++p) {
         const QList<int> extra = passes[p - 2].mid(2);
         const bool odd = p % 2 == 1;
-        if (odd || p == 28) {
+        if (odd || p == 30) {
             QVERIFY2(extra.isEmpty(), qPrintable(QString("pass %1").arg(p)));
         } else {
             QCOMPARE(extra.size(), 1);
             slow << extra.first();
         }
     }
-    // The 13 entries in table order, an idle pass pair (27, 28), then again.
-    QCOMPARE(slow.mid(0, 13), slowKeys);
-    QCOMPARE(slow.mid(13), (QList<int>{slowKeys[0]}));
+    // The 14 entries in table order, an idle pass pair (29, 30), then again.
+    QCOMPARE(slow.mid(0, 14), slowKeys);
+    QCOMPARE(slow.mid(14), (QList<int>{slowKeys[0]}));
 }
 
 void TestKernelSim::lostConnectionThenFullUpdateAgain()
@@ -428,8 +428,8 @@ void TestKernelSim::weightShownWhenReadNotAtPassEnd()
     QString shown;
     double held = before;
     bool answered = false;
-    const QMetaObject::Connection watch = connect(
-        m_doser, &VELK21Device::answerReceived, this, [&](VELK21DataPacket packet) {
+    const QMetaObject::Connection watch =
+        connect(m_doser, &VELK21Device::answerReceived, this, [&](VELK21DataPacket packet) {
             if (answered || packet.packetOrigin == Velk21::OriginNoAnswer || packet.code != 0 ||
                 packet.index != 6)
                 return;

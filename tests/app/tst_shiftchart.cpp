@@ -109,9 +109,10 @@ private slots:
                 sim.waitForReadyRead(50);
             return sim.readLine().startsWith("ok");
         };
-        // small doses in a short period, tolerance 0.3
-        for (const char* c : {"set 32 0 1.5", "set 33 0 0.3", "set 63 0 16", "set 54 0 3",
-                              "set 60 0 1", "set 88 0 1", "set 80 0 0.2", "set 61 0 0"})
+        // small doses in a short period, tolerance + 0.3 and - 0.2
+        for (const char* c :
+             {"set 32 0 1.5", "set 33 0 0.3", "set 34 0 0.2", "set 63 0 16", "set 54 0 3",
+              "set 60 0 1", "set 88 0 1", "set 80 0 0.2", "set 61 0 0"})
             QVERIFY2(simCommand(c), c);
         qputenv("LINE_STATION_COM1", pty.toLocal8Bit());
 
@@ -133,15 +134,17 @@ private slots:
             QVERIFY(waitFor(
                 [&] {
                     const DoserInfo r = record();
-                    const bool connected = core->call(
-                        [station] { return !station->doser(0)->needsChecking(); });
+                    const bool connected =
+                        core->call([station] { return !station->doser(0)->needsChecking(); });
                     return connected && r.decimalDigitsRead && r.weightUnitRead &&
                            r.doseWeight == 1.5;
                 },
                 ConnectTimeoutMs));
-            QVERIFY(waitFor([&] { return model->band().known; }, ConnectTimeoutMs));
+            // The band is the controller's: + 0.3, - 0.2 (read in the slow list).
+            QVERIFY(waitFor([&] { return model->band().known && model->band().lower < 1.5; },
+                            ConnectTimeoutMs));
             QCOMPARE(model->band().setValue, 1.5);
-            QCOMPARE(model->band().lower, 1.2);
+            QCOMPARE(model->band().lower, 1.3);
             QCOMPARE(model->band().upper, 1.8);
 
             // a period opens; the doser works
