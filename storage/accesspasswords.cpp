@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QSettings>
 #include <QStringList>
+#include <utility>
 
 namespace
 {
@@ -243,8 +244,24 @@ AccessSettings AccessSettings::load()
                                                   ini.remove(key);
                                           },
                                           &reason, true);
-        if (!written)
+        if (!written && dirOk) {
+            // A file with lines the INI reader cannot take is not edited in
+            // place: it is written anew with what the station keeps in it (the
+            // two hashes), so that no clear password ever stays.
+            QByteArray text("[passwords]\n");
+            for (const auto& [key, value] :
+                 {std::pair<const char*, const QString&>{kDefaultHashKey, result.m_defaultHash},
+                  std::pair<const char*, const QString&>{kMasterHashKey, result.m_masterHash}})
+                if (!value.isEmpty())
+                    text += QByteArray(key).mid(int(qstrlen("passwords/"))) + "=\"" +
+                            value.toUtf8() + "\"\n";
+            qWarning().noquote() << "AccessSettings: cannot edit" << filePath() << reason
+                                 << "- written anew with the hashes only";
+            if (!DurableFile::replace(filePath(), text, &reason, true))
+                qWarning().noquote() << "AccessSettings: cannot write" << filePath() << reason;
+        } else if (!written) {
             qWarning().noquote() << "AccessSettings: cannot write" << filePath() << reason;
+        }
     }
     return result;
 }
