@@ -29,8 +29,16 @@ if [ ${#targets[@]} -eq 0 ]; then
     echo "check-sanitizers: no tests labelled '$LABELS'" >&2
     exit 1
 fi
-echo "check-sanitizers: building ${#targets[@]} tests in $ASAN_BUILD"
-cmake --build "$ASAN_BUILD" -j"$JOBS" --target b358-sim "${targets[@]}"
+# A test named after no target runs a program of the build (the power-cut
+# runs use line-powercut): build that program instead.
+mapfile -t known < <(cd "$ASAN_BUILD" && ninja -t targets all | sed -n 's/^\([A-Za-z0-9_-]*\): .*/\1/p')
+build=()
+for t in "${targets[@]}"; do
+    if printf '%s\n' "${known[@]}" | grep -qx "$t"; then build+=("$t"); fi
+done
+if printf '%s\n' "${known[@]}" | grep -qx "line-powercut"; then build+=("line-powercut"); fi
+echo "check-sanitizers: building ${#build[@]} targets for ${#targets[@]} tests in $ASAN_BUILD"
+cmake --build "$ASAN_BUILD" -j"$JOBS" --target b358-sim "${build[@]}"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/sanitizers/lsan.supp:print_suppressions=0}
