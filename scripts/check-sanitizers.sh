@@ -31,12 +31,15 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 # A test named after no target runs a program of the build (the power-cut
 # runs use line-powercut): build that program instead.
-mapfile -t known < <(cd "$ASAN_BUILD" && ninja -t targets all | sed -n 's/^\([A-Za-z0-9_-]*\): .*/\1/p')
+declare -A known=()
+while read -r name; do
+    known[$name]=1
+done < <(cd "$ASAN_BUILD" && ninja -t targets all | sed -n 's/^\([A-Za-z0-9_-]*\): .*/\1/p')
 build=()
 for t in "${targets[@]}"; do
-    if printf '%s\n' "${known[@]}" | grep -qx "$t"; then build+=("$t"); fi
+    if [ -n "${known[$t]:-}" ]; then build+=("$t"); fi
 done
-if printf '%s\n' "${known[@]}" | grep -qx "line-powercut"; then build+=("line-powercut"); fi
+if [ -n "${known[line-powercut]:-}" ]; then build+=("line-powercut"); fi
 echo "check-sanitizers: building ${#build[@]} targets for ${#targets[@]} tests in $ASAN_BUILD"
 cmake --build "$ASAN_BUILD" -j"$JOBS" --target b358-sim "${build[@]}"
 
