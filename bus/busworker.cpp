@@ -37,13 +37,16 @@ Registry& registry()
 
 } // namespace
 
-std::shared_ptr<BusWorker> BusWorker::forPort(SerialPort* port)
+std::shared_ptr<BusWorker> BusWorker::forPort(SerialPort* port, QThread* host)
 {
     Registry& r = registry();
     const std::lock_guard<std::mutex> lock(r.mutex);
-    if (std::shared_ptr<BusWorker> existing = r.workers.value(port).lock())
+    if (std::shared_ptr<BusWorker> existing = r.workers.value(port).lock()) {
+        if (host && existing->thread() != host)
+            qCWarning(lcBus) << "the port's bus worker runs on another thread already";
         return existing;
-    std::shared_ptr<BusWorker> worker(new BusWorker(port));
+    }
+    std::shared_ptr<BusWorker> worker(new BusWorker(port, host));
     r.workers.insert(port, worker);
     return worker;
 }
@@ -56,13 +59,20 @@ int BusWorker::replyWaitTimeoutOf(const SerialPort* port)
     return worker ? worker->replyWaitTimeout() : 0;
 }
 
-BusWorker::BusWorker(SerialPort* port) : m_port(port)
+BusWorker::BusWorker(SerialPort* port, QThread* host) : m_port(port), m_ownThread(!host)
 {
     m_clock.start();
     takeTimeoutsFromPort();
-    m_thread = QThread::create([this] { run(); });
-    m_thread->setObjectName(QStringLiteral("bus worker"));
-    m_thread->start();
+    m_receiver = new QObject;
+    if (m_ownThread) {
+        m_thread = new QThread;
+        m_thread->setObjectName(QStringLiteral("bus worker"));
+        m_receiver->moveToThread(m_thread);
+        m_thread->start();
+    } else {
+        m_thread = host;
+        m_receiver->moveToThread(host);
+    }
 }
 
 BusWorker::~BusWorker()
@@ -74,15 +84,41 @@ BusWorker::~BusWorker()
         if (!m_queue.empty())
             qCWarning(lcBus) << "bus worker ends with" << m_queue.size() << "requests unserved";
     }
-    m_wake.notify_all();
-    m_thread->wait();
-    delete m_thread;
+    if (m_ownThread) {
+        m_thread->quit();
+        m_thread->wait();
+        delete m_receiver; // its pending events go with it
+        delete m_thread;
+    } else if (onWorkerThread() || !m_thread->isRunning()) {
+        delete m_receiver;
+    } else {
+        // The host runs on: the receiver goes on its own thread, before any
+        // event of this worker still waiting there could reach it.
+        QObject* receiver = m_receiver;
+        QMetaObject::invokeMethod(receiver, [receiver] { delete receiver; },
+                                  Qt::BlockingQueuedConnection);
+    }
     Registry& r = registry();
     const std::lock_guard<std::mutex> lock(r.mutex);
     // A worker made for the same port after this one's last user let go
     // stays registered.
     if (r.workers.value(m_port).expired())
         r.workers.remove(m_port);
+}
+
+bool BusWorker::onWorkerThread() const
+{
+    return QThread::currentThread() == m_thread;
+}
+
+void BusWorker::schedule(Lock&)
+{
+    if (m_scheduled || m_stopping || m_held || m_queue.empty())
+        return;
+    m_scheduled = true;
+    // The event carries no pointer that could outlive the worker: the
+    // receiver goes with it, and its pending events with the receiver.
+    QMetaObject::invokeMethod(m_receiver, [this] { serveNext(); }, Qt::QueuedConnection);
 }
 
 void BusWorker::takeTimeoutsFromPort()
@@ -112,8 +148,8 @@ bool BusWorker::post(SerialSchedule* owner, const quint8* request, int length, i
         item.postedAt = m_clock.elapsed();
         m_queue.push_back(std::move(item));
         ++m_queuedRequests;
+        schedule(lock);
     }
-    m_wake.notify_one();
     return true;
 }
 
@@ -132,7 +168,8 @@ void BusWorker::waitForOwner(const SerialSchedule* owner, Lock& lock)
 
 void BusWorker::cutShort(SerialSchedule* owner)
 {
-    if (!owner || QThread::currentThread() == m_thread)
+    // On the worker's thread no transaction is on the wire outside serve().
+    if (!owner || onWorkerThread())
         return;
     Lock lock(m_mutex);
     if (m_current != owner)
@@ -143,7 +180,7 @@ void BusWorker::cutShort(SerialSchedule* owner)
 
 void BusWorker::detach(SerialSchedule* owner)
 {
-    if (!owner || QThread::currentThread() == m_thread)
+    if (!owner)
         return;
     Lock lock(m_mutex);
     const auto before = m_queue.size();
@@ -151,7 +188,7 @@ void BusWorker::detach(SerialSchedule* owner)
                                  [owner](const Item& i) { return i.owner == owner; }),
                   m_queue.end());
     m_queuedRequests -= int(before - m_queue.size());
-    if (m_current == owner) {
+    if (m_current == owner && !onWorkerThread()) {
         m_cut = true;
         waitForOwner(owner, lock);
     }
@@ -164,11 +201,30 @@ bool BusWorker::holdPort(int waitMs)
         m_held = true;
         return true;
     }
+    if (onWorkerThread()) {
+        // Nobody else would serve the requests before the hold: they are
+        // served now, in order (each bounded by the port's time-outs).
+        if (m_current) {
+            qCWarning(lcBus) << "bus worker: a hold asked for inside a transaction";
+            return false;
+        }
+        const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, waitMs));
+        for (;;) {
+            // Another thread's hold (granted, or reached on the way) ends first.
+            if (m_held && !m_done.wait_until(lock, deadline, [this] { return !m_held; }))
+                return false;
+            if (m_queue.empty() || m_stopping)
+                break;
+            serveFront(lock);
+        }
+        m_held = true;
+        return true;
+    }
     Item hold;
     hold.holdId = m_nextHoldId++;
     const quint64 id = hold.holdId;
     m_queue.push_back(std::move(hold));
-    m_wake.notify_one();
+    schedule(lock);
     if (!m_done.wait_until(lock, Clock::now() + std::chrono::milliseconds(std::max(0, waitMs)),
                            [&] { return m_grantedHold == id; })) {
         // Withdrawn; the worker has not reached it (it would be granted).
@@ -192,11 +248,10 @@ bool BusWorker::tryHoldIdlePort()
 
 void BusWorker::releasePort()
 {
-    {
-        Lock lock(m_mutex);
-        m_held = false;
-    }
-    m_wake.notify_all();
+    Lock lock(m_mutex);
+    m_held = false;
+    m_done.notify_all();
+    schedule(lock);
 }
 
 bool BusWorker::isIdle() const
@@ -228,38 +283,42 @@ void BusWorker::markLate(qint64 started, qint64 ended)
             i.late = true;
 }
 
-void BusWorker::run()
+void BusWorker::serveNext()
 {
     Lock lock(m_mutex);
-    for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || (!m_queue.empty() && !m_held); });
-        if (m_stopping)
-            return;
-        Item item = std::move(m_queue.front());
-        m_queue.pop_front();
-        if (!item.owner) {
-            // A hold: the port is the holder's until it releases it.
-            m_held = true;
-            m_grantedHold = item.holdId;
-            m_done.notify_all();
-            continue;
-        }
-        --m_queuedRequests;
-        m_current = item.owner;
-        m_cut = false;
-        lock.unlock();
+    m_scheduled = false;
+    if (m_stopping || m_held || m_queue.empty())
+        return;
+    serveFront(lock);
+    schedule(lock);
+}
 
-        const qint64 started = m_clock.elapsed();
-        if (item.late)
-            item.owner->refuseLate(replyWaitTimeout());
-        else
-            item.owner->serve(item.request, item.replySize, quint32(item.replyCount), m_cut);
-
-        lock.lock();
-        if (!item.late)
-            markLate(started, m_clock.elapsed());
-        m_current = nullptr;
-        m_cut = false;
+void BusWorker::serveFront(Lock& lock)
+{
+    Item item = std::move(m_queue.front());
+    m_queue.pop_front();
+    if (!item.owner) {
+        // A hold: the port is the holder's until it releases it.
+        m_held = true;
+        m_grantedHold = item.holdId;
         m_done.notify_all();
+        return;
     }
+    --m_queuedRequests;
+    m_current = item.owner;
+    m_cut = false;
+    lock.unlock();
+
+    const qint64 started = m_clock.elapsed();
+    if (item.late)
+        item.owner->refuseLate(replyWaitTimeout());
+    else
+        item.owner->serve(item.request, item.replySize, quint32(item.replyCount), m_cut);
+
+    lock.lock();
+    if (!item.late)
+        markLate(started, m_clock.elapsed());
+    m_current = nullptr;
+    m_cut = false;
+    m_done.notify_all();
 }

@@ -18,12 +18,24 @@
 // There is one worker per port, shared by its links (forPort()); it ends when
 // the last link (or port keeper) lets it go.
 //
-// Threads: created, used and destroyed on the GUI thread (every public call
-// is also safe from other threads: the queue and the state are under one
-// mutex); the worker's own QThread runs the transactions. Posting never
-// waits for the wire; holdPort() waits for the requests posted before it.
-// Ownership: owns its thread and the queue (request bytes by value). The
-// port and the links are not owned; a link detaches before it goes.
+// The transactions run on the worker's thread, one per event of its event
+// loop, so that other work of that thread (timers, queued replies) runs
+// between them. That thread is either the worker's own or one the worker is
+// hosted on (forPort(port, host)): the line's thread, whose objects then
+// decide the next request right after an answer without waking another
+// thread. On its own thread, a request posted from the thread itself is
+// served when it returns to its event loop; holdPort() called there first
+// serves the requests posted before it, at once, and setting a hold never
+// blocks that thread's event loop.
+//
+// Threads: made and destroyed on any thread (a hosted worker on its host,
+// or after the host ended); every public call is safe from any thread (the
+// queue and the state are under one mutex). Posting never waits for the
+// wire; holdPort() waits for the requests posted before it.
+// Ownership: owns its own thread (when not hosted), the object that receives
+// its events on that thread, and the queue (request bytes by value). The
+// port, the host thread and the links are not owned; a link detaches before
+// it goes.
 #include <QByteArray>
 #include <QElapsedTimer>
 
@@ -33,6 +45,7 @@
 #include <memory>
 #include <mutex>
 
+class QObject;
 class QThread;
 class SerialPort;
 class SerialSchedule;
@@ -43,8 +56,10 @@ public:
     // Requests waiting in the queue at most; a further one is refused (-8).
     static constexpr int maxQueuedRequests = 1000;
 
-    // The worker of the port, created when the port has none.
-    static std::shared_ptr<BusWorker> forPort(SerialPort* port);
+    // The worker of the port, created when the port has none: on its own
+    // thread, or on `host` (which must run an event loop) when given. An
+    // existing worker stays where it is.
+    static std::shared_ptr<BusWorker> forPort(SerialPort* port, QThread* host = nullptr);
     // The replyWaitTimeout of the port's worker, or 0 when it has none.
     static int replyWaitTimeoutOf(const SerialPort* port);
 
@@ -53,6 +68,9 @@ public:
     BusWorker& operator=(const BusWorker&) = delete;
 
     SerialPort* port() const { return m_port; }
+    // The thread the transactions run on.
+    QThread* thread() const { return m_thread; }
+    bool isHosted() const { return !m_ownThread; }
 
     // Appends a request of `owner`; false (nothing queued) when the queue is
     // full. Never waits.
@@ -102,20 +120,30 @@ private:
         quint64 holdId = 0;
     };
 
-    explicit BusWorker(SerialPort* port);
-    void run();
+    BusWorker(SerialPort* port, QThread* host);
+    // On the worker's thread: the next item of the queue (a transaction or
+    // granting a hold), then the next event when more wait.
+    void serveNext();
+    // Asks the worker's thread for serveNext() unless it is asked already.
+    // Under the mutex.
+    void schedule(std::unique_lock<std::mutex>& lock);
+    // Takes the front item and serves it; the lock is released while the
+    // transaction runs. Under the mutex, the queue not empty, not held.
+    void serveFront(std::unique_lock<std::mutex>& lock);
+    bool onWorkerThread() const;
     void markLate(qint64 started, qint64 ended);
     void waitForOwner(const SerialSchedule* owner, std::unique_lock<std::mutex>& lock);
 
     SerialPort* const m_port;
     QThread* m_thread = nullptr;
+    bool m_ownThread = false;
+    QObject* m_receiver = nullptr; // lives on m_thread
     QElapsedTimer m_clock;
     std::atomic<quint16> m_replyWaitTimeout;
     std::atomic<quint16> m_linkStopTimeout;
 
     // Standard primitives rather than Qt's: thread checkers see every wait.
     mutable std::mutex m_mutex;
-    std::condition_variable m_wake; // work for the worker, or a hold released
     std::condition_variable m_done; // a transaction ended, or a hold granted
     std::deque<Item> m_queue;
     int m_queuedRequests = 0;
@@ -125,4 +153,5 @@ private:
     quint64 m_grantedHold = 0;
     quint64 m_nextHoldId = 1;
     bool m_stopping = false;
+    bool m_scheduled = false; // a serveNext() event is on its way
 };

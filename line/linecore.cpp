@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 #include <QThread>
 
+#include "bus/busworker.h"
 #include "bus/portkeeper.h"
 #include "bus/serialport.h"
 #include "devices/b358.h"
@@ -28,6 +29,11 @@ LineCore::LineCore(const LineConfig& config, QObject* parent)
     // Made on the line's thread, so that they live there.
     call([this] {
         m_port = std::make_unique<SerialPort>(QString());
+        // On its own thread the line is the port's worker too: the answer
+        // is read, handled and the next request decided and written there,
+        // with no other thread woken in between.
+        if (m_thread)
+            m_worker = BusWorker::forPort(m_port.get(), m_thread);
         m_station = new DoserStation;
         m_station->pollLoop()->timer()->setInterval(m_config.passPeriodMs);
     });
@@ -41,6 +47,7 @@ LineCore::~LineCore()
         delete m_station;
         m_station = nullptr;
         // The port is closed last.
+        m_worker.reset();
         m_port.reset();
     });
     if (m_thread) {

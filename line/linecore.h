@@ -20,7 +20,9 @@
 // thread that the core owns (started with the core and by start(), ended by
 // stop()): the poll loop decides every next request there right after the
 // answer, and the alarms, the history step and the plant feed run there
-// every pass, whatever the screen does. The core itself and its methods
+// every pass, whatever the screen does. The port's bus worker runs on the
+// same thread: the transactions are written and read there, so no other
+// thread wakes between an answer and the next request. The core itself and its methods
 // belong to the thread that made it (the GUI thread), which reaches the line
 // only through call() (runs a function on the line's thread and waits for
 // it: the line never waits for the screen), post() (queues it) and the
@@ -41,6 +43,7 @@
 #include "station/dosersnapshot.h"
 
 class B358;
+class BusWorker;
 class DoserStation;
 class PlantFeed;
 class PortKeeper;
@@ -125,6 +128,8 @@ private:
     QObject* m_anchor = nullptr;
     QThread* m_thread = nullptr;
     std::unique_ptr<SerialPort> m_port;
+    // With ownThread, the port's bus worker runs on the line's thread.
+    std::shared_ptr<BusWorker> m_worker;
     PortKeeper* m_keeper = nullptr;
     DoserStation* m_station = nullptr;
     QList<B358*> m_dosers;
