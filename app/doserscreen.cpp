@@ -308,10 +308,11 @@ void MainWindow::connectStation()
             });
     connect(m_station, &DoserStation::writeFailed, this, &MainWindow::showWriteError);
     connect(m_station, &DoserStation::writeRecovered, this, &MainWindow::clearWriteError);
-    // While the controller panel is on screen it polls its device itself.
+    // While the controller panel is on screen the passes read its device's
+    // own lists too.
     connect(ui->lineTabWidget, &QTabWidget::currentChanged, this, [this] {
-        const bool panel = ui->lineTabWidget->currentWidget() == ui->doser_tab;
-        m_core->post([station = m_station, panel] { station->setPanelPolling(panel); });
+        const int doser = ui->lineTabWidget->currentWidget() == ui->doser_tab ? 0 : -1;
+        m_core->post([station = m_station, doser] { station->setPanelDoser(doser); });
     });
 }
 

@@ -1,5 +1,7 @@
 #include "devices/b358.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 
 #include "devices/deviceslog.h"
@@ -101,8 +103,10 @@ void B358::replyHook(const VELK21DataPacket& packet, quint32 replyNumber, quint3
     Q_UNUSED(replyNumber)
     Q_UNUSED(repliesExpected)
     const bool noAnswer = packet.packetOrigin == Velk21::OriginNoAnswer;
-    emit statusReceived((packet.status & statusWorking) != 0,
-                        (packet.status & statusHopperEmpty) != 0);
+    m_latestStatus.hasStatus = true;
+    m_latestStatus.working = (packet.status & statusWorking) != 0;
+    m_latestStatus.hopperEmpty = (packet.status & statusHopperEmpty) != 0;
+    emit statusReceived(m_latestStatus.working, m_latestStatus.hopperEmpty);
     if (packet.index == 0) {
         switch (packet.code) {
         case codeTriac1:
@@ -110,10 +114,17 @@ void B358::replyHook(const VELK21DataPacket& packet, quint32 replyNumber, quint3
         case codeTriac4:
         case codeTriac5:
         case codeAlgorithm:
+        {
             // The no-answer packet carries no value: 0 is announced.
-            emit configurationReceived(packet.code,
-                                       noAnswer ? 0 : int(Velk21::integerValue(packet)));
+            const int value = noAnswer ? 0 : int(Velk21::integerValue(packet));
+            QList<QPair<quint8, int>>& config = m_latestStatus.configuration;
+            config.erase(std::remove_if(config.begin(), config.end(),
+                                        [&](const auto& c) { return c.first == packet.code; }),
+                         config.end());
+            config.append({packet.code, value});
+            emit configurationReceived(packet.code, value);
             break;
+        }
         default:
             break;
         }

@@ -8,6 +8,8 @@
 // VELK21Device::valueReceived); the panel itself is ControllerPanel (ui/).
 //
 // Thread affinity: GUI thread only. Ownership: as VELK21Device.
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include "devices/velk21device.h"
@@ -39,6 +41,17 @@ public:
     // called again after a language change.
     void fillErrorAndStateTexts();
 
+    // The status bits and configuration values of the latest replies (see
+    // statusReceived, configurationReceived); hasStatus is false before the
+    // first reply.
+    struct LatestStatus {
+        bool hasStatus = false;
+        bool working = false;
+        bool hopperEmpty = false;
+        QList<QPair<quint8, int>> configuration;
+    };
+    const LatestStatus& latestStatus() const { return m_latestStatus; }
+
     int weightUnit() const { return m_weightUnit; }
     int totalsUnit() const { return m_totalsUnit; }
     int weightDigits() const { return m_weightDigits; }
@@ -66,6 +79,7 @@ private:
     // (1, 2 or 3; any other count gives 0).
     void retypeWeightCommands(int digits);
 
+    LatestStatus m_latestStatus;
     int m_weightUnit = -1;
     int m_totalsUnit = -1;
     int m_weightDigits = -1;

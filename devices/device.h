@@ -1,23 +1,19 @@
 #pragma once
 // Device: the base of every bus device. Knows the device's four address
 // levels, its name and state flags, owns its command table and its two poll
-// lists, and polls the device on its own timers while the device's panel is
-// on screen (the panel says so through setPanelShown). The bus protocol is
-// left to the subclass (VELK21Device) through setDeviceData/getDeviceData.
+// lists. The device runs no timer of its own: the station's poll loop owns
+// the bus traffic and, while the device's panel is on screen, asks it for
+// the next read of its lists (pollNext). The bus protocol is left to the
+// subclass (VELK21Device) through setDeviceData/getDeviceData.
 //
-// Thread affinity: GUI thread only. Ownership: owns its commands (deleted
-// when the table is cleared or the device destroyed) and its timers; the
-// serial port is not owned. No widget: a panel (ui/) binds to the signals.
-//
-// The poll-timer switch never blocks: the timer that is switched off stops at
-// once, the other one starts after the settling wait (the old period of the
-// stopped timer plus its own period) on a single-shot timer; a later switch
-// replaces a pending one.
+// Thread affinity: the thread it lives on (the line's thread in the
+// station). Ownership: owns its commands (deleted when the table is cleared
+// or the device destroyed); the serial port is not owned. No widget: a panel
+// (ui/) binds to the signals.
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include "protocol/busaddress.h"
 #include "protocol/command.h"
@@ -28,7 +24,8 @@ class Device : public QObject
 {
     Q_OBJECT
 public:
-    // Default periods of the two poll timers and the default no-answer limit.
+    // Default poll periods (they set the settling wait before a full
+    // update) and the default no-answer limit.
     static constexpr int defaultFastPollInterval = 120;
     static constexpr int defaultCheckPollInterval = 220;
     static constexpr int defaultNoAnswerLimit = 2;
@@ -57,21 +54,24 @@ public:
 
     int fastPollInterval() const { return m_fastPollInterval; }
     int checkPollInterval() const { return m_checkPollInterval; }
-    // A new period applies from the next timer switch.
     void setFastPollInterval(int ms) { m_fastPollInterval = ms; }
     void setCheckPollInterval(int ms) { m_checkPollInterval = ms; }
     int noAnswerLimit() const { return m_noAnswerLimit; }
     void setNoAnswerLimit(int limit) { m_noAnswerLimit = limit; }
     int noAnswerCount() const { return m_noAnswerCount; }
-    const QTimer& fastTimer() const { return m_fastTimer; }
-    const QTimer& checkTimer() const { return m_checkTimer; }
-    // True while a timer switch waits to start its timer.
-    bool timerSwitchPending() const { return m_switchTimer.isActive(); }
+    // The wait before a full update's first request, so that a request
+    // still under way is answered first: one fast period for a device that
+    // answers (and at construction); after a lost connection the check
+    // period and two fast periods.
+    int settlingWaitMs() const
+    {
+        return m_afterLoss ? m_checkPollInterval + 2 * m_fastPollInterval : m_fastPollInterval;
+    }
 
-    // The device polls itself only while its panel is on screen; the panel
-    // reports it (a device without a panel never polls itself).
-    void setPanelShown(bool shown) { m_panelShown = shown; }
-    bool panelShown() const { return m_panelShown; }
+    // The next read of the device's own lists, round robin: the check list
+    // while the device needs checking, else the permanent list (code 0 for
+    // an empty list). False (nothing sent) for an inactive device.
+    bool pollNext();
 
     // ---- command table ----
     // Takes ownership; an entry with the same key is replaced and deleted.
@@ -106,6 +106,7 @@ signals:
 public slots:
     void setDeviceNeedToBeChecked(bool needsChecking);
     void setDeviceActive(bool active);
+    // The next read of the check list.
     void checkDeviceState();
     void setDeviceName(const QString& name);
     QString getDeviceName() const { return m_name; }
@@ -125,16 +126,10 @@ public slots:
     }
     void getDeviceData(quint8 code, quint8 param) { getDeviceData(code, param, 0, 0); }
 
-private slots:
-    void getPermanentDataFromDeviceOrCheckDevice();
-
-private slots:
-    void finishTimerSwitch();
-
 protected:
-    // Stops both poll timers and drops a pending timer switch.
-    void stopPollTimers();
-    void pollList(const QList<Command*>& list);
+    // The next entry of the list (round robin, one index for both lists);
+    // code 0 for an empty list. False for an inactive device.
+    bool pollList(const QList<Command*>& list);
     bool addToList(QList<Command*>& list, int key);
 
     SerialPort* m_port;
@@ -149,18 +144,8 @@ protected:
     int m_pollIndex = 0;
     int m_fastPollInterval = defaultFastPollInterval;
     int m_checkPollInterval = defaultCheckPollInterval;
-    QTimer m_fastTimer;
-    QTimer m_checkTimer;
+    bool m_afterLoss = false; // needs checking since it was set so
     int m_noAnswerLimit = defaultNoAnswerLimit;
     int m_noAnswerCount = 0;
     bool m_working = false;
-    bool m_panelShown = false;
-
-private:
-    // Starts target with period after delay ms (at once for 0), unless the
-    // needs-checking flag or the other timer says otherwise by then.
-    void scheduleTimerStart(QTimer* target, int period, int delay);
-    QTimer m_switchTimer;
-    QTimer* m_pendingTimer = nullptr;
-    int m_pendingPeriod = 0;
 };

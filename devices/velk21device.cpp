@@ -241,6 +241,9 @@ void VELK21Device::replyPacketReceived(VELK21DataPacket packet, quint32 replyNum
     const QString text = velk->format(bytes);
     const quint32 intValue =
         velk->dataType() == Command_Types::UNSIGNED_INT32 ? Command::readUInt32(bytes) : 0;
+    m_latestValues.insert(entry->key(), LatestValue{packet.code, packet.index, text, intValue});
+    if (packet.packetOrigin != Velk21::OriginNoAnswer)
+        m_lastRealReply = QDateTime::currentDateTimeUtc();
     emit valueReceived(packet.code, packet.index, text, intValue);
     replyHook(packet, replyNumber, repliesExpected);
     const BusAddress address(m_address[0], m_address[1], m_address[2], m_address[3]);
@@ -362,13 +365,9 @@ bool VELK21Device::startFullUpdate(bool force)
         return false;
     if (fullUpdateRunning())
         return false; // one full update at a time
-    // Before the first request the poll timers are switched off and their
-    // periods waited out (the check timer's when it ran, then the fast
-    // timer's start and stop), so that a request still under way is answered
-    // before the update begins.
-    const int settle = (m_checkTimer.isActive() ? m_checkPollInterval : 0) +
-                       (m_fastTimer.isActive() ? 0 : m_fastPollInterval) + m_fastPollInterval;
-    stopPollTimers();
+    // The settling wait first, so that a request still under way is
+    // answered before the update begins.
+    const int settle = settlingWaitMs();
     // The device still needs checking until the update has succeeded.
     m_answerHandled = true;
     m_updateFailed = false;
@@ -427,8 +426,7 @@ void VELK21Device::finishFullUpdate(bool ok)
     m_updateStage = UpdateIdle;
     m_updateKeys.clear();
     if (ok) {
-        // Back to normal polling: check timer off, fast timer on.
-        m_checkTimer.stop();
+        // Back to normal polling: the permanent list.
         setDeviceNeedToBeChecked(false);
     } else {
         setDeviceNeedToBeChecked(true);

@@ -12,11 +12,15 @@
 // answer); it ends with fullUpdateFinished(ok). Nothing here blocks or runs a
 // nested event loop.
 //
-// Thread affinity: GUI thread only; the link's replies arrive as queued
-// signals. Ownership: owns its link (deleted with the device, which stops the
-// link's thread), the update timer and, through Device, its command table.
+// Thread affinity: the thread it lives on (the line's thread in the
+// station); the link's replies arrive as queued signals. Ownership: owns its
+// link (deleted with the device, which detaches it from the port's worker),
+// the update timer and, through Device, its command table.
+#include <QDateTime>
 #include <QHash>
+#include <QMap>
 #include <QList>
+#include <QTimer>
 
 #include "devices/device.h"
 #include "protocol/busaddress.h"
@@ -52,7 +56,7 @@ public:
     // one update at a time. Returns true when the update started; it then
     // ends with fullUpdateFinished(true) when every answer came in time, or
     // fullUpdateFinished(false). The device needs checking until the update
-    // has succeeded; its poll timers stay off while the update runs.
+    // has succeeded.
     bool startFullUpdate(bool force);
     bool fullUpdateRunning() const { return m_updateStage != UpdateIdle; }
 
@@ -77,6 +81,18 @@ public:
     bool answerHandled() const { return m_answerHandled; }
     bool updateFailed() const { return m_updateFailed; }
     VELK21Link* link() const { return m_link; }
+
+    // The latest value of each command read (key order) and when the last
+    // real reply came (UTC; invalid before the first): what a panel coming
+    // on screen shows at once, without having followed every reply.
+    struct LatestValue {
+        quint8 code = 0;
+        quint8 param = 0;
+        QString text;
+        quint32 intValue = 0;
+    };
+    QList<LatestValue> latestValues() const { return m_latestValues.values(); }
+    QDateTime lastRealReply() const { return m_lastRealReply; }
 
     // "Связь установлена" / "Нет связи" in this class's translation context.
     static QString connectionOkText();
@@ -141,6 +157,8 @@ private:
     bool m_updateFailed = false;
     UpdateStage m_updateStage = UpdateIdle;
     QList<int> m_updateKeys;
+    QMap<int, LatestValue> m_latestValues;
+    QDateTime m_lastRealReply;
     int m_updateIndex = 0;
     QTimer m_updateTimer;
     QHash<int, QString> m_errorTexts;

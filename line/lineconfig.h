@@ -29,7 +29,7 @@ struct LineConfig {
 
     QString portName = QString::fromLatin1(kDefaultPortName);
     int readTimeoutMs = kReadTimeoutMs;
-    int passPeriodMs = PollLoop::kernelPeriodMs;
+    int passPeriodMs = PollLoop::passPeriodMs;
     int doserPollIntervalMs = kDoserPollIntervalMs;
     int doserNoAnswerLimit = kDoserNoAnswerLimit;
     // In doser order; doser k (from 1) is named "дозатор k".

@@ -203,6 +203,11 @@ void DoserStation::setDatabases(SqliteDatabase* history, SqliteDatabase* eventLo
         info.counterTrack.lookup = WeightHistory::CounterTrack::Lookup::Unknown;
 }
 
+void DoserStation::setPanelDoser(int doser)
+{
+    m_poll.setPanelDevice(validIndex(doser) ? m_dosers.at(doser) : nullptr);
+}
+
 // ---- device announcements
 
 void DoserStation::onAnswer(VELK21DataPacket packet, QString value, BusAddress address)
@@ -211,7 +216,7 @@ void DoserStation::onAnswer(VELK21DataPacket packet, QString value, BusAddress a
     bool freshWeight = false;
     if (packet.packetOrigin != Velk21::OriginNoAnswer && i >= 0) {
         DoserReplyTable::apply(m_records[i], packet.code, packet.index, value, monotonicMs());
-        freshWeight = packet.code == 0 && packet.index == 0 && !m_poll.panelPolling();
+        freshWeight = packet.code == 0 && packet.index == 0;
         if (freshWeight)
             // UTC: no time zone look-up on every reading (shown as local time).
             announceFreshness(

@@ -39,7 +39,7 @@ class DoserStation : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kernelPeriodMs = PollLoop::kernelPeriodMs;
+    static constexpr int passPeriodMs = PollLoop::passPeriodMs;
     // Values older than this are not current (see DoserFreshness).
     static constexpr qint64 staleAfterMs = DoserFreshness::staleAfterMs;
     // The check that ages the values runs when the first doser's current
@@ -145,8 +145,9 @@ public:
     void setMonotonicClock(std::function<qint64()> clock);
 
 public slots:
-    // The controller panel polls its device itself while it is on screen.
-    void setPanelPolling(bool on) { m_poll.setPanelPolling(on); }
+    // The doser whose controller panel is on screen (-1: none): the passes
+    // also read that doser's own lists.
+    void setPanelDoser(int doser);
 
 signals:
     // The record changed (weights, counters, parameters): refresh it. Every

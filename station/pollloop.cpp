@@ -22,7 +22,7 @@ int PollLoop::replyWaitTimeout(const VELK21Device* device)
 
 PollLoop::PollLoop(QObject* parent) : QObject(parent)
 {
-    m_timer.setInterval(kernelPeriodMs);
+    m_timer.setInterval(passPeriodMs);
     m_answerTimer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &PollLoop::onTick);
     connect(&m_answerTimer, &QTimer::timeout, this, &PollLoop::onAnswerTimeout);
@@ -55,6 +55,7 @@ void PollLoop::clear()
     m_next = 0;
     m_answerTimer.stop();
     m_held = false;
+    m_panelDevice = nullptr;
     m_state = State::Idle;
 }
 
@@ -76,17 +77,22 @@ void PollLoop::onTick()
 
 bool PollLoop::runPass()
 {
-    if (m_state != State::Idle || m_panelPolling || m_held)
+    if (m_state != State::Idle || m_held)
         return false;
     m_steps.clear();
     for (const CommandQueueEntry& entry : std::as_const(m_writeQueue))
-        m_steps.append({entry, true});
+        m_steps.append({entry, true, false});
     for (const CommandQueueEntry& entry : std::as_const(m_fastPolls))
-        m_steps.append({entry, false});
+        m_steps.append({entry, false, false});
+    if (m_panelDevice) {
+        CommandQueueEntry entry;
+        entry.m_pDevice = m_panelDevice;
+        m_steps.append({entry, false, true});
+    }
     m_slowToggle = !m_slowToggle;
     if (!m_slowToggle) { // turned from true to false: one slow read on this pass
         if (m_slowIndex < m_slowPolls.size())
-            m_steps.append({m_slowPolls.at(m_slowIndex++), false});
+            m_steps.append({m_slowPolls.at(m_slowIndex++), false, false});
         else
             m_slowIndex = 0;
     }
@@ -145,6 +151,8 @@ bool PollLoop::send(const Step& step)
     }
     if (!device || !device->isActive())
         return false;
+    if (step.panel)
+        return device->pollNext();
     device->getDeviceData(quint8(entry.code), quint8(entry.param), 0, 0);
     return true;
 }

@@ -1,18 +1,21 @@
 #pragma once
-// PollLoop: the station's bus polling as a small state machine. A pass sends
-// the operator's queued writes (those queued when the pass starts, in queue
-// order), then the fast poll list, then, every second pass, the next entry of
-// the slow poll list (round robin, one idle pass pair after the last entry).
-// Each request is sent alone: the loop goes on when an answer arrives
-// (answerArrived()) or when replyWaitTimeout() has passed, whichever comes
-// first. A new pass starts on the first tick of the period timer after the
-// previous one ended, and not while the controller panel polls the device
-// itself or a full update holds the bus.
+// PollLoop: the station's bus polling as a small state machine, the one
+// owner of the bus traffic of its devices. A pass sends the operator's
+// queued writes (those queued when the pass starts, in queue order), then
+// the fast poll list, then, while a device's controller panel is on screen,
+// the next read of that device's own lists (Device::pollNext), then, every
+// second pass, the next entry of the slow poll list (round robin, one idle
+// pass pair after the last entry). Each request is sent alone: the loop goes
+// on when an answer arrives (answerArrived()) or when replyWaitTimeout() has
+// passed, whichever comes first. A new pass starts on the first tick of the
+// pass timer after the previous one ended, and not while a full update
+// holds the bus; passes go on whatever the screen shows, so every pass is
+// booked.
 //
-// Thread affinity: the thread it lives on (the GUI thread in the station);
-// it never blocks and runs no nested event loop. Ownership: owns the write
-// queue, both poll lists and its two timers; the devices in the entries are
-// not owned.
+// Thread affinity: the thread it lives on (the line's thread in the
+// station); it never blocks and runs no nested event loop. Ownership: owns
+// the write queue, both poll lists and its two timers; the devices in the
+// entries and the panel's device are not owned.
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -26,7 +29,7 @@ class PollLoop : public QObject
     Q_OBJECT
 public:
     // Period of the pass timer.
-    static constexpr int kernelPeriodMs = 50;
+    static constexpr int passPeriodMs = 50;
     // Wait for one answer when the port has no worker yet (2 x the
     // station's read time-out of 50 ms, as the port's worker computes it).
     static constexpr int defaultReplyWaitTimeoutMs = 2 * 50;
@@ -56,17 +59,18 @@ public:
     bool isRunning() const { return m_timer.isActive(); }
     QTimer* timer() { return &m_timer; }
 
-    // Starts one pass now when no pass runs, the panel does not poll and no
-    // full update holds the bus; false otherwise.
+    // Starts one pass now when no pass runs and no full update holds the
+    // bus; false otherwise.
     bool runPass();
     // No request is outstanding and no pass runs.
     bool isIdle() const { return m_state == State::Idle; }
     // Requests whose wait ended on the time-out instead of an answer.
     int timeouts() const { return m_timeouts; }
 
-    // While the controller panel polls the device itself no pass starts.
-    void setPanelPolling(bool on) { m_panelPolling = on; }
-    bool panelPolling() const { return m_panelPolling; }
+    // The device whose controller panel is on screen (null: none): every
+    // pass also reads the next entry of its own lists. Dropped by clear().
+    void setPanelDevice(VELK21Device* device) { m_panelDevice = device; }
+    VELK21Device* panelDevice() const { return m_panelDevice; }
     // A full update talks to the device: the outstanding request's wait is
     // suspended and answers do not move the pass on. release() lets it go
     // on as answered (the update's answers came in its place) unless its own
@@ -89,6 +93,7 @@ private:
     struct Step {
         CommandQueueEntry entry;
         bool write = false;
+        bool panel = false; // the next read of the panel device's lists
     };
     void onTick();
     void onAnswerTimeout();
@@ -106,7 +111,7 @@ private:
     State m_state = State::Idle;
     bool m_slowToggle = false;
     int m_slowIndex = 0;
-    bool m_panelPolling = false;
+    VELK21Device* m_panelDevice = nullptr;
     bool m_held = false;
     quint64 m_requestNumber = 0;
     int m_timeouts = 0;

@@ -135,7 +135,6 @@ ControllerPanel::ControllerPanel(B358* device, QWidget* parent)
 ControllerPanel::~ControllerPanel()
 {
     allPanels().removeAll(this);
-    setDevicePanelShown(false);
 }
 
 void ControllerPanel::FormDeleter::operator()(Ui::B358UiClass* form) const
@@ -186,10 +185,9 @@ void ControllerPanel::connectDevice()
 {
     if (!m_device)
         return;
+    // What happens seldom is followed all the time; the replies themselves
+    // only while the panel is on screen (connectReplies).
     connect(m_device, &Device::deviceNameChanged, this, &ControllerPanel::changeB358Name);
-    connect(m_device, &VELK21Device::valueReceived, this, &ControllerPanel::showValue);
-    connect(m_device, &B358::statusReceived, this, &ControllerPanel::showStatus);
-    connect(m_device, &B358::configurationReceived, this, &ControllerPanel::applyConfiguration);
     connect(m_device, &B358::weightUnitChanged, this, &ControllerPanel::showWeightUnit);
 
     // Not current from a lost connection until the next complete full
@@ -204,15 +202,50 @@ void ControllerPanel::connectDevice()
         if (complete)
             setValuesCurrent(true);
     });
-    connect(m_device, &VELK21Device::answerReceived, this, [this](VELK21DataPacket packet) {
-        if (packet.packetOrigin == Velk21::OriginNoAnswer)
-            return;
-        // Kept in UTC: the local time (a time zone look-up) only when shown.
-        m_lastGoodReading = QDateTime::currentDateTimeUtc();
-        // The time shown follows the replies only while it is shown.
+}
+
+void ControllerPanel::connectReplies(bool on)
+{
+    for (const QMetaObject::Connection& c : std::as_const(m_replyConnections))
+        disconnect(c);
+    m_replyConnections.clear();
+    B358* d = m_device;
+    if (!on || !d)
+        return;
+    m_replyConnections
+        << connect(d, &VELK21Device::valueReceived, this, &ControllerPanel::showValue)
+        << connect(d, &B358::statusReceived, this, &ControllerPanel::showStatus)
+        << connect(d, &B358::configurationReceived, this, &ControllerPanel::applyConfiguration)
+        << connect(d, &VELK21Device::answerReceived, this, [this](VELK21DataPacket packet) {
+               if (packet.packetOrigin == Velk21::OriginNoAnswer)
+                   return;
+               // Kept in UTC: the local time (a time zone look-up) only when shown.
+               m_lastGoodReading = QDateTime::currentDateTimeUtc();
+               // The time shown follows the replies only while it is shown.
+               if (!m_valuesCurrent)
+                   showFreshness();
+           });
+    // What the device read while the panel was not on screen, taken after
+    // the connections are made: a reply on its way is newer and comes after.
+    struct Latest {
+        QList<VELK21Device::LatestValue> values;
+        B358::LatestStatus status;
+        QDateTime lastRealReply;
+    };
+    const Latest latest = ThreadCall::call(
+        d, [d] { return Latest{d->latestValues(), d->latestStatus(), d->lastRealReply()}; });
+    for (const VELK21Device::LatestValue& v : latest.values)
+        showValue(v.code, v.param, v.text, v.intValue);
+    if (latest.status.hasStatus)
+        showStatus(latest.status.working, latest.status.hopperEmpty);
+    for (const auto& [code, value] : latest.status.configuration)
+        applyConfiguration(code, value);
+    if (latest.lastRealReply.isValid() &&
+        (!m_lastGoodReading.isValid() || latest.lastRealReply > m_lastGoodReading)) {
+        m_lastGoodReading = latest.lastRealReply;
         if (!m_valuesCurrent)
             showFreshness();
-    });
+    }
 }
 
 void ControllerPanel::buildFreshnessLabel()
@@ -319,19 +352,13 @@ void ControllerPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     applyWaitingValues();
-    setDevicePanelShown(true);
+    connectReplies(true);
 }
 
 void ControllerPanel::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    setDevicePanelShown(false);
-}
-
-void ControllerPanel::setDevicePanelShown(bool shown)
-{
-    if (B358* d = m_device)
-        ThreadCall::post(d, [d, shown] { d->setPanelShown(shown); });
+    connectReplies(false);
 }
 
 bool ControllerPanel::deviceNeedsChecking() const

@@ -10,11 +10,12 @@
 // other on every panel), the hand-mode buttons with the hold-to-run bunker
 // button and the entry warning box.
 //
-// While the panel is on screen the device polls itself (setPanelShown).
-// While its window is on screen but the panel is not (another tab in front),
-// replies' values are kept, the latest one per command, and go into the
-// widgets when the panel is shown: hidden fields are not laid out anew on
-// every poll.
+// The panel follows the device's replies only while it is on screen; when it
+// comes on screen it first shows what the device read meanwhile (the latest
+// value of each command, the status and configuration), so hidden fields are
+// not laid out anew on every poll and a hidden panel costs the screen
+// nothing. While the panel is on screen the station's poll loop reads the
+// device's own lists in its passes (the window tells the station).
 //
 // The values read from the controller are not current from a lost
 // connection (and from the start) until the device's next complete full
@@ -173,8 +174,9 @@ private:
     void applyOutputKey(bool triac4, int value);
     void retranslatePanel();
     bool deviceNeedsChecking() const;
-    // Tells the device (on its thread) whether the panel is on screen.
-    void setDevicePanelShown(bool shown);
+    // The replies followed (on screen) or not; on: what the device read
+    // meanwhile is shown first.
+    void connectReplies(bool on);
     void buildFreshnessLabel();
     // The widgets whose values the controller's replies set.
     QList<QWidget*> valueWidgets() const;
@@ -205,6 +207,7 @@ private:
     QMessageBox* m_entryBox = nullptr;
     bool m_valuesCurrent = false;
     QDateTime m_lastGoodReading;
+    QList<QMetaObject::Connection> m_replyConnections;
     QDateTime m_lostSince;
     // The status whose texts are shown (bit 0 working, bit 1 hopper empty);
     // -1 when they must be set again.

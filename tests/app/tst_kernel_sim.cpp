@@ -92,7 +92,7 @@ private slots:
     void garbageOnlyIsLostConnection_data();
     void garbageOnlyIsLostConnection();
     void unpluggedPortComesBack();
-    void panelOnScreenPollsItselfKernelIdle();
+    void panelOnScreenIsReadInThePasses();
     void weightShownWhenReadNotAtPassEnd();
 
 private:
@@ -386,31 +386,42 @@ void TestKernelSim::unpluggedPortComesBack()
     }
 }
 
-void TestKernelSim::panelOnScreenPollsItselfKernelIdle()
+void TestKernelSim::panelOnScreenIsReadInThePasses()
 {
     startStation();
     runPass();
     QVERIFY(!m_doser->needsChecking());
     auto* tabs = m_line->findChild<QTabWidget*>("lineTabWidget");
     QVERIFY(tabs);
+    QList<int> fastKeys;
+    for (const CommandQueueEntry& e : station()->pollLoop()->fastPolls())
+        fastKeys << commandKey(quint8(e.code), quint8(e.param));
+    const int fast = int(fastKeys.size());
+    QVERIFY(fast > 0);
     tabs->setCurrentIndex(1); // "doser_tab": the controller panel is on screen
-    QVERIFY(m_doser->panelShown());
-    int from = m_log->list.size();
-    runPass();
-    QCOMPARE(m_log->list.size(), from); // the kernel stays out
-    // The device's own fast timer reads its permanent-data list in turn.
-    QTRY_VERIFY_WITH_TIMEOUT(m_log->list.size() >= from + 6, 10000);
+    QCOMPARE(station()->pollLoop()->panelDevice(), m_doser);
+    // Every pass goes on (its weights are booked) and, after the fast list,
+    // reads the next entry of the device's permanent-data list in turn.
     const QList<int> own{commandKey(0, 0), commandKey(0, 8), commandKey(71, 0)};
-    const QList<int> keys = m_log->keysFrom(from);
+    QList<int> panelKeys;
+    for (int pass = 0; pass < 6; ++pass) {
+        const int from = m_log->list.size();
+        runPass();
+        const QList<int> keys = m_log->keysFrom(from);
+        QVERIFY2(keys.size() > fast, "the pass read the panel's list");
+        QCOMPARE(keys.mid(0, fast), fastKeys);
+        panelKeys << keys.at(fast);
+    }
     for (int i = 0; i < 6; ++i)
-        QCOMPARE(keys[i], own[(own.indexOf(keys[0]) + i) % 3]);
-    // Back on the main page the device stops polling itself.
+        QCOMPARE(panelKeys[i], own[(own.indexOf(panelKeys[0]) + i) % 3]);
+    // Back on the main page the passes read the fast list (and every second
+    // pass one slow entry) only.
     tabs->setCurrentIndex(0);
-    QVERIFY(!m_doser->panelShown());
-    QTest::qWait(300); // an answer still on its way may come in
-    from = m_log->list.size();
-    QTest::qWait(500);
-    QCOMPARE(m_log->list.size(), from);
+    QCOMPARE(station()->pollLoop()->panelDevice(), nullptr);
+    const int from = m_log->list.size();
+    runPass();
+    runPass();
+    QCOMPARE(m_log->list.size() - from, 2 * fast + 1);
 }
 
 void TestKernelSim::weightShownWhenReadNotAtPassEnd()

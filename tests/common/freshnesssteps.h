@@ -98,7 +98,7 @@ public:
             m_now += s.mid(6).toLongLong();
             QTRY_VERIFY_WITH_TIMEOUT(!m_station->valuesCurrent(0), kAgeingTimeoutMs);
         } else if (s == QLatin1String("panel:on") || s == QLatin1String("panel:off")) {
-            m_station->setPanelPolling(s.endsWith(QLatin1String("on")));
+            m_station->setPanelDoser(s.endsWith(QLatin1String("on")) ? 0 : -1);
         } else if (s == QLatin1String("silent")) {
             m_answering = false;
         } else {

@@ -1,5 +1,5 @@
-// Device base: poll lists, the poll step with its panel-shown and activity
-// rules, the timer switch, the command table's ownership.
+// Device base: poll lists, the poll step with its activity rule, the
+// settling wait, the command table's ownership.
 #include "devices/device.h"
 
 #include <QtTest>
@@ -20,7 +20,6 @@ public:
     {
         reads.append({code, param});
     }
-    void tick() { QMetaObject::invokeMethod(this, "getPermanentDataFromDeviceOrCheckDevice"); }
     void add(quint8 code, quint8 param) { insertCommand(new VELK21Command(code, param, 0)); }
 };
 
@@ -32,13 +31,13 @@ class TestDevice : public QObject
     Q_OBJECT
 private slots:
     void emptyListAsksCodeZero();
-    void pollsRoundRobinOnlyWhileVisible();
+    void pollsRoundRobin();
     void inactiveSendsNothing();
     void listChoiceFollowsNeedsChecking();
     void addToListSkipsUnknownAndDuplicates();
     void replacingACommandDropsItFromTheLists();
-    void timerSwitch();
-    void switchBackDuringTheWaitWins();
+    void settlingWaitFollowsTheConnection();
+    void noTimerRuns();
     void nameSignal();
     void parameterDatabaseIsOpenedInSettings();
 };
@@ -46,13 +45,12 @@ private slots:
 void TestDevice::emptyListAsksCodeZero()
 {
     RecordingDevice d(nullptr, 1, 0, 0, 0, true, false);
-    d.setPanelShown(true);
-    d.tick();
-    d.tick();
+    QVERIFY(d.pollNext());
+    QVERIFY(d.pollNext());
     QCOMPARE(d.reads, (Reads{{0, 0}, {0, 0}}));
 }
 
-void TestDevice::pollsRoundRobinOnlyWhileVisible()
+void TestDevice::pollsRoundRobin()
 {
     RecordingDevice d(nullptr, 1, 0, 0, 0, true, false);
     d.add(0, 0);
@@ -61,23 +59,15 @@ void TestDevice::pollsRoundRobinOnlyWhileVisible()
     d.addToPermanentList(commandKey(0, 0));
     d.addToPermanentList(commandKey(0, 8));
     d.addToPermanentList(commandKey(71, 0));
-    d.setPanelShown(true);
-    d.tick();
-    d.tick();
-    d.setPanelShown(false);
-    d.tick(); // hidden: nothing, the index is kept
-    d.tick();
-    d.setPanelShown(true);
-    d.tick();
-    d.tick();
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(d.pollNext());
     QCOMPARE(d.reads, (Reads{{0, 0}, {0, 8}, {71, 0}, {0, 0}}));
 }
 
 void TestDevice::inactiveSendsNothing()
 {
     RecordingDevice d(nullptr, 1, 0, 0, 0, false, false);
-    d.setPanelShown(true);
-    d.tick();
+    QVERIFY(!d.pollNext());
     d.checkDeviceState();
     QVERIFY(d.reads.isEmpty());
     d.setDeviceActive(true);
@@ -94,11 +84,10 @@ void TestDevice::listChoiceFollowsNeedsChecking()
     d.addToPermanentList(commandKey(71, 0));
     d.addToCheckList(commandKey(0, 0));
     d.addToCheckList(commandKey(65, 0));
-    d.setPanelShown(true);
-    d.tick(); // needs checking: check list, index 0
-    d.tick(); // index 1
+    d.pollNext(); // needs checking: check list, index 0
+    d.pollNext(); // index 1
     d.setDeviceNeedToBeChecked(false);
-    d.tick(); // permanent list; the shared index 2 is past its end: back to 0
+    d.pollNext(); // permanent list; the shared index 2 is past its end: back to 0
     QCOMPARE(d.reads, (Reads{{0, 0}, {65, 0}, {71, 0}}));
 }
 
@@ -129,46 +118,30 @@ void TestDevice::replacingACommandDropsItFromTheLists()
     QVERIFY(d.commands().isEmpty());
 }
 
-void TestDevice::timerSwitch()
+void TestDevice::settlingWaitFollowsTheConnection()
 {
     RecordingDevice d(nullptr, 1, 0, 0, 0, true, true);
     d.setFastPollInterval(10);
     d.setCheckPollInterval(15);
-    // Construction starts the fast timer whatever the flag says.
-    QVERIFY(d.fastTimer().isActive());
-    QVERIFY(!d.checkTimer().isActive());
+    // A new device waits one fast period (nothing was lost yet).
+    QCOMPARE(d.settlingWaitMs(), 10);
+    // After a loss: the check period and two fast periods.
     d.setDeviceNeedToBeChecked(true);
-    QVERIFY(!d.fastTimer().isActive());
-    // The check timer starts after the settling wait.
-    QVERIFY(d.timerSwitchPending());
-    QTRY_VERIFY(d.checkTimer().isActive());
-    QCOMPARE(d.checkTimer().interval(), 15);
-    // A second call does not restart the check timer.
-    const int id = d.checkTimer().timerId();
-    d.setDeviceNeedToBeChecked(true);
-    QCOMPARE(d.checkTimer().timerId(), id);
-    QVERIFY(!d.fastTimer().isActive());
-    // The new period applies from the next switch.
-    d.setFastPollInterval(12);
+    QCOMPARE(d.settlingWaitMs(), 15 + 2 * 10);
     d.setDeviceNeedToBeChecked(false);
-    QTRY_VERIFY(d.fastTimer().isActive());
-    QCOMPARE(d.fastTimer().interval(), 12);
-    QVERIFY(!d.checkTimer().isActive());
+    QCOMPARE(d.settlingWaitMs(), 10);
 }
 
-void TestDevice::switchBackDuringTheWaitWins()
+// The poll loop owns the bus traffic: a device left alone sends nothing.
+void TestDevice::noTimerRuns()
 {
     RecordingDevice d(nullptr, 1, 0, 0, 0, true, false);
-    d.setFastPollInterval(10);
-    d.setCheckPollInterval(15);
-    d.setDeviceNeedToBeChecked(true);  // fast timer stops, check timer pending
-    d.setDeviceNeedToBeChecked(false); // back before the check timer started
-    QTRY_VERIFY(d.fastTimer().isActive());
-    QTRY_VERIFY(!d.timerSwitchPending());
-    // The first switch's start never comes: only one timer runs.
-    QTest::qWait(3 * (10 + 15));
-    QVERIFY(!d.checkTimer().isActive());
-    QVERIFY(d.fastTimer().isActive());
+    d.add(0, 0);
+    d.addToPermanentList(commandKey(0, 0));
+    d.setDeviceNeedToBeChecked(true);
+    d.setDeviceNeedToBeChecked(false);
+    QTest::qWait(3 * Device::defaultCheckPollInterval);
+    QVERIFY(d.reads.isEmpty());
 }
 
 void TestDevice::nameSignal()

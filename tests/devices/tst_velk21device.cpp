@@ -445,8 +445,6 @@ void TestVelk21Device::fullUpdateReadsEachCommandOnce()
     QCOMPARE(keys, (QList<int>{commandKey(0, 0), commandKey(0, 6), commandKey(32, 0),
                                commandKey(64, 0), commandKey(65, 0)}));
     QVERIFY(!d.needsChecking());
-    QTRY_VERIFY(d.fastTimer().isActive());
-    QVERIFY(!d.checkTimer().isActive());
 }
 
 void TestVelk21Device::fullUpdateAbortsOnLostConnection()
@@ -461,7 +459,6 @@ void TestVelk21Device::fullUpdateAbortsOnLostConnection()
     // Goes on past the first unanswered request, stops at the limit.
     QCOMPARE(r.requests.size(), 2);
     QVERIFY(d.needsChecking());
-    QTRY_VERIFY(d.checkTimer().isActive());
 }
 
 void TestVelk21Device::fullUpdateAbortsOnSilence()

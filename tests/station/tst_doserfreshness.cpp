@@ -97,8 +97,9 @@ void TestDoserFreshness::freshness_data()
         "FTFTF");
     row("a no-answer packet is no reading", "answer age:2001 noanswer", false, R::NoFreshReading,
         "FTF");
-    row("replies while the panel polls do not count", "answer panel:on age:1500 read age:1500",
-        false, R::NoFreshReading, "FTF");
+    // The passes go on while the panel is on screen: its readings count.
+    row("readings while the panel is shown count", "answer panel:on age:1500 read age:1500",
+        true, R::Current, "FT");
     row("back from the panel, first reading", "answer panel:on age:2001 panel:off read", true,
         R::Current, "FTFT");
     row("aged, then lost: only a full update helps", "answer age:2001 lose silent read", false,

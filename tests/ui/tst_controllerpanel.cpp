@@ -239,6 +239,8 @@ void TestControllerPanel::init()
     audit = std::make_unique<QSignalSpy>(panel.get(), &ControllerPanel::auditLine);
     loginAs(AccessLevel::ACCESS_TECHNOLOGIST);
     panel->setAccessSession(&session);
+    // The panel follows the replies while it is on screen.
+    panel->show();
 }
 
 void TestControllerPanel::cleanup()

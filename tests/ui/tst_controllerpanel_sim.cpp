@@ -1,7 +1,8 @@
 // The controller panel against the simulated controller b358-sim on a
-// pseudo-terminal, the way an adjuster uses it: the panel polls the doser
-// itself while it is on screen, reads the whole configuration, shows it, takes
-// an entry, and drives the doser by hand (fill, upload, cycle, bunker).
+// pseudo-terminal, the way an adjuster uses it: while the panel is on screen
+// the poll loop's passes read the doser's own lists, the panel reads the
+// whole configuration, shows it, takes an entry, and drives the doser by hand
+// (fill, upload, cycle, bunker).
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include "bus/serialport.h"
 #include "common/simprocess.h"
 #include "devices/b358.h"
+#include "station/pollloop.h"
 #include "ui/controllerpanel.h"
 #include "widgets/commandcombobox.h"
 #include "widgets/commandlineedit.h"
@@ -82,6 +84,7 @@ private:
     std::unique_ptr<SerialPort> port;
     std::unique_ptr<B358> doser;
     std::unique_ptr<ControllerPanel> panel;
+    std::unique_ptr<PollLoop> poll;
 };
 
 void TestControllerPanelSim::initTestCase()
@@ -105,10 +108,17 @@ void TestControllerPanelSim::initTestCase()
     doser->setDeviceNeedToBeChecked(true);
     panel = std::make_unique<ControllerPanel>(doser.get());
     doser->setDeviceName("дозатор 1");
+    // As the station polls while the panel's tab is in front: the passes
+    // read the panel device's lists, each answer moves the pass on.
+    poll = std::make_unique<PollLoop>();
+    poll->setPanelDevice(doser.get());
+    connect(doser.get(), &VELK21Device::answerReceived, poll.get(), &PollLoop::answerArrived);
+    poll->start();
 }
 
 void TestControllerPanelSim::cleanupTestCase()
 {
+    poll.reset();
     panel.reset();
     doser.reset();
     port.reset();
@@ -118,14 +128,16 @@ void TestControllerPanelSim::cleanupTestCase()
 void TestControllerPanelSim::connectsAndShowsTheConfiguration()
 {
     QSignalSpy connected(doser.get(), &VELK21Device::connectionRestored);
-    // On screen the panel polls the doser itself.
     panel->show();
     QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
     QVERIFY(connected.wait(5000));
-    // What the main window does on "Связь установлена": read everything once.
+    // What the station does on "Связь установлена": read everything once,
+    // the passes held meanwhile.
     QSignalSpy finished(doser.get(), &VELK21Device::fullUpdateFinished);
+    poll->hold();
     QVERIFY(doser->startFullUpdate(false));
     QVERIFY(finished.wait(int(doser->commands().size() + 2) * VELK21Device::deviceReplyTimeout));
+    poll->release();
     QVERIFY(finished.at(0).at(0).toBool());
     QVERIFY(!doser->needsChecking());
 
