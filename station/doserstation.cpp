@@ -149,6 +149,7 @@ int DoserStation::addDoser(VELK21Device* device)
     info.doserId = m_addresses.last().doserId();
     m_records.append(info);
     m_freshness.append(DoserFreshness());
+    m_announced.append(std::nullopt);
     m_loggedReasons.append(m_freshness.last().reason());
 
     connect(device, &VELK21Device::connectionRestored, this, &DoserStation::onConnectionRestored);
@@ -175,6 +176,7 @@ void DoserStation::removeDosers()
     m_addresses.clear();
     m_records.clear();
     m_freshness.clear();
+    m_announced.clear();
     m_loggedReasons.clear();
     m_freshnessTimer.stop();
 }
@@ -392,7 +394,14 @@ void DoserStation::processDosers()
 {
     for (int i = 0; i < m_dosers.size(); ++i) {
         historyStep(i);
-        emit doserChanged(i, snapshot(i));
+        // Once a pass at most, and only when the screen would show
+        // something else: an idle doser costs the screen nothing.
+        DoserSnapshot now = snapshot(i);
+        std::optional<DoserSnapshot>& last = m_announced[i];
+        if (last && DoserSnapshot::sameOnScreen(*last, now))
+            continue;
+        last = now;
+        emit doserChanged(i, now);
     }
 }
 

@@ -20,6 +20,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+
+#include <optional>
 #include <QTimer>
 
 #include <functional>
@@ -218,6 +220,8 @@ private:
     QList<BusAddress> m_addresses;
     QList<DoserInfo> m_records;
     QList<DoserFreshness> m_freshness;
+    // What was last announced per doser (doserChanged); none before the first.
+    QList<std::optional<DoserSnapshot>> m_announced;
     QList<DoserFreshness::Reason> m_loggedReasons;
     QTimer m_freshnessTimer;
     std::function<qint64()> m_clock;
