@@ -54,8 +54,9 @@ TargetedCommand splitTarget(const QString& line)
     const qsizetype space = trimmed.indexOf(QLatin1Char(' '));
     const QString target = trimmed.mid(1, space < 0 ? -1 : space - 1);
     if (!parseSimAddress(target, &out.address)) {
-        out.error = QStringLiteral("error: '@%1' is not a controller address (@A.B.C.D, levels 0..31)")
-                        .arg(target);
+        out.error =
+            QStringLiteral("error: '@%1' is not a controller address (@A.B.C.D, levels 0..31)")
+                .arg(target);
         return out;
     }
     out.targeted = true;

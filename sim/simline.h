@@ -40,11 +40,11 @@ QString simAddressText(const SimAddress& address);
 
 // A control line split into its optional "@A.B.C.D" target and the command.
 struct TargetedCommand {
-    bool valid = false;     // false: `error` says what is wrong
-    bool targeted = false;  // the line starts with "@A.B.C.D"
-    SimAddress address{};   // the target when targeted
-    QString command;        // the rest of the line, trimmed
-    QString error;          // "error: ..." when not valid
+    bool valid = false;    // false: `error` says what is wrong
+    bool targeted = false; // the line starts with "@A.B.C.D"
+    SimAddress address{};  // the target when targeted
+    QString command;       // the rest of the line, trimmed
+    QString error;         // "error: ..." when not valid
 };
 TargetedCommand splitTarget(const QString& line);
 

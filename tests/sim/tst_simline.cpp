@@ -11,8 +11,8 @@ using namespace B358Sim;
 namespace
 {
 
-QByteArray request(quint8 address0, quint8 code, quint8 index, bool write = false,
-                   double value = 0, int digits = 1)
+QByteArray request(quint8 address0, quint8 code, quint8 index, bool write = false, double value = 0,
+                   int digits = 1)
 {
     VELK21DataPacket p;
     p.destination.zerobyte = Velk21::DestDevice;
@@ -85,20 +85,34 @@ void TestSimLine::address_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("parsed"); // empty: refused
 
-    QTest::newRow("plain") << "2.0.0.0" << "2.0.0.0";
-    QTest::newRow("highest levels") << "31.31.31.31" << "31.31.31.31";
-    QTest::newRow("zeros") << "0.0.0.0" << "0.0.0.0";
-    QTest::newRow("leading zero") << "02.0.0.07" << "2.0.0.7";
-    QTest::newRow("level 32") << "32.0.0.0" << "";
-    QTest::newRow("three digits") << "001.0.0.0" << "";
-    QTest::newRow("three levels") << "2.0.0" << "";
-    QTest::newRow("five levels") << "2.0.0.0.0" << "";
-    QTest::newRow("empty level") << "2..0.0" << "";
-    QTest::newRow("sign") << "+2.0.0.0" << "";
-    QTest::newRow("minus") << "2.0.0.-1" << "";
-    QTest::newRow("space") << " 2.0.0.0" << "";
-    QTest::newRow("letters") << "a.b.c.d" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("plain") << "2.0.0.0"
+                           << "2.0.0.0";
+    QTest::newRow("highest levels") << "31.31.31.31"
+                                    << "31.31.31.31";
+    QTest::newRow("zeros") << "0.0.0.0"
+                           << "0.0.0.0";
+    QTest::newRow("leading zero") << "02.0.0.07"
+                                  << "2.0.0.7";
+    QTest::newRow("level 32") << "32.0.0.0"
+                              << "";
+    QTest::newRow("three digits") << "001.0.0.0"
+                                  << "";
+    QTest::newRow("three levels") << "2.0.0"
+                                  << "";
+    QTest::newRow("five levels") << "2.0.0.0.0"
+                                 << "";
+    QTest::newRow("empty level") << "2..0.0"
+                                 << "";
+    QTest::newRow("sign") << "+2.0.0.0"
+                          << "";
+    QTest::newRow("minus") << "2.0.0.-1"
+                           << "";
+    QTest::newRow("space") << " 2.0.0.0"
+                           << "";
+    QTest::newRow("letters") << "a.b.c.d"
+                             << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestSimLine::address()
@@ -121,36 +135,52 @@ void TestSimLine::target_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("no target") << "status" << true << "" << "status" << "";
-    QTest::newRow("no target, spaces") << "  fault silence  " << true << "" << "fault silence" << "";
-    QTest::newRow("target") << "@2.0.0.0 fault silence" << true << "2.0.0.0" << "fault silence"
+    QTest::newRow("no target") << "status" << true << ""
+                               << "status"
+                               << "";
+    QTest::newRow("no target, spaces") << "  fault silence  " << true << ""
+                                       << "fault silence"
+                                       << "";
+    QTest::newRow("target") << "@2.0.0.0 fault silence" << true << "2.0.0.0"
+                            << "fault silence"
                             << "";
     QTest::newRow("target, spaces") << "  @3.0.0.0    load 120 " << true << "3.0.0.0"
-                                    << "load 120" << "";
-    QTest::newRow("highest target") << "@31.31.31.31 status" << true << "31.31.31.31" << "status"
+                                    << "load 120"
                                     << "";
-    QTest::newRow("lone @") << "@" << false << "" << ""
+    QTest::newRow("highest target") << "@31.31.31.31 status" << true << "31.31.31.31"
+                                    << "status"
+                                    << "";
+    QTest::newRow("lone @") << "@" << false << ""
+                            << ""
                             << "error: '@' is not a controller address (@A.B.C.D, levels 0..31)";
     QTest::newRow("space after @")
-        << "@ 2.0.0.0 status" << false << "" << ""
+        << "@ 2.0.0.0 status" << false << ""
+        << ""
         << "error: '@' is not a controller address (@A.B.C.D, levels 0..31)";
     QTest::newRow("short address")
-        << "@2.0.0 status" << false << "" << ""
+        << "@2.0.0 status" << false << ""
+        << ""
         << "error: '@2.0.0' is not a controller address (@A.B.C.D, levels 0..31)";
     QTest::newRow("level out of range")
-        << "@2.0.0.32 fault silence" << false << "" << ""
+        << "@2.0.0.32 fault silence" << false << ""
+        << ""
         << "error: '@2.0.0.32' is not a controller address (@A.B.C.D, levels 0..31)";
     QTest::newRow("no space before command")
-        << "@2.0.0.0status" << false << "" << ""
+        << "@2.0.0.0status" << false << ""
+        << ""
         << "error: '@2.0.0.0status' is not a controller address (@A.B.C.D, levels 0..31)";
     QTest::newRow("two targets")
-        << "@1.0.0.0@2.0.0.0 status" << false << "" << ""
+        << "@1.0.0.0@2.0.0.0 status" << false << ""
+        << ""
         << "error: '@1.0.0.0@2.0.0.0' is not a controller address (@A.B.C.D, levels 0..31)";
-    QTest::newRow("target only") << "@2.0.0.0" << false << "" << ""
+    QTest::newRow("target only") << "@2.0.0.0" << false << ""
+                                 << ""
                                  << "error: @2.0.0.0 needs a command";
-    QTest::newRow("target and spaces") << "@2.0.0.0   " << false << "" << ""
+    QTest::newRow("target and spaces") << "@2.0.0.0   " << false << ""
+                                       << ""
                                        << "error: @2.0.0.0 needs a command";
-    QTest::newRow("target and comment") << "@2.0.0.0 # later" << false << "" << ""
+    QTest::newRow("target and comment") << "@2.0.0.0 # later" << false << ""
+                                        << ""
                                         << "error: @2.0.0.0 needs a command";
 }
 
@@ -183,55 +213,62 @@ void TestSimLine::execute_data()
 
     // One controller: the answers it has always given; its own address may be named.
     QTest::newRow("one: to all") << 1 << "fault silence" << QStringList{"ok fault silence"}
-                                 << "silence" << "10.0" << false;
-    QTest::newRow("one: to itself") << 1 << "@1.0.0.0 fault late 300"
-                                    << QStringList{"ok fault late 300"} << "late" << "10.0"
-                                    << false;
+                                 << "silence"
+                                 << "10.0" << false;
+    QTest::newRow("one: to itself")
+        << 1 << "@1.0.0.0 fault late 300" << QStringList{"ok fault late 300"} << "late"
+        << "10.0" << false;
     QTest::newRow("one: to another")
-        << 1 << "@2.0.0.0 fault silence"
-        << QStringList{"error: no simulated controller at 2.0.0.0"} << "none" << "10.0" << false;
-    QTest::newRow("one: quit") << 1 << "quit" << QStringList{"ok quit"} << "none" << "10.0"
-                               << true;
+        << 1 << "@2.0.0.0 fault silence" << QStringList{"error: no simulated controller at 2.0.0.0"}
+        << "none"
+        << "10.0" << false;
+    QTest::newRow("one: quit") << 1 << "quit" << QStringList{"ok quit"} << "none"
+                               << "10.0" << true;
 
     // Three controllers at 1.0.0.0, 2.0.0.0 and 3.0.0.0.
     QTest::newRow("fault to one") << 3 << "@2.0.0.0 fault silence"
                                   << QStringList{"ok fault silence"} << "none silence none"
                                   << "10.0 10.0 10.0" << false;
-    QTest::newRow("set to one") << 3 << "@3.0.0.0 set 32 0 12.5"
-                                << QStringList{"ok set 32 0 12.5"} << "none none none"
+    QTest::newRow("set to one") << 3 << "@3.0.0.0 set 32 0 12.5" << QStringList{"ok set 32 0 12.5"}
+                                << "none none none"
                                 << "10.0 10.0 12.5" << false;
-    QTest::newRow("fault to all")
-        << 3 << "fault power"
-        << QStringList{"@1.0.0.0 ok fault power", "@2.0.0.0 ok fault power",
-                       "@3.0.0.0 ok fault power"}
-        << "power power power" << "10.0 10.0 10.0" << false;
-    QTest::newRow("set to all")
-        << 3 << "set 32 0 7.5"
-        << QStringList{"@1.0.0.0 ok set 32 0 7.5", "@2.0.0.0 ok set 32 0 7.5",
-                       "@3.0.0.0 ok set 32 0 7.5"}
-        << "none none none" << "7.5 7.5 7.5" << false;
+    QTest::newRow("fault to all") << 3 << "fault power"
+                                  << QStringList{"@1.0.0.0 ok fault power",
+                                                 "@2.0.0.0 ok fault power",
+                                                 "@3.0.0.0 ok fault power"}
+                                  << "power power power"
+                                  << "10.0 10.0 10.0" << false;
+    QTest::newRow("set to all") << 3 << "set 32 0 7.5"
+                                << QStringList{"@1.0.0.0 ok set 32 0 7.5",
+                                               "@2.0.0.0 ok set 32 0 7.5",
+                                               "@3.0.0.0 ok set 32 0 7.5"}
+                                << "none none none"
+                                << "7.5 7.5 7.5" << false;
     QTest::newRow("bad command to all")
         << 3 << "fault frobnicate"
         << QStringList{"@1.0.0.0 error: unknown fault mode 'frobnicate'",
                        "@2.0.0.0 error: unknown fault mode 'frobnicate'",
                        "@3.0.0.0 error: unknown fault mode 'frobnicate'"}
-        << "none none none" << "10.0 10.0 10.0" << false;
+        << "none none none"
+        << "10.0 10.0 10.0" << false;
     QTest::newRow("no such controller")
-        << 3 << "@4.0.0.0 fault silence"
-        << QStringList{"error: no simulated controller at 4.0.0.0"} << "none none none"
+        << 3 << "@4.0.0.0 fault silence" << QStringList{"error: no simulated controller at 4.0.0.0"}
+        << "none none none"
         << "10.0 10.0 10.0" << false;
     QTest::newRow("bad target")
         << 3 << "@2.0.0 fault silence"
         << QStringList{"error: '@2.0.0' is not a controller address (@A.B.C.D, levels 0..31)"}
-        << "none none none" << "10.0 10.0 10.0" << false;
+        << "none none none"
+        << "10.0 10.0 10.0" << false;
     QTest::newRow("bad command to one")
-        << 3 << "@2.0.0.0 set 32 0 lots"
-        << QStringList{"error: 'lots' is not a number"} << "none none none" << "10.0 10.0 10.0"
-        << false;
+        << 3 << "@2.0.0.0 set 32 0 lots" << QStringList{"error: 'lots' is not a number"}
+        << "none none none"
+        << "10.0 10.0 10.0" << false;
     QTest::newRow("quit to one")
         << 3 << "@2.0.0.0 quit"
         << QStringList{"error: 'quit' concerns the whole line; give it without @"}
-        << "none none none" << "10.0 10.0 10.0" << false;
+        << "none none none"
+        << "10.0 10.0 10.0" << false;
     QTest::newRow("quit once") << 3 << "quit" << QStringList{"ok quit"} << "none none none"
                                << "10.0 10.0 10.0" << true;
     QTest::newRow("comment") << 3 << "# fault silence" << QStringList{} << "none none none"

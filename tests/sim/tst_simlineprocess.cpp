@@ -25,8 +25,8 @@ namespace
 // Pause between two status questions while waiting for the simulator.
 constexpr int kStatusPollMs = 5;
 
-QByteArray request(quint8 address0, quint8 code, quint8 index, bool write = false,
-                   double value = 0, int digits = 1)
+QByteArray request(quint8 address0, quint8 code, quint8 index, bool write = false, double value = 0,
+                   int digits = 1)
 {
     VELK21DataPacket p;
     p.destination.zerobyte = Velk21::DestDevice;
@@ -56,7 +56,8 @@ QStringList threeAddresses()
 // "@A.B.C.D status k=v ..." lines by address: the figures of each controller.
 QHash<QString, QHash<QString, QString>> statusByAddress(const QStringList& lines)
 {
-    static const QRegularExpression line(QStringLiteral("^@(\\d+\\.\\d+\\.\\d+\\.\\d+) status (.*)$"));
+    static const QRegularExpression line(
+        QStringLiteral("^@(\\d+\\.\\d+\\.\\d+\\.\\d+) status (.*)$"));
     QHash<QString, QHash<QString, QString>> out;
     for (const QString& text : lines) {
         const QRegularExpressionMatch m = line.match(text);
@@ -132,8 +133,8 @@ void TestSimLineProcess::eachAddressAnsweredByItsController()
     // Everyone heard all nine requests; each answered its own.
     const QHash<QString, QString> answered{{"1.0.0.0", "3"}, {"2.0.0.0", "3"}, {"3.0.0.0", "2"}};
     const QHash<QString, QString> weightReads{{"1.0.0.0", "2"}, {"2.0.0.0", "1"}, {"3.0.0.0", "1"}};
-    for (const QString& a : {QStringLiteral("1.0.0.0"), QStringLiteral("2.0.0.0"),
-                             QStringLiteral("3.0.0.0")}) {
+    for (const QString& a :
+         {QStringLiteral("1.0.0.0"), QStringLiteral("2.0.0.0"), QStringLiteral("3.0.0.0")}) {
         QCOMPARE(status[a].value("requests"), QString("9"));
         QCOMPARE(status[a].value("answered"), answered[a]);
         QCOMPARE(status[a].value("weight_reads"), weightReads[a]);
@@ -143,17 +144,17 @@ void TestSimLineProcess::eachAddressAnsweredByItsController()
 void TestSimLineProcess::faultOnOneLeavesTheOthers_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<bool>("answers");   // the faulty controller answers at all
-    QTest::addColumn<int>("decodeResult"); // of its reply
-    QTest::addColumn<int>("ao");           // sender of its reply
-    QTest::addColumn<int>("errorNumber");  // -1: no error bit
+    QTest::addColumn<bool>("answers");        // the faulty controller answers at all
+    QTest::addColumn<int>("decodeResult");    // of its reply
+    QTest::addColumn<int>("ao");              // sender of its reply
+    QTest::addColumn<int>("errorNumber");     // -1: no error bit
     QTest::addColumn<QString>("weightReads"); // its count after the request
 
     QTest::newRow("silence") << "silence" << false << 0 << 0 << -1 << "1";
     QTest::newRow("power loss") << "power" << false << 0 << 0 << -1 << "0";
     QTest::newRow("error number") << "error 3" << true << 12 << 2 << 3 << "1";
-    QTest::newRow("bad checksum") << "badcrc" << true << int(Velk21::DecodeBadChecksum) << 0
-                                  << -1 << "1";
+    QTest::newRow("bad checksum") << "badcrc" << true << int(Velk21::DecodeBadChecksum) << 0 << -1
+                                  << "1";
     QTest::newRow("wrong sender") << "sender 9" << true << 12 << 9 << -1 << "1";
 }
 
@@ -216,8 +217,7 @@ void TestSimLineProcess::commandWithoutTargetReachesAll()
     PtyLine line(sim.path);
     QVERIFY(line.isOpen());
     QCOMPARE(sim.commandLines("load 120", 3),
-             (QStringList{"@1.0.0.0 ok load 120", "@2.0.0.0 ok load 120",
-                          "@3.0.0.0 ok load 120"}));
+             (QStringList{"@1.0.0.0 ok load 120", "@2.0.0.0 ok load 120", "@3.0.0.0 ok load 120"}));
     QCOMPARE(sim.command("@3.0.0.0 load 0"), QString("ok load 0"));
     VELK21DataPacket reply;
     for (quint8 a = 1; a <= 3; ++a) {
@@ -298,8 +298,8 @@ void TestSimLineProcess::refusedAddressLists_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("twice") << QStringList{"--address", "2.0.0.0", "--address", "1.0.0.0",
-                                          "--address", "2.0.0.0"}
+    QTest::newRow("twice") << QStringList{"--address", "2.0.0.0",   "--address",
+                                          "1.0.0.0",   "--address", "2.0.0.0"}
                            << "--address 2.0.0.0 is given twice";
     QStringList nine;
     for (int i = 1; i <= 9; ++i)
