@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -95,6 +96,7 @@ private slots:
     void faultOnOneLeavesTheOthers();
     void commandWithoutTargetReachesAll();
     void unknownTargetAppliesNothing();
+    void targetThroughControlFifo();
     void loneControllerAtAnotherAddress();
     void refusedAddressLists_data();
     void refusedAddressLists();
@@ -272,6 +274,33 @@ void TestSimLineProcess::unknownTargetAppliesNothing()
     QCOMPARE(sim.command("quit"), QString("ok quit"));
     QVERIFY(sim.process.waitForFinished(kExitTimeoutMs));
     QCOMPARE(sim.process.exitCode(), 0);
+}
+
+void TestSimLineProcess::targetThroughControlFifo()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Sim sim;
+    QVERIFY(sim.startWithControl(dir.path(), threeAddresses()));
+    PtyLine line(sim.path);
+    QVERIFY(line.isOpen());
+    QCOMPARE(sim.controlCommand("@3.0.0.0 fault silence"), QString("ok fault silence"));
+    // 3.0.0.0 hears and keeps quiet: the reply to 1.0.0.0 is the next bytes.
+    line.write(request(3, 0, 0));
+    VELK21DataPacket reply;
+    QCOMPARE(decode(line.transact(request(1, 0, 0)), reply), 12);
+    QCOMPARE(int(reply.ao), 1);
+    QCOMPARE(decode(line.transact(request(2, 0, 0)), reply), 12);
+    QCOMPARE(int(reply.ao), 2);
+    // Several answer lines come through the FIFO's answers too.
+    QCOMPARE(sim.controlCommand("status").left(24), QString("@1.0.0.0 status phase=0 "));
+    QStringList rest{sim.readLine(kControlCommandTimeoutMs),
+                     sim.readLine(kControlCommandTimeoutMs)};
+    const auto status = statusByAddress(rest);
+    QCOMPARE(status["2.0.0.0"].value("fault"), QString("none"));
+    QCOMPARE(status["3.0.0.0"].value("fault"), QString("silence"));
+    QCOMPARE(status["3.0.0.0"].value("weight_reads"), QString("1"));
+    QCOMPARE(status["3.0.0.0"].value("answered"), QString("0"));
 }
 
 void TestSimLineProcess::loneControllerAtAnotherAddress()
