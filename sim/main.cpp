@@ -1,6 +1,7 @@
 // b358-sim: a simulated B358 dosing controller on a serial line.
 #include "buildinfo.h"
 #include "sim/simcontrol.h"
+#include "sim/simline.h"
 #include "sim/simserver.h"
 
 #include <QString>
@@ -15,13 +16,13 @@ QString helpText()
 {
     return QStringLiteral(
                "Usage: b358-sim [--link PATH | --port DEVICE] [--wire-time] [--control FIFO]\n"
-               "                [--stdin | --no-stdin] [--address A.B.C.D] [--verbose]\n"
+               "                [--stdin | --no-stdin] [--address A.B.C.D]... [--verbose]\n"
                "\n"
-               "A simulated B358 dosing controller. It answers the station's bus requests\n"
-               "addressed to it (default address 1.0.0.0) with one reply each, stores written\n"
-               "values and runs a dosing model behind the action commands (17 reset error,\n"
-               "36/37 fill, 38 upload, 40 cycle, 43 stop, 45 start, 47 tare, 73/74\n"
-               "calibration, 99 empty the bunker).\n"
+               "A simulated B358 dosing controller, or a line of up to 8 of them on one port.\n"
+               "Each answers the station's bus requests addressed to it (default address\n"
+               "1.0.0.0) with one reply each, stores written values and runs a dosing model\n"
+               "behind the action commands (17 reset error, 36/37 fill, 38 upload, 40 cycle,\n"
+               "43 stop, 45 start, 47 tare, 73/74 calibration, 99 empty the bunker).\n"
                "\n"
                "Status bits of every reply: 0 last hand task done, 1 working, 2 automatic\n"
                "work (45), 4 hopper empty, 7 error; ntxt is the error number while bit 7 is\n"
@@ -52,14 +53,18 @@ QString helpText()
                "                     (default: read it only when it is a terminal with the\n"
                "                     simulator in the foreground; a background run, a pipe,\n"
                "                     /dev/null or a file is not read)\n"
-               "  --address A.B.C.D  the controller's four address levels, 0..31 each\n"
+               "  --address A.B.C.D  the controller's four address levels, 0..31 each; given\n"
+               "                     several times (up to 8, all different), several\n"
+               "                     controllers share the line, each with its own\n"
+               "                     settings, counters, faults and figures\n"
                "  --verbose          trace every received and sent byte on standard error\n"
                "  --help             print this text\n"
                "  --version          print the version\n"
                "\n"
                "Commands (one per line; each answers on standard output, one line except\n"
-               "'help'):\n") +
+               "'help' and, with several controllers, a command without @):\n") +
            B358Sim::SimControl::commandHelp() + B358Sim::SimServer::lineCommandHelp() +
+           B358Sim::SimLine::targetHelp() +
            QStringLiteral("\n"
                           "It ends cleanly on SIGINT, SIGTERM, SIGHUP, 'quit', and at the end of\n"
                           "standard input when that is read for commands. Exit status: 0 after a\n"
@@ -71,21 +76,6 @@ int usageError(const QString& message)
 {
     std::fprintf(stderr, "b358-sim: %s\nTry 'b358-sim --help'.\n", message.toUtf8().constData());
     return 2;
-}
-
-bool parseAddress(const QString& text, quint8 (&address)[4])
-{
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return false;
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        const int level = parts[i].toInt(&ok);
-        if (!ok || level < 0 || level > 31)
-            return false;
-        address[i] = quint8(level);
-    }
-    return true;
 }
 
 } // namespace
@@ -119,8 +109,19 @@ int main(int argc, char** argv)
                 return usageError(QStringLiteral("--control needs a path"));
         } else if (arg == QLatin1String("--address")) {
             QString text;
-            if (!value(&text) || !parseAddress(text, options.address))
+            B358Sim::SimAddress address;
+            if (!value(&text) || !B358Sim::parseSimAddress(text, &address))
                 return usageError(QStringLiteral("--address needs A.B.C.D with levels 0..31"));
+            if (options.addresses.contains(address))
+                return usageError(
+                    QStringLiteral("--address %1 is given twice; every controller on the line "
+                                   "needs its own address")
+                        .arg(B358Sim::simAddressText(address)));
+            if (options.addresses.size() >= B358Sim::MaxLineControllers)
+                return usageError(QStringLiteral("at most %1 controllers on one line (%1 "
+                                                 "--address options)")
+                                      .arg(B358Sim::MaxLineControllers));
+            options.addresses.append(address);
         } else if (arg == QLatin1String("--wire-time")) {
             options.wireTime = true;
         } else if (arg == QLatin1String("--stdin")) {

@@ -1,7 +1,5 @@
 #include "sim/simserver.h"
 
-#include "sim/simcontrol.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -88,11 +86,22 @@ qint64 monotonicUs()
     return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-SimServer::SimServer(const ServerOptions& options) : m_options(options), m_responder(m_model)
+namespace
 {
-    m_responder.setAddress(options.address[0], options.address[1], options.address[2],
-                           options.address[3]);
-    m_responder.setWireTime(options.wireTime);
+
+QList<SimAddress> lineAddresses(const ServerOptions& options)
+{
+    if (options.addresses.isEmpty())
+        return {SimAddress{1, 0, 0, 0}};
+    return options.addresses;
+}
+
+} // namespace
+
+SimServer::SimServer(const ServerOptions& options)
+    : m_options(options), m_line(lineAddresses(options))
+{
+    m_line.setWireTime(options.wireTime);
 }
 
 SimServer::~SimServer()
@@ -254,9 +263,7 @@ void SimServer::cleanUp()
 
 void SimServer::advanceModel(qint64 nowUs)
 {
-    const qint64 target = (nowUs - m_startUs) / 1000;
-    if (target > m_model.now())
-        m_model.step(target - m_model.now());
+    m_line.advanceTo((nowUs - m_startUs) / 1000);
 }
 
 void SimServer::trace(const char* direction, const QByteArray& bytes) const
@@ -278,7 +285,7 @@ void SimServer::handleBusInput(qint64 nowUs)
         const QByteArray bytes(buffer, int(n));
         trace("<-", bytes);
         advanceModel(nowUs);
-        const QList<B358Responder::Output> outputs = m_responder.receive(bytes, nowUs);
+        const QList<B358Responder::Output> outputs = m_line.receive(bytes, nowUs);
         for (const B358Responder::Output& output : outputs) {
             auto at = std::upper_bound(
                 m_scheduled.begin(), m_scheduled.end(), output.dueUs,
@@ -331,7 +338,6 @@ bool SimServer::handleControlInput(int fd, QByteArray& buffer, bool* endOfInput)
         return true;
     }
     buffer.append(chunk, int(n));
-    SimControl control(m_model, m_responder);
     int newline;
     while ((newline = buffer.indexOf('\n')) >= 0) {
         const QString line = QString::fromUtf8(buffer.left(newline));
@@ -340,7 +346,7 @@ bool SimServer::handleControlInput(int fd, QByteArray& buffer, bool* endOfInput)
         bool quit = false;
         QString answer = lineCommand(line);
         if (answer.isEmpty())
-            answer = control.execute(line, &quit);
+            answer = m_line.execute(line, &quit);
         if (!answer.isEmpty())
             printLine(answer);
         if (quit)

@@ -2,12 +2,12 @@
 // The simulated controller as a process: serves the bus on a pseudo-terminal
 // it creates (or on an existing serial device), keeps the model running in
 // real time, and takes text commands from standard input and/or a control
-// FIFO. POSIX only.
+// FIFO. One or several controllers share the line (see SimLine). POSIX only.
 //
 // One thread: run() owns every descriptor and returns when asked to stop
 // (SIGINT, SIGTERM, SIGHUP, "quit", end of a control standard input).
-#include "sim/b358model.h"
 #include "sim/b358responder.h"
+#include "sim/simline.h"
 
 #include <QString>
 
@@ -21,7 +21,8 @@ struct ServerOptions {
     enum class Stdin { Auto, On, Off } stdinControl = Stdin::Auto;
     bool wireTime = false;
     bool verbose = false; // trace every request and reply on standard error
-    quint8 address[4] = {1, 0, 0, 0};
+    // The controllers on the line, one per address; empty: one at 1.0.0.0.
+    QList<SimAddress> addresses;
 };
 
 // How often the model is advanced while nothing else happens.
@@ -62,8 +63,7 @@ private:
     void trace(const char* direction, const QByteArray& bytes) const;
 
     ServerOptions m_options;
-    B358Model m_model;
-    B358Responder m_responder;
+    SimLine m_line;
     int m_busFd = -1;
     int m_slaveFd = -1; // kept open so that the station may close and reopen the port
     QString m_linePath;

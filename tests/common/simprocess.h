@@ -93,6 +93,18 @@ public:
         process.waitForBytesWritten();
         return readLine();
     }
+    // Sends one command on standard input and returns its `count` answer
+    // lines (a command to several simulated controllers answers one line
+    // each); a missing line reads as an empty text.
+    QStringList commandLines(const QString& line, int count)
+    {
+        process.write(line.toUtf8() + '\n');
+        process.waitForBytesWritten();
+        QStringList lines;
+        for (int i = 0; i < count; ++i)
+            lines << readLine();
+        return lines;
+    }
     // Sends one command through the control FIFO and returns its answer line.
     QString controlCommand(const QString& line)
     {

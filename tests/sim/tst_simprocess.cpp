@@ -1,5 +1,6 @@
 // The built simulator as a peer on a pseudo-terminal: hand-made requests,
 // faults switched through its control inputs, port reopening, clean exits.
+#include "common/ptyline.h"
 #include "common/simprocess.h"
 #include "protocol/velk21packet.h"
 
@@ -61,68 +62,7 @@ int decode(const QByteArray& bytes, VELK21DataPacket& reply)
                                int(bytes.size()), reply);
 }
 
-// The station's end of the line: a raw descriptor on the pseudo-terminal.
-class Line
-{
-public:
-    explicit Line(const QString& path)
-    {
-        m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (m_fd >= 0)
-            makeRaw(m_fd);
-    }
-    explicit Line(int fd) : m_fd(fd) { makeRaw(m_fd); }
-    ~Line()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool isOpen() const { return m_fd >= 0; }
-
-    static void makeRaw(int fd)
-    {
-        struct termios tio;
-        if (tcgetattr(fd, &tio) == 0) {
-            cfmakeraw(&tio);
-            tcsetattr(fd, TCSANOW, &tio);
-        }
-    }
-
-    void write(const QByteArray& bytes)
-    {
-        const ssize_t n = ::write(m_fd, bytes.constData(), size_t(bytes.size()));
-        QCOMPARE(n, ssize_t(bytes.size()));
-    }
-
-    // Reads until `count` bytes came or `timeoutMs` passed.
-    QByteArray read(int count, int timeoutMs)
-    {
-        QByteArray out;
-        const qint64 end = nowMs() + timeoutMs;
-        while (out.size() < count) {
-            const qint64 left = end - nowMs();
-            if (left <= 0)
-                break;
-            struct pollfd pfd = {m_fd, POLLIN, 0};
-            if (poll(&pfd, 1, int(left)) <= 0)
-                continue;
-            char buffer[256];
-            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-            if (n > 0)
-                out.append(buffer, int(n));
-        }
-        return out;
-    }
-
-    QByteArray transact(const QByteArray& req, int count = 12, int timeoutMs = kReplyTimeoutMs)
-    {
-        write(req);
-        return read(count, timeoutMs);
-    }
-
-private:
-    int m_fd = -1;
-};
+using Line = PtyLine;
 
 } // namespace
 
