@@ -66,40 +66,40 @@ LineIni::Result parseItems(const QStringList& items)
         const int doser = int(i) + 1;
         const QString item = items.at(i).trimmed();
         if (item.isEmpty())
-            return failed(QCoreApplication::translate(
-                              "LineIni", "пустой адрес на месте %1 в списке dosers")
-                              .arg(doser));
+            return failed(
+                QCoreApplication::translate("LineIni", "пустой адрес на месте %1 в списке dosers")
+                    .arg(doser));
         const QStringList parts = item.split(QLatin1Char('.'));
         if (parts.size() != 4)
-            return failed(QCoreApplication::translate(
-                              "LineIni", "адрес %1 (дозатор %2) не вида a.b.c.d")
-                              .arg(shown(item))
-                              .arg(doser));
+            return failed(
+                QCoreApplication::translate("LineIni", "адрес %1 (дозатор %2) не вида a.b.c.d")
+                    .arg(shown(item))
+                    .arg(doser));
         int levels[4] = {0, 0, 0, 0};
         for (int k = 0; k < 4; ++k) {
             levels[k] = levelOf(parts.at(k));
             if (levels[k] == -1)
-                return failed(QCoreApplication::translate(
-                                  "LineIni", "адрес %1 (дозатор %2) не вида a.b.c.d")
-                                  .arg(shown(item))
-                                  .arg(doser));
+                return failed(
+                    QCoreApplication::translate("LineIni", "адрес %1 (дозатор %2) не вида a.b.c.d")
+                        .arg(shown(item))
+                        .arg(doser));
             if (levels[k] < 0)
-                return failed(QCoreApplication::translate(
-                                  "LineIni",
-                                  "в адресе %1 (дозатор %2) уровень %3 вне диапазона 0..%4")
-                                  .arg(shown(item))
-                                  .arg(doser)
-                                  .arg(shown(parts.at(k)))
-                                  .arg(LineIni::kMaxLevel));
+                return failed(
+                    QCoreApplication::translate(
+                        "LineIni", "в адресе %1 (дозатор %2) уровень %3 вне диапазона 0..%4")
+                        .arg(shown(item))
+                        .arg(doser)
+                        .arg(shown(parts.at(k)))
+                        .arg(LineIni::kMaxLevel));
         }
         const BusAddress address(levels[0], levels[1], levels[2], levels[3]);
         const qsizetype before = result.dosers.indexOf(address);
         if (before >= 0)
-            return failed(QCoreApplication::translate(
-                              "LineIni", "адрес %1 задан дважды (дозаторы %2 и %3)")
-                              .arg(address.toString())
-                              .arg(before + 1)
-                              .arg(doser));
+            return failed(
+                QCoreApplication::translate("LineIni", "адрес %1 задан дважды (дозаторы %2 и %3)")
+                    .arg(address.toString())
+                    .arg(before + 1)
+                    .arg(doser));
         result.dosers.append(address);
     }
     if (result.dosers.size() > LineIni::kMaxDosers)
@@ -134,8 +134,7 @@ QList<BusAddress> defaultDosers()
 
 QString errorLine(const QString& reason)
 {
-    return QCoreApplication::translate("LineIni",
-                                       "Ошибка в line.ini: %1; дозаторы не опрашиваются")
+    return QCoreApplication::translate("LineIni", "Ошибка в line.ini: %1; дозаторы не опрашиваются")
         .arg(reason);
 }
 

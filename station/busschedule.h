@@ -113,6 +113,7 @@ public:
     // The doser's full update has ended: it is polled in the passes again.
     void fullUpdateDone(int doser);
 
+    // Online for an unknown doser.
     Link link(int doser) const;
     // Reads of the doser's full update not handed out yet (0 unless
     // Link::Updating).

@@ -50,22 +50,20 @@ private slots:
         QTest::newRow("four dosers")
             << QByteArray("[line]\ndosers=1.0.0.0, 2.0.0.0, 3.0.0.0, 4.0.0.0\n")
             << "1.0.0.0 2.0.0.0 3.0.0.0 4.0.0.0" << QString();
-        QTest::newRow("one doser") << QByteArray("[line]\ndosers=7.1.0.31\n") << "7.1.0.31"
-                                   << QString();
+        QTest::newRow("one doser")
+            << QByteArray("[line]\ndosers=7.1.0.31\n") << "7.1.0.31" << QString();
         QTest::newRow("order kept") << QByteArray("[line]\ndosers=3.0.0.0,1.0.0.0,2.0.0.0\n")
                                     << "3.0.0.0 1.0.0.0 2.0.0.0" << QString();
-        QTest::newRow("quoted list")
-            << QByteArray("[line]\ndosers=\"1.0.0.0, 2.0.0.0\"\n") << "1.0.0.0 2.0.0.0"
-            << QString();
+        QTest::newRow("quoted list") << QByteArray("[line]\ndosers=\"1.0.0.0, 2.0.0.0\"\n")
+                                     << "1.0.0.0 2.0.0.0" << QString();
         QTest::newRow("blanks, tabs, CRLF, BOM")
             << QByteArray("\xef\xbb\xbf[line]\r\n  dosers  = 1.0.0.0 ,\t2.0.0.0\r\n")
             << "1.0.0.0 2.0.0.0" << QString();
         QTest::newRow("comments") << QByteArray("; the line\n[line]\n; two dosers\n"
                                                 "dosers=1.0.0.0, 2.0.0.0\n")
                                   << "1.0.0.0 2.0.0.0" << QString();
-        QTest::newRow("levels 0 and 31")
-            << QByteArray("[line]\ndosers=0.0.0.0,31.31.31.31\n") << "0.0.0.0 31.31.31.31"
-            << QString();
+        QTest::newRow("levels 0 and 31") << QByteArray("[line]\ndosers=0.0.0.0,31.31.31.31\n")
+                                         << "0.0.0.0 31.31.31.31" << QString();
         QTest::newRow("eight dosers")
             << QByteArray("[line]\ndosers=1.0.0.0,2.0.0.0,3.0.0.0,4.0.0.0,"
                           "5.0.0.0,6.0.0.0,7.0.0.0,8.0.0.0\n")
@@ -81,17 +79,14 @@ private slots:
             << QByteArray("[line]\ndosers=\n") << QString() << "список адресов dosers пуст";
         QTest::newRow("blank value")
             << QByteArray("[line]\ndosers=   \n") << QString() << "список адресов dosers пуст";
-        QTest::newRow("trailing comma")
-            << QByteArray("[line]\ndosers=1.0.0.0,\n") << QString()
-            << "пустой адрес на месте 2 в списке dosers";
-        QTest::newRow("double comma")
-            << QByteArray("[line]\ndosers=1.0.0.0,,2.0.0.0\n") << QString()
-            << "пустой адрес на месте 2 в списке dosers";
+        QTest::newRow("trailing comma") << QByteArray("[line]\ndosers=1.0.0.0,\n") << QString()
+                                        << "пустой адрес на месте 2 в списке dosers";
+        QTest::newRow("double comma") << QByteArray("[line]\ndosers=1.0.0.0,,2.0.0.0\n")
+                                      << QString() << "пустой адрес на месте 2 в списке dosers";
         QTest::newRow("only a comma") << QByteArray("[line]\ndosers=,\n") << QString()
                                       << "пустой адрес на месте 1 в списке dosers";
-        QTest::newRow("three levels")
-            << QByteArray("[line]\ndosers=1.0.0.0, 2.0.0\n") << QString()
-            << "адрес «2.0.0» (дозатор 2) не вида a.b.c.d";
+        QTest::newRow("three levels") << QByteArray("[line]\ndosers=1.0.0.0, 2.0.0\n") << QString()
+                                      << "адрес «2.0.0» (дозатор 2) не вида a.b.c.d";
         QTest::newRow("five levels") << QByteArray("[line]\ndosers=1.0.0.0.0\n") << QString()
                                      << "адрес «1.0.0.0.0» (дозатор 1) не вида a.b.c.d";
         QTest::newRow("letters") << QByteArray("[line]\ndosers=1.0.0.a\n") << QString()
@@ -112,9 +107,8 @@ private slots:
             << QByteArray("[line]\ndosers=99999999999.0.0.0\n") << QString()
             << "в адресе «99999999999.0.0.0» (дозатор 1) уровень «99999999999» вне диапазона "
                "0..31";
-        QTest::newRow("duplicate")
-            << QByteArray("[line]\ndosers=1.0.0.0, 2.0.0.0, 1.0.0.0\n") << QString()
-            << "адрес 1.0.0.0 задан дважды (дозаторы 1 и 3)";
+        QTest::newRow("duplicate") << QByteArray("[line]\ndosers=1.0.0.0, 2.0.0.0, 1.0.0.0\n")
+                                   << QString() << "адрес 1.0.0.0 задан дважды (дозаторы 1 и 3)";
         QTest::newRow("duplicate, leading zero")
             << QByteArray("[line]\ndosers=2.0.0.0, 02.0.0.0\n") << QString()
             << "адрес 2.0.0.0 задан дважды (дозаторы 1 и 2)";
@@ -126,11 +120,11 @@ private slots:
             << QByteArray("[line]\ndosers=\"1.0.0.0\x01\"\n") << QString()
             << "адрес «1.0.0.0\\x01» (дозатор 1) не вида a.b.c.d";
         QTest::newRow("long value cut")
-            << QByteArray("[line]\ndosers=") + QByteArray(100, 'x') + "\n" << QString()
+            << QByteArray("[line]\ndosers=") + QByteArray(100, 'x') + "\n"
+            << QString()
             << "адрес «" + QString(32, QLatin1Char('x')) + "…» (дозатор 1) не вида a.b.c.d";
-        QTest::newRow("not a text")
-            << QByteArray("[line]\ndosers=@Variant(\\0\\0\\0\\x7f)\n") << QString()
-            << "значение dosers не список адресов";
+        QTest::newRow("not a text") << QByteArray("[line]\ndosers=@Variant(\\0\\0\\0\\x7f)\n")
+                                    << QString() << "значение dosers не список адресов";
         QTest::newRow("misspelt key")
             << QByteArray("[line]\ndoser=1.0.0.0, 2.0.0.0\n") << QString()
             << "неизвестный ключ «line/doser» (нужен dosers в разделе [line])";
@@ -158,8 +152,8 @@ private slots:
         if (reason.isEmpty())
             QVERIFY(result.error.isEmpty());
         else
-            QCOMPARE(result.error, QStringLiteral("Ошибка в line.ini: %1; дозаторы не опрашиваются")
-                                       .arg(reason));
+            QCOMPARE(result.error,
+                     QStringLiteral("Ошибка в line.ini: %1; дозаторы не опрашиваются").arg(reason));
 
         // The line takes the same: its dosers, or none and the line to log.
         LineConfig config;
@@ -197,7 +191,8 @@ private slots:
         const QString folder = settingsWith("[line]\ndosers=5.0.0.0\n");
         QVERIFY(!folder.isEmpty());
         QCOMPARE(LineIni::filePath(folder), folder + QStringLiteral("/line.ini"));
-        QCOMPARE(LineIni::filePath(folder + QLatin1Char('/')), folder + QStringLiteral("/line.ini"));
+        QCOMPARE(LineIni::filePath(folder + QLatin1Char('/')),
+                 folder + QStringLiteral("/line.ini"));
         QCOMPARE(addressesText(LineIni::read(folder + QLatin1Char('/')).dosers),
                  QStringLiteral("5.0.0.0"));
     }
@@ -267,8 +262,8 @@ private slots:
         QTest::newRow("list") << QVariant(QStringList{QStringLiteral("1.0.0.0"),
                                                       QStringLiteral(" 4.3.2.1 ")})
                               << "1.0.0.0 4.3.2.1" << QString();
-        QTest::newRow("empty list") << QVariant(QStringList{}) << QString()
-                                    << "список адресов dosers пуст";
+        QTest::newRow("empty list")
+            << QVariant(QStringList{}) << QString() << "список адресов dosers пуст";
         QTest::newRow("number") << QVariant(12) << QString() << "значение dosers не список адресов";
         QTest::newRow("invalid") << QVariant() << QString() << "значение dosers не список адресов";
     }

@@ -174,7 +174,8 @@ private slots:
             << 2 << 0 << "lost0 lost1 n1 n3 ans0 n4 n1"
             << "-@1000 P0:0.0 P1:0.0 -@2000 P1:0.0 U0:40.0 U0:41.0 U0:42.0 -@3000";
 
-        QTest::newRow("no doser") << 0 << 0 << "n1 w0:20.0 n1" << "- -";
+        QTest::newRow("no doser") << 0 << 0 << "n1 w0:20.0 n1"
+                                  << "- -";
     }
 
     void order()
