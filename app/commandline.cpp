@@ -97,6 +97,7 @@ QString helpText()
                "  <home>/export/                 CSV reports\n"
                "  <home>/settings/access.ini     master password (hash; none by default)\n"
                "  <home>/settings/devices.db     device parameters\n"
+               "  <home>/settings/line.ini       dosers on the bus: [line] dosers=1.0.0.0, ...\n"
                "  <home>/settings/station.ini    screen language: [ui] language=ru|en;\n"
                "                                 [access] idle_logout_minutes=10 (0: never)\n"
                "  /etc/default/line-station      environment of the line-station service\n"

@@ -1,6 +1,6 @@
 # Installation layout and the Debian package (cpack -G DEB in the build
 # folder). The programs go to <prefix>/bin, the service unit, its environment
-# file and the udev rule example next to them; the package's maintainer
+# file and the udev rule and line.ini examples next to them; the package's maintainer
 # scripts make the service user and its home.
 set(LINE_STATION_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 set(LINE_STATION_GENERATED_DIR ${CMAKE_BINARY_DIR}/packaging)
@@ -63,6 +63,7 @@ install(FILES ${LINE_STATION_PACKAGING_DIR}/71-line-station-media.rules
 install(FILES ${LINE_STATION_PACKAGING_DIR}/line-station.default
     DESTINATION ${LINE_STATION_SYSCONFDIR}/default RENAME line-station)
 install(FILES ${LINE_STATION_PACKAGING_DIR}/70-line-station.rules
+    ${LINE_STATION_PACKAGING_DIR}/line.ini
     DESTINATION share/doc/line-station/examples)
 install(FILES ${LINE_STATION_PACKAGING_DIR}/copyright ${CMAKE_SOURCE_DIR}/README.md
     ${LINE_STATION_GENERATED_DIR}/changelog.Debian.gz

@@ -1,5 +1,6 @@
 #include "line/lineconfig.h"
 
+#include "line/lineini.h"
 #include "platform/homepaths.h"
 
 LineConfig LineConfig::site()
@@ -9,4 +10,15 @@ LineConfig LineConfig::site()
     config.settingsDir = HomePaths::settingsDir();
     config.ownThread = true;
     return config;
+}
+
+bool LineConfig::readLineIni(QString* error)
+{
+    const LineIni::Result result = LineIni::read(settingsDir);
+    dosers.clear();
+    for (const BusAddress& address : result.dosers)
+        dosers.append(Doser{address});
+    if (error)
+        *error = result.error;
+    return result.ok();
 }

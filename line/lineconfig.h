@@ -48,4 +48,10 @@ struct LineConfig {
     // The site's line: the default line in this station's home folders, on
     // its own thread.
     static LineConfig site();
+
+    // Takes the dosers from "<settingsDir>/line.ini" (LineIni): no file or
+    // no key there keeps the one doser at 1.0.0.0. A bad file leaves the
+    // line without dosers (nothing is polled) and returns false with the
+    // event-log line in *error.
+    bool readLineIni(QString* error = nullptr);
 };

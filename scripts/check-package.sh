@@ -95,6 +95,7 @@ for path in ./lib/systemd/system/line-station.service ./lib/systemd/system/line-
     ./lib/systemd/system/line-station-eject.socket ./lib/systemd/system/line-station-eject@.service \
     ./lib/udev/rules.d/71-line-station-media.rules ./etc/default/line-station \
     ./usr/share/doc/line-station/examples/70-line-station.rules \
+    ./usr/share/doc/line-station/examples/line.ini \
     ./usr/share/doc/line-station/copyright ./usr/share/doc/line-station/changelog.Debian.gz \
     ./usr/share/doc/line-station/README.md; do
     has "$path" && [ "$(mode_of "$path")" = -rw-r--r-- ] && pass "$path" || fail "$path missing or not 0644"
@@ -274,6 +275,9 @@ grep -qx 'LINE_STATION_COM1=/dev/line-station-com1' "$ROOT/etc/default/line-stat
     && pass "default file points COM1 at /dev/line-station-com1" || fail "default file lacks LINE_STATION_COM1"
 grep -Eq '^SUBSYSTEM=="tty",.*SYMLINK\+="line-station-com1"' "$ROOT/usr/share/doc/line-station/examples/70-line-station.rules" \
     && pass "udev example names the adapter line-station-com1" || fail "udev example has no line-station-com1 rule"
+LINE_INI="$ROOT/usr/share/doc/line-station/examples/line.ini"
+grep -q '^;dosers=' "$LINE_INI" && ! grep -Ev '^[[:space:]]*(;|$)' "$LINE_INI" \
+    && pass "line.ini example shows dosers= and is commented throughout" || fail "line.ini example: $(grep -Ev '^[[:space:]]*(;|$)' "$LINE_INI")"
 
 STATION="$ROOT/usr/bin/line-station"
 SIM="$ROOT/usr/bin/b358-sim"

@@ -1539,6 +1539,53 @@ step</translation>
     </message>
 </context>
 <context>
+    <name>LineIni</name>
+    <message>
+        <source>список адресов dosers пуст</source>
+        <translation>the address list dosers is empty</translation>
+    </message>
+    <message>
+        <source>пустой адрес на месте %1 в списке dosers</source>
+        <translation>empty address at place %1 of the list dosers</translation>
+    </message>
+    <message>
+        <source>адрес %1 (дозатор %2) не вида a.b.c.d</source>
+        <translation>address %1 (doser %2) is not of the form a.b.c.d</translation>
+    </message>
+    <message>
+        <source>в адресе %1 (дозатор %2) уровень %3 вне диапазона 0..%4</source>
+        <translation>in address %1 (doser %2) level %3 is out of the range 0..%4</translation>
+    </message>
+    <message>
+        <source>адрес %1 задан дважды (дозаторы %2 и %3)</source>
+        <translation>address %1 is given twice (dosers %2 and %3)</translation>
+    </message>
+    <message>
+        <source>задано адресов: %1, на линии не больше %2 дозаторов</source>
+        <translation>%1 addresses given, the line has at most %2 dosers</translation>
+    </message>
+    <message>
+        <source>Ошибка в line.ini: %1; дозаторы не опрашиваются</source>
+        <translation>Error in line.ini: %1; the dosers are not polled</translation>
+    </message>
+    <message>
+        <source>значение dosers не список адресов</source>
+        <translation>the value of dosers is not an address list</translation>
+    </message>
+    <message>
+        <source>файл не читается</source>
+        <translation>the file cannot be read</translation>
+    </message>
+    <message>
+        <source>файл не в формате INI</source>
+        <translation>the file is not in INI format</translation>
+    </message>
+    <message>
+        <source>неизвестный ключ %1 (нужен dosers в разделе [line])</source>
+        <translation>unknown key %1 (dosers in the section [line] is expected)</translation>
+    </message>
+</context>
+<context>
     <name>LinkStatus</name>
     <message>
         <source>Ошибка: порт не открыт</source>
