@@ -109,6 +109,18 @@ private slots:
             QStringLiteral("время станции изменено: 2026.12.14 11:00:02 -> 2026.12.14 12:00:02"));
     }
 
+    void englishRecords()
+    {
+        ClockJumpWatcher w([this] { return m_wall; }, [this] { return m_monotonic; });
+        w.check();
+        elapse(1000, -3600 * 1000);
+        QVERIFY(RecordsLanguage::apply(RecordsLanguage::Language::English));
+        const QString line = w.check();
+        RecordsLanguage::apply(RecordsLanguage::Language::Russian);
+        QCOMPARE(line, QStringLiteral(
+                           "station clock changed: 2026.12.14 10:00:01 -> 2026.12.14 09:00:01"));
+    }
+
     // The system's clocks go on together: no line between two readings.
     void systemClocksAgree()
     {

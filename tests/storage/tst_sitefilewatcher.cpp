@@ -282,6 +282,25 @@ private slots:
         QCOMPARE(second.check(), QStringList{});
     }
 
+    // The lines are written in the records' language.
+    void englishRecords()
+    {
+        auto w = started();
+        handWrite(QStringLiteral("station.ini"),
+                  "[records]\nlanguage=ru\n[access]\nidle_logout_minutes=5\n");
+        handWrite(QStringLiteral("plant.ini"), "[mqtt]\nhost=10.0.0.5\n");
+        QVERIFY(QFile::remove(settings() + QStringLiteral("devices.db")));
+        QVERIFY(RecordsLanguage::apply(RecordsLanguage::Language::English));
+        const QStringList lines = w->check();
+        RecordsLanguage::apply(RecordsLanguage::Language::Russian);
+        QCOMPARE(lines, (QStringList{"settings file station.ini changed outside the station: "
+                                     "access/idle_logout_minutes: 10 -> 5",
+                                     "settings file plant.ini changed outside the station: "
+                                     "mqtt/password: (removed); mqtt/port: 1883 -> (none); "
+                                     "mqtt/username: line -> (none)",
+                                     "settings file devices.db deleted outside the station"}));
+    }
+
     void iniKeyNames()
     {
         const QMap<QString, QString> keys = SiteFileWatcher::iniKeys(
