@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QSet>
 
 Q_LOGGING_CATEGORY(lcSiteFileWrites, "line.sitefilewrites")
 
@@ -15,7 +16,9 @@ namespace
 {
 struct State {
     QMutex mutex;
-    // watched path -> its notes, oldest first
+    // the watched paths
+    QSet<QString> watched;
+    // path -> its notes, oldest first
     QHash<QString, QList<Write>> notes;
 };
 
@@ -56,15 +59,14 @@ void watch(const QString& path)
 {
     State& s = state();
     QMutexLocker lock(&s.mutex);
-    const QString k = key(path);
-    if (!s.notes.contains(k))
-        s.notes.insert(k, {});
+    s.watched.insert(key(path));
 }
 
 void unwatch(const QString& path)
 {
     State& s = state();
     QMutexLocker lock(&s.mutex);
+    s.watched.remove(key(path));
     s.notes.remove(key(path));
 }
 
@@ -72,13 +74,13 @@ bool isWatched(const QString& path)
 {
     State& s = state();
     QMutexLocker lock(&s.mutex);
-    return s.notes.contains(key(path));
+    return s.watched.contains(key(path));
 }
 
-OwnWrite::OwnWrite(const QString& path) : m_path(key(path))
+OwnWrite::OwnWrite(const QString& path, bool evenUnwatched) : m_path(key(path))
 {
     state().mutex.lock();
-    m_watched = state().notes.contains(m_path);
+    m_watched = evenUnwatched || state().watched.contains(m_path);
     if (m_watched) {
         bool readable = true;
         readFile(m_path, &m_write.existedBefore, &readable, &m_write.before);

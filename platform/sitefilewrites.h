@@ -46,11 +46,12 @@ bool isWatched(const QString& path);
 // before the file is replaced (it reads the content being replaced when the
 // file is watched), call done() with the written content once the new file
 // is in place; without done() nothing is noted. Keep the scope short: the
-// watcher waits for it.
+// watcher waits for it. A write made before the watcher exists (at program
+// start) is noted with evenUnwatched; the note waits for the watcher.
 class OwnWrite
 {
 public:
-    explicit OwnWrite(const QString& path);
+    explicit OwnWrite(const QString& path, bool evenUnwatched = false);
     ~OwnWrite();
     OwnWrite(const OwnWrite&) = delete;
     OwnWrite& operator=(const OwnWrite&) = delete;

@@ -5,6 +5,7 @@
 // without anyone asking for a check.
 #include "platform/durablefile.h"
 #include "platform/recordslanguage.h"
+#include "platform/sitefilewrites.h"
 #include "storage/sitefilewatcher.h"
 
 #include <QDir>
@@ -234,6 +235,33 @@ private slots:
                                 "mqtt/username: line -> (нет)"));
         QCOMPARE(spy.at(1).at(0).toString(),
                  QStringLiteral("файл настроек devices.db удалён вне станции"));
+    }
+
+    // A file the station makes at its start, before the watcher exists
+    // (the empty parameter database), is its own: a hand removal before
+    // it is still reported.
+    void fileMadeByTheStationAtStart()
+    {
+        {
+            SiteFileWatcher first(settings(), data());
+            first.start();
+        }
+        const QString path = settings() + QStringLiteral("devices.db");
+        QVERIFY(QFile::remove(path));
+        {
+            SiteFileWrites::OwnWrite own(path, true);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.close();
+            own.done(QByteArray());
+        }
+        SiteFileWatcher second(settings(), data());
+        QSignalSpy spy(&second, &SiteFileWatcher::logLine);
+        second.start();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(),
+                 QStringLiteral("файл настроек devices.db удалён вне станции"));
+        QCOMPARE(second.check(), QStringList{});
     }
 
     // The record keeps no secret, is readable by the station's user only,
