@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
-#include <QSet>
 
 Q_LOGGING_CATEGORY(lcSiteFileWrites, "line.sitefilewrites")
 
@@ -16,8 +15,8 @@ namespace
 {
 struct State {
     QMutex mutex;
-    // the watched paths
-    QSet<QString> watched;
+    // the watched paths, with the number of watchers of each
+    QHash<QString, int> watched;
     // path -> its notes, oldest first
     QHash<QString, QList<Write>> notes;
 };
@@ -59,15 +58,19 @@ void watch(const QString& path)
 {
     State& s = state();
     QMutexLocker lock(&s.mutex);
-    s.watched.insert(key(path));
+    ++s.watched[key(path)];
 }
 
 void unwatch(const QString& path)
 {
     State& s = state();
     QMutexLocker lock(&s.mutex);
-    s.watched.remove(key(path));
-    s.notes.remove(key(path));
+    const QString k = key(path);
+    auto it = s.watched.find(k);
+    if (it == s.watched.end() || --*it > 0)
+        return;
+    s.watched.erase(it);
+    s.notes.remove(k);
 }
 
 bool isWatched(const QString& path)

@@ -37,7 +37,8 @@ struct Write {
 inline constexpr int kMaxNotesPerFile = 64;
 
 // The files whose writes are noted. watch() starts noting path's writes
-// (notes already waiting stay), unwatch() stops it and drops its notes.
+// (notes already waiting stay), unwatch() stops it and drops its notes once
+// every watch() of the path has had its unwatch().
 void watch(const QString& path);
 void unwatch(const QString& path);
 bool isWatched(const QString& path);

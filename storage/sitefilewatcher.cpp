@@ -231,6 +231,8 @@ QStringList SiteFileWatcher::check()
         if (!recordLine.isEmpty())
             lines << recordLine;
         m_recordLoaded = true;
+    } else {
+        followOtherWriter();
     }
     for (const File& f : m_files) {
         const SiteFileWrites::Reading r = SiteFileWrites::read(pathOf(f));
@@ -290,35 +292,17 @@ void SiteFileWatcher::watchPaths()
     }
 }
 
-QString SiteFileWatcher::loadRecord()
+bool SiteFileWatcher::parseRecord(const QByteArray& bytes)
 {
-    m_states.clear();
-    QFile file(m_recordPath);
-    const bool exists = file.exists();
-    QJsonObject root;
-    bool good = false;
-    if (exists && file.open(QIODevice::ReadOnly)) {
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-        root = doc.object();
-        m_key = QByteArray::fromHex(root.value(QLatin1String("key")).toString().toLatin1());
-        good = error.error == QJsonParseError::NoError && doc.isObject() &&
-               root.value(QLatin1String("version")).toInt() == kRecordVersion &&
-               m_key.size() == kKeyBytes;
-    }
-    if (!good) {
-        m_key.resize(kKeyBytes);
-        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(m_key.data()),
-                                              kKeyBytes / int(sizeof(quint32)));
-        m_recordDirty = true;
-        return exists
-                   ? RecordsLanguage::translate(
-                         "SiteFileWatcher",
-                         "контроль файлов настроек: прежние отпечатки не читаются, записаны заново")
-                   : RecordsLanguage::translate(
-                         "SiteFileWatcher",
-                         "контроль файлов настроек: отпечатки файлов записаны впервые");
-    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    const QJsonObject root = doc.object();
+    const QByteArray key =
+        QByteArray::fromHex(root.value(QLatin1String("key")).toString().toLatin1());
+    if (error.error != QJsonParseError::NoError || !doc.isObject() ||
+        root.value(QLatin1String("version")).toInt() != kRecordVersion || key.size() != kKeyBytes)
+        return false;
+    QMap<QString, State> states;
     const QJsonObject files = root.value(QLatin1String("files")).toObject();
     for (const File& f : m_files) {
         if (!files.contains(f.name))
@@ -335,9 +319,46 @@ QString SiteFileWatcher::loadRecord()
             s.keys.insert(it.key(), Entry{k.value(QLatin1String("secret")).toBool(),
                                           k.value(QLatin1String("value")).toString()});
         }
-        m_states.insert(f.name, s);
+        states.insert(f.name, s);
     }
-    return QString();
+    m_key = key;
+    m_states = states;
+    m_recordBytes = bytes;
+    return true;
+}
+
+QString SiteFileWatcher::loadRecord()
+{
+    QFile file(m_recordPath);
+    const bool exists = file.exists();
+    if (exists && file.open(QIODevice::ReadOnly) && parseRecord(file.readAll()))
+        return QString();
+    m_states.clear();
+    m_recordBytes.clear();
+    m_key.resize(kKeyBytes);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(m_key.data()),
+                                          kKeyBytes / int(sizeof(quint32)));
+    m_recordDirty = true;
+    return exists ? RecordsLanguage::translate(
+                        "SiteFileWatcher",
+                        "контроль файлов настроек: прежние отпечатки не читаются, записаны заново")
+                  : RecordsLanguage::translate(
+                        "SiteFileWatcher",
+                        "контроль файлов настроек: отпечатки файлов записаны впервые");
+}
+
+void SiteFileWatcher::followOtherWriter()
+{
+    // Only over a record this watcher has saved: its own unsaved state is
+    // newer than the file.
+    if (m_recordDirty)
+        return;
+    QFile file(m_recordPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    if (bytes != m_recordBytes && parseRecord(bytes))
+        qCInfo(lcSiteFiles) << m_recordPath << "was brought up to date by another process";
 }
 
 void SiteFileWatcher::saveRecord()
@@ -361,10 +382,11 @@ void SiteFileWatcher::saveRecord()
                            {QStringLiteral("files"), files}};
     HomePaths::ensureDir(QFileInfo(m_recordPath).absolutePath());
     QString reason;
+    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
     // owner only: the HMAC key makes the secrets' fingerprints checkable
-    if (DurableFile::replace(m_recordPath, QJsonDocument(root).toJson(QJsonDocument::Indented),
-                             &reason, true))
+    if (DurableFile::replace(m_recordPath, bytes, &reason, true)) {
         m_recordDirty = false;
-    else
+        m_recordBytes = bytes;
+    } else
         qCWarning(lcSiteFiles) << "cannot write" << m_recordPath << ":" << reason;
 }

@@ -27,6 +27,10 @@
 // line (the content the station found against the record), not the
 // station's change.
 //
+// Other processes of the station that write a site file (the password
+// command) run a watcher of their own around the write: its record is taken
+// over by the running station's watcher at its next check.
+//
 // Thread affinity: the thread that made it (the GUI thread in the station);
 // construct it before the station's first write of a site file so that
 // write is known for the station's own. Ownership: owns its timers and file
@@ -113,6 +117,11 @@ private:
     QStringList keyChanges(const State& from, const State& to) const;
     // Reads the record; the line to log when it was missing or unreadable.
     QString loadRecord();
+    // Takes the key and the states of a good record; false leaves them.
+    bool parseRecord(const QByteArray& bytes);
+    // Another process of the station (the password command) that changed a
+    // site file has brought the record up to date: its state is taken.
+    void followOtherWriter();
     void saveRecord();
     void watchPaths();
 
@@ -120,6 +129,7 @@ private:
     QString m_recordPath;
     QList<File> m_files;
     QByteArray m_key;
+    QByteArray m_recordBytes;      // the record as last read or written here
     QMap<QString, State> m_states; // by file name
     bool m_recordDirty = false;
     bool m_recordLoaded = false;

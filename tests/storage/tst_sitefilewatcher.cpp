@@ -237,6 +237,27 @@ private slots:
                  QStringLiteral("файл настроек devices.db удалён вне станции"));
     }
 
+    // Another process of the station (the password command) writes a site
+    // file with a watcher of its own around the write: the running
+    // station's watcher takes its record over and logs nothing.
+    void writeOfAnotherStationProcess()
+    {
+        auto station = started();
+        {
+            SiteFileWatcher command(settings(), data());
+            QCOMPARE(command.check(), QStringList{});
+            stationWrite(QStringLiteral("access.ini"), "[passwords]\nmaster_hash=other\n");
+            QCOMPARE(command.check(), QStringList{});
+        }
+        QCOMPARE(station->check(), QStringList{});
+        // the station's own writes are still known after the other watcher went
+        stationWrite(QStringLiteral("access.ini"), "[passwords]\nmaster_hash=third\n");
+        QCOMPARE(station->check(), QStringList{});
+        handWrite(QStringLiteral("access.ini"), "[passwords]\n");
+        QCOMPARE(station->check(), QStringList{"файл настроек access.ini изменён вне станции: "
+                                               "passwords/master_hash: (удалено)"});
+    }
+
     // A file the station makes at its start, before the watcher exists
     // (the empty parameter database), is its own: a hand removal before
     // it is still reported.
