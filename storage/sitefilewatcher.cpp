@@ -68,8 +68,14 @@ SiteFileWatcher::SiteFileWatcher(const QString& settingsDir, const QString& data
     m_periodic.setInterval(kPeriodicCheckMs);
     connect(&m_settle, &QTimer::timeout, this, &SiteFileWatcher::check);
     connect(&m_periodic, &QTimer::timeout, this, &SiteFileWatcher::check);
-    connect(&m_fs, &QFileSystemWatcher::directoryChanged, this, [this] { m_settle.start(); });
-    connect(&m_fs, &QFileSystemWatcher::fileChanged, this, [this] { m_settle.start(); });
+    // Not restarted by later notifications: a folder that never goes quiet
+    // (the station's own files beside the settings) still gets its check.
+    const auto settle = [this] {
+        if (!m_settle.isActive())
+            m_settle.start();
+    };
+    connect(&m_fs, &QFileSystemWatcher::directoryChanged, this, settle);
+    connect(&m_fs, &QFileSystemWatcher::fileChanged, this, settle);
 }
 
 SiteFileWatcher::~SiteFileWatcher()

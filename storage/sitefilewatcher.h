@@ -50,8 +50,8 @@ class SiteFileWatcher : public QObject
 public:
     // A check runs this often while the station runs.
     static constexpr int kPeriodicCheckMs = 60 * 1000;
-    // A check runs this long after the file system reported a change (an
-    // editor's save is several steps; one line is logged for it).
+    // A check runs this long after the file system first reported a change
+    // (an editor's save is several steps; one line is logged for it).
     static constexpr int kSettleMs = 500;
     // A value longer than this is logged cut, with "…".
     static constexpr int kMaxShownValueChars = 80;
