@@ -341,9 +341,9 @@ QString SiteFileWatcher::loadRecord()
         return QString();
     m_states.clear();
     m_recordBytes.clear();
-    m_key.resize(kKeyBytes);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(m_key.data()),
-                                          kKeyBytes / int(sizeof(quint32)));
+    quint32 words[kKeyBytes / sizeof(quint32)];
+    QRandomGenerator::system()->fillRange(words);
+    m_key = QByteArray(reinterpret_cast<const char*>(words), kKeyBytes);
     m_recordDirty = true;
     return exists ? RecordsLanguage::translate(
                         "SiteFileWatcher",
