@@ -93,6 +93,7 @@ QString helpText()
                "Files (<home> is the home folder):\n"
                "  <home>/data/data.sqlite        weight history\n"
                "  <home>/data/log.sqlite         event log\n"
+               "  <home>/data/site-files.json    fingerprints of the settings files\n"
                "  <home>/data/user.sqlite        users\n"
                "  <home>/export/                 CSV reports\n"
                "  <home>/settings/access.ini     master password (hash; none by default)\n"

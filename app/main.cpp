@@ -10,9 +10,12 @@
 #include "app/commandline.h"
 #include "app/mainwindow.h"
 #include "app/stationlook.h"
+#include "line/linecore.h"
 #include "platform/eventdispatcher.h"
 #include "platform/logrules.h"
 #include "platform/terminationsignals.h"
+#include "storage/clockjumpwatcher.h"
+#include "storage/sitefilewatcher.h"
 
 namespace
 {
@@ -59,10 +62,21 @@ int main(int argc, char* argv[])
                              // main loop when other windows are still open.
                              QCoreApplication::exit(0);
                          });
+        // Site files changed outside the station and changes of the clock
+        // go to the event log; the station's own writes of the site files
+        // are known from here on.
+        SiteFileWatcher siteFiles(window.line()->config().settingsDir,
+                                  window.line()->config().dataDir);
+        ClockJumpWatcher clockJumps;
         StationLook::applyToWindow(&window);
         window.loadLanguageSetting();
         window.show();
         window.initAfterShow();
+        const auto log = [&window](const QString& text) { window.line()->log(text); };
+        QObject::connect(&siteFiles, &SiteFileWatcher::logLine, &window, log);
+        QObject::connect(&clockJumps, &ClockJumpWatcher::logLine, &window, log);
+        siteFiles.start();
+        clockJumps.start();
         // A stop asked for during the start-up has ended its boxes' loops;
         // the main loop would not see it any more.
         if (!stopping)

@@ -2,12 +2,16 @@
 
 #include "access/accesssession.h"
 #include "platform/homepaths.h"
+#include "platform/recordslanguage.h"
+#include "platform/uilanguage.h"
 #include "storage/accesspasswords.h"
 #include "storage/accessstore.h"
 #include "storage/eventlog.h"
+#include "storage/sitefilewatcher.h"
 #include "storage/sqlitedatabase.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <memory>
 #include <optional>
@@ -74,6 +78,45 @@ void logChange(const QString& text)
         fail(QStringLiteral("the change could not be written to the event log"));
 }
 
+// The site files around a command that may write one (access.ini): hand
+// edits made before it are logged, its own writes are not, and the record
+// of the running station's watcher is brought up to date. Nothing while the
+// station has never run here (no record): its first start takes the files
+// as they are.
+class SiteFilesAround
+{
+public:
+    SiteFilesAround() : m_watcher(HomePaths::settingsDir(), HomePaths::dataDir())
+    {
+        m_active = QFileInfo::exists(m_watcher.recordPath());
+        if (!m_active)
+            return;
+        RecordsLanguage::apply(RecordsLanguage::readSetting(UiLanguage::settingsFile()).language);
+        logLines();
+    }
+    ~SiteFilesAround() { done(); }
+    // Right after the command's write: the record takes it before the
+    // running station's watcher looks (that one waits for the file system
+    // to settle first).
+    void done()
+    {
+        if (m_active)
+            logLines();
+        m_active = false;
+    }
+    SiteFilesAround(const SiteFilesAround&) = delete;
+    SiteFilesAround& operator=(const SiteFilesAround&) = delete;
+
+private:
+    void logLines()
+    {
+        for (const QString& line : m_watcher.check())
+            logChange(line);
+    }
+    SiteFileWatcher m_watcher;
+    bool m_active = false;
+};
+
 } // namespace
 
 namespace PasswordCommand
@@ -99,11 +142,13 @@ int setPassword(const QString& level, std::FILE* in, int argc, char** argv)
         return 1;
     }
     if (master) {
+        SiteFilesAround siteFiles;
         QString error;
         if (!AccessSettings::setMasterPassword(*password, &error)) {
             fail(error);
             return 1;
         }
+        siteFiles.done();
         logChange(password->isEmpty()
                       ? QCoreApplication::translate("AccessSession", "мастер-пароль отключён")
                       : QCoreApplication::translate("AccessSession", "задан мастер-пароль"));
@@ -143,7 +188,12 @@ int status(int argc, char** argv)
         fail(QStringLiteral("user database: ") + store.lastError());
         return 1;
     }
-    const bool masterSet = !AccessSettings::load().masterPasswordHash().isEmpty();
+    bool masterSet = false;
+    {
+        // the load hashes a password set in clear: a write of the station
+        SiteFilesAround siteFiles;
+        masterSet = !AccessSettings::load().masterPasswordHash().isEmpty();
+    }
     const QByteArray text =
         QStringLiteral("adjuster %1\ntechnologist %2\nmaster %3\n")
             .arg(store.hasPassword(AccessLevel::ACCESS_ADJUSTER) ? "set" : "not set",

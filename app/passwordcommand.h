@@ -8,7 +8,9 @@
 // missing), the master password in "<home>/settings/access.ini"; an empty
 // line switches the master password off (and is refused for the other two).
 // The change is written to the event log ("<home>/data/log.sqlite"), never
-// the password. The password never appears on any output.
+// the password. The password never appears on any output. Once the station
+// has run here, a hand edit of a site file made before the command is
+// logged by it, and its own write of access.ini is not taken for one.
 //   line-station --password-status
 // prints, one per line, "adjuster set|not set", "technologist set|not set",
 // "master set|off".

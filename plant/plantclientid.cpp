@@ -1,10 +1,10 @@
 #include "plant/plantclientid.h"
 
+#include "platform/durablefile.h"
 #include "platform/homepaths.h"
 
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 namespace
 {
@@ -41,11 +41,12 @@ QString loadOrCreate(const QString& settingsDir, QString* error)
     for (int i = 0; i < kRandomDigits; ++i)
         id += QLatin1Char("0123456789abcdef"[random->bounded(16)]);
     HomePaths::ensureDir(settingsDir);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(id.toLatin1() + '\n') < 0 || !out.commit()) {
-        if (error)
-            *error = out.errorString();
-    }
+    // Replaced as a whole (DurableFile): a power cut never leaves an empty
+    // id behind, and the watcher of hand edits knows the write for the
+    // station's own.
+    QString reason;
+    if (!DurableFile::replace(path, id.toLatin1() + '\n', &reason) && error)
+        *error = reason;
     return id;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/durablefile.h"
 
+#include "platform/sitefilewrites.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -227,7 +229,15 @@ bool replace(const QString& path, const QByteArray& bytes, QString* error, bool 
             reason = QStringLiteral("cannot set the permissions of %1").arg(temp);
         keepTimeMovingForward(temp, target);
     }
-    ok = ok && d.syncFile(temp, &reason) && d.rename(temp, path, &reason);
+    ok = ok && d.syncFile(temp, &reason);
+    if (ok) {
+        // A watched site file: the watcher of outside changes learns that
+        // this content is the station's own.
+        SiteFileWrites::OwnWrite own(path);
+        ok = d.rename(temp, path, &reason);
+        if (ok)
+            own.done(bytes);
+    }
     if (!ok) {
         d.remove(temp);
         setError(error, reason);

@@ -11,6 +11,9 @@
 // old file after a power cut (and a writer that truncates in place leaves an
 // empty file behind).
 //
+// A replacement of a watched site file is noted as the station's own
+// (SiteFileWrites), so the watcher of hand edits does not report it.
+//
 // Every file system call goes through a Disk; tests put their own Disk in
 // (a model of a disk that loses what was not synced) with setDiskForTests.
 //

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "platform/durablefile.h"
 #include "platform/homepaths.h"
 
 Q_LOGGING_CATEGORY(lcRecordsLanguage, "line.language.records")
@@ -113,12 +114,18 @@ Language noted(const QString& iniPath)
 bool note(const QString& iniPath, Language language)
 {
     HomePaths::ensureDir(QFileInfo(iniPath).absolutePath());
-    QSettings ini(iniPath, QSettings::IniFormat);
-    ini.setValue(QLatin1String(notedKey), UiLanguage::code(language));
-    ini.sync();
-    if (ini.status() == QSettings::NoError)
+    // Replaced as a whole (DurableFile), like the screen language: the other
+    // keys stay, and the watcher of hand edits knows the write for the
+    // station's own.
+    QString reason;
+    if (DurableFile::updateIni(
+            iniPath,
+            [language](QSettings& ini) {
+                ini.setValue(QLatin1String(notedKey), UiLanguage::code(language));
+            },
+            &reason))
         return true;
-    qCWarning(lcRecordsLanguage) << "cannot write" << iniPath;
+    qCWarning(lcRecordsLanguage) << "cannot write" << iniPath << reason;
     return false;
 }
 

@@ -36,12 +36,12 @@ sources() {
     entries)
         "$MOC" -f protocol/command.h protocol/command.h -o "$OUT/moc_command.cpp"
         echo "protocol/command.cpp $OUT/moc_command.cpp station/dosertexts.cpp"
-        echo "platform/recordslanguage.cpp platform/uilanguage.cpp platform/durablefile.cpp"
+        echo "platform/recordslanguage.cpp platform/uilanguage.cpp platform/durablefile.cpp platform/sitefilewrites.cpp"
         echo "platform/homepaths.cpp protocol/b358commandtable.cpp"
         echo "ui/testtoolconvert.cpp protocol/velk21packet.cpp $QT_CORE"
         ;;
     accessini)
-        echo "storage/accesspasswords.cpp platform/durablefile.cpp platform/homepaths.cpp"
+        echo "storage/accesspasswords.cpp platform/durablefile.cpp platform/sitefilewrites.cpp platform/homepaths.cpp"
         echo "$QT_CORE $SODIUM"
         ;;
     reportcsv) echo "ui/reportcsv.cpp storage/reportrowstore.cpp $QT_COMPAT" ;;

@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <memory>
 
 #include "platform/homepaths.h"
+#include "platform/sitefilewrites.h"
 #include "storage/sqlitedatabase.h"
 
 namespace
@@ -45,8 +47,14 @@ bool DeviceParameterStore::open()
         return true;
     const QString folder = settingsFolder();
     HomePaths::ensureDir(folder);
-    auto db = std::make_unique<SqliteDatabase>(
-        QDir::toNativeSeparators(folder + QLatin1String(fileName)));
+    const QString path = folder + QLatin1String(fileName);
+    // A file made here is the station's own, not a site's change (the
+    // watcher of hand edits starts after this).
+    SiteFileWrites::OwnWrite own(path, true);
+    const bool existed = QFileInfo::exists(path);
+    auto db = std::make_unique<SqliteDatabase>(QDir::toNativeSeparators(path));
+    if (!existed && QFileInfo(path).exists() && QFileInfo(path).size() == 0)
+        own.done(QByteArray());
     if (!db->isOpen()) {
         std::fprintf(stderr, "\nCan't open database:\n%s", sqlite3_errstr(db->lastResult()));
         std::fflush(stderr);

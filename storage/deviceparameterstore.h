@@ -2,7 +2,9 @@
 // DeviceParameterStore: the bus devices' parameter database "devices.db" in
 // the settings folder. The file is opened (folder and file created when
 // missing) once at program start and stays open until the program ends; no
-// statement is run on it yet, so it holds no tables of its own. Access goes
+// statement is run on it yet, so it holds no tables of its own.
+// The empty file made here is noted as the station's own (SiteFileWrites),
+// so the watcher of hand-edited site files does not report it. Access goes
 // through SqliteDatabase (statements with bound parameters only).
 //
 // Thread affinity: GUI thread (opened by a start-up function, closed by a

@@ -1305,6 +1305,13 @@ step</translation>
     </message>
 </context>
 <context>
+    <name>ClockJumpWatcher</name>
+    <message>
+        <source>время станции изменено: %1 -&gt; %2</source>
+        <translation>station clock changed: %1 -&gt; %2</translation>
+    </message>
+</context>
+<context>
     <name>CommandPushButton</name>
     <message>
         <source>продолжить</source>
@@ -2724,6 +2731,69 @@ time</translation>
     <message>
         <source>задание, погрешность + и −</source>
         <translation>set value, tolerance + and −</translation>
+    </message>
+</context>
+<context>
+    <name>SiteFileWatcher</name>
+    <message>
+        <source>(пусто)</source>
+        <translation>(empty)</translation>
+    </message>
+    <message>
+        <source>%1: (изменено)</source>
+        <translation>%1: (changed)</translation>
+    </message>
+    <message>
+        <source>%1: (задано)</source>
+        <translation>%1: (set)</translation>
+    </message>
+    <message>
+        <source>%1: (удалено)</source>
+        <translation>%1: (removed)</translation>
+    </message>
+    <message>
+        <source>%1: %2 -&gt; %3</source>
+        <translation>%1: %2 -&gt; %3</translation>
+    </message>
+    <message>
+        <source>(нет)</source>
+        <translation>(none)</translation>
+    </message>
+    <message>
+        <source>файл настроек %1 удалён вне станции</source>
+        <translation>settings file %1 deleted outside the station</translation>
+    </message>
+    <message>
+        <source>файл настроек %1 создан вне станции (размер: %2 байт)</source>
+        <translation>settings file %1 created outside the station (size: %2 bytes)</translation>
+    </message>
+    <message>
+        <source>файл настроек %1 создан вне станции (ключей нет)</source>
+        <translation>settings file %1 created outside the station (no keys)</translation>
+    </message>
+    <message>
+        <source>файл настроек %1 создан вне станции: %2</source>
+        <translation>settings file %1 created outside the station: %2</translation>
+    </message>
+    <message>
+        <source>файл настроек %1 изменён вне станции (размер: %2 -&gt; %3 байт)</source>
+        <translation>settings file %1 changed outside the station (size: %2 -&gt; %3 bytes)</translation>
+    </message>
+    <message>
+        <source>файл настроек %1 изменён вне станции (ключи и значения прежние)</source>
+        <translation>settings file %1 changed outside the station (keys and values unchanged)</translation>
+    </message>
+    <message>
+        <source>файл настроек %1 изменён вне станции: %2</source>
+        <translation>settings file %1 changed outside the station: %2</translation>
+    </message>
+    <message>
+        <source>контроль файлов настроек: прежние отпечатки не читаются, записаны заново</source>
+        <translation>settings file check: the previous fingerprints are unreadable, recorded anew</translation>
+    </message>
+    <message>
+        <source>контроль файлов настроек: отпечатки файлов записаны впервые</source>
+        <translation>settings file check: file fingerprints recorded for the first time</translation>
     </message>
 </context>
 <context>
