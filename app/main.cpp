@@ -45,7 +45,12 @@ int main(int argc, char* argv[])
 
     int result = 0;
     {
-        MainWindow window;
+        // The line as the site sets it up (line.ini); a bad file leaves it
+        // without dosers: nothing is polled until the file is mended.
+        LineConfig config = LineConfig::site();
+        QString lineIniError;
+        config.readLineIni(&lineIniError);
+        MainWindow window(config);
         // Before anything can open a nested event loop (the start-up boxes):
         // a signal that comes during them is handled there.
         bool stopping = false;
@@ -77,6 +82,10 @@ int main(int argc, char* argv[])
         QObject::connect(&clockJumps, &ClockJumpWatcher::logLine, &window, log);
         siteFiles.start();
         clockJumps.start();
+        if (!lineIniError.isEmpty()) {
+            window.line()->log(lineIniError);
+            window.showWarning(lineIniError);
+        }
         // A stop asked for during the start-up has ended its boxes' loops;
         // the main loop would not see it any more.
         if (!stopping)
