@@ -87,6 +87,9 @@ ControllerPanel::ControllerPanel(B358* device, QWidget* parent)
     m_workLabelPalette = m_ui->isworkingLabel->palette();
 
     m_ui->b358Service->hide();
+    // The frame that covers the hand-mode buttons while the doser works
+    // leaves "стоп" above it: the operator can always stop the controller.
+    m_ui->b358StopButton->raise();
     // Replies for the output keys show these when the controller uses them.
     m_ui->b358TechOperationConfiguration->hide();
     m_ui->b358AttivatoreConfiguration->hide();
@@ -714,6 +717,11 @@ void ControllerPanel::showStatus(bool working, bool hopperEmpty)
     if (status == m_shownStatus)
         return;
     m_shownStatus = status;
+    // Only "стоп" stays usable while the doser works.
+    for (QPushButton* button : {m_ui->b358DownloadDose, m_ui->b358UploadDose,
+                                m_ui->b358UploadBunker, m_ui->b358DoCycle, m_ui->b358ErrorReset})
+        button->setEnabled(!working);
+    m_ui->b358StopButton->setEnabled(true);
     if (working) {
         m_ui->handControlFrame->show();
         setWorkLabel(panelText(QT_TRANSLATE_NOOP("B358", "работа")), QColor(25, 140, 25));

@@ -140,6 +140,8 @@ private slots:
     void workAndHopperLabels_data();
     void workAndHopperLabels();
     void handControlFrameTakesTheTouches();
+    void stopIsTappableWhileTheDoserWorks_data();
+    void stopIsTappableWhileTheDoserWorks();
     void weightUnitLabels();
     void enteredValueIsWrittenAtOnce_data();
     void enteredValueIsWrittenAtOnce();
@@ -472,6 +474,45 @@ void TestControllerPanel::handControlFrameTakesTheTouches()
     for (const VELK21DataPacket& p : writes())
         fillWritten = fillWritten || p.code == 36;
     QVERIFY(fillWritten);
+    panel->hide();
+}
+
+// A tap goes to the window at a point of the panel, as a finger's would:
+// the widget on top there takes it.
+void TestControllerPanel::stopIsTappableWhileTheDoserWorks_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("working");
+    QTest::addColumn<int>("written"); // the code written by the tap, -1 none
+
+    QTest::newRow("стоп, working") << "b358StopButton" << true << 43;
+    QTest::newRow("стоп, stopped") << "b358StopButton" << false << 43;
+    QTest::newRow("выполнить цикл, working") << "b358DoCycle" << true << -1;
+    QTest::newRow("выполнить цикл, stopped") << "b358DoCycle" << false << 40;
+    QTest::newRow("набрать, working") << "b358DownloadDose" << true << -1;
+    QTest::newRow("сброс ошибки, working") << "b358ErrorReset" << true << -1;
+    QTest::newRow("сброс ошибки, stopped") << "b358ErrorReset" << false << 17;
+}
+
+void TestControllerPanel::stopIsTappableWhileTheDoserWorks()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, working);
+    QFETCH(int, written);
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    // From the opposite state, so that the status really changes.
+    send(Reply{0, 0, 0, quint8(working ? 0x00 : 0x02)});
+    send(Reply{0, 0, 0, quint8(working ? 0x02 : 0x00)});
+    auto* target = w<QPushButton>(button.toLatin1().constData());
+    QCOMPARE(target->isEnabled(), written >= 0);
+    const QPoint centre = target->mapTo(panel.get(), target->rect().center());
+    requests->clear();
+    QTest::mouseClick(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier, centre);
+    QList<int> codes;
+    for (const VELK21DataPacket& p : writes())
+        codes.append(p.code);
+    QCOMPARE(codes, written >= 0 ? QList<int>{written} : QList<int>{});
     panel->hide();
 }
 
