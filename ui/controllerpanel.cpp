@@ -14,6 +14,8 @@
 #include "access/accesssession.h"
 #include "devices/b358.h"
 #include "platform/threadcall.h"
+#include "station/dosertexts.h"
+#include "station/parameterranges.h"
 #include "storage/eventlog.h"
 #include "ui_controllerpanel.h"
 #include "widgets/commandcombobox.h"
@@ -51,6 +53,10 @@ enum HandCode : quint8 {
     codeStop = 43,
     codeEmptyBunker = 99,
 };
+
+// Controller values that limit the ranges of others.
+constexpr quint8 codeDoseWeight = 32;
+constexpr quint8 codeCapacity = 66;
 
 // Option indexes of the boxes the reply rules look at.
 constexpr int keyFillingAgitator = 0; // TRIAC4/TRIAC5 "побудитель набора"
@@ -173,8 +179,15 @@ void ControllerPanel::buildCommandTable()
     };
     for (CommandLineEdit* w : edits) {
         m_editsByKey.insert(commandKey(quint8(w->commandCode()), quint8(w->commandCodeParam())), w);
-        if (!displayOnly.contains(w))
-            connect(w, qOverload<int, int, QString>(&CommandLineEdit::commandEntered), this, write);
+        if (displayOnly.contains(w))
+            continue;
+        connect(w, qOverload<int, int, QString>(&CommandLineEdit::commandEntered), this, write);
+        // The keypad shows the field's physical range as of its opening.
+        const int code = int(w->commandCode());
+        const int param = int(w->commandCodeParam());
+        w->setRangeSource([this, code, param] {
+            return ParameterRanges::keypadText(code, param, rangeContext());
+        });
     }
     for (CommandComboBox* w : boxes) {
         m_boxesByKey.insert(commandKey(quint8(w->commandCode()), quint8(w->commandCodeParam())), w);
@@ -499,6 +512,31 @@ void ControllerPanel::showEntryMessage(const QString& text)
     m_entryBox->exec();
 }
 
+bool ControllerPanel::askQuestion(const QString& text)
+{
+    if (!m_questionBox)
+        m_questionBox = TouchDialogs::makeQuestionBox(this, tr("вопрос"), tr("да"), tr("нет"));
+    m_questionBox->setWindowTitle(tr("вопрос"));
+    m_questionBox->setText(text);
+    m_questionBox->exec();
+    return m_questionBox->buttonRole(m_questionBox->clickedButton()) == QMessageBox::YesRole;
+}
+
+ParameterRanges::Context ControllerPanel::rangeContext() const
+{
+    int digits = 0;
+    int unit = -1;
+    if (B358* d = m_device)
+        std::tie(digits, unit) = ThreadCall::call(
+            d, [d] { return std::pair<int, int>(d->weightDigits(), d->weightUnit()); });
+    // Digits the controller did not report (or cannot have) show none.
+    if (digits < 0 || digits > 3)
+        digits = 0;
+    return ParameterRanges::contextFrom(m_readValues.value(commandKey(codeCapacity, 0)),
+                                        m_readValues.value(commandKey(codeDoseWeight, 0)),
+                                        digits, B358::weightUnitText(unit));
+}
+
 bool ControllerPanel::methodChangeAllowed()
 {
     if (!m_session || !m_session->canChangeMethod()) {
@@ -511,12 +549,7 @@ bool ControllerPanel::methodChangeAllowed()
         showEntryMessage(working);
         return false;
     }
-    if (!m_questionBox)
-        m_questionBox = TouchDialogs::makeQuestionBox(this, tr("вопрос"), tr("да"), tr("нет"));
-    m_questionBox->setWindowTitle(tr("вопрос"));
-    m_questionBox->setText(tr("сменить метод дозирования?"));
-    m_questionBox->exec();
-    if (m_questionBox->buttonRole(m_questionBox->clickedButton()) != QMessageBox::YesRole)
+    if (!askQuestion(tr("сменить метод дозирования?")))
         return false;
     // The question kept the event loop running: the doser may have started.
     if (m_working) {
@@ -555,6 +588,20 @@ void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
     B358* d = m_device;
     if (!d)
         return;
+    const int key = commandKey(quint8(code), quint8(param));
+    // The value's physical range first (the capacity and the dose as read),
+    // then a question before a change of more than half of the value read.
+    const auto read = m_readValues.constFind(key);
+    const std::optional<double> current =
+        read != m_readValues.cend() ? DoserTexts::entryValue(*read) : std::nullopt;
+    const ParameterRanges::Judgement judgement =
+        ParameterRanges::judge(code, param, data, current, rangeContext());
+    if (judgement.verdict == ParameterRanges::Verdict::Refused) {
+        showEntryMessage(judgement.message);
+        return;
+    }
+    if (judgement.verdict == ParameterRanges::Verdict::Ask && !askQuestion(judgement.message))
+        return;
     // The command table belongs to the device's thread (the weight commands
     // are re-typed there when the controller reports its decimals).
     const QString error = ThreadCall::call(d, [d, code, param, data] {
@@ -568,7 +615,6 @@ void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
             return;
         }
     }
-    const int key = commandKey(quint8(code), quint8(param));
     const bool parameter = m_editsByKey.contains(key) || m_boxesByKey.contains(key);
     if (code == B358::codeAlgorithm && !methodChangeAllowed()) {
         // The list shows the controller's method again.
