@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "station/doserinfo.h"
 #include "station/dosertexts.h"
 
 namespace ParameterRanges
@@ -197,6 +198,45 @@ Context contextFrom(const QString& capacity, const QString& doseWeight, int weig
     context.weightDigits = weightDigits;
     context.weightUnit = weightUnit;
     return context;
+}
+
+Context contextOf(const DoserInfo& record)
+{
+    Context context;
+    if (record.capacity > 0)
+        context.capacity = record.capacity;
+    if (record.doseWeight > 0)
+        context.doseWeight = record.doseWeight;
+    context.weightDigits = record.decimalDigits >= 0 && record.decimalDigits <= 3
+                               ? record.decimalDigits
+                               : 0;
+    if (record.weightUnitRead && record.weightUnit >= 0 && record.weightUnit <= 2)
+        context.weightUnit = DoserTexts::unitName(record.weightUnit);
+    return context;
+}
+
+std::optional<double> currentOf(const DoserInfo& record, int code)
+{
+    switch (code) {
+    case 32:
+        return record.doseWeight;
+    case 33:
+        return record.doseFault;
+    case 34:
+        return record.doseFaultMinus;
+    case 44:
+        return record.productivity;
+    case 63:
+        return double(record.downloadTemp);
+    case 66:
+        return record.capacity;
+    case 80:
+        return record.uploadTime;
+    case 88:
+        return record.uploadPeriod;
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace ParameterRanges

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+struct DoserInfo;
+
 namespace ParameterRanges
 {
 
@@ -64,5 +66,11 @@ Judgement judge(int code, int param, const QString& entry, std::optional<double>
 // read).
 Context contextFrom(const QString& capacity, const QString& doseWeight, int weightDigits,
                     const QString& weightUnit);
+
+// The context of a doser's status record (a capacity or dose of 0 counts as
+// not read), and the present value of a command the record holds (none for
+// one it does not hold).
+Context contextOf(const DoserInfo& record);
+std::optional<double> currentOf(const DoserInfo& record, int code);
 
 } // namespace ParameterRanges
