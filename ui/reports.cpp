@@ -7,7 +7,6 @@
 #include "ui/reportcsv.h"
 #include "ui/reporttablemodel.h"
 #include "ui_reports.h"
-#include "widgets/keyboard.h"
 #include "widgets/touchdialogs.h"
 
 #include <QApplication>
@@ -86,32 +85,41 @@ void showLastRow(QTableView* view, ReportTableModel* model)
     view->resizeColumnsToContents(); // measures the rows on screen
     // The measure leaves the texts no room beside the style's margins: a
     // little more, so that no header or cell is cut.
+    // The last shown column takes what is left (and is not widened).
     QHeaderView* header = view->horizontalHeader();
-    for (int c = 0; c + 1 < header->count(); ++c)
+    int last = header->count() - 1;
+    while (last >= 0 && header->isSectionHidden(last))
+        --last;
+    for (int c = 0; c < last; ++c)
         if (!header->isSectionHidden(c))
             header->resizeSection(c, header->sectionSize(c) + columnPadding);
 }
 
-// The finger-sized scroll bars of the tables: the keyboard's vertical one and
-// its horizontal twin.
+// The finger-sized scroll bars of the tables: grey arrow buttons at the
+// ends, a grey handle on white.
 QString touchScrollBars()
 {
-    const QString size = QString::number(touchScrollBarSize);
-    return Keyboard::touchScrollBarStyleSheet() +
-           QStringLiteral(
-               " QScrollBar:horizontal { border: 1px solid grey; height: %1px; "
+    return QStringLiteral(
+               "QScrollBar:vertical { border: 1px solid grey; background: white; width: %1px; "
+               "margin: %2px 0px %2px 0px; } "
+               "QScrollBar:horizontal { border: 1px solid grey; background: white; height: %1px; "
                "margin: 0px %2px 0px %2px; } "
-               "QScrollBar::handle:horizontal { background: none; min-width: %1px; } "
-               "QScrollBar::add-line:horizontal { border: none; background: grey; width: %1px; "
-               "subcontrol-position: right; subcontrol-origin: margin; } "
-               "QScrollBar::sub-line:horizontal { border: none; background: grey; width: %1px; "
-               "subcontrol-position: left; subcontrol-origin: margin; } "
-               "QScrollBar::left-arrow:horizontal, QScrollBar::right-arrow:horizontal { border: "
-               "2px solid #198C19; width: 5px; height: 5px; background: white; } "
-               "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: "
-               "white; }")
-               .arg(size)
-               .arg(touchScrollBarSize + 1);
+               "QScrollBar::handle { background: #b4b4b4; border: 1px solid grey; "
+               "border-radius: 3px; } "
+               "QScrollBar::handle:vertical { min-height: %1px; } "
+               "QScrollBar::handle:horizontal { min-width: %1px; } "
+               "QScrollBar::add-line, QScrollBar::sub-line { border: none; background: grey; "
+               "subcontrol-origin: margin; } "
+               "QScrollBar::add-line:vertical { height: %1px; subcontrol-position: bottom; } "
+               "QScrollBar::sub-line:vertical { height: %1px; subcontrol-position: top; } "
+               "QScrollBar::add-line:horizontal { width: %1px; subcontrol-position: right; } "
+               "QScrollBar::sub-line:horizontal { width: %1px; subcontrol-position: left; } "
+               "QScrollBar::up-arrow, QScrollBar::down-arrow, QScrollBar::left-arrow, "
+               "QScrollBar::right-arrow { border: 2px solid #198C19; width: 5px; height: 5px; "
+               "background: white; } "
+               "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+        .arg(touchScrollBarSize)
+        .arg(touchScrollBarSize + 1);
 }
 
 struct ExportJob {
@@ -463,8 +471,6 @@ void Reports::showOpenPeriodTotal(int row, quint64 batchId)
     m_openPeriodId = batchId;
     m_batchModel->setShownText(row, totalColumn, runningTotalText(m_openTotal));
     m_ui->batchTable->resizeColumnToContents(totalColumn);
-    m_ui->batchTable->horizontalHeader()->resizeSection(
-        totalColumn, m_ui->batchTable->horizontalHeader()->sectionSize(totalColumn) + columnPadding);
 }
 
 void Reports::newBatchSelected(int row, int /*column*/)

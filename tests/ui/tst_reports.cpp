@@ -945,6 +945,8 @@ private slots:
         log("2026.03.07", "08:00:00", "a");
         const qint64 b = batch("2026.03.07", "08:00:00", "2026.03.07", "20:00:00", "12345.67");
         task(b, "2026.03.07", "09:00:00", "12.5");
+        const qint64 open = batch("2026.03.07", "20:00:00");
+        task(open, "2026.03.07", "21:00:00", "12345.5");
         auto r = makeReports();
         r->show();
         QVERIFY(QTest::qWaitForWindowExposed(r.get()));
