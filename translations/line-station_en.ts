@@ -726,10 +726,6 @@ parameters</translation>
         <translation>dose/min</translation>
     </message>
     <message>
-        <source>ручное управление (функции доступны при простое)</source>
-        <translation>manual control (only while stopped)</translation>
-    </message>
-    <message>
         <source>набрать</source>
         <translation>fill</translation>
     </message>
@@ -1302,6 +1298,10 @@ step</translation>
     <message>
         <source>Масса дозы</source>
         <translation>Dose weight</translation>
+    </message>
+    <message>
+        <source>ручное управление (при работе доступен только «стоп»)</source>
+        <translation>manual control (while running only “stop”)</translation>
     </message>
 </context>
 <context>

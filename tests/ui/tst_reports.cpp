@@ -972,6 +972,51 @@ private slots:
         QVERIFY(!r->form()->batchTable->horizontalScrollBar()->isVisible());
     }
 
+    // After an export every table keeps its column widths and shows its
+    // rows: no column narrowed, no row on screen left blank.
+    void tablesStayAfterExport()
+    {
+        for (int d = 1; d <= 3; ++d) {
+            const QString day = QString("2026.03.0%1").arg(d);
+            for (int i = 0; i < 40; ++i)
+                log(day, QString("08:%1:00").arg(i, 2, 10, QChar('0')),
+                    QString("дозатор 1: событие %1").arg(i));
+            const qint64 b = batch(day, "08:15:30", day, "18:00:00", "123.45");
+            for (int i = 0; i < 30; ++i)
+                task(b, day, QString("09:%1:00").arg(i, 2, 10, QChar('0')), "3.5");
+        }
+        const qint64 open = batch("2026.03.03", "19:00:00");
+        for (int i = 0; i < 30; ++i)
+            task(open, "2026.03.03", QString("19:%1:00").arg(i, 2, 10, QChar('0')), "3");
+        auto r = makeReports();
+        r->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r.get()));
+        const QList<QTableView*> views{r->form()->batchTable, r->form()->taskTable,
+                                       r->form()->logTable};
+        const auto widths = [&views] {
+            QList<int> w;
+            for (QTableView* v : views)
+                for (int c = 0; c < v->model()->columnCount(); ++c)
+                    w << v->columnWidth(c);
+            return w;
+        };
+        const QList<int> before = widths();
+        invoke(r.get(), "exportDataToCsv");
+        QCOMPARE(m_messages.size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(widths(), before);
+        for (QTableView* v : views) {
+            const int first = v->rowAt(0);
+            int last = v->rowAt(v->viewport()->height() - 1);
+            if (last < 0)
+                last = v->model()->rowCount() - 1;
+            QVERIFY(first >= 0);
+            for (int row = first; row <= last; ++row)
+                QVERIFY2(!v->model()->data(v->model()->index(row, 0)).toString().trimmed().isEmpty(),
+                         qPrintable(v->objectName() + QString(" row %1").arg(row)));
+        }
+    }
+
     // A successful export is told with the information icon, not a warning.
     void successIsNoWarning()
     {
