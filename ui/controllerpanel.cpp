@@ -706,6 +706,9 @@ void ControllerPanel::uploadBunkerReleased()
     if (m_bunkerTimer.isActive())
         m_bunkerTimer.stop();
     stopUploadBunker();
+    // Let go while the doser works: no new run until it stops.
+    if (m_working)
+        m_ui->b358UploadBunker->setEnabled(false);
 }
 
 void ControllerPanel::stopUploadBunker()
@@ -763,10 +766,13 @@ void ControllerPanel::showStatus(bool working, bool hopperEmpty)
     if (status == m_shownStatus)
         return;
     m_shownStatus = status;
-    // Only "стоп" stays usable while the doser works.
-    for (QPushButton* button : {m_ui->b358DownloadDose, m_ui->b358UploadDose,
-                                m_ui->b358UploadBunker, m_ui->b358DoCycle, m_ui->b358ErrorReset})
+    // Only "стоп" stays usable while the doser works, and the bunker button
+    // while it is held: its own run makes the doser work, and a disabled
+    // button would let go of the press.
+    for (QPushButton* button : {m_ui->b358DownloadDose, m_ui->b358UploadDose, m_ui->b358DoCycle,
+                                m_ui->b358ErrorReset})
         button->setEnabled(!working);
+    m_ui->b358UploadBunker->setEnabled(!working || m_ui->b358UploadBunker->isDown());
     m_ui->b358StopButton->setEnabled(true);
     if (working) {
         m_ui->handControlFrame->show();

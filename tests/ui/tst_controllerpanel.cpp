@@ -143,6 +143,7 @@ private slots:
     void handControlFrameTakesTheTouches();
     void stopIsTappableWhileTheDoserWorks_data();
     void stopIsTappableWhileTheDoserWorks();
+    void heldBunkerStaysPressedWhenTheDoserWorks();
     void weightUnitLabels();
     void enteredValueIsWrittenAtOnce_data();
     void enteredValueIsWrittenAtOnce();
@@ -518,6 +519,28 @@ void TestControllerPanel::stopIsTappableWhileTheDoserWorks()
         codes.append(p.code);
     QCOMPARE(codes, written >= 0 ? QList<int>{written} : QList<int>{});
     panel->hide();
+}
+
+// The bunker's own run makes the doser work: the held button stays pressed
+// (no stop written) until it is let go, and is disabled only then.
+void TestControllerPanel::heldBunkerStaysPressedWhenTheDoserWorks()
+{
+    auto* bunker = w<QPushButton>("b358UploadBunker");
+    send(Reply{0, 0, 0, 0x00}); // stopped
+    QTest::mousePress(bunker, Qt::LeftButton);
+    requests->clear();
+    send(Reply{0, 0, 0, 0x02}); // working: the bunker runs
+    QVERIFY(bunker->isDown());
+    QVERIFY(bunker->isEnabled());
+    QVERIFY(writes().isEmpty());
+    QTest::mouseRelease(bunker, Qt::LeftButton);
+    const QList<VELK21DataPacket> sent = writes();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(int(sent[0].code), 99);
+    QCOMPARE(Velk21::integerValue(sent[0]), 0u);
+    QVERIFY(!bunker->isEnabled());
+    send(Reply{0, 0, 0, 0x00}); // stopped again
+    QVERIFY(bunker->isEnabled());
 }
 
 void TestControllerPanel::weightUnitLabels()
