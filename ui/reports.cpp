@@ -279,6 +279,8 @@ void Reports::changeEvent(QEvent* event)
         m_logModel->setHeaders(logHeaders());
         m_warningBox->setWindowTitle(tr("внимание"));
         m_infoBox->setWindowTitle(tr("экспорт (CSV)"));
+        if (m_openPeriodId != 0 && m_openPeriodRow >= 0)
+            m_batchModel->setShownText(m_openPeriodRow, totalColumn, runningTotalText(m_openTotal));
         m_progress->setWindowTitle(tr("экспорт (CSV)"));
     }
     QDialog::changeEvent(event);
@@ -457,6 +459,7 @@ void Reports::showOpenPeriodTotal(int row, quint64 batchId)
 {
     m_openTotal.clear();
     m_openPeriodId = 0;
+    m_openPeriodRow = -1;
     if (!m_batchModel->storedText(row, 2).isEmpty() ||
         !m_batchModel->storedText(row, totalColumn).isEmpty())
         return;
@@ -469,6 +472,7 @@ void Reports::showOpenPeriodTotal(int row, quint64 batchId)
     }
     m_openTotal = QString::number(total, 'f', std::clamp(digits, 0, 3));
     m_openPeriodId = batchId;
+    m_openPeriodRow = row;
     m_batchModel->setShownText(row, totalColumn, runningTotalText(m_openTotal));
     m_ui->batchTable->resizeColumnToContents(totalColumn);
 }

@@ -170,6 +170,7 @@ private:
     QMessageBox* m_infoBox = nullptr;
     // The open period shown (0: none) and its running total as written.
     quint64 m_openPeriodId = 0;
+    int m_openPeriodRow = -1;
     QString m_openTotal;
     QString m_exportDir;
     std::function<void(const QString&)> m_messageHook;

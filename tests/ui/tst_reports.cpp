@@ -346,6 +346,26 @@ private slots:
         QCOMPARE(periods.at(2).value(4), QStringLiteral("90,00"));
     }
 
+    void runningTotalFollowsTheLanguage()
+    {
+        log("2026.03.07", "08:00:00", "a");
+        const qint64 b = batch("2026.03.07", "08:15:30");
+        task(b, "2026.03.07", "09:00:00", "12.5");
+        auto r = makeReports();
+        r->show();
+        const auto total = [&r] {
+            return r->batchModel()->data(r->batchModel()->index(0, 4)).toString();
+        };
+        QCOMPARE(total(), QStringLiteral("12.50 (текущий) "));
+        QVERIFY(UiLanguage::apply(UiLanguage::Language::English));
+        QCoreApplication::processEvents();
+        const QString english = total();
+        UiLanguage::apply(UiLanguage::Language::Russian);
+        QCoreApplication::processEvents();
+        QCOMPARE(english, QStringLiteral("12.50 (running) "));
+        QCOMPARE(total(), QStringLiteral("12.50 (текущий) "));
+    }
+
     void noPeriodNoDoseFileButMessage()
     {
         log("2026.03.07", "08:00:00", "a");
