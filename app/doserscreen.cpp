@@ -19,6 +19,7 @@
 #include "line/linecore.h"
 #include "devices/b358.h"
 #include "station/dosertexts.h"
+#include "station/parameterranges.h"
 #include "storage/eventlog.h"
 #include "storage/weighthistory.h"
 #include "ui/accessbutton.h"
@@ -98,6 +99,27 @@ void appendPlainLine(QTextBrowser* browser, const QString& line)
         cursor.insertBlock();
     cursor.insertText(line);
     browser->verticalScrollBar()->setValue(browser->verticalScrollBar()->maximum());
+}
+
+// The controller command a main-screen entry writes; 0 for none.
+int entryCommand(B358Role role)
+{
+    switch (role) {
+    case B358_DOSE_WEIGHT:
+        return 32;
+    case B358_DOSE_FAULT:
+        return 33;
+    case B358_PRODUCTIVITY:
+        return 44;
+    case B358_UPLOAD_PERIOD:
+        return 88;
+    case B358_UPLOAD_TIME:
+        return 80;
+    case B358_DOWNLOAD_TEMP:
+        return 63;
+    default:
+        return 0;
+    }
 }
 
 } // namespace
@@ -208,6 +230,21 @@ void MainWindow::enterDoserValue(int doser, B358Role role, const QString& text)
     default:
         return;
     }
+    // The physical range of the value (with the doser's capacity and dose as
+    // read), and a question before a change of more than half.
+    if (doser >= 0 && doser < m_shown.size()) {
+        const DoserInfo read = m_core->snapshot(doser).record;
+        const int code = entryCommand(role);
+        const ParameterRanges::Judgement judgement =
+            ParameterRanges::judge(code, 0, text, ParameterRanges::currentOf(read, code),
+                                   ParameterRanges::contextOf(read));
+        if (judgement.verdict == ParameterRanges::Verdict::Refused) {
+            showWarning(judgement.message);
+            return;
+        }
+        if (judgement.verdict == ParameterRanges::Verdict::Ask && !askQuestion(judgement.message))
+            return;
+    }
     DoserStation* station = m_station;
     const QString refusal = m_core->call([station, setter, doser, text] {
         return (station->*setter)(doser, text);
@@ -227,6 +264,14 @@ void MainWindow::connectOperatorCommands()
         if (auto* edit = qobject_cast<CommandLineEdit*>(b.widget)) {
             connect(edit, &CommandLineEdit::textEntered, this,
                     [this, d, role](const QString& text) { enterDoserValue(d, role, text); });
+            // The keypad shows the value's range with the doser's values of
+            // the moment.
+            edit->setRangeSource([this, d, role] {
+                if (d < 0 || d >= m_shown.size())
+                    return QString();
+                return ParameterRanges::keypadText(
+                    entryCommand(role), 0, ParameterRanges::contextOf(m_core->snapshot(d).record));
+            });
         } else if (auto* box = qobject_cast<CommandComboBox*>(b.widget)) {
             connect(box, &CommandComboBox::textEntered, this,
                     [this, d, role](const QString& text) { enterDoserValue(d, role, text); });

@@ -18,6 +18,7 @@ struct DoserInfo {
     int decimalDigits = 0;           // command 64, parameter 0
     int weightUnit = 0;              // command 65, parameter 0: 0 г, 1 кг, 2 т
     double doseWeight = 0;           // command 32
+    double capacity = 0;             // command 66, maximum capacity; 0 = not read
     double doseFault = 0;            // command 33, + tolerance of the dose
     double doseFaultMinus = 0;       // command 34, - tolerance of the dose
     double productivity = 0;         // command 44

@@ -49,6 +49,7 @@ const Row rows[] = {
          i.weightUnit = v.toInt();
          i.weightUnitRead = true;
      }},
+    {66, 0, [](DoserInfo& i, const QString& v, qint64) { i.capacity = clamped(v); }},
     {80, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.uploadTime = clamped(v); }},
     {88, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.uploadPeriod = clamped(v); }},
 };

@@ -199,6 +199,28 @@ private:
 
 } // namespace
 
+int openPeriodTotal(sqlite3* db, quint64 batchId, double* total, int* digits, QString* error)
+{
+    *total = 0;
+    *digits = 0;
+    int rc = SQLITE_OK;
+    Statement st(db,
+                 "SELECT (SELECT decimal_digits_begin FROM Batch WHERE id = ?1), "
+                 "TOTAL(CAST(uploaded_weight AS REAL)) FROM Task WHERE batch_id = ?2;",
+                 &rc);
+    if (rc != SQLITE_OK)
+        return fail(db, rc, error);
+    const QByteArray id = QByteArray::number(batchId);
+    sqlite3_bind_int64(st.get(), 1, sqlite3_int64(batchId));
+    sqlite3_bind_text(st.get(), 2, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+    rc = sqlite3_step(st.get());
+    if (rc != SQLITE_ROW)
+        return fail(db, rc, error);
+    *digits = sqlite3_column_int(st.get(), 0);
+    *total = sqlite3_column_double(st.get(), 1);
+    return SQLITE_OK;
+}
+
 int dayList(sqlite3* db, QStringList* days, QString* error)
 {
     days->clear();

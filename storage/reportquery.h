@@ -62,6 +62,13 @@ Range taskRange(quint64 batchId);
 // event except the other days.
 Range logRange(const QStringList& allDays, int a, int b);
 
+// The running total of an open period: the sum of the weights of its doses
+// logged so far (*total), and the weight decimals it began with (*digits).
+// Reads the period's doses through the batch_id index. Returns SQLite's
+// result code, 0 on success (a period without doses: 0).
+int openPeriodTotal(sqlite3* db, quint64 batchId, double* total, int* digits,
+                    QString* error = nullptr);
+
 // A read-only connection to the file at path, with the station's busy
 // time-out (SqliteDatabase::kBusyTimeoutMs); null when it cannot be opened.
 // forExport: for one export thread only (no locking per call), streaming

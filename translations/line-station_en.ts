@@ -726,10 +726,6 @@ parameters</translation>
         <translation>dose/min</translation>
     </message>
     <message>
-        <source>ручное управление (функции доступны при простое)</source>
-        <translation>manual control (only while stopped)</translation>
-    </message>
-    <message>
         <source>набрать</source>
         <translation>fill</translation>
     </message>
@@ -1302,6 +1298,10 @@ step</translation>
     <message>
         <source>Масса дозы</source>
         <translation>Dose weight</translation>
+    </message>
+    <message>
+        <source>ручное управление (при работе доступен только «стоп»)</source>
+        <translation>manual control (while running only “stop”)</translation>
     </message>
 </context>
 <context>
@@ -1939,6 +1939,49 @@ doser parameters</translation>
     <message>
         <source>масса дозы,</source>
         <translation>dose weight,</translation>
+    </message>
+</context>
+<context>
+    <name>ParameterRanges</name>
+    <message>
+        <source>/мин</source>
+        <translation>/min</translation>
+    </message>
+    <message>
+        <source>с</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>от %1 до %2</source>
+        <translation>from %1 to %2</translation>
+    </message>
+    <message>
+        <source>больше %1 и не больше %2</source>
+        <translation>above %1, at most %2</translation>
+    </message>
+    <message>
+        <source>не меньше %1</source>
+        <translation>at least %1</translation>
+    </message>
+    <message>
+        <source>больше %1</source>
+        <translation>above %1</translation>
+    </message>
+    <message>
+        <source>, целое число</source>
+        <translation>, a whole number</translation>
+    </message>
+    <message>
+        <source>допустимо: %1</source>
+        <translation>allowed: %1</translation>
+    </message>
+    <message>
+        <source>значение %1 вне допустимого диапазона: %2</source>
+        <translation>value %1 is outside the allowed range: %2</translation>
+    </message>
+    <message>
+        <source>значение меняется больше чем наполовину: с %1 на %2. Записать?</source>
+        <translation>The value changes by more than half: from %1 to %2. Write it?</translation>
     </message>
 </context>
 <context>
@@ -2591,6 +2634,18 @@ time</translation>
     <message>
         <source>Файлы не записаны на флешку до конца: </source>
         <translation>The files are not completely written to the USB stick: </translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;в выбранном диапазоне нет строк: файлы не записаны</source>
+        <translation>&lt;br&gt;the chosen range has no rows: no files written</translation>
+    </message>
+    <message>
+        <source>&lt;br&gt;записаны файлы:</source>
+        <translation>&lt;br&gt;files written:</translation>
+    </message>
+    <message>
+        <source>%1 (текущий)</source>
+        <translation>%1 (running)</translation>
     </message>
 </context>
 <context>

@@ -14,6 +14,8 @@
 #include "access/accesssession.h"
 #include "devices/b358.h"
 #include "platform/threadcall.h"
+#include "station/dosertexts.h"
+#include "station/parameterranges.h"
 #include "storage/eventlog.h"
 #include "ui_controllerpanel.h"
 #include "widgets/commandcombobox.h"
@@ -52,6 +54,10 @@ enum HandCode : quint8 {
     codeEmptyBunker = 99,
 };
 
+// Controller values that limit the ranges of others.
+constexpr quint8 codeDoseWeight = 32;
+constexpr quint8 codeCapacity = 66;
+
 // Option indexes of the boxes the reply rules look at.
 constexpr int keyFillingAgitator = 0; // TRIAC4/TRIAC5 "побудитель набора"
 constexpr int keyUploadAgitator = 1;  // "побудитель разгрузки"
@@ -87,6 +93,9 @@ ControllerPanel::ControllerPanel(B358* device, QWidget* parent)
     m_workLabelPalette = m_ui->isworkingLabel->palette();
 
     m_ui->b358Service->hide();
+    // The frame that covers the hand-mode buttons while the doser works
+    // leaves "стоп" above it: the operator can always stop the controller.
+    m_ui->b358StopButton->raise();
     // Replies for the output keys show these when the controller uses them.
     m_ui->b358TechOperationConfiguration->hide();
     m_ui->b358AttivatoreConfiguration->hide();
@@ -169,8 +178,15 @@ void ControllerPanel::buildCommandTable()
     };
     for (CommandLineEdit* w : edits) {
         m_editsByKey.insert(commandKey(quint8(w->commandCode()), quint8(w->commandCodeParam())), w);
-        if (!displayOnly.contains(w))
-            connect(w, qOverload<int, int, QString>(&CommandLineEdit::commandEntered), this, write);
+        if (displayOnly.contains(w))
+            continue;
+        connect(w, qOverload<int, int, QString>(&CommandLineEdit::commandEntered), this, write);
+        // The keypad shows the field's physical range as of its opening.
+        const int code = int(w->commandCode());
+        const int param = int(w->commandCodeParam());
+        w->setRangeSource([this, code, param] {
+            return ParameterRanges::keypadText(code, param, rangeContext());
+        });
     }
     for (CommandComboBox* w : boxes) {
         m_boxesByKey.insert(commandKey(quint8(w->commandCode()), quint8(w->commandCodeParam())), w);
@@ -523,6 +539,31 @@ void ControllerPanel::showEntryMessage(const QString& text)
     m_entryBox->exec();
 }
 
+bool ControllerPanel::askQuestion(const QString& text)
+{
+    if (!m_questionBox)
+        m_questionBox = TouchDialogs::makeQuestionBox(this, tr("вопрос"), tr("да"), tr("нет"));
+    m_questionBox->setWindowTitle(tr("вопрос"));
+    m_questionBox->setText(text);
+    m_questionBox->exec();
+    return m_questionBox->buttonRole(m_questionBox->clickedButton()) == QMessageBox::YesRole;
+}
+
+ParameterRanges::Context ControllerPanel::rangeContext() const
+{
+    int digits = 0;
+    int unit = -1;
+    if (B358* d = m_device)
+        std::tie(digits, unit) = ThreadCall::call(
+            d, [d] { return std::pair<int, int>(d->weightDigits(), d->weightUnit()); });
+    // Digits the controller did not report (or cannot have) show none.
+    if (digits < 0 || digits > 3)
+        digits = 0;
+    return ParameterRanges::contextFrom(m_readValues.value(commandKey(codeCapacity, 0)),
+                                        m_readValues.value(commandKey(codeDoseWeight, 0)),
+                                        digits, B358::weightUnitText(unit));
+}
+
 bool ControllerPanel::methodChangeAllowed()
 {
     if (!m_session || !m_session->canChangeMethod()) {
@@ -535,12 +576,7 @@ bool ControllerPanel::methodChangeAllowed()
         showEntryMessage(working);
         return false;
     }
-    if (!m_questionBox)
-        m_questionBox = TouchDialogs::makeQuestionBox(this, tr("вопрос"), tr("да"), tr("нет"));
-    m_questionBox->setWindowTitle(tr("вопрос"));
-    m_questionBox->setText(tr("сменить метод дозирования?"));
-    m_questionBox->exec();
-    if (m_questionBox->buttonRole(m_questionBox->clickedButton()) != QMessageBox::YesRole)
+    if (!askQuestion(tr("сменить метод дозирования?")))
         return false;
     // The question kept the event loop running: the doser may have started.
     if (m_working) {
@@ -579,6 +615,20 @@ void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
     B358* d = m_device;
     if (!d)
         return;
+    const int key = commandKey(quint8(code), quint8(param));
+    // The value's physical range first (the capacity and the dose as read),
+    // then a question before a change of more than half of the value read.
+    const auto read = m_readValues.constFind(key);
+    const std::optional<double> current =
+        read != m_readValues.cend() ? DoserTexts::entryValue(*read) : std::nullopt;
+    const ParameterRanges::Judgement judgement =
+        ParameterRanges::judge(code, param, data, current, rangeContext());
+    if (judgement.verdict == ParameterRanges::Verdict::Refused) {
+        showEntryMessage(judgement.message);
+        return;
+    }
+    if (judgement.verdict == ParameterRanges::Verdict::Ask && !askQuestion(judgement.message))
+        return;
     // The command table belongs to the device's thread (the weight commands
     // are re-typed there when the controller reports its decimals).
     const QString error = ThreadCall::call(d, [d, code, param, data] {
@@ -592,7 +642,6 @@ void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
             return;
         }
     }
-    const int key = commandKey(quint8(code), quint8(param));
     const bool parameter = m_editsByKey.contains(key) || m_boxesByKey.contains(key);
     if (code == B358::codeAlgorithm && !methodChangeAllowed()) {
         // The list shows the controller's method again.
@@ -684,6 +733,9 @@ void ControllerPanel::uploadBunkerReleased()
     if (m_bunkerTimer.isActive())
         m_bunkerTimer.stop();
     stopUploadBunker();
+    // Let go while the doser works: no new run until it stops.
+    if (m_working)
+        m_ui->b358UploadBunker->setEnabled(false);
 }
 
 void ControllerPanel::stopUploadBunker()
@@ -741,6 +793,14 @@ void ControllerPanel::showStatus(bool working, bool hopperEmpty)
     if (status == m_shownStatus)
         return;
     m_shownStatus = status;
+    // Only "стоп" stays usable while the doser works, and the bunker button
+    // while it is held: its own run makes the doser work, and a disabled
+    // button would let go of the press.
+    for (QPushButton* button : {m_ui->b358DownloadDose, m_ui->b358UploadDose, m_ui->b358DoCycle,
+                                m_ui->b358ErrorReset})
+        button->setEnabled(!working);
+    m_ui->b358UploadBunker->setEnabled(!working || m_ui->b358UploadBunker->isDown());
+    m_ui->b358StopButton->setEnabled(true);
     if (working) {
         m_ui->handControlFrame->show();
         setWorkLabel(panelText(QT_TRANSLATE_NOOP("B358", "работа")), QColor(25, 140, 25));

@@ -48,6 +48,7 @@
 #include <memory>
 
 #include "devices/b358.h"
+#include "station/parameterranges.h"
 
 class AccessSession;
 class CommandComboBox;
@@ -162,6 +163,10 @@ private:
     // A panel entry: written at once when the command's data type carries the
     // value, otherwise refused with a message and nothing is sent.
     void writePanelEntry(int code, int param, const QString& data);
+    // Asks the operator (the panel's question box); true for "да".
+    bool askQuestion(const QString& text);
+    // The limits of the entries' ranges from the values read (capacity, dose).
+    ParameterRanges::Context rangeContext() const;
     // False when the dosing method must not change now (the reason shown).
     bool methodChangeAllowed();
     void showEntryMessage(const QString& text);

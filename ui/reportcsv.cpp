@@ -1,5 +1,7 @@
 #include "ui/reportcsv.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <QTextCodec>
@@ -61,15 +63,42 @@ QString batchFileName(const QString& firstDay, const QString& lastDay)
 QString taskFileName(const QString& beginDate, const QString& beginTime, const QString& endDate,
                      const QString& endTime)
 {
-    return QStringLiteral("вес_за_отчётный_период_с_") + dayPart(beginDate) + QStringLiteral("_(") +
-           timePart(beginTime) + QStringLiteral(")_по_") + dayPart(endDate) + QStringLiteral("_(") +
-           timePart(endTime) + QStringLiteral(")") + QStringLiteral(".csv");
+    const QString begin = QStringLiteral("вес_за_отчётный_период_с_") + dayPart(beginDate) +
+                          QStringLiteral("_(") + timePart(beginTime) + QStringLiteral(")_по_");
+    if (endDate.isEmpty() && endTime.isEmpty())
+        return begin + QStringLiteral("текущий.csv");
+    return begin + dayPart(endDate) + QStringLiteral("_(") + timePart(endTime) +
+           QStringLiteral(")") + QStringLiteral(".csv");
 }
 
 QString logFileName(const QString& firstDay, const QString& lastDay)
 {
     return QStringLiteral("события_с_") + dayPart(firstDay) + QStringLiteral("_по_") +
            dayPart(lastDay) + QStringLiteral(".csv");
+}
+
+QString numberedName(const QString& name, int n)
+{
+    if (n <= 1)
+        return name;
+    const QString suffix = QStringLiteral(".csv");
+    const QString stem = name.endsWith(suffix) ? name.chopped(suffix.size()) : name;
+    return stem + QLatin1Char('_') + QString::number(n) + suffix;
+}
+
+int freeNumber(const QString& folder, const QStringList& names)
+{
+    const QDir dir(folder);
+    for (int n = 1;; ++n) {
+        bool taken = false;
+        for (const QString& name : names) {
+            // a folder of that name is no earlier report: writing there fails
+            const QFileInfo file(dir.filePath(numberedName(name, n)));
+            taken = taken || (file.exists() && !file.isDir());
+        }
+        if (!taken)
+            return n;
+    }
 }
 
 namespace

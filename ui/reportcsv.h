@@ -41,11 +41,17 @@ QString timePart(const QString& time);
 // "отчётные_периоды_с_<first>_по_<last>.csv"
 QString batchFileName(const QString& firstDay, const QString& lastDay);
 // "вес_за_отчётный_период_с_<date>_(<time>)_по_<date>_(<time>).csv"; an open
-// period has empty end parts.
+// period (empty end parts) "вес_за_отчётный_период_с_<date>_(<time>)_по_текущий.csv".
 QString taskFileName(const QString& beginDate, const QString& beginTime, const QString& endDate,
                      const QString& endTime);
 // "события_с_<first>_по_<last>.csv"
 QString logFileName(const QString& firstDay, const QString& lastDay);
+// The name with "_<n>" before its ".csv" for n above 1; n 1 or less: the name.
+QString numberedName(const QString& name, int n);
+// The smallest n from 1 for which no file of numberedName(name, n) of any of
+// names is in folder (a folder of such a name does not count): an export
+// never replaces the files of an earlier one.
+int freeNumber(const QString& folder, const QStringList& names);
 
 struct Table {
     QStringList headers;                        // header texts as shown (may hold "\n")

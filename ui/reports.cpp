@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -33,6 +34,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcReports, "line.reports")
 
@@ -55,6 +57,7 @@ QStringList logHeaders()
     return {Reports::tr("Дата"), Reports::tr("Время"), Reports::tr("Событие")};
 }
 constexpr int batchIdColumn = 5;
+constexpr int totalColumn = 4; // "Итого, кг"
 
 // How often the progress bar shows the rows written.
 constexpr int progressIntervalMs = 100;
@@ -62,6 +65,10 @@ constexpr int progressIntervalMs = 100;
 // ReportTableModel::setWindowRows); the window moves when the view reaches
 // one of its ends.
 constexpr int logWindowRows = 20000;
+// Room added to a column's measured width, pixels.
+constexpr int columnPadding = 8;
+// Scroll bars of the tables, wide enough for a finger.
+constexpr int touchScrollBarSize = 40;
 // Size of the destination buttons: big enough for a finger.
 constexpr int touchButtonWidth = 220;
 constexpr int touchButtonHeight = 56;
@@ -76,6 +83,43 @@ void showLastRow(QTableView* view, ReportTableModel* model)
         view->scrollTo(last);
     }
     view->resizeColumnsToContents(); // measures the rows on screen
+    // The measure leaves the texts no room beside the style's margins: a
+    // little more, so that no header or cell is cut.
+    // The last shown column takes what is left (and is not widened).
+    QHeaderView* header = view->horizontalHeader();
+    int last = header->count() - 1;
+    while (last >= 0 && header->isSectionHidden(last))
+        --last;
+    for (int c = 0; c < last; ++c)
+        if (!header->isSectionHidden(c))
+            header->resizeSection(c, header->sectionSize(c) + columnPadding);
+}
+
+// The finger-sized scroll bars of the tables: grey arrow buttons at the
+// ends, a grey handle on white.
+QString touchScrollBars()
+{
+    return QStringLiteral(
+               "QScrollBar:vertical { border: 1px solid grey; background: white; width: %1px; "
+               "margin: %2px 0px %2px 0px; } "
+               "QScrollBar:horizontal { border: 1px solid grey; background: white; height: %1px; "
+               "margin: 0px %2px 0px %2px; } "
+               "QScrollBar::handle { background: #b4b4b4; border: 1px solid grey; "
+               "border-radius: 3px; } "
+               "QScrollBar::handle:vertical { min-height: %1px; } "
+               "QScrollBar::handle:horizontal { min-width: %1px; } "
+               "QScrollBar::add-line, QScrollBar::sub-line { border: none; background: grey; "
+               "subcontrol-origin: margin; } "
+               "QScrollBar::add-line:vertical { height: %1px; subcontrol-position: bottom; } "
+               "QScrollBar::sub-line:vertical { height: %1px; subcontrol-position: top; } "
+               "QScrollBar::add-line:horizontal { width: %1px; subcontrol-position: right; } "
+               "QScrollBar::sub-line:horizontal { width: %1px; subcontrol-position: left; } "
+               "QScrollBar::up-arrow, QScrollBar::down-arrow, QScrollBar::left-arrow, "
+               "QScrollBar::right-arrow { border: 2px solid #198C19; width: 5px; height: 5px; "
+               "background: white; } "
+               "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+        .arg(touchScrollBarSize)
+        .arg(touchScrollBarSize + 1);
 }
 
 struct ExportJob {
@@ -90,6 +134,11 @@ struct ExportJob {
     // Rows between the bounds when the table holds the whole range, else -1
     // (then counted on the worker, only as far as the choice below needs).
     qint64 rows = -1;
+    // A cell written instead of the stored one: column shownColumn of the row
+    // shownId (an open period's running total); none when shownColumn < 0.
+    qint64 shownId = 0;
+    int shownColumn = -1;
+    QByteArray shownText;
 
     qint64 span() const { return low <= high ? high - low + 1 : 0; }
 };
@@ -128,7 +177,15 @@ std::unique_ptr<ReportCsv::FileWriter> writeJob(sqlite3* db, const ExportJob& jo
                 if (!writer->open(job.headers))
                     return ok = false;
             }
-            ok = writer->addRow(cells, sizes, job.columns);
+            if (id == job.shownId && job.shownColumn >= 0 && job.shownColumn < job.columns) {
+                std::vector<const char*> shownCells(cells, cells + job.columns);
+                std::vector<int> shownSizes(sizes, sizes + job.columns);
+                shownCells[size_t(job.shownColumn)] = job.shownText.constData();
+                shownSizes[size_t(job.shownColumn)] = int(job.shownText.size());
+                ok = writer->addRow(shownCells.data(), shownSizes.data(), job.columns);
+            } else {
+                ok = writer->addRow(cells, sizes, job.columns);
+            }
             done.store(base + id - job.low + 1, std::memory_order_relaxed);
             return ok;
         });
@@ -181,6 +238,8 @@ public:
             m_thread.join();
         return m_failed;
     }
+    // The files put in place (after finish()).
+    QStringList written() const { return m_written; }
 
 private:
     void run()
@@ -195,6 +254,8 @@ private:
             lock.unlock();
             if (!file->commit())
                 m_failed << name + QStringLiteral(" (") + file->errorString() + QLatin1Char(')');
+            else
+                m_written << name;
         }
     }
 
@@ -202,7 +263,8 @@ private:
     std::condition_variable m_wake;
     std::deque<std::pair<QString, std::unique_ptr<ReportCsv::FileWriter>>> m_queue;
     bool m_closing = false;
-    QStringList m_failed; // only the committing thread writes it before the join
+    QStringList m_failed; // only the committing thread writes these two before the join
+    QStringList m_written;
     std::thread m_thread; // last: started once the members above exist
 };
 
@@ -216,6 +278,9 @@ void Reports::changeEvent(QEvent* event)
         m_taskModel->setHeaders(taskHeaders());
         m_logModel->setHeaders(logHeaders());
         m_warningBox->setWindowTitle(tr("внимание"));
+        m_infoBox->setWindowTitle(tr("экспорт (CSV)"));
+        if (m_openPeriodId != 0 && m_openPeriodRow >= 0)
+            m_batchModel->setShownText(m_openPeriodRow, totalColumn, runningTotalText(m_openTotal));
         m_progress->setWindowTitle(tr("экспорт (CSV)"));
     }
     QDialog::changeEvent(event);
@@ -266,6 +331,13 @@ Reports::Reports(SqliteDatabase* historyDb, SqliteDatabase* eventDb, QWidget* pa
         view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
         // Columns take their contents' width; the last one takes what is left.
         view->horizontalHeader()->setStretchLastSection(true);
+        // The headers in the rows' size, bold (as the style draws them), so
+        // that the widths measured fit their texts.
+        QFont headerFont = view->font();
+        headerFont.setBold(true);
+        view->horizontalHeader()->setFont(headerFont);
+        view->verticalHeader()->setFont(view->font());
+        view->setStyleSheet(touchScrollBars());
     }
 
     // Progress window of an export: a busy bar without text.
@@ -289,6 +361,9 @@ Reports::Reports(SqliteDatabase* historyDb, SqliteDatabase* eventDb, QWidget* pa
         TouchDialogs::makeMessageBox(this, QMessageBox::Warning, tr("внимание"),
                                      QStringLiteral("OK"), QMessageBox::AcceptRole);
     m_warningBox->setTextFormat(Qt::RichText);
+    m_infoBox = TouchDialogs::makeMessageBox(this, QMessageBox::Information, tr("экспорт (CSV)"),
+                                             QStringLiteral("OK"), QMessageBox::AcceptRole);
+    m_infoBox->setTextFormat(Qt::RichText);
 
     m_exportDir = HomePaths::exportDir();
     HomePaths::ensureDir(m_exportDir);
@@ -360,6 +435,8 @@ void Reports::selectedNewDateRange()
 void Reports::fillBatchTable()
 {
     m_batchModel->clear();
+    m_openPeriodId = 0;
+    m_openTotal.clear();
     quint64 batchId = 0;
     if (m_history) {
         QString error;
@@ -368,10 +445,36 @@ void Reports::fillBatchTable()
         m_ui->batchTable->setColumnHidden(batchIdColumn, true);
         showLastRow(m_ui->batchTable, m_batchModel);
         const int n = m_batchModel->rowCount();
-        if (n > 0)
+        if (n > 0) {
             batchId = m_batchModel->storedText(n - 1, batchIdColumn).toULongLong();
+            showOpenPeriodTotal(n - 1, batchId);
+        }
     }
     fillTaskAndLogTables(batchId);
+}
+
+// The period still open (the latest, without an end) has no stored total
+// yet: its running total, the doses logged so far, is shown instead.
+void Reports::showOpenPeriodTotal(int row, quint64 batchId)
+{
+    m_openTotal.clear();
+    m_openPeriodId = 0;
+    m_openPeriodRow = -1;
+    if (!m_batchModel->storedText(row, 2).isEmpty() ||
+        !m_batchModel->storedText(row, totalColumn).isEmpty())
+        return;
+    double total = 0;
+    int digits = 0;
+    QString error;
+    if (ReportQuery::openPeriodTotal(m_history, batchId, &total, &digits, &error) != 0) {
+        qCDebug(lcReports).noquote() << QString::fromLatin1(ReportQuery::batchError) + error;
+        return;
+    }
+    m_openTotal = QString::number(total, 'f', std::clamp(digits, 0, 3));
+    m_openPeriodId = batchId;
+    m_openPeriodRow = row;
+    m_batchModel->setShownText(row, totalColumn, runningTotalText(m_openTotal));
+    m_ui->batchTable->resizeColumnToContents(totalColumn);
 }
 
 void Reports::newBatchSelected(int row, int /*column*/)
@@ -506,12 +609,22 @@ void Reports::exportDataToCsv()
             j.rows = model->rowCount();
         return j;
     };
-    jobs.append(job(ReportCsv::batchFileName(firstDay, lastDay), batchHeaders().mid(0, 5), true,
-                    m_batchModel, 5, 4));
-    jobs.append(job(ReportCsv::taskFileName(batchCell(0), batchCell(1), batchCell(2), batchCell(3)),
-                    taskHeaders(), true, m_taskModel, 3, 2));
-    jobs.append(
-        job(ReportCsv::logFileName(firstDay, lastDay), logHeaders(), false, m_logModel, 3, -1));
+    // An earlier export of the same range stays: the names get a number.
+    QStringList names{
+        ReportCsv::batchFileName(firstDay, lastDay),
+        ReportCsv::taskFileName(batchCell(0), batchCell(1), batchCell(2), batchCell(3)),
+        ReportCsv::logFileName(firstDay, lastDay)};
+    const int number = ReportCsv::freeNumber(dir, names);
+    for (QString& name : names)
+        name = ReportCsv::numberedName(name, number);
+    jobs.append(job(names.at(0), batchHeaders().mid(0, 5), true, m_batchModel, 5, totalColumn));
+    if (m_openPeriodId != 0) {
+        jobs.last().shownId = qint64(m_openPeriodId);
+        jobs.last().shownColumn = totalColumn;
+        jobs.last().shownText = m_openTotal.toUtf8();
+    }
+    jobs.append(job(names.at(1), taskHeaders(), true, m_taskModel, 3, 2));
+    jobs.append(job(names.at(2), logHeaders(), false, m_logModel, 3, -1));
 
     m_progressBar->setRange(0, 0);
     m_progressLabel->setText(tr(" экспорт (CSV) "));
@@ -524,9 +637,11 @@ void Reports::exportDataToCsv()
         total += j.span();
     std::atomic<qint64> done{0};
     QStringList failed;
+    QStringList written;
     const QString historyPath = m_historyPath;
     const QString eventsPath = m_eventsPath;
-    QThread* worker = QThread::create([&jobs, &dir, &failed, &done, historyPath, eventsPath] {
+    QThread* worker = QThread::create([&jobs, &dir, &failed, &written, &done, historyPath,
+                                       eventsPath] {
         // Each connection serves only this thread: no locking per call.
         sqlite3* history =
             historyPath.isEmpty() ? nullptr : ReportQuery::openReader(historyPath, true);
@@ -552,6 +667,7 @@ void Reports::exportDataToCsv()
             done.store(base, std::memory_order_relaxed);
         }
         failed << committer.finish();
+        written = committer.written();
         ReportQuery::closeReader(history);
         ReportQuery::closeReader(events);
     });
@@ -584,11 +700,12 @@ void Reports::exportDataToCsv()
     }
 
     m_progress->hide();
+    const QString saved = savedText() + whereText(dir) + filesText(written);
     if (failed.isEmpty() && !m_chosenVolume.isEmpty()) {
-        if (askEject(savedText() + whereText(dir)))
+        if (askEject(saved))
             ejectVolume(m_chosenVolume);
     } else if (failed.isEmpty()) {
-        showMessage(savedText() + whereText(dir));
+        showMessage(saved, QMessageBox::Information);
     } else {
         qCWarning(lcReports).noquote() << "cannot write" << failed.join(QStringLiteral(", "));
         QStringList names;
@@ -649,19 +766,20 @@ void Reports::ejectVolume(const QString& mountPoint)
     const bool ok = runOnWorker([&] { return eject(mountPoint, &error); });
     m_progress->hide();
     if (ok) {
-        showMessage(ejectedText());
+        showMessage(ejectedText(), QMessageBox::Information);
     } else {
         qCWarning(lcReports).noquote() << "cannot eject" << mountPoint << ":" << error;
         showMessage(ejectFailedText() + error.toHtmlEscaped());
     }
 }
 
-void Reports::showMessage(const QString& text)
+void Reports::showMessage(const QString& text, QMessageBox::Icon icon)
 {
     if (m_messageHook) {
         m_messageHook(text);
         return;
     }
-    m_warningBox->setText(text);
-    m_warningBox->exec();
+    QMessageBox* box = icon == QMessageBox::Information ? m_infoBox : m_warningBox;
+    box->setText(text);
+    box->exec();
 }

@@ -25,6 +25,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QMessageBox>
 
 #include <functional>
 #include <memory>
@@ -58,6 +59,20 @@ public:
     {
         return tr("<br>файлы в папке: ") + QDir::toNativeSeparators(folder).toHtmlEscaped();
     }
+    // The lines under it that name the files written; with none written,
+    // the line that says so.
+    static QString filesText(const QStringList& names)
+    {
+        if (names.isEmpty())
+            return tr("<br>в выбранном диапазоне нет строк: файлы не записаны");
+        QStringList escaped;
+        for (const QString& name : names)
+            escaped << name.toHtmlEscaped();
+        return tr("<br>записаны файлы:") + QStringLiteral("<br>") +
+               escaped.join(QStringLiteral("<br>"));
+    }
+    // The open period's total in its table: the running total so far.
+    static QString runningTotalText(const QString& total) { return tr("%1 (текущий)").arg(total); }
     static QString readOnlyText() { return tr("Носитель защищён от записи, отчёт не сохранён: "); }
     static QString noFolderText() { return tr("Не удалось создать папку для отчёта: "); }
     // The destination question: the first choice is the station's folder,
@@ -124,7 +139,10 @@ protected:
 private:
     void fillBatchTable();
     void fillTaskAndLogTables(quint64 batchId);
-    void showMessage(const QString& text);
+    // A message box: the warning one, or the information one after a
+    // successful step.
+    void showMessage(const QString& text, QMessageBox::Icon icon = QMessageBox::Warning);
+    void showOpenPeriodTotal(int row, quint64 batchId);
     // Where the files go: the export folder or a stick's station folder;
     // empty when the operator cancelled or the stick cannot take them (the
     // message was shown).
@@ -149,6 +167,11 @@ private:
     QLabel* m_progressLabel = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QMessageBox* m_warningBox = nullptr;
+    QMessageBox* m_infoBox = nullptr;
+    // The open period shown (0: none) and its running total as written.
+    quint64 m_openPeriodId = 0;
+    int m_openPeriodRow = -1;
+    QString m_openTotal;
     QString m_exportDir;
     std::function<void(const QString&)> m_messageHook;
     std::function<QList<ExportVolume>()> m_volumeProvider;

@@ -29,7 +29,19 @@ QVariant ReportTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};
+    if (index.row() == m_shownRow && index.column() == m_shownColumn)
+        return m_shownText + QLatin1Char(' ');
     return storedText(index.row(), index.column()) + QLatin1Char(' ');
+}
+
+void ReportTableModel::setShownText(int row, int column, const QString& text)
+{
+    m_shownRow = row;
+    m_shownColumn = column;
+    m_shownText = text;
+    const QModelIndex cell = index(row, column);
+    if (cell.isValid())
+        emit dataChanged(cell, cell, {Qt::DisplayRole});
 }
 
 void ReportTableModel::setHeaders(const QStringList& headers)
@@ -70,6 +82,9 @@ void ReportTableModel::reset()
     m_whole = true;
     m_rangeLow = 1;
     m_rangeHigh = 0;
+    m_shownRow = -1;
+    m_shownColumn = -1;
+    m_shownText.clear();
 }
 
 void ReportTableModel::clear()
@@ -130,6 +145,7 @@ int ReportTableModel::slide(bool back)
     beginResetModel();
     m_blocks.clear();
     m_extent = moved;
+    m_shownRow = -1; // the rows moved
     endResetModel();
     return int(joined);
 }

@@ -50,6 +50,10 @@ public:
     void setHeaders(const QStringList& headers);
     // The stored text of a cell (without the shown space); empty when absent.
     QString storedText(int row, int column) const;
+    // Shows text in one cell instead of its stored text (a value the window
+    // works out, such as an open period's running total) until the next
+    // setRange(), clear() or slide().
+    void setShownText(int row, int column, const QString& text);
 
     // A view keeps a few bytes per row it is told about (its row header), so
     // a range of more than `rows` rows is shown as a window of that many of
@@ -92,4 +96,7 @@ private:
     bool m_whole = true;
     qint64 m_rangeLow = 1;
     qint64 m_rangeHigh = 0;
+    int m_shownRow = -1;
+    int m_shownColumn = -1;
+    QString m_shownText;
 };

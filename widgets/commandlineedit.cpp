@@ -38,7 +38,7 @@ void CommandLineEdit::mouseReleaseEvent(QMouseEvent*)
     if (readOnly || kbType == Keyboard::None || !kb)
         return;
     kb->setEchoMode(echoMode());
-    kb->openFor(this, descriptionText, text());
+    kb->openFor(this, descriptionText, text(), rangeText());
 }
 
 void CommandLineEdit::acceptKeyboardText(const QString& text)

@@ -28,6 +28,8 @@
 #include <QLineEdit>
 #include <QPalette>
 
+#include <functional>
+
 class CommandLineEdit : public QLineEdit,
                         public KeyboardEditInterface,
                         public CommandBinding
@@ -69,6 +71,10 @@ public:
 
     QString description() const { return descriptionText; }
     void setDescription(const QString& text) { descriptionText = text; }
+    // Gives the keypad's range line (the values the field may take) each
+    // time the keyboard opens; none or an empty text: no range line.
+    void setRangeSource(std::function<QString()> source) { rangeSource = std::move(source); }
+    QString rangeText() const { return rangeSource ? rangeSource() : QString(); }
 
     uint address0() const { return addr0; }
     uint address1() const { return addr1; }
@@ -101,6 +107,7 @@ private:
     Keyboard::Type kbType = Keyboard::NumericKeyboard;
     Keyboard* kb = nullptr;
     QString descriptionText;
+    std::function<QString()> rangeSource;
     bool readOnly = false;
     QPalette normalPalette;
     QPalette readOnlyPalette;

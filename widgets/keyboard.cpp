@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTextBrowser>
@@ -164,6 +165,22 @@ Keyboard::Keyboard(QWidget* parent)
     caption->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     caption->setStyleSheet(touchScrollBarStyleSheet());
 
+    rangeLine = new QLabel(this);
+    rangeLine->setObjectName(QStringLiteral("keyboardRange"));
+    rangeLine->setTextFormat(Qt::PlainText);
+    rangeLine->setWordWrap(true);
+    rangeLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    rangeLine->setMargin(4);
+    QFont rangeFont = keyFont;
+    rangeFont.setPointSize(RangeFontPointSize);
+    rangeFont.setBold(true);
+    rangeLine->setFont(rangeFont);
+    rangeLine->setAutoFillBackground(true);
+    QPalette rangePalette = rangeLine->palette();
+    rangePalette.setColor(QPalette::Window, QColor(0xff, 0xf4, 0xc8));
+    rangeLine->setPalette(rangePalette);
+    rangeLine->hide();
+
     connect(enter, &QPushButton::released, this, &Keyboard::accept);
     connect(escape, &QPushButton::released, this, &Keyboard::reject);
     connect(backspace, &QPushButton::pressed, this, &Keyboard::backspacePressed);
@@ -249,6 +266,7 @@ void Keyboard::addKeyRow(int x0, int y, int w, int h, int gap, int unit, int cou
 void Keyboard::layOutFullsize()
 {
     caption->hide();
+    rangeLine->hide();
     addKeyRow(0, 4, 4, 4, KeyGap, GridUnit, 14);
     addKeyRow(6, 8, 4, 4, KeyGap, GridUnit, 12);
     addKeyRow(10, 12, 4, 4, KeyGap, GridUnit, 11);
@@ -286,7 +304,7 @@ void Keyboard::layOutNumeric()
     addKeyRow(32, 16, 8, 4, KeyGap, GridUnit, 1);
     addKeyRow(40, 16, 4, 4, KeyGap, GridUnit, 1);
 
-    caption->setGeometry(0, 0, 416, 260);
+    caption->setGeometry(0, 0, NumericCaptionWidth, NumericCaptionHeight);
     escape->setGeometry(416, 0, 52, 52);
     entry->setGeometry(468, 0, 156, 52);
     entry->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -353,7 +371,7 @@ KeyboardEditInterface* Keyboard::boundClient() const
 }
 
 void Keyboard::openFor(KeyboardEditInterface* newClient, const QString& captionText,
-                       const QString& text)
+                       const QString& text, const QString& range)
 {
     ++openings;
     client = newClient;
@@ -361,6 +379,16 @@ void Keyboard::openFor(KeyboardEditInterface* newClient, const QString& captionT
     clientIsObject = !clientObject.isNull();
     setWindowTitle(QStringLiteral(" "));
     caption->setText(captionText);
+    if (keyboardType == NumericKeyboard) {
+        // The caption gives the range line the lower part of its place.
+        const bool withRange = !range.isEmpty();
+        rangeLine->setText(range);
+        rangeLine->setVisible(withRange);
+        caption->setGeometry(0, 0, NumericCaptionWidth,
+                             withRange ? NumericCaptionHeight - RangeHeight : NumericCaptionHeight);
+        rangeLine->setGeometry(0, NumericCaptionHeight - RangeHeight, NumericCaptionWidth,
+                               RangeHeight);
+    }
     entry->setText(text);
     entry->selectAll();
     placeNearClient();

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+class QLabel;
 class QTextBrowser;
 class KeyboardEditInterface;
 class Keyboard;
@@ -84,6 +85,11 @@ public:
     static constexpr int FullsizeKeyCount = 47;
     static constexpr int NumericKeyCount = 11;
     static constexpr int KeyFontPointSize = 16;
+    // The numeric keypad's caption area and the range line at its foot.
+    static constexpr int NumericCaptionWidth = 416;
+    static constexpr int NumericCaptionHeight = 260;
+    static constexpr int RangeHeight = 78;
+    static constexpr int RangeFontPointSize = 14;
 
     explicit Keyboard(QWidget* parent = nullptr);
     ~Keyboard() override;
@@ -95,8 +101,11 @@ public:
     static Keyboard* sharedKeyboard(Type type);
 
     // Binds client, shows caption (rich text allowed) and text, selects all of
-    // the text and shows the modal window.
-    void openFor(KeyboardEditInterface* client, const QString& caption, const QString& text);
+    // the text and shows the modal window. The numeric keypad shows range
+    // (plain text, the values the entry may take) under the caption; an empty
+    // range hides that line.
+    void openFor(KeyboardEditInterface* client, const QString& caption, const QString& text,
+                 const QString& range = QString());
     void setEchoMode(QLineEdit::EchoMode mode);
     // Makes mode current, relabels every character key and sets the checked
     // state of shift, caps and alt from the mode's bits.
@@ -124,6 +133,8 @@ public:
     const QList<KeyboardButton*>& characterKeys() const { return keys; }
     QLineEdit* entryLine() const { return entry; }
     QTextBrowser* captionView() const { return caption; }
+    // The line under the caption of the numeric keypad that shows the range.
+    QLabel* rangeView() const { return rangeLine; }
     QPushButton* enterButton() const { return enter; }
     QPushButton* escapeButton() const { return escape; }
     QPushButton* backspaceButton() const { return backspace; }
@@ -174,6 +185,7 @@ private:
     bool clientIsObject = false;
     quint64 openings = 0; // counts openFor calls
     QTextBrowser* caption = nullptr;
+    QLabel* rangeLine = nullptr;
     QLineEdit* entry = nullptr;
     QPushButton* left = nullptr;
     QPushButton* right = nullptr;

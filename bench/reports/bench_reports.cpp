@@ -331,6 +331,12 @@ int measure(QApplication& app, const QString& home, const Size& size)
                      -1, "FROM Log WHERE date IN " + monthIn + ";")}};
     std::vector<double> exportRuns, exportCpu, csvRuns, csvCpu, formRuns, formCpu;
     for (int i = 0; i < g_repeats; ++i) {
+        // An export never replaces earlier files (it numbers its own): each
+        // run starts from an empty folder, so that every run writes the same.
+        QDir exported(home + "/export");
+        for (const QString& name : exported.entryList(QDir::Files))
+            exported.remove(name);
+        sync();
         t.restart();
         cpu0 = cpuMs(RUSAGE_SELF);
         QMetaObject::invokeMethod(&reports, "exportDataToCsv");

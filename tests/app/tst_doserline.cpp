@@ -705,12 +705,12 @@ private slots:
                                      << "2.5"
                                      << "32/0/2.5/1"
                                      << "дозатор 1: установлена масса дозы 2.5 кг"
-                                     << "1.5 кг";
+                                     << "2.0 кг";
         QTest::newRow("dose weight, comma") << "setDoserDoseWeight"
                                             << "2,5"
                                             << "32/0/2,5/1"
                                             << "дозатор 1: установлена масса дозы 2,5 кг"
-                                            << "1.5 кг";
+                                            << "2.0 кг";
         QTest::newRow("dose fault") << "setDoserDoseFault"
                                     << "0.1"
                                     << "33/0/0.1/1"
@@ -735,7 +735,7 @@ private slots:
                                << "8"
                                << "63/0/8/1"
                                << "дозатор 1: установлен темп набора дозы 8"
-                               << "3";
+                               << "6";
         QTest::newRow("mode") << "setDoserMode"
                               << "2"
                               << "60/0/2/1"
@@ -759,12 +759,12 @@ private slots:
         loginAs(AccessLevel::ACCESS_TECHNOLOGIST);
         info().weightUnit = 1;
         info().decimalDigits = 1;
-        info().doseWeight = 1.5;
+        info().doseWeight = 2.0;
         info().doseFault = 0.2;
         info().productivity = 4;
         info().uploadPeriod = 20;
         info().uploadTime = 1;
-        info().downloadTemp = 3;
+        info().downloadTemp = 6;
         info().throughWeightMode = 1;
         info().productivityControl = 2;
         for (int i = 0; i < 2; ++i)
@@ -798,6 +798,7 @@ private slots:
 
     // A value beyond what the controller's command carries would wrap in the
     // 24-bit data: refused with a message, nothing queued, nothing logged.
+    // (No capacity and no dose read: those set no upper limits here.)
     void outOfRangeEntrySendsAndLogsNothing_data()
     {
         QTest::addColumn<QString>("slot");
@@ -811,12 +812,13 @@ private slots:
         QTest::newRow("dose fault, 0 decimals")
             << "setDoserDoseFault" << 33 << 0 << "8388608"
             << "значение 8388608 вне допустимого диапазона: от -8388608 до 8388607";
-        QTest::newRow("upload period")
-            << "setDoserUploadPeriod" << 88 << 2 << "83886.08"
-            << "значение 83886.08 вне допустимого диапазона: от -83886.08 до 83886.07";
+        QTest::newRow("productivity, 3 decimals")
+            << "setDoserProductivity" << 44 << 3 << "8388.608"
+            << "значение 8388.608 вне допустимого диапазона: от -8388.608 до 8388.607";
+        // the physical range is judged first
         QTest::newRow("tempo, negative")
             << "setDoserDownloadTemp" << 63 << 4 << "-1"
-            << "значение -1 вне допустимого диапазона: от 0 до 4294967295";
+            << "значение -1 вне допустимого диапазона: от 1 до 16, целое число";
     }
     void outOfRangeEntrySendsAndLogsNothing()
     {
@@ -841,6 +843,94 @@ private slots:
         enter(slot, QStringLiteral("1"));
         QCOMPARE(queued().size(), 1);
         QCOMPARE(logTexts().size(), 1);
+    }
+
+    // Each entry against its physical range with the doser's values as read
+    // (capacity 50 kg, dose 10 kg, 1 decimal): refused with a message, asked
+    // about (sent only on "да") or sent at once.
+    void physicalRangeOfTheEntries_data()
+    {
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("message"); // "" none
+        QTest::addColumn<QStringList>("sent");
+        const int yes = QMessageBox::YesRole;
+        const int no = QMessageBox::NoRole;
+        const QString doseRange = "больше 0.0 и не больше 50.0 кг";
+        QTest::newRow("dose 500") << "setDoserDoseWeight" << "500" << yes
+                                  << "значение 500 вне допустимого диапазона: " + doseRange
+                                  << QStringList{};
+        QTest::newRow("dose 0.0") << "setDoserDoseWeight" << "0.0" << yes
+                                  << "значение 0.0 вне допустимого диапазона: " + doseRange
+                                  << QStringList{};
+        QTest::newRow("dose 50") << "setDoserDoseWeight" << "50" << no
+                                 << "значение меняется больше чем наполовину: с 10.0 кг на 50 "
+                                    "кг. Записать?"
+                                 << QStringList{};
+        QTest::newRow("dose 50, confirmed")
+            << "setDoserDoseWeight" << "50" << yes
+            << "значение меняется больше чем наполовину: с 10.0 кг на 50 кг. Записать?"
+            << QStringList{"32/0/50/1"};
+        QTest::newRow("dose 12") << "setDoserDoseWeight" << "12" << yes << ""
+                                 << QStringList{"32/0/12/1"};
+        QTest::newRow("tolerance over the dose")
+            << "setDoserDoseFault" << "10.5" << yes
+            << "значение 10.5 вне допустимого диапазона: от 0.0 до 10.0 кг" << QStringList{};
+        QTest::newRow("tolerance 0.15") << "setDoserDoseFault" << "0.15" << yes << ""
+                                        << QStringList{"33/0/0.15/1"};
+        QTest::newRow("productivity 0")
+            << "setDoserProductivity" << "0" << yes
+            << "значение 0 вне допустимого диапазона: больше 0.0 кг/мин" << QStringList{};
+        QTest::newRow("upload period 0")
+            << "setDoserUploadPeriod" << "0" << yes
+            << "значение 0 вне допустимого диапазона: больше 0 и не больше 3600 с"
+            << QStringList{};
+        QTest::newRow("tempo 17") << "setDoserDownloadTemp" << "17" << yes
+                                  << "значение 17 вне допустимого диапазона: от 1 до 16, целое "
+                                     "число"
+                                  << QStringList{};
+    }
+    void physicalRangeOfTheEntries()
+    {
+        QFETCH(QString, slot);
+        QFETCH(QString, data);
+        QFETCH(int, answer);
+        QFETCH(QString, message);
+        QFETCH(QStringList, sent);
+        loginAs(AccessLevel::ACCESS_TECHNOLOGIST);
+        info().weightUnit = 1;
+        info().weightUnitRead = true;
+        info().decimalDigits = 1;
+        info().capacity = 50;
+        info().doseWeight = 10;
+        info().doseFault = 0.2;
+        info().productivity = 100;
+        info().uploadPeriod = 10;
+        info().downloadTemp = 8;
+        {
+            ModalAnswerer answerer{QMessageBox::ButtonRole(answer)};
+            enter(slot, data);
+            QCOMPARE(answerer.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+        }
+        QCOMPARE(queued(), sent);
+        QCOMPARE(logTexts().size(), sent.size());
+    }
+
+    // The keypad of a main-screen field shows its range with the doser's
+    // values of the moment.
+    void keypadShowsTheRange()
+    {
+        info().weightUnit = 1;
+        info().weightUnitRead = true;
+        info().decimalDigits = 1;
+        info().doseWeight = 10;
+        QCOMPARE(ui()->doseWeightLineEdit->rangeText(), QStringLiteral("допустимо: больше 0.0 кг"));
+        info().capacity = 50;
+        QCOMPARE(ui()->doseWeightLineEdit->rangeText(),
+                 QStringLiteral("допустимо: больше 0.0 и не больше 50.0 кг"));
+        QCOMPARE(ui()->doseFaultLineEdit->rangeText(),
+                 QStringLiteral("допустимо: от 0.0 до 10.0 кг"));
     }
 
     void entryThatIsNoNumberSendsNothing()

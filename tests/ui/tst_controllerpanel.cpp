@@ -123,6 +123,7 @@ bool insideOptionBox(const QWidget* widget)
 
 Q_DECLARE_METATYPE(Reply)
 Q_DECLARE_METATYPE(Expect)
+Q_DECLARE_METATYPE(QMessageBox::ButtonRole)
 
 class TestControllerPanel : public QObject
 {
@@ -140,11 +141,17 @@ private slots:
     void workAndHopperLabels_data();
     void workAndHopperLabels();
     void handControlFrameTakesTheTouches();
+    void stopIsTappableWhileTheDoserWorks_data();
+    void stopIsTappableWhileTheDoserWorks();
+    void heldBunkerStaysPressedWhenTheDoserWorks();
     void weightUnitLabels();
     void enteredValueIsWrittenAtOnce_data();
     void enteredValueIsWrittenAtOnce();
     void outOfRangeEntryIsRefused_data();
     void outOfRangeEntryIsRefused();
+    void entryIsJudgedByItsPhysicalRange_data();
+    void entryIsJudgedByItsPhysicalRange();
+    void keypadShowsThePanelRange();
     void everyBoundWidgetWritesItsCommand();
     void everyBoundWidgetShowsItsReply();
     void valueReceivedBehindAnotherTabIsShownWithThePanel();
@@ -477,6 +484,67 @@ void TestControllerPanel::handControlFrameTakesTheTouches()
     panel->hide();
 }
 
+// A tap goes to the window at a point of the panel, as a finger's would:
+// the widget on top there takes it.
+void TestControllerPanel::stopIsTappableWhileTheDoserWorks_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("working");
+    QTest::addColumn<int>("written"); // the code written by the tap, -1 none
+
+    QTest::newRow("стоп, working") << "b358StopButton" << true << 43;
+    QTest::newRow("стоп, stopped") << "b358StopButton" << false << 43;
+    QTest::newRow("выполнить цикл, working") << "b358DoCycle" << true << -1;
+    QTest::newRow("выполнить цикл, stopped") << "b358DoCycle" << false << 40;
+    QTest::newRow("набрать, working") << "b358DownloadDose" << true << -1;
+    QTest::newRow("сброс ошибки, working") << "b358ErrorReset" << true << -1;
+    QTest::newRow("сброс ошибки, stopped") << "b358ErrorReset" << false << 17;
+}
+
+void TestControllerPanel::stopIsTappableWhileTheDoserWorks()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, working);
+    QFETCH(int, written);
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    // From the opposite state, so that the status really changes.
+    send(Reply{0, 0, 0, quint8(working ? 0x00 : 0x02)});
+    send(Reply{0, 0, 0, quint8(working ? 0x02 : 0x00)});
+    auto* target = w<QPushButton>(button.toLatin1().constData());
+    QCOMPARE(target->isEnabled(), written >= 0);
+    const QPoint centre = target->mapTo(panel.get(), target->rect().center());
+    requests->clear();
+    QTest::mouseClick(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier, centre);
+    QList<int> codes;
+    for (const VELK21DataPacket& p : writes())
+        codes.append(p.code);
+    QCOMPARE(codes, written >= 0 ? QList<int>{written} : QList<int>{});
+    panel->hide();
+}
+
+// The bunker's own run makes the doser work: the held button stays pressed
+// (no stop written) until it is let go, and is disabled only then.
+void TestControllerPanel::heldBunkerStaysPressedWhenTheDoserWorks()
+{
+    auto* bunker = w<QPushButton>("b358UploadBunker");
+    send(Reply{0, 0, 0, 0x00}); // stopped
+    QTest::mousePress(bunker, Qt::LeftButton);
+    requests->clear();
+    send(Reply{0, 0, 0, 0x02}); // working: the bunker runs
+    QVERIFY(bunker->isDown());
+    QVERIFY(bunker->isEnabled());
+    QVERIFY(writes().isEmpty());
+    QTest::mouseRelease(bunker, Qt::LeftButton);
+    const QList<VELK21DataPacket> sent = writes();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(int(sent[0].code), 99);
+    QCOMPARE(Velk21::integerValue(sent[0]), 0u);
+    QVERIFY(!bunker->isEnabled());
+    send(Reply{0, 0, 0, 0x00}); // stopped again
+    QVERIFY(bunker->isEnabled());
+}
+
 void TestControllerPanel::weightUnitLabels()
 {
     QList<QLabel*> units;
@@ -566,7 +634,8 @@ void TestControllerPanel::enteredValueIsWrittenAtOnce()
 }
 
 // An entry beyond what the command's data type carries would wrap in the
-// 24-bit data: nothing is written and the operator is told why.
+// 24-bit data: nothing is written and the operator is told why. (The
+// capacity is not read here, so the dose has no physical upper limit.)
 void TestControllerPanel::outOfRangeEntryIsRefused_data()
 {
     QTest::addColumn<int>("digitsReply"); // -1: the controller has not reported its digits
@@ -584,12 +653,12 @@ void TestControllerPanel::outOfRangeEntryIsRefused_data()
         << "значение 8388,608 вне допустимого диапазона: от -8388.608 до 8388.607";
     QTest::newRow("dose weight, no decimals reported")
         << -1 << "command2000"
-        << "-8388609"
-        << "значение -8388609 вне допустимого диапазона: от -8388608 до 8388607";
-    QTest::newRow("upload time keeps 2 decimals")
-        << 3 << "command5000"
-        << "83886.08"
-        << "значение 83886.08 вне допустимого диапазона: от -83886.08 до 83886.07";
+        << "8388608"
+        << "значение 8388608 вне допустимого диапазона: от -8388608 до 8388607";
+    QTest::newRow("productivity follows the weight decimals")
+        << 3 << "command2C00"
+        << "8388.608"
+        << "значение 8388.608 вне допустимого диапазона: от -8388.608 до 8388.607";
 }
 
 void TestControllerPanel::outOfRangeEntryIsRefused()
@@ -610,6 +679,77 @@ void TestControllerPanel::outOfRangeEntryIsRefused()
     // A value that fits is written.
     edit->acceptKeyboardText(QStringLiteral("1"));
     QCOMPARE(writes().size(), 1);
+}
+
+// The controller has reported 1 weight decimal, kg, a capacity of 50 kg and a
+// dose of 10 kg; each entry is refused (a message, nothing written), asked
+// about (written only on "да") or written at once.
+void TestControllerPanel::entryIsJudgedByItsPhysicalRange_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QMessageBox::ButtonRole>("answer");
+    QTest::addColumn<QString>("message"); // "" none
+    QTest::addColumn<int>("written");     // writes made
+
+    const auto yes = QMessageBox::YesRole;
+    const auto no = QMessageBox::NoRole;
+    const QString doseRange = "больше 0.0 и не больше 50.0 кг";
+    QTest::newRow("dose 500") << "command2000" << "500" << yes
+                              << "значение 500 вне допустимого диапазона: " + doseRange << 0;
+    QTest::newRow("dose 0.0") << "command2000" << "0.0" << yes
+                              << "значение 0.0 вне допустимого диапазона: " + doseRange << 0;
+    QTest::newRow("dose 12") << "command2000" << "12" << yes << "" << 1;
+    QTest::newRow("dose 30, confirmed")
+        << "command2000" << "30" << yes
+        << "значение меняется больше чем наполовину: с 10.0 кг на 30 кг. Записать?" << 1;
+    QTest::newRow("dose 30, not confirmed")
+        << "command2000" << "30" << no
+        << "значение меняется больше чем наполовину: с 10.0 кг на 30 кг. Записать?" << 0;
+    QTest::newRow("tolerance + over the dose")
+        << "command2100" << "11" << yes
+        << "значение 11 вне допустимого диапазона: от 0.0 до 10.0 кг" << 0;
+    QTest::newRow("tolerance - 0") << "command2200" << "0" << yes << "" << 1;
+    QTest::newRow("tempo 17") << "command3F00" << "17" << yes
+                              << "значение 17 вне допустимого диапазона: от 1 до 16, целое число"
+                              << 0;
+    QTest::newRow("upload time 0") << "command5000" << "0" << yes
+                                   << "значение 0 вне допустимого диапазона: больше 0 и не "
+                                      "больше 3600 с"
+                                   << 0;
+}
+
+void TestControllerPanel::entryIsJudgedByItsPhysicalRange()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, entry);
+    QFETCH(QMessageBox::ButtonRole, answer);
+    QFETCH(QString, message);
+    QFETCH(int, written);
+    send(Reply{64, 0, 1});
+    send(Reply{65, 0, 1});
+    panel->device()->replyPacketReceived(fixedReply(66, 50.0, 1), 1, 1);
+    panel->device()->replyPacketReceived(fixedReply(32, 10.0, 1), 1, 1);
+    requests->clear();
+    ModalAnswerer answerer(answer);
+    w<CommandLineEdit>(field.toLatin1().constData())->acceptKeyboardText(entry);
+    QCOMPARE(answerer.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+    QCOMPARE(writes().size(), written);
+    QCOMPARE(audit->size(), written);
+}
+
+void TestControllerPanel::keypadShowsThePanelRange()
+{
+    send(Reply{64, 0, 2});
+    send(Reply{65, 0, 1});
+    auto* dose = w<CommandLineEdit>("command2000");
+    QCOMPARE(dose->rangeText(), QStringLiteral("допустимо: больше 0.00 кг"));
+    panel->device()->replyPacketReceived(fixedReply(66, 50.0, 2), 1, 1);
+    QCOMPARE(dose->rangeText(), QStringLiteral("допустимо: больше 0.00 и не больше 50.00 кг"));
+    panel->device()->replyPacketReceived(fixedReply(32, 12.5, 2), 1, 1);
+    QCOMPARE(w<CommandLineEdit>("command2100")->rangeText(),
+             QStringLiteral("допустимо: от 0.00 до 12.50 кг"));
+    QCOMPARE(w<CommandLineEdit>("command0000")->rangeText(), QString()); // shown only
 }
 
 void TestControllerPanel::everyBoundWidgetWritesItsCommand()
@@ -669,12 +809,12 @@ void TestControllerPanel::auditLineOfAnEntry()
     send(Reply{32, 0, 125}); // dose weight, no decimals
     auto* dose = w<CommandLineEdit>("command2000");
     QCOMPARE(dose->text(), QStringLiteral("125"));
-    dose->acceptKeyboardText("500");
+    dose->acceptKeyboardText("150");
     QCOMPARE(writes().size(), 1);
     QCOMPARE(audit->size(), 1);
     QCOMPARE(
         audit->at(0).at(0).toString(),
-        QStringLiteral("Дозатор: %1: 125 -> 500 (уровень: технолог)").arg(dose->description()));
+        QStringLiteral("Дозатор: %1: 125 -> 150 (уровень: технолог)").arg(dose->description()));
 }
 
 // The dosing method: below the technologist and while the doser works it is

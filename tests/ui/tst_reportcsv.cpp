@@ -49,7 +49,11 @@ private slots:
             << ReportCsv::taskFileName("2026.03.01", "08:00:00", "2026.03.02", "20:15:30")
             << "вес_за_отчётный_период_с_2026_03_01_(08_00_00)_по_2026_03_02_(20_15_30).csv";
         QTest::newRow("open period") << ReportCsv::taskFileName("2026.03.01", "08:00:00", "", "")
-                                     << "вес_за_отчётный_период_с_2026_03_01_(08_00_00)_по__().csv";
+                                     << "вес_за_отчётный_период_с_2026_03_01_(08_00_00)_по_текущий.csv";
+        QTest::newRow("second export") << ReportCsv::numberedName("события_с_a_по_b.csv", 2)
+                                       << "события_с_a_по_b_2.csv";
+        QTest::newRow("first export") << ReportCsv::numberedName("события_с_a_по_b.csv", 1)
+                                      << "события_с_a_по_b.csv";
         // A tampered stored day cannot lead the file out of the export folder.
         QTest::newRow("path in a stored day")
             << ReportCsv::logFileName("../../etc", "a/b\\c") << "события_с_______etc_по_a_b_c.csv";

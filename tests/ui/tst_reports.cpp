@@ -15,6 +15,11 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QAbstractButton>
+#include <QTimer>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QMessageBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -123,10 +128,19 @@ class TstReports : public QObject
         return QDir(m_home->filePath("export")).entryList(QDir::Files, QDir::Name);
     }
     QString exported(const QString& name) const { return m_home->filePath("export/" + name); }
-    // The message after a successful export into folder.
+    // The message after a successful export into folder, naming the files
+    // in it in the order they are written (periods, doses, events).
     static QString savedIn(const QString& folder)
     {
-        return "отчёт сохранён<br>файлы в папке: " + folder;
+        QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+        const auto rank = [](const QString& name) {
+            return name.startsWith("отчётные") ? 0 : name.startsWith("вес") ? 1 : 2;
+        };
+        std::stable_sort(files.begin(), files.end(), [&](const QString& a, const QString& b) {
+            return rank(a) < rank(b);
+        });
+        return "отчёт сохранён<br>файлы в папке: " + folder + "<br>записаны файлы:<br>" +
+               files.join("<br>");
     }
 
 private slots:
@@ -301,17 +315,55 @@ private slots:
                  QStringLiteral("дозатор 1: установлена масса дозы 12.5 кг"));
     }
 
-    void openPeriodDoseFileName()
+    // The open period: its dose file is named "..._по_текущий", and its
+    // total, not stored yet, is the running total of its doses, in the table
+    // and in the periods' file.
+    void openPeriodNameAndRunningTotal()
+    {
+        log("2026.03.06", "08:00:00", "a");
+        const qint64 closed = batch("2026.03.06", "08:00:00", "2026.03.06", "20:00:00", "10.00");
+        task(closed, "2026.03.06", "09:00:00", "10.00");
+        log("2026.03.07", "08:00:00", "b");
+        const qint64 b = batch("2026.03.07", "08:15:30");
+        task(b, "2026.03.07", "09:00:00", "30.00");
+        task(b, "2026.03.07", "09:10:00", "60.00");
+        auto r = makeReports();
+        r->show();
+        const int last = r->batchModel()->rowCount() - 1;
+        QCOMPARE(last, 1);
+        QCOMPARE(r->batchModel()->data(r->batchModel()->index(last, 4)).toString(),
+                 Reports::runningTotalText("90.00") + " ");
+        QCOMPARE(r->batchModel()->data(r->batchModel()->index(0, 4)).toString(),
+                 QStringLiteral("10.00 "));
+        invoke(r.get(), "exportDataToCsv");
+        const QString doses = "вес_за_отчётный_период_с_2026_03_07_(08_15_30)_по_текущий.csv";
+        QVERIFY2(exportedFiles().contains(doses), qPrintable(exportedFiles().join(", ")));
+        const auto periods =
+            parseCsv(readFile(exported("отчётные_периоды_с_2026_03_06_по_2026_03_07.csv")));
+        QCOMPARE(periods.size(), 3);
+        QCOMPARE(periods.at(1).value(4), QStringLiteral("10,00"));
+        QCOMPARE(periods.at(2).value(2), QString());
+        QCOMPARE(periods.at(2).value(4), QStringLiteral("90,00"));
+    }
+
+    void runningTotalFollowsTheLanguage()
     {
         log("2026.03.07", "08:00:00", "a");
         const qint64 b = batch("2026.03.07", "08:15:30");
-        task(b, "2026.03.07", "09:00:00", "3");
+        task(b, "2026.03.07", "09:00:00", "12.5");
         auto r = makeReports();
         r->show();
-        invoke(r.get(), "exportDataToCsv");
-        QVERIFY2(
-            exportedFiles().contains("вес_за_отчётный_период_с_2026_03_07_(08_15_30)_по__().csv"),
-            qPrintable(exportedFiles().join(", ")));
+        const auto total = [&r] {
+            return r->batchModel()->data(r->batchModel()->index(0, 4)).toString();
+        };
+        QCOMPARE(total(), QStringLiteral("12.50 (текущий) "));
+        QVERIFY(UiLanguage::apply(UiLanguage::Language::English));
+        QCoreApplication::processEvents();
+        const QString english = total();
+        UiLanguage::apply(UiLanguage::Language::Russian);
+        QCoreApplication::processEvents();
+        QCOMPARE(english, QStringLiteral("12.50 (running) "));
+        QCOMPARE(total(), QStringLiteral("12.50 (текущий) "));
     }
 
     void noPeriodNoDoseFileButMessage()
@@ -326,7 +378,9 @@ private slots:
         QCOMPARE(exportedFiles(), QStringList({"события_с_2026_03_07_по_2026_03_07.csv"}));
     }
 
-    void secondExportOverwrites()
+    // A second export of the same range keeps the first files: the new ones
+    // are numbered, and the message names them.
+    void secondExportKeepsTheFirst()
     {
         log("2026.03.07", "08:00:00", "first");
         auto r = makeReports();
@@ -337,11 +391,18 @@ private slots:
         log("2026.03.07", "09:00:00", "second");
         invoke(r.get(), "updateData");
         invoke(r.get(), "exportDataToCsv");
-        const auto records = parseCsv(readFile(name));
+        QCOMPARE(parseCsv(readFile(name)).size(), 2); // untouched
+        const auto records = parseCsv(readFile(exported("события_с_2026_03_07_по_2026_03_07_2.csv")));
         QCOMPARE(records.size(), 3);
         QCOMPARE(records.at(2).value(2), QStringLiteral("second"));
-        QCOMPARE(exportedFiles().size(), 1);
+        QCOMPARE(exportedFiles(), (QStringList{"события_с_2026_03_07_по_2026_03_07.csv",
+                                               "события_с_2026_03_07_по_2026_03_07_2.csv"}));
         QCOMPARE(m_messages.size(), 2);
+        QVERIFY(m_messages.at(1).endsWith("<br>записаны файлы:<br>"
+                                          "события_с_2026_03_07_по_2026_03_07_2.csv"));
+        // A third one takes the next number.
+        invoke(r.get(), "exportDataToCsv");
+        QVERIFY(QFileInfo::exists(exported("события_с_2026_03_07_по_2026_03_07_3.csv")));
     }
 
     void quotesSemicolonsAndLineBreakSurvive()
@@ -362,7 +423,8 @@ private slots:
 
     // The three files byte for byte: cp1251, every field quoted and followed
     // by ";", CR LF after every line, decimal commas only in the weight
-    // columns, an open period's missing cells empty, white space folded.
+    // columns, an open period's end cells empty and its total the running
+    // total of its doses (in its period's 2 decimals), white space folded.
     void exportedFilesByteForByte()
     {
         log("2026.03.07", "08:00:00", "Наладчик вошел в систему");
@@ -385,8 +447,8 @@ private slots:
                  expect("\"Дата начала\";\"Время начала\";\"Дата завершения\";\"Время "
                         "завершения\";\"Итого, кг\";\r\n"
                         "\"2026.03.07\";\"08:00:00\";\"2026.03.07\";\"09:30:00\";\"10,5\";\r\n"
-                        "\"2026.03.07\";\"09:30:00\";\"\";\"\";\"\";\r\n"));
-        QCOMPARE(readFile(exported("вес_за_отчётный_период_с_2026_03_07_(09_30_00)_по__().csv")),
+                        "\"2026.03.07\";\"09:30:00\";\"\";\"\";\"107,25\";\r\n"));
+        QCOMPARE(readFile(exported("вес_за_отчётный_период_с_2026_03_07_(09_30_00)_по_текущий.csv")),
                  expect("\"Дата\";\"Время\";\"Вес, кг\";\r\n"
                         "\"2026.03.07\";\"09:40:00\";\"100,25\";\r\n"
                         "\"2026.03.07\";\"09:50:00\";\"7\";\r\n"));
@@ -890,6 +952,114 @@ private slots:
     }
 
     // A kiosk has no title bar: the window's own button closes it.
+    // With the station's 14-point font: finger-sized scroll bars on every
+    // table, and every header line fits its column (the headers are drawn
+    // bold).
+    void tablesForFingers()
+    {
+        const QFont before = QApplication::font();
+        QFont font = before;
+        font.setPointSize(14);
+        QApplication::setFont(font);
+        const auto restore = qScopeGuard([before] { QApplication::setFont(before); });
+        log("2026.03.07", "08:00:00", "a");
+        const qint64 b = batch("2026.03.07", "08:00:00", "2026.03.07", "20:00:00", "12345.67");
+        task(b, "2026.03.07", "09:00:00", "12.5");
+        const qint64 open = batch("2026.03.07", "20:00:00");
+        task(open, "2026.03.07", "21:00:00", "12345.5");
+        auto r = makeReports();
+        r->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r.get()));
+        for (QTableView* view : {r->form()->batchTable, r->form()->taskTable, r->form()->logTable}) {
+            QVERIFY2(view->verticalScrollBar()->sizeHint().width() >= 40,
+                     qPrintable(view->objectName()));
+            QVERIFY2(view->horizontalScrollBar()->sizeHint().height() >= 40,
+                     qPrintable(view->objectName()));
+            QHeaderView* header = view->horizontalHeader();
+            QFont bold = header->font();
+            bold.setBold(true);
+            const QFontMetrics metrics(bold);
+            for (int c = 0; c < view->model()->columnCount(); ++c) {
+                if (header->isSectionHidden(c))
+                    continue;
+                const QString text = view->model()->headerData(c, Qt::Horizontal).toString();
+                for (const QString& line : text.split('\n'))
+                    QVERIFY2(metrics.horizontalAdvance(line) + 8 <= header->sectionSize(c),
+                             qPrintable(view->objectName() + ": " + line));
+            }
+        }
+        // The periods' table shows all its columns without scrolling sideways.
+        QVERIFY(!r->form()->batchTable->horizontalScrollBar()->isVisible());
+    }
+
+    // After an export every table keeps its column widths and shows its
+    // rows: no column narrowed, no row on screen left blank.
+    void tablesStayAfterExport()
+    {
+        for (int d = 1; d <= 3; ++d) {
+            const QString day = QString("2026.03.0%1").arg(d);
+            for (int i = 0; i < 40; ++i)
+                log(day, QString("08:%1:00").arg(i, 2, 10, QChar('0')),
+                    QString("дозатор 1: событие %1").arg(i));
+            const qint64 b = batch(day, "08:15:30", day, "18:00:00", "123.45");
+            for (int i = 0; i < 30; ++i)
+                task(b, day, QString("09:%1:00").arg(i, 2, 10, QChar('0')), "3.5");
+        }
+        const qint64 open = batch("2026.03.03", "19:00:00");
+        for (int i = 0; i < 30; ++i)
+            task(open, "2026.03.03", QString("19:%1:00").arg(i, 2, 10, QChar('0')), "3");
+        auto r = makeReports();
+        r->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r.get()));
+        const QList<QTableView*> views{r->form()->batchTable, r->form()->taskTable,
+                                       r->form()->logTable};
+        const auto widths = [&views] {
+            QList<int> w;
+            for (QTableView* v : views)
+                for (int c = 0; c < v->model()->columnCount(); ++c)
+                    w << v->columnWidth(c);
+            return w;
+        };
+        const QList<int> before = widths();
+        invoke(r.get(), "exportDataToCsv");
+        QCOMPARE(m_messages.size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(widths(), before);
+        for (QTableView* v : views) {
+            const int first = v->rowAt(0);
+            int last = v->rowAt(v->viewport()->height() - 1);
+            if (last < 0)
+                last = v->model()->rowCount() - 1;
+            QVERIFY(first >= 0);
+            for (int row = first; row <= last; ++row)
+                QVERIFY2(!v->model()->data(v->model()->index(row, 0)).toString().trimmed().isEmpty(),
+                         qPrintable(v->objectName() + QString(" row %1").arg(row)));
+        }
+    }
+
+    // A successful export is told with the information icon, not a warning.
+    void successIsNoWarning()
+    {
+        log("2026.03.07", "08:00:00", "a");
+        Reports r(m_history.get(), m_events.get());
+        r.show();
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString text;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &r, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            icon = box->icon();
+            text = box->text();
+            box->buttons().first()->click();
+        });
+        poll.start(10);
+        invoke(&r, "exportDataToCsv");
+        QCOMPARE(icon, QMessageBox::Information);
+        QVERIFY(text.endsWith("<br>события_с_2026_03_07_по_2026_03_07.csv"));
+    }
+
     void closeButtonCloses()
     {
         auto r = makeReports();

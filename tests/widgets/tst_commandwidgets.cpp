@@ -8,6 +8,7 @@
 #include "widgets/keyboard.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMetaProperty>
 #include <QTest>
 #include <QTimer>
@@ -140,6 +141,7 @@ private slots:
     void readOnlyMode();
     void keyboardsAreShared();
     void echoModeFollowsEachField();
+    void keypadShowsTheRangeOfTheMoment();
     void tabShowButton();
 };
 
@@ -531,6 +533,29 @@ void TestCommandWidgets::keyboardsAreShared()
     QTest::mouseClick(kb->escapeButton(), Qt::LeftButton);
     QVERIFY(!kb->isVisible());
     QCOMPARE(c->text(), QStringLiteral("Дозатор"));
+}
+
+// The range line is asked for each time the keypad opens: a limit that
+// changed meanwhile (a new capacity read) shows at the next opening.
+void TestCommandWidgets::keypadShowsTheRangeOfTheMoment()
+{
+    QWidget form;
+    auto* dose = new CommandLineEdit(&form);
+    auto* plain = new CommandLineEdit(&form);
+    QString limit = QStringLiteral("допустимо: больше 0 и не больше 50 кг");
+    dose->setRangeSource([&limit] { return limit; });
+    QTest::mouseClick(dose, Qt::LeftButton);
+    Keyboard* kb = dose->keyboard();
+    QCOMPARE(kb->rangeView()->text(), limit);
+    QVERIFY(kb->rangeView()->isVisible());
+    kb->reject();
+    limit = QStringLiteral("допустимо: больше 0 и не больше 60 кг");
+    QTest::mouseClick(dose, Qt::LeftButton);
+    QCOMPARE(kb->rangeView()->text(), limit);
+    kb->reject();
+    QTest::mouseClick(plain, Qt::LeftButton);
+    QVERIFY(!kb->rangeView()->isVisible());
+    kb->reject();
 }
 
 void TestCommandWidgets::echoModeFollowsEachField()

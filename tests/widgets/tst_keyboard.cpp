@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 #include <QSignalSpy>
+#include <QLabel>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTranslator>
@@ -104,6 +105,7 @@ private slots:
     void confirmAndCancel();
     void physicalKeyboardTypesIntoEntryLine();
     void captionIsRichTextAndEchoModeIsApplied();
+    void rangeLineUnderTheCaption();
     void clientMayReopenForNextEntry();
     void destroyedClientIsNotCalled();
     void languageChangeRelabels();
@@ -488,6 +490,29 @@ void TestKeyboard::physicalKeyboardTypesIntoEntryLine()
     QCOMPARE(kb->entryLine()->text(), QStringLiteral("new"));
     QTest::keyClick(kb->entryLine(), Qt::Key_Return);
     QCOMPARE(client.texts, QStringList{QStringLiteral("new")});
+}
+
+// The numeric keypad shows the values an entry may take under its caption,
+// readable in full; a keypad opened without a range has no such line.
+void TestKeyboard::rangeLineUnderTheCaption()
+{
+    auto kb = makeKeyboard(Keyboard::NumericKeyboard);
+    RecordingClient client;
+    const QString range = QStringLiteral("допустимо: больше 0.000 и не больше 50.000 кг/мин");
+    kb->openFor(&client, QStringLiteral("масса дозы"), QStringLiteral("10"), range);
+    QLabel* line = kb->rangeView();
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->text(), range);
+    QVERIFY(QRect(QPoint(0, 0), kb->size()).contains(line->geometry()));
+    QVERIFY(!line->geometry().intersects(kb->captionView()->geometry()));
+    QVERIFY(!line->geometry().intersects(kb->entryLine()->geometry()));
+    QVERIFY(line->heightForWidth(line->width()) <= line->height());
+    kb->reject();
+
+    kb->openFor(&client, QStringLiteral("масса дозы"), QStringLiteral("10"));
+    QVERIFY(!kb->rangeView()->isVisible());
+    QCOMPARE(kb->captionView()->height(), Keyboard::NumericCaptionHeight);
+    kb->reject();
 }
 
 void TestKeyboard::captionIsRichTextAndEchoModeIsApplied()
