@@ -31,7 +31,6 @@
 #include <set>
 #ifdef Q_OS_UNIX
 #include <poll.h>
-#include <sys/socket.h>
 #endif
 #include <unordered_map>
 #include <vector>
@@ -65,14 +64,6 @@ constexpr int kPeriodScanRows = 1000;
 // with a disconnect is known for sure.
 constexpr int kCautiousRecords = PlantPublisher::kMaxInFlightPerStream;
 constexpr int kStateIntervalMs = 1000 / PlantPublisher::kStateMaxPerSecond;
-// Bytes of one PUBACK (MQTT 3.1.1): what every record on the wire brings back.
-constexpr int kPubackBytes = 4;
-// With at least twice this many records on the wire (a backlog), the worker
-// wakes for this many acknowledgements at a time instead of for each one:
-// the socket's low-water mark. They are sure to come, as every record on
-// the wire is answered; a drop wakes it at once, and the socket is read at
-// every turn of the loop (kLoopWaitMs) anyway.
-constexpr int kAckBatch = 64;
 constexpr int kQosState = 0;
 constexpr int kQosRecord = 1;
 
@@ -307,7 +298,6 @@ private:
     void publishState(const QString& doser, const PlantDoserState& s);
     int loopTimeout(SteadyClock::time_point now);
     int step(int timeoutMs);
-    void setAckBatch(int fd);
     void shutdown();
 
     const PlantConfig m_config;
@@ -335,9 +325,6 @@ private:
     mosquitto* m_mosq = nullptr;
     bool m_connected = false;
     bool m_dropRequested = false;
-    // The socket's low-water mark as set (bytes), and on which socket.
-    int m_lowWaterFd = -1;
-    int m_lowWater = 1;
     bool m_settingsFailed = false;
     const char* m_dropReason = "";
     SteadyClock::time_point m_connectDeadline{};
@@ -490,17 +477,13 @@ int PlantLink::step(int timeoutMs)
     const int fd = mosquitto_socket(m_mosq);
     if (fd < 0)
         return MOSQ_ERR_NO_CONN;
-    setAckBatch(fd);
     pollfd p{fd, POLLIN, 0};
     if (mosquitto_want_write(m_mosq))
         p.events |= POLLOUT;
     const int n = ::poll(&p, 1, timeoutMs);
     if (n < 0)
         return errno == EINTR ? MOSQ_ERR_SUCCESS : MOSQ_ERR_ERRNO;
-    // Below the low-water mark acknowledgements wait for the next read:
-    // read after a quiet wait too.
-    const bool readable = n > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR));
-    if (readable || (n == 0 && m_lowWater > 1)) {
+    if (n > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
         // The library stops reading at an EAGAIN left in errno by an
         // earlier call, however many acknowledgements wait.
         errno = 0;
@@ -518,28 +501,6 @@ int PlantLink::step(int timeoutMs)
     return mosquitto_loop_misc(m_mosq);
 #else
     return mosquitto_loop(m_mosq, timeoutMs, 1);
-#endif
-}
-
-void PlantLink::setAckBatch(int fd)
-{
-#ifdef Q_OS_UNIX
-    // Not under TLS: there the library reads whole records ahead of the
-    // socket's count.
-    const int bytes = !m_config.tls && int(m_mids.size()) >= 2 * kAckBatch
-                          ? kAckBatch * kPubackBytes
-                          : 1;
-    if (fd == m_lowWaterFd && bytes == m_lowWater)
-        return;
-    if (::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes) == 0) {
-        m_lowWaterFd = fd;
-        m_lowWater = bytes;
-    } else {
-        m_lowWaterFd = -1;
-        m_lowWater = 1;
-    }
-#else
-    Q_UNUSED(fd);
 #endif
 }
 
@@ -746,8 +707,6 @@ void PlantLink::drop(const char* reason)
     qCInfo(lcPlant) << "no connection to" << m_config.host << m_config.port << ":" << reason;
     m_connected = false;
     m_dropRequested = false;
-    m_lowWaterFd = -1;
-    m_lowWater = 1;
     m_mids.clear();
     for (Stream& s : m_streams) {
         s.inFlight.clear();
