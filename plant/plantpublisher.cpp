@@ -1,6 +1,7 @@
 #include "plant/plantpublisher.h"
 
 #include "plant/plantclientid.h"
+#include "plant/plantjson.h"
 #include "storage/plantrejectedstore.h"
 #include "plant/plantseqstore.h"
 #include "platform/homepaths.h"
@@ -28,6 +29,9 @@
 #include <mosquitto.h>
 #include <mutex>
 #include <set>
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
 #include <unordered_map>
 #include <vector>
 
@@ -64,6 +68,8 @@ constexpr int kQosState = 0;
 constexpr int kQosRecord = 1;
 
 const char* const kTopicRoot = "line-station/";
+// Dosers whose topics are kept; more are looked up again.
+constexpr int kTopicCacheSize = 64;
 
 std::once_flag g_libraryInit;
 
@@ -94,11 +100,14 @@ QByteArray topicLevel(const QString& text)
 }
 
 // A column's text as a JSON number, null when it is NULL or not a number.
-QJsonValue number(const QString& text, bool isNull)
+void addNumber(PlantJsonObject& o, const char* key, const PlantRowReader::Cell& cell)
 {
     bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return isNull || !ok ? QJsonValue(QJsonValue::Null) : QJsonValue(v);
+    const double v = cell.isNull ? 0 : cell.text.trimmed().toDouble(&ok);
+    if (ok)
+        o.addNumber(key, v);
+    else
+        o.addNull(key);
 }
 
 QString isoWithOffset(const QDateTime& t)
@@ -119,26 +128,28 @@ QString stateTs(const QDateTime& ts)
 
 // A stored local date ("yyyy.MM.dd") and time ("hh:mm:ss") with the offset
 // of the station's time zone at that local time; null when the columns do
-// not hold a date and time. Rows of a backlog share their date and often
-// their time: the last answer is kept (worker thread only).
-QJsonValue storedTs(const QString& date, const QString& time)
+// not hold a date and time; as JSON text. Rows of a backlog share their
+// date and often their time: the last answer is kept (worker thread only).
+QByteArray storedTs(const QString& date, const QString& time)
 {
     thread_local QString lastDate, lastTime;
-    thread_local QJsonValue lastTs;
-    if (date == lastDate && time == lastTime)
+    thread_local QByteArray lastTs = PlantJsonObject::null();
+    thread_local bool known = false;
+    if (known && date == lastDate && time == lastTime)
         return lastTs;
-    QJsonValue ts(QJsonValue::Null);
+    QByteArray ts = PlantJsonObject::null();
     if (date.size() == 10 && time.size() == 8 && date.at(4) == QLatin1Char('.') &&
         date.at(7) == QLatin1Char('.') && time.at(2) == QLatin1Char(':') &&
         time.at(5) == QLatin1Char(':')) {
         const QDate d(date.left(4).toInt(), date.mid(5, 2).toInt(), date.mid(8, 2).toInt());
         const QTime t(time.left(2).toInt(), time.mid(3, 2).toInt(), time.mid(6, 2).toInt());
         if (d.isValid() && t.isValid())
-            ts = isoWithOffset(QDateTime(d, t));
+            ts = PlantJsonObject::string(isoWithOffset(QDateTime(d, t)));
     }
     lastDate = date;
     lastTime = time;
     lastTs = ts;
+    known = true;
     return ts;
 }
 
@@ -161,6 +172,7 @@ public:
           m_log(paths.dataDir + QLatin1String(EventLog::kFileName)),
           m_rejectedStore(paths.dataDir + QLatin1String(PlantRejectedStore::kFileName)),
           m_dataDir(paths.dataDir), m_root(kTopicRoot + topicLevel(config.station) + '/'),
+          m_eventTopic(m_root + "event"),
           m_reconnect(timing, QRandomGenerator::system()->generate())
     {
         m_streams[kDoses].key = PlantSeqStore::kDoses;
@@ -186,6 +198,8 @@ public:
 
 private:
     enum StreamId { kDoses, kEvents, kOpens, kCloses, kStreamCount };
+    // The last level of a doser's record topics.
+    enum DoserLeaf { kDoseLeaf, kPeriodLeaf, kDoserLeaves };
     struct Stream {
         const char* key = "";
         qint64 acked = 0;                             // stored: acknowledged up to here
@@ -262,7 +276,8 @@ private:
     void connected(int rc);
     void drop(const char* reason);
     int publish(const QByteArray& topic, const QByteArray& payload, int qos, bool retain, int* mid);
-    void publishRecord(StreamId s, qint64 seq, const QByteArray& topic, const QJsonObject& o);
+    void publishRecord(StreamId s, qint64 seq, const QByteArray& topic, const QByteArray& payload);
+    QByteArray doserTopic(const QString& doser, DoserLeaf leaf);
     void acknowledged(int mid);
     void recordDone(StreamId id, qint64 seq);
     void setAside(const Sent& record, const QString& why);
@@ -282,6 +297,7 @@ private:
     void publishStates(SteadyClock::time_point now);
     void publishState(const QString& doser, const PlantDoserState& s);
     int loopTimeout(SteadyClock::time_point now);
+    int step(int timeoutMs);
     void shutdown();
 
     const PlantConfig m_config;
@@ -293,6 +309,10 @@ private:
     PlantRejectedStore m_rejectedStore;
     const QString m_dataDir;
     const QByteArray m_root;
+    const QByteArray m_eventTopic;
+    // Topics of the dosers' records by doser id and leaf, for the dosers
+    // seen lately (a backlog's rows are of a few dosers).
+    QHash<QString, QByteArray> m_doserTopics[kDoserLeaves];
     QByteArray m_clientId;
     PlantReconnect m_reconnect;
 
@@ -367,7 +387,7 @@ void PlantLink::run()
                 continue;
             }
         }
-        const int rc = mosquitto_loop(m_mosq, loopTimeout(now), 1);
+        const int rc = step(loopTimeout(now));
         if (rc != MOSQ_ERR_SUCCESS) {
             drop(mosquitto_strerror(rc));
             continue;
@@ -441,6 +461,47 @@ int PlantLink::loopTimeout(SteadyClock::time_point now)
         ms = std::min<int>(ms, std::max<int>(1, int(wait)));
     }
     return ms;
+}
+
+// One turn of the MQTT client: waits up to timeoutMs for its socket, reads
+// what came, writes what waits, keeps the connection alive. Returns the
+// library's code: not MOSQ_ERR_SUCCESS when the connection is gone.
+//
+// The socket is watched here rather than by mosquitto_loop(), which also
+// watches the library's wake-up pipe: one byte goes into that pipe with
+// every message published and only one comes out per turn, so in a backlog
+// it woke the worker for nothing, over and over.
+int PlantLink::step(int timeoutMs)
+{
+#ifdef Q_OS_UNIX
+    const int fd = mosquitto_socket(m_mosq);
+    if (fd < 0)
+        return MOSQ_ERR_NO_CONN;
+    pollfd p{fd, POLLIN, 0};
+    if (mosquitto_want_write(m_mosq))
+        p.events |= POLLOUT;
+    const int n = ::poll(&p, 1, timeoutMs);
+    if (n < 0)
+        return errno == EINTR ? MOSQ_ERR_SUCCESS : MOSQ_ERR_ERRNO;
+    if (n > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
+        // The library stops reading at an EAGAIN left in errno by an
+        // earlier call, however many acknowledgements wait.
+        errno = 0;
+        const int rc = mosquitto_loop_read(m_mosq, 1);
+        if (rc != MOSQ_ERR_SUCCESS || mosquitto_socket(m_mosq) < 0)
+            return rc;
+    }
+    // Packets queued by the callbacks (the status after CONNACK) or left
+    // over by a full socket.
+    if ((n > 0 && (p.revents & POLLOUT)) || mosquitto_want_write(m_mosq)) {
+        const int rc = mosquitto_loop_write(m_mosq, 1);
+        if (rc != MOSQ_ERR_SUCCESS || mosquitto_socket(m_mosq) < 0)
+            return rc;
+    }
+    return mosquitto_loop_misc(m_mosq);
+#else
+    return mosquitto_loop(m_mosq, timeoutMs, 1);
+#endif
 }
 
 void PlantLink::loadSeqs()
@@ -672,10 +733,10 @@ int PlantLink::publish(const QByteArray& topic, const QByteArray& payload, int q
     return rc;
 }
 
-void PlantLink::publishRecord(StreamId s, qint64 seq, const QByteArray& topic, const QJsonObject& o)
+void PlantLink::publishRecord(StreamId s, qint64 seq, const QByteArray& topic,
+                              const QByteArray& payload)
 {
     int mid = 0;
-    const QByteArray payload = QJsonDocument(o).toJson(QJsonDocument::Compact);
     const int rc = publish(topic, payload, kQosRecord, false, &mid);
     if (m_dropRequested)
         return;
@@ -694,6 +755,20 @@ void PlantLink::publishRecord(StreamId s, qint64 seq, const QByteArray& topic, c
         m_streams[s].sent = seq;
     else
         m_closesInFlight.insert(seq);
+}
+
+QByteArray PlantLink::doserTopic(const QString& doser, DoserLeaf leaf)
+{
+    QHash<QString, QByteArray>& cache = m_doserTopics[leaf];
+    auto it = cache.constFind(doser);
+    if (it != cache.constEnd())
+        return *it;
+    if (cache.size() >= kTopicCacheSize)
+        cache.clear();
+    const QByteArray topic =
+        m_root + "doser/" + topicLevel(doser) + (leaf == kDoseLeaf ? "/dose" : "/period");
+    cache.insert(doser, topic);
+    return topic;
 }
 
 void PlantLink::acknowledged(int mid)
@@ -800,16 +875,16 @@ void PlantLink::fillDoses()
     using R = PlantRowReader;
     for (const auto& r : rows) {
         const qint64 seq = r[R::kDoseId].text.toLongLong();
-        QJsonObject o{{"seq", double(seq)},
-                      {"period", number(r[R::kDoseBatchId].text, r[R::kDoseBatchId].isNull)},
-                      {"date", r[R::kDoseDate].text},
-                      {"time", r[R::kDoseTime].text},
-                      {"ts", storedTs(r[R::kDoseDate].text, r[R::kDoseTime].text)},
-                      {"weight_kg", number(r[R::kDoseWeight].text, r[R::kDoseWeight].isNull)},
-                      {"doser_id", r[R::kDoseDoserId].text},
-                      {"doser_name", r[R::kDoseDoserName].text}};
-        publishRecord(kDoses, seq,
-                      m_root + "doser/" + topicLevel(r[R::kDoseDoserId].text) + "/dose", o);
+        PlantJsonObject o;
+        o.addNumber("seq", double(seq));
+        addNumber(o, "period", r[R::kDoseBatchId]);
+        o.addString("date", r[R::kDoseDate].text);
+        o.addString("time", r[R::kDoseTime].text);
+        o.addJson("ts", storedTs(r[R::kDoseDate].text, r[R::kDoseTime].text));
+        addNumber(o, "weight_kg", r[R::kDoseWeight]);
+        o.addString("doser_id", r[R::kDoseDoserId].text);
+        o.addString("doser_name", r[R::kDoseDoserName].text);
+        publishRecord(kDoses, seq, doserTopic(r[R::kDoseDoserId].text, kDoseLeaf), o.toJson());
         if (m_dropRequested)
             return;
     }
@@ -826,12 +901,13 @@ void PlantLink::fillEvents()
     using R = PlantRowReader;
     for (const auto& r : rows) {
         const qint64 seq = r[R::kEventId].text.toLongLong();
-        QJsonObject o{{"seq", double(seq)},
-                      {"date", r[R::kEventDate].text},
-                      {"time", r[R::kEventTime].text},
-                      {"ts", storedTs(r[R::kEventDate].text, r[R::kEventTime].text)},
-                      {"text", r[R::kEventText].text}};
-        publishRecord(kEvents, seq, m_root + "event", o);
+        PlantJsonObject o;
+        o.addNumber("seq", double(seq));
+        o.addString("date", r[R::kEventDate].text);
+        o.addString("time", r[R::kEventTime].text);
+        o.addJson("ts", storedTs(r[R::kEventDate].text, r[R::kEventTime].text));
+        o.addString("text", r[R::kEventText].text);
+        publishRecord(kEvents, seq, m_eventTopic, o.toJson());
         if (m_dropRequested)
             return;
     }
@@ -841,33 +917,33 @@ namespace
 {
 // The Batch columns as a period message: begin fields, and with close the
 // end fields too.
-QJsonObject periodMessage(const PlantRowReader::Row& r, bool close)
+QByteArray periodMessage(const PlantRowReader::Row& r, bool close)
 {
     using R = PlantRowReader;
-    auto num = [&r](int c) { return number(r[c].text, r[c].isNull); };
-    QJsonObject o{{"seq", double(r[R::kPeriodId].text.toLongLong())},
-                  {"kind", close ? "close" : "open"},
-                  {"doser_id", r[R::kPeriodDoserId].text},
-                  {"doser_name", r[R::kPeriodDoserName].text},
-                  {"date_begin", r[R::kPeriodDateBegin].text},
-                  {"time_begin", r[R::kPeriodTimeBegin].text},
-                  {"weight_scale_begin", num(R::kPeriodScaleBegin)},
-                  {"decimal_digits_begin", num(R::kPeriodDigitsBegin)},
-                  {"uploaded_weight_total_begin", num(R::kPeriodTotalBegin)}};
-    const QJsonValue begin = storedTs(r[R::kPeriodDateBegin].text, r[R::kPeriodTimeBegin].text);
+    PlantJsonObject o;
+    o.addNumber("seq", double(r[R::kPeriodId].text.toLongLong()));
+    o.addString("kind", close ? QStringLiteral("close") : QStringLiteral("open"));
+    o.addString("doser_id", r[R::kPeriodDoserId].text);
+    o.addString("doser_name", r[R::kPeriodDoserName].text);
+    o.addString("date_begin", r[R::kPeriodDateBegin].text);
+    o.addString("time_begin", r[R::kPeriodTimeBegin].text);
+    addNumber(o, "weight_scale_begin", r[R::kPeriodScaleBegin]);
+    addNumber(o, "decimal_digits_begin", r[R::kPeriodDigitsBegin]);
+    addNumber(o, "uploaded_weight_total_begin", r[R::kPeriodTotalBegin]);
+    const QByteArray begin = storedTs(r[R::kPeriodDateBegin].text, r[R::kPeriodTimeBegin].text);
     if (close) {
-        o.insert("date_end", r[R::kPeriodDateEnd].text);
-        o.insert("time_end", r[R::kPeriodTimeEnd].text);
-        o.insert("weight_scale_end", num(R::kPeriodScaleEnd));
-        o.insert("decimal_digits_end", num(R::kPeriodDigitsEnd));
-        o.insert("uploaded_weight_total_end", num(R::kPeriodTotalEnd));
-        o.insert("batch_weight", num(R::kPeriodBatchWeight));
-        o.insert("ts", storedTs(r[R::kPeriodDateEnd].text, r[R::kPeriodTimeEnd].text));
-        o.insert("ts_begin", begin);
+        o.addString("date_end", r[R::kPeriodDateEnd].text);
+        o.addString("time_end", r[R::kPeriodTimeEnd].text);
+        addNumber(o, "weight_scale_end", r[R::kPeriodScaleEnd]);
+        addNumber(o, "decimal_digits_end", r[R::kPeriodDigitsEnd]);
+        addNumber(o, "uploaded_weight_total_end", r[R::kPeriodTotalEnd]);
+        addNumber(o, "batch_weight", r[R::kPeriodBatchWeight]);
+        o.addJson("ts", storedTs(r[R::kPeriodDateEnd].text, r[R::kPeriodTimeEnd].text));
+        o.addJson("ts_begin", begin);
     } else {
-        o.insert("ts", begin);
+        o.addJson("ts", begin);
     }
-    return o;
+    return o.toJson();
 }
 } // namespace
 
@@ -881,8 +957,7 @@ void PlantLink::fillOpens()
     s.more = int(rows.size()) == n;
     for (const auto& r : rows) {
         publishRecord(kOpens, r[PlantRowReader::kPeriodId].text.toLongLong(),
-                      m_root + "doser/" + topicLevel(r[PlantRowReader::kPeriodDoserId].text) +
-                          "/period",
+                      doserTopic(r[PlantRowReader::kPeriodDoserId].text, kPeriodLeaf),
                       periodMessage(r, false));
         if (m_dropRequested)
             return;
@@ -912,8 +987,7 @@ void PlantLink::fillCloses()
         if (PlantRowReader::isOpenPeriod(rows[0]))
             continue; // still open
         publishRecord(kCloses, id,
-                      m_root + "doser/" + topicLevel(rows[0][PlantRowReader::kPeriodDoserId].text) +
-                          "/period",
+                      doserTopic(rows[0][PlantRowReader::kPeriodDoserId].text, kPeriodLeaf),
                       periodMessage(rows[0], true));
         if (m_dropRequested)
             return;
@@ -934,8 +1008,7 @@ void PlantLink::fillCloses()
             if (room(kCloses) <= 0)
                 return; // the cursor stays before it; acknowledgements scan again
             publishRecord(kCloses, id,
-                          m_root + "doser/" + topicLevel(r[PlantRowReader::kPeriodDoserId].text) +
-                              "/period",
+                          doserTopic(r[PlantRowReader::kPeriodDoserId].text, kPeriodLeaf),
                           periodMessage(r, true));
             if (m_dropRequested)
                 return;
@@ -1095,13 +1168,13 @@ void PlantLink::shutdown()
             m_mids[mid] = {kStreamCount, 0, {}, {}};
             const auto deadline = SteadyClock::now() + milliseconds(kStopFlushMs);
             while (m_mids.count(mid) && SteadyClock::now() < deadline &&
-                   mosquitto_loop(m_mosq, kLoopWaitMs, 1) == MOSQ_ERR_SUCCESS) {
+                   step(kLoopWaitMs) == MOSQ_ERR_SUCCESS) {
             }
         }
         // At stop a failure only means the broker hears of it by the keep-alive.
         const int rc = mosquitto_disconnect(m_mosq);
         if (rc == MOSQ_ERR_SUCCESS)
-            mosquitto_loop(m_mosq, 0, 1);
+            step(0);
         else
             qCInfo(lcPlant) << "disconnect at stop:" << mosquitto_strerror(rc);
     }

@@ -2,7 +2,9 @@
 //  1. catching up 100,000 stored doses after an outage: the doses are
 //     written while the broker is away, then the broker comes back; printed
 //     is the time from its start until a subscriber has every dose and until
-//     the publisher has stored the last acknowledged seq;
+//     the publisher has stored the last acknowledged seq; and the CPU time
+//     the publisher's worker thread spent on it (a figure that depends much
+//     less on what else the machine runs than the elapsed time does);
 //  2. the CPU cost of publishing one doser's state at 20 updates a second
 //     (coalesced to 5 messages a second), as % of one core, against the same
 //     process with the publisher connected and idle; and the publisher's
@@ -128,6 +130,8 @@ int main(int argc, char** argv)
             return 1;
         }
         t.start();
+        const double worker0 = threadCpuSeconds("plant-mqtt");
+        double workerCpu = -1;
         const QString store = home.settingsDir() + PlantSeqStore::kFileName;
         double first = -1, delivered = -1, stored = -1;
         (void)QTest::qWaitFor(
@@ -136,8 +140,11 @@ int main(int argc, char** argv)
                     first = t.elapsed() / 1000.0;
                 if (delivered < 0 && sub.count() >= size_t(doses))
                     delivered = t.elapsed() / 1000.0;
-                if (stored < 0 && PlantSeqStore::load(store).value(PlantSeqStore::kDoses) == doses)
+                if (stored < 0 &&
+                    PlantSeqStore::load(store).value(PlantSeqStore::kDoses) == doses) {
                     stored = t.elapsed() / 1000.0;
+                    workerCpu = threadCpuSeconds("plant-mqtt") - worker0;
+                }
                 return delivered >= 0 && stored >= 0;
             },
             kCatchUpTimeoutMs);
@@ -149,6 +156,9 @@ int main(int argc, char** argv)
                     "1 s doubling up to 60 s); from the first dose to the last %.2f s "
                     "(%.0f doses/s)\n",
                     first, delivered - first, doses / std::max(0.001, delivered - first));
+        std::printf("  the publisher's worker thread used %.2f s of CPU for the catch-up "
+                    "(%.1f us a dose)\n",
+                    workerCpu, workerCpu * 1e6 / std::max(1, doses));
     }
 
     // 2. CPU of the doser state.
