@@ -290,14 +290,13 @@ bool MainWindow::askQuestion(const QString& text)
 
 void MainWindow::initAfterShow()
 {
-    // The bus port. Without it the window stays up with its static
-    // content only.
-    // (A port whose adapter is pulled is closed and opened again when it
-    // returns, by the line's port keeper.)
-    if (!m_core->openPort()) {
-        showWarning(tr(comPortInitError));
-        return;
-    }
+    // The bus port. A port that is not there yet does not stop the line:
+    // the failure is logged with the device tried and shown, the values
+    // stay not current and commands refused until the line's port keeper
+    // opens the port, as soon as it appears; polling then starts by itself.
+    // (A port whose adapter is pulled later is closed and opened again when
+    // it returns, the same way.)
+    const bool portOpen = m_core->openPort();
 
     // Doser setup, poll lists and polling.
     setupDosers();
@@ -338,6 +337,10 @@ void MainWindow::initAfterShow()
         reportsWindow = new Reports(m_screenHistory.get(), m_screenEventLog.get(), this);
         connect(ui->reportsButton, &QPushButton::released, this, &MainWindow::reportsShow);
     }
+
+    // Said last: the line runs meanwhile.
+    if (!portOpen)
+        showWarning(tr(comPortInitError) + QLatin1String("\n") + m_core->portError());
 }
 
 void MainWindow::initUserDatabase()

@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <utility>
 
 #include "bus/busworker.h"
 #include "bus/serialport.h"
@@ -41,6 +42,19 @@ QString PortKeeper::portRestoredText(const QString& name)
 {
     return QCoreApplication::translate("PortKeeper", "%1: связь с COM портом восстановлена")
         .arg(name);
+}
+
+void PortKeeper::awaitPort(const QString& name)
+{
+    if (!m_port || m_port->isOpen())
+        return;
+    m_port->setLost(true);
+    m_name = name;
+    m_lost = true;
+    m_awaiting = true;
+    m_delayMs = awaitIntervalMs;
+    qCWarning(lcPort) << "port" << name << "not there: trying every" << m_delayMs << "ms";
+    m_timer.start(m_delayMs);
 }
 
 void PortKeeper::step()
@@ -95,6 +109,7 @@ void PortKeeper::reopen()
         // Opened (or given up) by someone else meanwhile, such as the test
         // window: back to watching.
         m_lost = false;
+        m_awaiting = false;
         m_delayMs = reopenFirstDelayMs;
         qCInfo(lcPort) << "port" << m_name << "taken over by another user";
         return;
@@ -104,13 +119,18 @@ void PortKeeper::reopen()
     const bool opened = m_port->open(m_name);
     m_worker->releasePort();
     if (!opened) {
-        m_delayMs = std::min(2 * m_delayMs, reopenMaxDelayMs);
+        m_delayMs = m_awaiting ? awaitIntervalMs : std::min(2 * m_delayMs, reopenMaxDelayMs);
         qCDebug(lcPort) << "port" << m_name << "still missing; next attempt in" << m_delayMs
                         << "ms";
         return;
     }
     m_lost = false;
     m_delayMs = reopenFirstDelayMs;
+    if (std::exchange(m_awaiting, false)) {
+        qCInfo(lcPort) << "port" << m_name << "open";
+        emit portOpened(m_name);
+        return;
+    }
     qCInfo(lcPort) << "port" << m_name << "open again";
     emit portRestored(m_name);
 }

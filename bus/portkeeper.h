@@ -46,11 +46,20 @@ public:
     // failed attempt, up to the longest wait.
     static constexpr int reopenFirstDelayMs = 500;
     static constexpr int reopenMaxDelayMs = 8000;
+    // Wait between attempts to open a port that was not there at the start
+    // (an adapter that appears some seconds after boot): it is opened at
+    // most this long after it appears.
+    static constexpr int awaitIntervalMs = 1000;
 
     explicit PortKeeper(SerialPort* port, QObject* parent = nullptr);
     ~PortKeeper() override;
 
     bool isPortLost() const { return m_lost; }
+    // The port did not open under `name` at the start: it is tried again
+    // every awaitIntervalMs until it opens (portOpened); meanwhile requests
+    // get no answer, as on a lost port.
+    void awaitPort(const QString& name);
+    bool isAwaiting() const { return m_awaiting; }
     // Wait before the next attempt while the port is lost.
     int reopenDelayMs() const { return m_delayMs; }
     // A next look at the port is due on the timer (a loss being handled);
@@ -67,12 +76,15 @@ signals:
     void portLost(QString name);
     // The port was opened again under its name (once per loss).
     void portRestored(QString name);
+    // The port awaited since the start opened.
+    void portOpened(QString name);
 
 private:
     void step();
     void watch();
     void reopen();
     SerialPort* m_port;
+    bool m_awaiting = false; // lost since the start: never opened yet
     std::shared_ptr<BusWorker> m_worker;
     QTimer m_timer;
     QString m_name; // of the lost port

@@ -43,6 +43,16 @@ SerialPort::~SerialPort()
     qCDebug(lcBus).noquote() << "\n ~SerialPort() end";
 }
 
+QString SerialPort::lastError() const
+{
+    return QString::fromStdString(m_backend->lastError());
+}
+
+QString SerialPort::deviceFor(const QString& name)
+{
+    return QString::fromStdString(serialDeviceFor(name.toStdString()));
+}
+
 bool SerialPort::open(const QString& name)
 {
     if (m_open && !close())

@@ -47,6 +47,11 @@ public:
     // the port is closed afterwards (also when it never was open).
     bool close();
     bool isOpen() const { return m_open; }
+    // The system's text for the last failure (such as a failed open).
+    QString lastError() const;
+    // The device a port name stands for ("COMn": LINE_STATION_COMn or
+    // /dev/ttyS(n-1) on POSIX; any other name is a path).
+    static QString deviceFor(const QString& name);
     // The name last opened successfully; empty while closed.
     QString portName() const { return m_name; }
 

@@ -7,6 +7,7 @@
 #include "bus/busworker.h"
 #include "bus/portkeeper.h"
 #include "bus/serialport.h"
+#include "bus/serialschedule.h"
 #include "devices/b358.h"
 #include "line/plantfeed.h"
 #include "plant/plantpublisher.h"
@@ -71,14 +72,13 @@ QThread* LineCore::lineThread() const
 
 bool LineCore::start()
 {
-    if (!openPort())
-        return false;
+    const bool opened = openPort();
     createDosers();
     openHistory();
     openEventLog();
     startPlantFeed();
     startPolling();
-    return true;
+    return opened;
 }
 
 void LineCore::stop()
@@ -124,13 +124,9 @@ bool LineCore::openPort()
 {
     ensureThread();
     return call([this] {
-        if (!m_port->isOpen()) {
-            m_port->open(m_config.portName);
-            m_port->setReadTimeout(m_config.readTimeoutMs);
-        }
-        if (!m_port->isOpen()) {
-            qCWarning(lcLine) << "port" << m_config.portName << "did not open";
-            return false;
+        if (!m_port->isOpen() && !(m_keeper && m_keeper->isAwaiting())) {
+            if (m_port->open(m_config.portName))
+                m_port->setReadTimeout(m_config.readTimeoutMs);
         }
         if (!m_keeper) {
             // A port whose adapter is pulled is closed and opened again when
@@ -142,9 +138,52 @@ bool LineCore::openPort()
             connect(m_keeper, &PortKeeper::portRestored, m_station, [this](const QString& name) {
                 m_station->addLogRecord(PortKeeper::portRestoredText(name));
             });
+            connect(m_keeper, &PortKeeper::portOpened, m_station, [this](const QString& name) {
+                setPortTimings();
+                m_station->addLogRecord(portOpenedText(name, SerialPort::deviceFor(name)));
+            });
         }
-        return true;
+        if (m_port->isOpen())
+            return true;
+        if (!m_keeper->isAwaiting()) {
+            // The line starts all the same: its requests go unanswered (the
+            // values are not current, commands are refused) until the
+            // keeper finds the port.
+            const QString device = SerialPort::deviceFor(m_config.portName);
+            m_portError = portNotOpenText(m_config.portName, device, m_port->lastError());
+            qCWarning(lcLine).noquote() << m_portError;
+            m_station->addLogRecord(m_portError);
+            m_keeper->awaitPort(m_config.portName);
+        }
+        return false;
     });
+}
+
+void LineCore::setPortTimings()
+{
+    // Set while the port is held: no transaction runs meanwhile.
+    const std::shared_ptr<BusWorker> worker = BusWorker::forPort(m_port.get());
+    if (!worker->holdPort(SerialSchedule::reconfigureWaitMs))
+        return;
+    if (m_port->setReadTimeout(m_config.readTimeoutMs))
+        worker->readTimeoutChanged(m_config.readTimeoutMs);
+    worker->releasePort();
+}
+
+QString LineCore::portNotOpenText(const QString& name, const QString& device, const QString& why)
+{
+    return QCoreApplication::translate("LineCore", "порт %1 (%2) не открыт: %3")
+        .arg(name, device, why.isEmpty() ? QStringLiteral("?") : why);
+}
+
+QString LineCore::portOpenedText(const QString& name, const QString& device)
+{
+    return QCoreApplication::translate("LineCore", "порт %1 (%2) открыт").arg(name, device);
+}
+
+QString LineCore::portError() const
+{
+    return m_portError;
 }
 
 void LineCore::createDosers()

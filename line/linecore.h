@@ -10,7 +10,11 @@
 // tests that build a line in parts (a closed port, databases only):
 //   openPort → createDosers → openHistory / openEventLog → startPlantFeed →
 //   startPolling.
-// A port that does not open leaves the rest undone (start() returns false).
+// A port that does not open does not stop the line: the failure is logged
+// with the device tried, the port keeper opens the port as soon as it
+// appears (PortKeeper::awaitPort), and until then the dosers' requests go
+// unanswered, so their values are not current and commands are refused
+// (start() and openPort() return false).
 // stop() ends polling after the pass under way and books it (the history
 // step runs once more), stops the plant feed, removes the dosers, closes the
 // databases and ends the line's thread; the port is closed when the core
@@ -66,14 +70,20 @@ public:
     int doserCount() const { return int(m_config.dosers.size()); }
 
     // Every step below in order; false when the port did not open (the
-    // dosers, databases and feed are then not made).
+    // rest is done all the same).
     bool start();
     void stop();
 
     // ---- the steps of start()
     // Opens the port under the configured name with the read time-out and
-    // sets up its keeper; false (logged) when it does not open.
+    // sets up its keeper; false when it does not open: then the failure is
+    // logged (portError()) and the keeper tries again until it opens.
     bool openPort();
+    // "порт COM1 (/dev/ttyUSB0) не открыт: …" of the last failed open, or
+    // empty.
+    QString portError() const;
+    static QString portNotOpenText(const QString& name, const QString& device, const QString& why);
+    static QString portOpenedText(const QString& name, const QString& device);
     // One B358 per configured doser, handed to the station ("дозатор k");
     // nothing when the dosers exist already.
     void createDosers();
@@ -120,6 +130,8 @@ public:
 private:
     // Starts the line's thread when it is not running (ownThread only).
     void ensureThread();
+    // The port's configured timings, after it opened late (line's thread).
+    void setPortTimings();
     // The bodies of stop() and the destructor, on the line's thread.
     void takeDown();
 
@@ -131,6 +143,7 @@ private:
     // With ownThread, the port's bus worker runs on the line's thread.
     std::shared_ptr<BusWorker> m_worker;
     PortKeeper* m_keeper = nullptr;
+    QString m_portError; // line's thread
     DoserStation* m_station = nullptr;
     QList<B358*> m_dosers;
     std::unique_ptr<SqliteDatabase> m_history;

@@ -1546,6 +1546,17 @@ step</translation>
     </message>
 </context>
 <context>
+    <name>LineCore</name>
+    <message>
+        <source>порт %1 (%2) не открыт: %3</source>
+        <translation>port %1 (%2) not open: %3</translation>
+    </message>
+    <message>
+        <source>порт %1 (%2) открыт</source>
+        <translation>port %1 (%2) open</translation>
+    </message>
+</context>
+<context>
     <name>LineIni</name>
     <message>
         <source>список адресов dosers пуст</source>

@@ -13,6 +13,7 @@
 #include "bus/serialport.h"
 #include "common/modalanswerer.h"
 #include "common/simprocess.h"
+#include "line/linecore.h"
 #include "storage/sqlitedatabase.h"
 #include "ui/accessbutton.h"
 #include "ui/protocoltestwindow.h"
@@ -64,23 +65,46 @@ private slots:
         QVERIFY(hasVersion);
     }
 
-    void missingPortShowsOneErrorAndCreatesNothing()
+    // A port that is not there at the start (an adapter that appears after
+    // boot): the line starts all the same, the failure is shown once and
+    // logged with the device tried, the values are not current; when the
+    // device appears the port keeper opens it and polling goes on by itself.
+    void portThatAppearsLaterIsOpenedAndPolled()
     {
-        qputenv("LINE_STATION_COM1",
-                (m_home.path() + QStringLiteral("/no-such-tty")).toLocal8Bit());
+        const QString device = m_home.path() + QStringLiteral("/later-tty");
+        qputenv("LINE_STATION_COM1", device.toLocal8Bit());
         ModalAnswerer answerer;
-        {
-            MainWindow w;
-            w.show();
-            w.initAfterShow();
-            QCOMPARE(answerer.texts(),
-                     QStringList{QStringLiteral("Ошибка инициализации COM порта")});
-            QVERIFY(!w.serialPort().isOpen());
-            // Nothing was created: no databases in the home folder.
-            QVERIFY(!QFile::exists(m_home.path() + QStringLiteral("/data/log.sqlite")));
-            QVERIFY(!QFile::exists(m_home.path() + QStringLiteral("/data/data.sqlite")));
-            w.close();
+        MainWindow w;
+        w.show();
+        w.initAfterShow();
+        QCOMPARE(answerer.texts().size(), 1);
+        QVERIFY2(answerer.texts().at(0).startsWith(
+                     QStringLiteral("Ошибка инициализации COM порта\nпорт COM1 (%1) не открыт: ")
+                         .arg(device)),
+                 qPrintable(answerer.texts().at(0)));
+        QVERIFY(!w.serialPort().isOpen());
+        // The line is up: its databases, the line written to its log.
+        const QString data = m_home.path() + QStringLiteral("/data/");
+        for (const char* f : {"data.sqlite", "log.sqlite"})
+            QVERIFY2(QFile::exists(data + QLatin1String(f)), f);
+        QVERIFY(!w.line()->snapshot(0).freshness.isCurrent());
+
+        SimTest::Sim sim;
+        QVERIFY(sim.start({QStringLiteral("--no-stdin"), QStringLiteral("--link"), device}));
+        QTRY_VERIFY_WITH_TIMEOUT(w.line()->snapshot(0).freshness.isCurrent(), 20000);
+        QVERIFY(w.serialPort().isOpen());
+        QCOMPARE(w.serialPort().readTimeout(), 50);
+        SqliteDatabase log(data + QStringLiteral("log.sqlite"));
+        for (const QString& text :
+             {LineCore::portNotOpenText(QStringLiteral("COM1"), device, QString()).chopped(1),
+              LineCore::portOpenedText(QStringLiteral("COM1"), device)}) {
+            QTRY_COMPARE_WITH_TIMEOUT(
+                log.query(QStringLiteral("SELECT COUNT(*) FROM Log WHERE log_str LIKE ?;"),
+                          {text + QLatin1Char('%')}) == 0 &&
+                    log.value(0, 0) == QStringLiteral("1"),
+                true, 10000);
         }
+        w.close();
         QCOMPARE(answerer.texts().size(), 1);
     }
 

@@ -68,6 +68,7 @@ class TestPortKeeper : public QObject
     Q_OBJECT
 private slots:
     void lostPortOpensAgainWhenBack();
+    void portMissingAtTheStartOpensWhenItAppears();
 };
 
 void TestPortKeeper::lostPortOpensAgainWhenBack()
@@ -131,6 +132,48 @@ void TestPortKeeper::lostPortOpensAgainWhenBack()
     QCOMPARE(keeper.reopenDelayMs(), PortKeeper::reopenFirstDelayMs);
     QVERIFY(!keeper.hasStepDue());
     poll.stop();
+}
+
+// Not there at the start (an adapter that appears after boot): requests end
+// unanswered, the keeper keeps trying at its short interval, without backing
+// off, and announces the first open as such (not as a return).
+void TestPortKeeper::portMissingAtTheStartOpensWhenItAppears()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.path() + QStringLiteral("/ttyLater");
+    SerialPort port;
+    QVERIFY(!port.open(path));
+    VELK21Link link(&port);
+    PortKeeper keeper(&port);
+    ReplyWatch watch(&link);
+    QSignalSpy opened(&keeper, &PortKeeper::portOpened);
+    QSignalSpy back(&keeper, &PortKeeper::portRestored);
+    keeper.awaitPort(path);
+    QVERIFY(keeper.isAwaiting());
+    QVERIFY(port.isLost());
+    QVERIFY(keeper.hasStepDue());
+
+    link.sendCommandPacket(
+        VELK21DataPacket{{Velk21::DestDevice, {1, 0, 0, 0}}, 0, Velk21::StationAddress});
+    QTRY_COMPARE_WITH_TIMEOUT(watch.noAnswers, 1, LossWaitMs);
+    // Several failed attempts: the interval stays the short one.
+    QTest::qWait(3 * PortKeeper::awaitIntervalMs);
+    QCOMPARE(keeper.reopenDelayMs(), PortKeeper::awaitIntervalMs);
+    QCOMPARE(opened.count(), 0);
+
+    auto peer = std::make_unique<ScriptedPeer>(answering(7));
+    QVERIFY(peer->isValid());
+    QVERIFY(QFile::link(peer->path(), path));
+    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, ReturnWaitMs);
+    QCOMPARE(opened.at(0).at(0).toString(), path);
+    QCOMPARE(back.count(), 0);
+    QVERIFY(port.isOpen());
+    QVERIFY(!keeper.isAwaiting());
+    QVERIFY(!keeper.hasStepDue());
+    link.sendCommandPacket(
+        VELK21DataPacket{{Velk21::DestDevice, {1, 0, 0, 0}}, 0, Velk21::StationAddress});
+    QTRY_COMPARE_WITH_TIMEOUT(watch.lastValue, qint64(7), ReturnWaitMs);
 }
 
 QTEST_MAIN(TestPortKeeper)
