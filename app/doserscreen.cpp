@@ -22,6 +22,7 @@
 #include "station/parameterranges.h"
 #include "storage/eventlog.h"
 #include "storage/weighthistory.h"
+#include "ui/controllerpanel.h"
 #include "ui/accessbutton.h"
 #include "ui_mainwindow.h"
 #include "widgets/commandcombobox.h"
@@ -574,6 +575,9 @@ void MainWindow::showDoserFreshness(int doser)
 void MainWindow::showFreshness(int doser, const DoserFreshness& f)
 {
     const bool current = f.isCurrent();
+    // The doser's panel marks its values by the same rule.
+    if (doser >= 0 && doser < controllerPanelList.size())
+        controllerPanelList.at(doser)->setFreshness(f);
     for (const DoserWidget& b : std::as_const(doserWidgets)) {
         if (b.doser != doser)
             continue;

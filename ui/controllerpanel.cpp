@@ -209,13 +209,15 @@ void ControllerPanel::connectDevice()
     // Not current from a lost connection until the next complete full
     // update; every good reply dates the values.
     connect(m_device, &VELK21Device::connectionLost, this, [this] {
+        if (m_lineFreshness)
+            return;
         if (!m_valuesCurrent && m_lostSince.isValid())
             return; // the device repeats the report while the controller is silent
         m_lostSince = QDateTime::currentDateTimeUtc();
         setValuesCurrent(false);
     });
     connect(m_device, &VELK21Device::fullUpdateFinished, this, [this](bool complete) {
-        if (complete)
+        if (complete && !m_lineFreshness)
             setValuesCurrent(true);
     });
 }
@@ -292,6 +294,18 @@ QList<QWidget*> ControllerPanel::valueWidgets() const
         widgets.append(w);
     widgets << m_ui->isworkingLabel << m_ui->gpuStateLabel;
     return widgets;
+}
+
+void ControllerPanel::setFreshness(const DoserFreshness& freshness)
+{
+    m_lineFreshness = true;
+    const QDateTime lastGood = freshness.lastGoodReading();
+    if (lastGood.isValid())
+        m_lastGoodReading = lastGood.toUTC();
+    setValuesCurrent(freshness.isCurrent());
+    const QDateTime lost = freshness.lostSince();
+    m_lostSince = lost.isValid() ? lost.toUTC() : QDateTime();
+    showFreshness();
 }
 
 void ControllerPanel::setValuesCurrent(bool current)

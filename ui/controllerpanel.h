@@ -21,7 +21,9 @@
 // connection (and from the start) until the device's next complete full
 // update: meanwhile they are struck through and greyed (StaleMark) and a line
 // in the header row says since when the connection is lost and how old the
-// values are.
+// values are. In the station the line's rule decides (setFreshness: also
+// values without a fresh reading for 2 s are not current), the same rule as
+// the main page's; the panel's own rule above serves a panel without a line.
 //
 // Every entry written to the controller leaves one audit line (auditLine:
 // the device, the parameter's caption, the value last read from the
@@ -48,6 +50,7 @@
 #include <memory>
 
 #include "devices/b358.h"
+#include "station/doserfreshness.h"
 #include "station/parameterranges.h"
 
 class AccessSession;
@@ -111,6 +114,9 @@ public:
     bool valuesCurrent() const { return m_valuesCurrent; }
     // Wall-clock time of the device's last good reply; invalid before one.
     QDateTime lastGoodReading() const { return m_lastGoodReading.toLocalTime(); }
+    // The line's freshness of the device's values; from the first call on
+    // it alone decides whether they are current.
+    void setFreshness(const DoserFreshness& freshness);
     // When the loss was reported; invalid while the values are current or
     // before any loss was reported.
     QDateTime lostSince() const { return m_lostSince.toLocalTime(); }
@@ -213,6 +219,7 @@ private:
     bool m_valuesCurrent = false;
     QDateTime m_lastGoodReading;
     QList<QMetaObject::Connection> m_replyConnections;
+    bool m_lineFreshness = false; // setFreshness() decides
     QDateTime m_lostSince;
     // The status whose texts are shown (bit 0 working, bit 1 hopper empty);
     // -1 when they must be set again.

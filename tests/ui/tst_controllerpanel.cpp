@@ -130,6 +130,7 @@ class TestControllerPanel : public QObject
     Q_OBJECT
 
 private slots:
+    void lineFreshnessDecides();
     void initTestCase();
     void init();
     void cleanup();
@@ -1367,6 +1368,36 @@ void TestControllerPanel::workLabelColourComesBackAfterTheMark()
     QVERIFY(panel->valuesCurrent());
     QCOMPARE(label->palette().color(QPalette::Active, QPalette::WindowText), QColor(25, 140, 25));
     QVERIFY(!label->font().strikeOut());
+}
+
+// In the station the line's rule marks the values: also values that had no
+// fresh reading for the ageing limit, while the device itself still counts
+// the connection as good; the panel's own rule no longer acts then.
+void TestControllerPanel::lineFreshnessDecides()
+{
+    const QDateTime wall = QDateTime::currentDateTime();
+    DoserFreshness f;
+    f.fullUpdateFinished(true, 1000, wall);
+    panel->setFreshness(f);
+    QVERIFY(panel->valuesCurrent());
+    QVERIFY(!panel->freshnessLabel()->isVisible());
+
+    QVERIFY(f.check(1000 + DoserFreshness::staleAfterMs + 1)); // aged, no loss
+    panel->setFreshness(f);
+    QVERIFY(!panel->valuesCurrent());
+    QVERIFY(panel->freshnessLabel()->isVisible());
+    QVERIFY2(panel->freshnessLabel()->text().contains(
+                 "данные на " + wall.toString(QStringLiteral("hh:mm:ss"))),
+             qPrintable(panel->freshnessLabel()->text()));
+    QVERIFY(!panel->lostSince().isValid());
+
+    // A full update the device finishes does not make them current: the
+    // line says when they are.
+    emit panel->device()->fullUpdateFinished(true);
+    QVERIFY(!panel->valuesCurrent());
+    f.freshReading(5000, wall.addSecs(4));
+    panel->setFreshness(f);
+    QVERIFY(panel->valuesCurrent());
 }
 
 QTEST_MAIN(TestControllerPanel)
