@@ -528,6 +528,13 @@ void MainWindow::setupDosers()
         panel->move(10, 10);
         panel->setAccessSession(ui->accessLevel->session());
         connect(panel, &ControllerPanel::auditLine, m_station, &DoserStation::addLogRecord);
+        // Its writes go through the line's write queue, sent in the passes.
+        panel->setWriter([core = m_core.get(), station = m_station, j](quint8 code, quint8 param,
+                                                                       const QString& data) {
+            core->post([station, j, code, param, data] {
+                station->queuePanelWrite(j, code, param, data);
+            });
+        });
         controllerPanelList.append(panel);
         showDoserFreshness(j);
     }

@@ -205,6 +205,19 @@ void DoserStation::setDatabases(SqliteDatabase* history, SqliteDatabase* eventLo
         info.counterTrack.lookup = WeightHistory::CounterTrack::Lookup::Unknown;
 }
 
+bool DoserStation::queuePanelWrite(int doser, int code, int param, const QString& data)
+{
+    if (!validIndex(doser))
+        return false;
+    VELK21Device* d = m_dosers.at(doser);
+    const Command* command = d->command(quint8(code), quint8(param));
+    const int type = command ? command->dataType() : 0;
+    // Fixed point with 0..3 decimals; every other type is written whole.
+    const int digits = type >= 0 && type <= 3 ? type : 0;
+    PollLoop::enqueue(m_poll.writeQueue(), d, code, param, data, digits);
+    return true;
+}
+
 void DoserStation::setPanelDoser(int doser)
 {
     m_poll.setPanelDevice(validIndex(doser) ? m_dosers.at(doser) : nullptr);

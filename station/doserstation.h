@@ -150,6 +150,11 @@ public slots:
     // The doser whose controller panel is on screen (-1: none): the passes
     // also read that doser's own lists.
     void setPanelDoser(int doser);
+    // A write of the doser's controller panel (code, param, the value as the
+    // command carries it): queued like the operator's writes and sent at the
+    // start of the next pass, with the command's own decimals. False when
+    // the doser is not there.
+    bool queuePanelWrite(int doser, int code, int param, const QString& data);
 
 signals:
     // The record changed (weights, counters, parameters): refresh it. Every

@@ -671,13 +671,17 @@ void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
     // A command the device does not know goes in as a bare key: the device
     // refuses it with its own message. Written on the device's thread, which
     // also gives the names for the audit line.
-    const auto [deviceName, description] = ThreadCall::call(d, [d, code, param, data] {
+    const bool direct = !m_writer;
+    const auto [deviceName, description] = ThreadCall::call(d, [d, code, param, data, direct] {
         const Command* entry = d->command(quint8(code), quint8(param));
         const VELK21Command bare = VELK21Command::keyOnly(quint8(code), quint8(param));
-        d->setDeviceData(entry ? entry : &bare, data, 0, 0);
+        if (direct)
+            d->setDeviceData(entry ? entry : &bare, data, 0, 0);
         return std::pair<QString, QString>(d->getDeviceName(),
                                            entry ? entry->description() : QString());
     });
+    if (!direct)
+        m_writer(quint8(code), quint8(param), data);
     if (parameter)
         emit auditLine(EventLog::parameterChangeText(
             deviceName, parameterName(key, description), m_readValues.value(key),
@@ -690,6 +694,10 @@ void ControllerPanel::writeHandCommand(quint8 code, const QString& data)
     B358* d = m_device;
     if (!d)
         return;
+    if (m_writer) {
+        m_writer(code, 0, data);
+        return;
+    }
     ThreadCall::post(d, [d, code, data] {
         const VELK21Command key = VELK21Command::keyOnly(code, 0);
         d->setDeviceData(&key, data, 0, 0);

@@ -47,6 +47,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 #include "devices/b358.h"
@@ -114,6 +115,13 @@ public:
     bool valuesCurrent() const { return m_valuesCurrent; }
     // Wall-clock time of the device's last good reply; invalid before one.
     QDateTime lastGoodReading() const { return m_lastGoodReading.toLocalTime(); }
+    // Where the panel's writes go (entries and hand commands: code, param,
+    // the value as the command carries it). In the station: the line's
+    // write queue, so that its poll loop sends them in its passes. Without
+    // one the panel writes through the device at once.
+    using Writer = std::function<void(quint8 code, quint8 param, const QString& data)>;
+    void setWriter(Writer writer) { m_writer = std::move(writer); }
+
     // The line's freshness of the device's values; from the first call on
     // it alone decides whether they are current.
     void setFreshness(const DoserFreshness& freshness);
@@ -220,6 +228,7 @@ private:
     QDateTime m_lastGoodReading;
     QList<QMetaObject::Connection> m_replyConnections;
     bool m_lineFreshness = false; // setFreshness() decides
+    Writer m_writer;
     QDateTime m_lostSince;
     // The status whose texts are shown (bit 0 working, bit 1 hopper empty);
     // -1 when they must be set again.
