@@ -153,6 +153,10 @@ ProtocolTestWindow::ProtocolTestWindow(SerialPort* port, QWidget* parent)
     connect(m_ui->closePushButton, &QPushButton::clicked, this,
             &ProtocolTestWindow::closeVelk21Test);
     connect(m_ui->chkdsk, &QPushButton::clicked, this, &ProtocolTestWindow::showChkdsk);
+#ifndef Q_OS_WIN
+    // The disk check of drive D: is a Windows program; elsewhere it is not offered.
+    m_ui->chkdsk->hide();
+#endif
     connect(m_ui->scrKbrd, &QPushButton::clicked, this, &ProtocolTestWindow::showScreenKbrd);
     connect(m_ui->taskMgr, &QPushButton::clicked, this, &ProtocolTestWindow::showTaskMgr);
     connect(m_ui->screenCalibr, &QPushButton::clicked, this,

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
@@ -187,6 +188,23 @@ private slots:
             }
             QVERIFY(fields >= 5 * 11);
         }
+    }
+
+    // The disk check of drive D: is offered on Windows only, where it works.
+    void diskCheckOnlyOnWindows()
+    {
+        ProtocolTestWindow w(&m_port);
+        w.findChild<QCheckBox*>(QStringLiteral("expandCheckBox"))->setChecked(true);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* check = w.findChild<QPushButton*>(QStringLiteral("chkdsk"));
+        QVERIFY(check);
+#ifdef Q_OS_WIN
+        QVERIFY(check->isVisible());
+#else
+        QVERIFY(!check->isVisible());
+        QVERIFY(w.findChild<QPushButton*>(QStringLiteral("screenCalibr"))->isVisible());
+#endif
     }
 };
 
