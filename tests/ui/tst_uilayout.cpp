@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
@@ -205,6 +207,36 @@ private slots:
         QVERIFY(!check->isVisible());
         QVERIFY(w.findChild<QPushButton*>(QStringLiteral("screenCalibr"))->isVisible());
 #endif
+    }
+
+    // The help window's scroll arrows are finger-sized: each arrow area of
+    // its scroll bar is at least 40 px square.
+    void helpScrollArrowsFitAFinger()
+    {
+        HelpWindow help;
+        QString text;
+        for (int i = 0; i < 200; ++i)
+            text += QStringLiteral("<p>строка %1</p>").arg(i);
+        help.showHelpText(text);
+        QVERIFY(QTest::qWaitForWindowExposed(&help));
+        QScrollBar* bar = help.helpText->verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        option.subControls = QStyle::SC_All;
+        for (QStyle::SubControl arrow : {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine}) {
+            const QRect r = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar);
+            QVERIFY2(r.width() >= 40 && r.height() >= 40,
+                     qPrintable(QStringLiteral("%1x%2").arg(r.width()).arg(r.height())));
+        }
+        help.hide();
     }
 };
 
