@@ -378,6 +378,8 @@ void MainWindow::showDoserAlarmLine(const QString& line)
 
 void MainWindow::clearAllSystemInformation()
 {
+    if (!askQuestion(tr("Очистить список сообщений?")))
+        return;
     m_core->post([station = m_station] { station->clearAlarms(); });
     ui->errorTextBrowser->clear();
     ui->b358TextBrowser->clear();

@@ -914,10 +914,6 @@ parameters</translation>
         <translation>fill -&gt; discharge</translation>
     </message>
     <message>
-        <source>&lt;b&gt;Последовательность работ:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Сначала разгрузка -&gt; затем набор&lt;/b&gt;&lt;br&gt;Когда вес дозы не меняется от цикла к циклу, для ускорения работы целесообразно набирать следующую дозу сразу после разгрузки.&lt;br&gt;&lt;b&gt;Сначала набор -&gt; затем разгрузка&lt;/b&gt;&lt;br&gt;Если каждый раз масса дозы меняется (заранее не известна) или недопустимо держать продукт на ГПУ, следует выбирать последовательность фаз: сначала набор, затем разгрузка.</source>
-        <translation>&lt;b&gt;Cycle order:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Discharge first -&gt; then fill&lt;/b&gt;&lt;br&gt;When the dose weight stays the same from cycle to cycle, filling the next dose right after the discharge makes work faster.&lt;br&gt;&lt;b&gt;Fill first -&gt; then discharge&lt;/b&gt;&lt;br&gt;When the dose weight changes every time (is not known beforehand) or product must not wait on the weigh hopper, choose: fill first, then discharge.</translation>
-    </message>
-    <message>
         <source>режим разгрузки</source>
         <translation>discharge mode</translation>
     </message>
@@ -1302,6 +1298,10 @@ step</translation>
     <message>
         <source>ручное управление (при работе доступен только «стоп»)</source>
         <translation>manual control (while running only “stop”)</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Последовательность работ:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Сначала разгрузка -&gt; затем набор&lt;/b&gt;&lt;br&gt;Когда масса дозы не меняется от цикла к циклу, для ускорения работы целесообразно набирать следующую дозу сразу после разгрузки.&lt;br&gt;&lt;b&gt;Сначала набор -&gt; затем разгрузка&lt;/b&gt;&lt;br&gt;Если каждый раз масса дозы меняется (заранее не известна) или недопустимо держать продукт на ГПУ, следует выбирать последовательность фаз: сначала набор, затем разгрузка.</source>
+        <translation>&lt;b&gt;Cycle order:&lt;/b&gt;&lt;br&gt;&lt;b&gt;Discharge first -&gt; then fill&lt;/b&gt;&lt;br&gt;When the dose weight stays the same from cycle to cycle, filling the next dose right after the discharge makes work faster.&lt;br&gt;&lt;b&gt;Fill first -&gt; then discharge&lt;/b&gt;&lt;br&gt;When the dose weight changes every time (is not known beforehand) or product must not wait on the weigh hopper, choose: fill first, then discharge.</translation>
     </message>
 </context>
 <context>
@@ -1761,6 +1761,10 @@ step</translation>
     <message>
         <source>сменить метод дозирования на &quot;%1&quot;?</source>
         <translation>change the dosing method to &quot;%1&quot;?</translation>
+    </message>
+    <message>
+        <source>Очистить список сообщений?</source>
+        <translation>Clear the message list?</translation>
     </message>
 </context>
 <context>
@@ -2469,10 +2473,6 @@ doser parameters</translation>
     <message>
         <source>Принятые данные 1</source>
         <translation>Received data 1</translation>
-    </message>
-    <message>
-        <source>QLabel { font-size: 7pt; }</source>
-        <translation>QLabel { font-size: 7pt; }</translation>
     </message>
     <message>
         <source>Доп. информация</source>

@@ -347,6 +347,16 @@ void ControllerPanel::showFreshness()
 
 void ControllerPanel::connectNavigation()
 {
+    // The page buttons show which page is open.
+    for (QPushButton* b : {m_ui->b358Main, m_ui->b358WorkParam, m_ui->b358Calibration,
+                           m_ui->b358WorkConfiguration, m_ui->b358Service}) {
+        b->setCheckable(true);
+        b->setStyleSheet(QStringLiteral(
+            "QPushButton:checked { background-color: rgb(25, 140, 25); color: white; "
+            "border: 2px solid rgb(15, 90, 15); border-radius: 4px; }"));
+    }
+    connect(m_ui->tabWidget, &QTabWidget::currentChanged, this, &ControllerPanel::markOpenPage);
+    markOpenPage(m_ui->tabWidget->currentIndex());
     connect(m_ui->b358Main, &QPushButton::clicked, this, &ControllerPanel::showMain);
     connect(m_ui->b358WorkConfiguration, &QPushButton::clicked, this,
             &ControllerPanel::showB358WorkConf);
@@ -400,9 +410,28 @@ bool ControllerPanel::deviceNeedsChecking() const
 // ---------------------------------------------------------------------------
 // Pages
 
+void ControllerPanel::markOpenPage(int index)
+{
+    QPushButton* open = nullptr;
+    if (index == m_mainPageIndex || index == PageMain)
+        open = m_ui->b358Main;
+    else if (index == PageConfiguration)
+        open = m_ui->b358WorkConfiguration;
+    else if (index == PageCalibration)
+        open = m_ui->b358Calibration;
+    else if (index == PageService)
+        open = m_ui->b358Service;
+    else
+        open = m_ui->b358WorkParam; // the work parameters and the pages opened from there
+    for (QPushButton* b : {m_ui->b358Main, m_ui->b358WorkParam, m_ui->b358Calibration,
+                           m_ui->b358WorkConfiguration, m_ui->b358Service})
+        b->setChecked(b == open);
+}
+
 void ControllerPanel::showPage(int index, void (ControllerPanel::*slot)(), bool synchronise)
 {
     m_ui->tabWidget->setCurrentIndex(index);
+    markOpenPage(index); // also when the page was open already
     if (!synchronise || pageSyncInProgress)
         return;
     PageSyncGuard guard;

@@ -173,6 +173,9 @@ private:
     void connectDevice();
     void connectNavigation();
     void showPage(int index, void (ControllerPanel::*slot)(), bool synchronise);
+    // Checks the page button of the open page (the work parameters' button
+    // for the pages opened from there) and unchecks the others.
+    void markOpenPage(int index);
     void writeHandCommand(quint8 code, const QString& data);
     // A panel entry: written at once when the command's data type carries the
     // value, otherwise refused with a message and nothing is sent.

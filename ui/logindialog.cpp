@@ -17,6 +17,15 @@ LoginDialog::LoginDialog(AccessSession* session, QWidget* parent)
     ui->setupUi(this);
     AccessDialogs::setupDialog(this);
     AccessDialogs::makeTouchCombo(ui->usersList);
+    // The dialog keeps its size whichever level is chosen: the password row
+    // and the status line keep their room while hidden, so "✓" stays put.
+    for (QWidget* w : {static_cast<QWidget*>(ui->password), static_cast<QWidget*>(ui->passwordLabel),
+                       static_cast<QWidget*>(ui->statusLabel)}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
+    ui->statusLabel->setMinimumHeight(2 * ui->statusLabel->fontMetrics().lineSpacing());
     m_messageBox = AccessDialogs::makeWarningBox(this);
     installEventFilter(this);
     m_level = m_session ? m_session->level() : AccessLevel::ACCESS_OPERATOR;

@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDebug>
+#include <QGridLayout>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QScrollBar>
@@ -39,6 +40,11 @@ const char* const boxNames[ProtocolTestWindow::ReplyBoxes] = {
     "receivedData1groupBox", "receivedData2groupBox", "receivedData2groupBox_2",
     "receivedData2groupBox_3", "receivedData2groupBox_4"};
 
+// The captions in the reply boxes: small, so that the fields keep the room.
+constexpr int ReplyCaptionPoints = 7;
+// In the 15-column reply boxes the UINT and FLOAT fields start here.
+constexpr int NumberColumnsFrom = 8;
+
 constexpr quint8 addressExtraReply = 0x10; // md
 constexpr quint8 addressFullRoute = 0x20;  // subLAddress
 constexpr quint8 addressTime = 0x08;       // time
@@ -55,6 +61,33 @@ void ProtocolTestWindow::changeEvent(QEvent* event)
     if (event->type() == QEvent::LanguageChange)
         m_ui->retranslateUi(this);
     QDialog::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LanguageChange)
+        applyReplyCaptionFont();
+}
+
+void ProtocolTestWindow::applyReplyCaptionFont()
+{
+    QFont caption = font();
+    caption.setPointSize(ReplyCaptionPoints);
+    for (const ReplyBox& r : m_replies) {
+        if (!r.box)
+            continue;
+        for (QLabel* label : r.box->findChildren<QLabel*>()) {
+            label->setFont(caption);
+            label->setMinimumWidth(label->sizeHint().width()); // whole captions first
+        }
+        // In the narrow boxes the number fields keep room for their longest
+        // value (the wide box has it anyway).
+        auto* grid = qobject_cast<QGridLayout*>(r.box->layout());
+        if (!grid || grid->columnCount() <= NumberColumnsFrom)
+            continue;
+        const QFontMetrics metrics(font());
+        const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 6;
+        if (r.uintField)
+            r.uintField->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("99999")) + frame);
+        if (r.fixedField)
+            r.fixedField->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("-1234.5")) + frame);
+    }
 }
 
 ProtocolTestWindow::ProtocolTestWindow(SerialPort* port, QWidget* parent)
@@ -87,6 +120,7 @@ ProtocolTestWindow::ProtocolTestWindow(SerialPort* port, QWidget* parent)
         r.uintField = findChild<QLineEdit*>(QStringLiteral("data4_13") + suffix);
         r.fixedField = findChild<QLineEdit*>(QStringLiteral("data4_12") + suffix);
     }
+    applyReplyCaptionFont();
     m_ui->cs->hide();
     setAddressFieldsVisible(false);
     m_ui->goodSignalLabel->hide();
@@ -119,6 +153,10 @@ ProtocolTestWindow::ProtocolTestWindow(SerialPort* port, QWidget* parent)
     connect(m_ui->closePushButton, &QPushButton::clicked, this,
             &ProtocolTestWindow::closeVelk21Test);
     connect(m_ui->chkdsk, &QPushButton::clicked, this, &ProtocolTestWindow::showChkdsk);
+#ifndef Q_OS_WIN
+    // The disk check of drive D: is a Windows program; elsewhere it is not offered.
+    m_ui->chkdsk->hide();
+#endif
     connect(m_ui->scrKbrd, &QPushButton::clicked, this, &ProtocolTestWindow::showScreenKbrd);
     connect(m_ui->taskMgr, &QPushButton::clicked, this, &ProtocolTestWindow::showTaskMgr);
     connect(m_ui->screenCalibr, &QPushButton::clicked, this,

@@ -137,6 +137,9 @@ private:
         QLineEdit* fixedField = nullptr;
     };
 
+    // Sets the reply boxes' caption font and the room of their number
+    // fields; again whenever the window's font or language changes.
+    void applyReplyCaptionFont();
     void log(const QString& text);
     // Appends text to the message box as plain text (never read as markup).
     void appendMessage(const QString& text);

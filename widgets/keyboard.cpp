@@ -223,8 +223,10 @@ QString Keyboard::touchScrollBarStyleSheet()
         "subcontrol-position: bottom; subcontrol-origin: margin; } "
         "QScrollBar::sub-line:vertical { border: none; background: grey; height: 40px; "
         "subcontrol-position: top; subcontrol-origin: margin; }"
-        "QScrollBar::up-arrow:vertical, QScrollBar::down-arrow:vertical { border: 2px solid "
-        "#198C19; width: 5px; height: 5px; background: white; } "
+        "QScrollBar::up-arrow:vertical { image: url(:/arrows/white_up.png); width: 24px; "
+        "height: 24px; } "
+        "QScrollBar::down-arrow:vertical { image: url(:/arrows/white_down.png); width: 24px; "
+        "height: 24px; } "
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: white; }");
 }
 

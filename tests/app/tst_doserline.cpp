@@ -376,6 +376,23 @@ private slots:
         QCOMPARE(logTexts(), QStringList{});
     }
 
+    // "↻" asks first; "No" keeps the messages and the announcements as they are.
+    void clearingAsksFirst()
+    {
+        auto* panel = m_line->doserDevices().at(0);
+        emit doser()->errorReported(3, QStringLiteral("Нет питания в силовых цепях"),
+                                    BusAddress(1, 0, 0, 0));
+        panel->setAllErrorMarks(false);
+        const QStringList logBefore = logTexts();
+        ModalAnswerer answerer(QMessageBox::NoRole);
+        ui()->clearErrorsButton->click();
+        QCOMPARE(answerer.texts(), QStringList{QStringLiteral("Очистить список сообщений?")});
+        QVERIFY(ui()->errorTextBrowser->toPlainText().contains(QStringLiteral("Нет питания")));
+        QVERIFY(!ui()->b358TextBrowser->toPlainText().isEmpty());
+        QVERIFY(!panel->errorMark(3));
+        QCOMPARE(logTexts(), logBefore);
+    }
+
     void clearingReArmsTheAnnouncements()
     {
         auto* panel = m_line->doserDevices().at(0);
@@ -384,7 +401,9 @@ private slots:
         panel->setAllErrorMarks(false);
         panel->setAllStateMarks(false);
         panel->setLastUnknownError(77);
+        ModalAnswerer answerer(QMessageBox::YesRole);
         ui()->clearErrorsButton->click();
+        QCOMPARE(answerer.texts(), QStringList{QStringLiteral("Очистить список сообщений?")});
         QVERIFY(ui()->errorTextBrowser->toPlainText().isEmpty());
         QVERIFY(ui()->b358TextBrowser->toPlainText().isEmpty());
         QVERIFY(panel->errorMark(3));

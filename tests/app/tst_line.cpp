@@ -128,6 +128,7 @@ private slots:
 
         auto* notis = w.findChild<QPushButton*>(QStringLiteral("notisLabel"));
         QVERIFY(notis);
+        QVERIFY(!notis->isFlat()); // "сервис" is drawn as the button it is
         w.showVelk21TestGui();
         // It opens once the request on the wire (if any) is answered.
         QTRY_VERIFY(gui->isVisible());

@@ -204,6 +204,52 @@ private slots:
         QCOMPARE(spy.size(), 1);
     }
 
+    // Choosing another level moves nothing: the dialog keeps its size and
+    // "✓" its place, with and without a password row or a status line.
+    void loginDialogKeepsItsSize()
+    {
+        auto db = openUserDatabase();
+        AccessButton button;
+        QVERIFY(button.InitDB(db.get()));
+        button.click();
+        LoginDialog* dialog = button.loginDialog();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        Ui::LoginUserSimpleUI* ui = dialog->form();
+        QVERIFY(ui->usersList->count() >= 2);
+        ui->usersList->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        const QSize size = dialog->size();
+        const QPoint enter = ui->enterButton->mapTo(dialog, QPoint(0, 0));
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < ui->usersList->count(); ++i) {
+                ui->usersList->setCurrentIndex(i);
+                QCoreApplication::processEvents();
+                QCOMPARE(dialog->size(), size);
+                QCOMPARE(ui->enterButton->mapTo(dialog, QPoint(0, 0)), enter);
+            }
+        }
+        dialog->hide();
+    }
+
+    // "✓" stands left of "✖" in the login dialog and in the password dialog.
+    void confirmBeforeCloseInBothDialogs()
+    {
+        auto db = openUserDatabase();
+        AccessButton button;
+        QVERIFY(button.InitDB(db.get()));
+        button.click();
+        Ui::LoginUserSimpleUI* login = button.loginDialog()->form();
+        QVERIFY(login->enterButton->x() < login->closeButton->x());
+        button.loginDialog()->hide();
+        button.editDialog()->ShowEditUserDialog(AccessLevel::ACCESS_ADJUSTER);
+        auto* save = button.editDialog()->findChild<QPushButton*>(QStringLiteral("saveButton"));
+        auto* close = button.editDialog()->findChild<QPushButton*>(QStringLiteral("closeButton"));
+        QVERIFY(save && close);
+        QVERIFY(QTest::qWaitForWindowExposed(button.editDialog()));
+        QVERIFY(save->x() < close->x());
+        button.editDialog()->hide();
+    }
+
     // The first start on site: a level without password asks for one before
     // anything else; whoever sets it first sets it (then only the adjuster
     // changes it), it is logged, and it opens the level from then on.

@@ -173,6 +173,8 @@ private slots:
     void auditLineOfAnEntry();
     void dosingMethod_data();
     void dosingMethod();
+    void pageButtonsShowTheOpenPage_data();
+    void pageButtonsShowTheOpenPage();
 
 private:
     std::unique_ptr<ControllerPanel> makePanel(bool needsChecking = false);
@@ -1398,6 +1400,40 @@ void TestControllerPanel::lineFreshnessDecides()
     f.freshReading(5000, wall.addSecs(4));
     panel->setFreshness(f);
     QVERIFY(panel->valuesCurrent());
+}
+
+void TestControllerPanel::pageButtonsShowTheOpenPage_data()
+{
+    QTest::addColumn<QStringList>("taps");    // page buttons tapped in turn
+    QTest::addColumn<QString>("checked");     // the one button shown checked after
+    QTest::newRow("start") << QStringList{} << "b358Main";
+    QTest::newRow("calibration") << QStringList{"b358Calibration"} << "b358Calibration";
+    QTest::newRow("configuration") << QStringList{"b358WorkConfiguration"} << "b358WorkConfiguration";
+    QTest::newRow("work parameters") << QStringList{"b358WorkParam"} << "b358WorkParam";
+    QTest::newRow("back to main") << QStringList{"b358Calibration", "b358Main"} << "b358Main";
+    QTest::newRow("same button twice") << QStringList{"b358Calibration", "b358Calibration"}
+                                       << "b358Calibration";
+    QTest::newRow("page opened from work parameters")
+        << QStringList{"b358WorkParam", "b358BlindConfiguration"} << "b358WorkParam";
+}
+
+void TestControllerPanel::pageButtonsShowTheOpenPage()
+{
+    QFETCH(QStringList, taps);
+    QFETCH(QString, checked);
+    for (const QString& name : taps) {
+        auto* b = panel->findChild<QPushButton*>(name);
+        QVERIFY2(b, qPrintable(name));
+        b->click();
+    }
+    int shown = 0;
+    for (const char* name :
+         {"b358Main", "b358WorkParam", "b358Calibration", "b358WorkConfiguration", "b358Service"}) {
+        auto* b = w<QPushButton>(name);
+        QCOMPARE(b->isChecked(), checked == QLatin1String(name));
+        shown += b->isChecked();
+    }
+    QCOMPARE(shown, 1);
 }
 
 QTEST_MAIN(TestControllerPanel)

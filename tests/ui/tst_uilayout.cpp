@@ -5,6 +5,13 @@
 // measured against the room its widget gives it, at the station's 14-point
 // font and style.
 #include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +31,7 @@
 #include "ui/passworddialog.h"
 #include "ui/protocoltestwindow.h"
 #include "ui/reports.h"
+#include "ui/testtoolconvert.h"
 #include "widgets/helpwindow.h"
 #include "widgets/keyboard.h"
 
@@ -130,6 +138,105 @@ private slots:
         QCoreApplication::processEvents();
         const QStringList bad = clipped(window, combos);
         QVERIFY2(bad.isEmpty(), qPrintable(bad.join(QLatin1Char('\n'))));
+    }
+
+    // The station shows its test window at a small font of its own. A
+    // language switch keeps that font in the reply boxes (their captions at
+    // 7 points), and a byte, a five-digit count and a weight fit their reply fields,
+    // with every caption whole.
+    void testWindowRepliesAfterLanguageSwitch()
+    {
+        using namespace TestToolConvert;
+        const QString byteText = hexText(0xff);
+        const QString uint = uintText({0x9f, 0x86, 0x01, 0x00}); // 99999: a five-digit count
+        const QString fixed = QStringLiteral("-1234.5"); // a weight with its one decimal
+        QVERIFY(UiLanguage::apply(Language::Russian));
+        ProtocolTestWindow w(&m_port);
+        QFont small = QApplication::font();
+        small.setPointSize(8);
+        w.setFont(small);
+        w.findChild<QCheckBox*>(QStringLiteral("expandCheckBox"))->setChecked(true);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (Language language : {Language::English, Language::Russian, Language::English}) {
+            QVERIFY(UiLanguage::apply(language));
+            QCoreApplication::processEvents();
+            int fields = 0;
+            for (QGroupBox* box : w.findChildren<QGroupBox*>()) {
+                if (!box->objectName().startsWith(QLatin1String("receivedData")))
+                    continue;
+                for (QLineEdit* e : box->findChildren<QLineEdit*>()) {
+                    if (!e->isVisible())
+                        continue;
+                    ++fields;
+                    QVERIFY2(e->font().pointSize() == 8, qPrintable(e->objectName()));
+                    const QString name = e->objectName();
+                    const QString value = name.startsWith(QLatin1String("data4_13")) ? uint
+                                          : name.startsWith(QLatin1String("data4_12")) ? fixed
+                                                                                        : byteText;
+                    const int frame =
+                        e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e);
+                    const int room = e->width() - 2 * frame - 4; // the line edit's side margins
+                    const int need = e->fontMetrics().horizontalAdvance(value);
+                    QVERIFY2(need <= room, qPrintable(QStringLiteral("%1: \"%2\" needs %3 px, has %4")
+                                                          .arg(name, value)
+                                                          .arg(need)
+                                                          .arg(room)));
+                }
+                for (QLabel* l : box->findChildren<QLabel*>())
+                    QVERIFY2(l->font().pointSize() == 7, qPrintable(l->objectName()));
+                const QStringList bad = TextFit::clippedTexts(box, false);
+                QVERIFY2(bad.isEmpty(), qPrintable(bad.join(QLatin1Char('\n'))));
+            }
+            QVERIFY(fields >= 5 * 11);
+        }
+    }
+
+    // The disk check of drive D: is offered on Windows only, where it works.
+    void diskCheckOnlyOnWindows()
+    {
+        ProtocolTestWindow w(&m_port);
+        w.findChild<QCheckBox*>(QStringLiteral("expandCheckBox"))->setChecked(true);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* check = w.findChild<QPushButton*>(QStringLiteral("chkdsk"));
+        QVERIFY(check);
+#ifdef Q_OS_WIN
+        QVERIFY(check->isVisible());
+#else
+        QVERIFY(!check->isVisible());
+        QVERIFY(w.findChild<QPushButton*>(QStringLiteral("screenCalibr"))->isVisible());
+#endif
+    }
+
+    // The help window's scroll arrows are finger-sized: each arrow area of
+    // its scroll bar is at least 40 px square.
+    void helpScrollArrowsFitAFinger()
+    {
+        HelpWindow help;
+        QString text;
+        for (int i = 0; i < 200; ++i)
+            text += QStringLiteral("<p>строка %1</p>").arg(i);
+        help.showHelpText(text);
+        QVERIFY(QTest::qWaitForWindowExposed(&help));
+        QScrollBar* bar = help.helpText->verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        option.subControls = QStyle::SC_All;
+        for (QStyle::SubControl arrow : {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine}) {
+            const QRect r = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar);
+            QVERIFY2(r.width() >= 40 && r.height() >= 40,
+                     qPrintable(QStringLiteral("%1x%2").arg(r.width()).arg(r.height())));
+        }
+        help.hide();
     }
 };
 
