@@ -48,6 +48,8 @@ public:
     // values would go stale (readings move that moment on; the check then
     // only sets the next one), and never sooner than this after the last.
     static constexpr int freshnessCheckMinDelayMs = 50;
+    // The error code a device reports for its lost link.
+    static constexpr qint32 noLinkErrorCode = 0;
 
     // Where a write met while polling failed.
     enum class WriteSource { History, EventLog };
@@ -101,7 +103,11 @@ public:
     // ---- operator commands (index of the doser; an unknown index does
     // nothing). The parameter commands return the message to show when the
     // value cannot be carried by the command (nothing is then queued or
-    // logged), otherwise an empty text. Each queued parameter leaves one
+    // logged), otherwise an empty text. While the doser's link is lost
+    // (until the full update after its return has ended) every command is
+    // refused at once with DoserTexts::notSentText(), nothing queued or
+    // logged; writes still queued when the link goes are dropped, so that
+    // nothing the operator asked for is sent later by itself. Each queued parameter leaves one
     // event-log line: the parameter, the new value, the value the record held
     // before and who changed it (the actor's name, see setActor).
     // Who makes the operator's changes now (the access level's name).
@@ -114,10 +120,12 @@ public:
     QString setDownloadTemp(int doser, const QString& value);
     QString setThroughWeightMode(int doser, const QString& itemIndex);
     QString setProductivityControl(int doser, const QString& itemIndex);
-    void startWork(int doser);
+    // Why no command can be sent to the doser now, or an empty text.
+    QString commandRefusal(int doser) const;
+    QString startWork(int doser);
     // The error reset, then the stop (the window asks first).
-    void stopWork(int doser);
-    void setThroughWeigherAlgorithm(int doser);
+    QString stopWork(int doser);
+    QString setThroughWeigherAlgorithm(int doser);
     // Why a new reporting period cannot begin now (no connection, values not
     // read), or an empty text.
     QString newPeriodRefusal(int doser) const;
