@@ -378,6 +378,9 @@ void MainWindow::showVelk21TestGui()
     // No poll may reach the bus while packets are sent by hand: the window
     // opens once the request on its way (if any) is answered or timed out.
     stopBusTraffic();
+    m_pollingPaused = true;
+    if (controllerStatus)
+        showControllerConnection(m_controllerOk);
     const ProtocolTestWindow::PortSettings saved = testWindow->portSettings();
     savedPortRate = saved.rate;
     savedReadTimeout = saved.readTimeoutMs;
@@ -410,6 +413,9 @@ void MainWindow::hideVelk21TestGui()
     saved.readTimeoutMs = savedReadTimeout;
     testWindow->restorePortSettings(saved);
     m_core->startPolling();
+    m_pollingPaused = false;
+    if (controllerStatus)
+        showControllerConnection(m_controllerOk);
 }
 
 void MainWindow::reportsShow()
