@@ -13,6 +13,7 @@
 
 #include "access/accesssession.h"
 #include "devices/b358.h"
+#include "protocol/b358commandtable.h"
 #include "platform/threadcall.h"
 #include "station/dosertexts.h"
 #include "station/parameterranges.h"
@@ -661,6 +662,11 @@ void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
         const Command* entry = d->command(quint8(code), quint8(param));
         const VELK21Command bare = VELK21Command::keyOnly(quint8(code), quint8(param));
         d->setDeviceData(entry ? entry : &bare, data, 0, 0);
+        // The panel shows what the controller holds after the write, not
+        // what was entered: the requests go out behind the write.
+        if (entry)
+            for (const auto& [readCode, readParam] : readBackAfterWrite(quint8(code), quint8(param)))
+                d->getDeviceData(readCode, readParam, 0, 0);
         return std::pair<QString, QString>(d->getDeviceName(),
                                            entry ? entry->description() : QString());
     });
@@ -669,6 +675,27 @@ void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
             deviceName, parameterName(key, description), m_readValues.value(key),
             displayedValue(key, data),
             m_session ? AccessSession::levelRecordName(m_session->level()) : QStringLiteral("?")));
+}
+
+QList<QPair<quint8, quint8>> ControllerPanel::readBackAfterWrite(quint8 code, quint8 param)
+{
+    QList<QPair<quint8, quint8>> keys;
+    const B358CommandTable::Row* written = B358CommandTable::find(code, param);
+    if (!written || written->action || written->dataType == B358CommandTable::KEY_ONLY)
+        return keys;
+    const bool meaningChanges =
+        param == 0 && (code == B358::codeAlgorithm || code == B358::codeTriac1 ||
+                       code == B358::codeTriac3 || code == B358::codeTriac4 ||
+                       code == B358::codeTriac5 || code == B358CommandTable::CODE_DECIMAL_DIGITS ||
+                       code == B358CommandTable::CODE_WEIGHT_UNIT);
+    if (!meaningChanges) {
+        keys.append({code, param});
+        return keys;
+    }
+    for (const B358CommandTable::Row& row : B358CommandTable::rows())
+        if (row.fullUpdate && !row.action && row.dataType != B358CommandTable::KEY_ONLY)
+            keys.append({row.code, row.param});
+    return keys;
 }
 
 void ControllerPanel::writeHandCommand(quint8 code, const QString& data)

@@ -40,6 +40,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QPalette>
 #include <QPointer>
 #include <QTimer>
@@ -97,6 +98,15 @@ public:
     int currentPage() const;
     // Translated title of a page, as in its header "name - title".
     static QString pageTitle(int page);
+
+    // The commands read back after a write of (code, param), as (code,
+    // param) pairs in the controller table's order: the written command
+    // itself, and, after the dosing method, a configuration output, the
+    // weight decimals or the weight unit, whose meaning the other
+    // parameters follow, every parameter the controller keeps (the rows of
+    // the full update that are no action). An action is read back as
+    // nothing.
+    static QList<QPair<quint8, quint8>> readBackAfterWrite(quint8 code, quint8 param);
     // Header label of a page.
     QLabel* pageHeader(int page) const;
     const QTimer& bunkerTimer() const { return m_bunkerTimer; }

@@ -26,6 +26,7 @@
 #include "bus/serialport.h"
 #include "common/modalanswerer.h"
 #include "devices/b358.h"
+#include "protocol/b358commandtable.h"
 #include "protocol/velk21packet.h"
 #include "storage/accesspasswords.h"
 #include "storage/accessstore.h"
@@ -135,6 +136,8 @@ private slots:
     void cleanup();
 
     void constructionState();
+    void readBackAfterWrite_data();
+    void readBackAfterWrite();
     void pageHeadersFollowTheName();
     void replyRules_data();
     void replyRules();
@@ -1367,6 +1370,54 @@ void TestControllerPanel::workLabelColourComesBackAfterTheMark()
     QVERIFY(panel->valuesCurrent());
     QCOMPARE(label->palette().color(QPalette::Active, QPalette::WindowText), QColor(25, 140, 25));
     QVERIFY(!label->font().strikeOut());
+}
+
+// What a write from the panel is followed by: the written value itself, and
+// after a change that gives the other parameters another meaning, every
+// parameter the controller keeps.
+void TestControllerPanel::readBackAfterWrite_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("param");
+    QTest::addColumn<bool>("everything");
+    QTest::addColumn<bool>("nothing");
+    QTest::newRow("dose weight") << 32 << 0 << false << false;
+    QTest::newRow("work order") << 56 << 0 << false << false;
+    QTest::newRow("totals unit") << 65 << 1 << false << false;
+    QTest::newRow("dosing method") << 54 << 0 << true << false;
+    QTest::newRow("TRIAC1") << 49 << 0 << true << false;
+    QTest::newRow("TRIAC3") << 51 << 0 << true << false;
+    QTest::newRow("TRIAC4") << 52 << 0 << true << false;
+    QTest::newRow("TRIAC5") << 53 << 0 << true << false;
+    QTest::newRow("weight decimals") << 64 << 0 << true << false;
+    QTest::newRow("weight unit") << 65 << 0 << true << false;
+    QTest::newRow("fill, an action") << 36 << 0 << false << true;
+    QTest::newRow("stop, an action") << 43 << 0 << false << true;
+    QTest::newRow("unknown command") << 200 << 0 << false << true;
+}
+
+void TestControllerPanel::readBackAfterWrite()
+{
+    QFETCH(int, code);
+    QFETCH(int, param);
+    QFETCH(bool, everything);
+    QFETCH(bool, nothing);
+    const QList<QPair<quint8, quint8>> keys =
+        ControllerPanel::readBackAfterWrite(quint8(code), quint8(param));
+    QList<QPair<quint8, quint8>> kept;
+    for (const B358CommandTable::Row& row : B358CommandTable::rows())
+        if (row.fullUpdate && !row.action && row.dataType != B358CommandTable::KEY_ONLY)
+            kept.append({row.code, row.param});
+    if (nothing)
+        QCOMPARE(keys, (QList<QPair<quint8, quint8>>{}));
+    else if (everything) {
+        QCOMPARE(keys, kept);
+        // the order of work follows the method, and the method is among them
+        QVERIFY(keys.contains(QPair<quint8, quint8>(56, 0)));
+        QVERIFY(keys.contains(QPair<quint8, quint8>(quint8(code), quint8(param))));
+        QVERIFY(!keys.contains(QPair<quint8, quint8>(45, 0))); // the start is never sent
+    } else
+        QCOMPARE(keys, (QList<QPair<quint8, quint8>>{{quint8(code), quint8(param)}}));
 }
 
 QTEST_MAIN(TestControllerPanel)
