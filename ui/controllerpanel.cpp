@@ -616,6 +616,12 @@ void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
     B358* d = m_device;
     if (!d)
         return;
+    // Nothing can be confirmed while the link is lost: said at once, and
+    // nothing is sent later by itself.
+    if (m_lostSince.isValid()) {
+        showEntryMessage(DoserTexts::notSentText());
+        return;
+    }
     const int key = commandKey(quint8(code), quint8(param));
     // The value's physical range first (the capacity and the dose as read),
     // then a question before a change of more than half of the value read.
@@ -703,6 +709,10 @@ void ControllerPanel::writeHandCommand(quint8 code, const QString& data)
     B358* d = m_device;
     if (!d)
         return;
+    if (m_lostSince.isValid()) {
+        showEntryMessage(DoserTexts::notSentText());
+        return;
+    }
     ThreadCall::post(d, [d, code, data] {
         const VELK21Command key = VELK21Command::keyOnly(code, 0);
         d->setDeviceData(&key, data, 0, 0);

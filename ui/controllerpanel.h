@@ -23,6 +23,11 @@
 // in the header row says since when the connection is lost and how old the
 // values are.
 //
+// While the connection is lost (until the full update after its return) an
+// entry or a hand command is not sent: the panel says "нет связи: команда не
+// отправлена" at once. After a write the panel reads back what the write can
+// change (readBackAfterWrite), so that it shows what the controller holds.
+//
 // Every entry written to the controller leaves one audit line (auditLine:
 // the device, the parameter's caption, the value last read from the
 // controller, the new value and the access level of the session given with

@@ -137,6 +137,7 @@ private slots:
 
     void constructionState();
     void readBackAfterWrite_data();
+    void nothingIsSentWhileTheLinkIsLost();
     void readBackAfterWrite();
     void pageHeadersFollowTheName();
     void replyRules_data();
@@ -1418,6 +1419,38 @@ void TestControllerPanel::readBackAfterWrite()
         QVERIFY(!keys.contains(QPair<quint8, quint8>(45, 0))); // the start is never sent
     } else
         QCOMPARE(keys, (QList<QPair<quint8, quint8>>{{quint8(code), quint8(param)}}));
+}
+
+// While the link is lost an entry and a hand command are refused at once
+// and nothing goes out; after the full update they are sent again.
+void TestControllerPanel::nothingIsSentWhileTheLinkIsLost()
+{
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    answerRequests(0x00);
+    runFullUpdate();
+    QVERIFY(panel->valuesCurrent());
+    for (int i = 0; i < panel->device()->noAnswerLimit(); ++i)
+        send(Reply{0, 0, 0, 0, true});
+    QVERIFY(panel->lostSince().isValid());
+    const QString notSent = QStringLiteral("нет связи: команда не отправлена");
+    ModalAnswerer answerer(QMessageBox::YesRole);
+    requests->clear();
+    w<CommandLineEdit>("command2000")->acceptKeyboardText("12.5");
+    QTRY_COMPARE(answerer.texts(), QStringList{notSent});
+    auto* stop = w<QPushButton>("b358StopButton");
+    stop->click();
+    QTRY_COMPARE(answerer.texts(), (QStringList{notSent, notSent}));
+    QCOMPARE(writes().size(), 0);
+
+    answerRequests(0x00);
+    runFullUpdate();
+    QVERIFY(!panel->lostSince().isValid());
+    requests->clear();
+    stop->click();
+    QCOMPARE(writes().size(), 1);
+    QCOMPARE(answerer.texts().size(), 2);
+    panel->hide();
 }
 
 QTEST_MAIN(TestControllerPanel)
