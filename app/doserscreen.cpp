@@ -280,7 +280,11 @@ void MainWindow::connectOperatorCommands()
             switch (role) {
             case B358_START_WORK:
                 connect(button, buttonCommand, this, [this, d] {
-                    m_core->post([station = m_station, d] { station->startWork(d); });
+                    DoserStation* station = m_station;
+                    const QString refusal =
+                        m_core->call([station, d] { return station->startWork(d); });
+                    if (!refusal.isEmpty())
+                        showWarning(refusal);
                 });
                 break;
             case B358_STOP_WORK:
@@ -389,9 +393,20 @@ void MainWindow::stopDoserWork(int doser)
 {
     if (doser < 0 || doser >= m_shown.size())
         return;
+    // A command that cannot be sent says so at once, before any question;
+    // the question keeps the event loop running, so the station looks again.
+    DoserStation* station = m_station;
+    if (const QString refusal =
+            m_core->call([station, doser] { return station->commandRefusal(doser); });
+        !refusal.isEmpty()) {
+        showWarning(refusal);
+        return;
+    }
     if (!askQuestion(DoserTexts::stopQuestionText()))
         return;
-    m_core->post([station = m_station, doser] { station->stopWork(doser); });
+    if (const QString refusal = m_core->call([station, doser] { return station->stopWork(doser); });
+        !refusal.isEmpty())
+        showWarning(refusal);
 }
 
 void MainWindow::startDoserNewBatch(int doser)
@@ -437,21 +452,26 @@ void MainWindow::changeDosingMethod(int doser)
         showWarning(working);
         return;
     }
+    DoserStation* station = m_station;
+    if (const QString refusal =
+            m_core->call([station, doser] { return station->commandRefusal(doser); });
+        !refusal.isEmpty()) {
+        showWarning(refusal);
+        return;
+    }
     if (!askQuestion(tr("сменить метод дозирования на \"%1\"?").arg(DoserTexts::algorithmName(3))))
         return;
     // The question keeps the event loop running: the state may have changed.
     // The last look and the change are one step on the line's thread.
     if (!access->canChangeMethod())
         return;
-    DoserStation* station = m_station;
-    const bool changed = m_core->call([station, doser] {
+    const QString refusal = m_core->call([station, doser, working] {
         if (station->record(doser).isWorking)
-            return false;
-        station->setThroughWeigherAlgorithm(doser);
-        return true;
+            return working;
+        return station->setThroughWeigherAlgorithm(doser);
     });
-    if (!changed)
-        showWarning(working);
+    if (!refusal.isEmpty())
+        showWarning(refusal);
 }
 
 void MainWindow::showDoserInfo(int doser)
@@ -587,6 +607,11 @@ void MainWindow::showFreshness(int doser, const DoserFreshness& f)
             StaleMark::apply(b.widget, !current);
         else if (b.role == B358_WORK_INDICATOR || b.role == B358_ERROR_INDICATOR)
             b.widget->setVisible(current); // neither lit nor dark: not known
+        else if (b.role == B358_START_WORK)
+            // a start could not be sent while the link is lost, and is not
+            // offered before the values are current again
+            b.widget->setEnabled(current ||
+                                 f.reason() != DoserFreshness::Reason::ConnectionLost);
     }
     // The lamps' captions belong to the first doser's lamps.
     if (doser == 0) {

@@ -381,6 +381,9 @@ void MainWindow::showVelk21TestGui()
     // No poll may reach the bus while packets are sent by hand: the window
     // opens once the request on its way (if any) is answered or timed out.
     stopBusTraffic();
+    m_pollingPaused = true;
+    if (controllerStatus)
+        showControllerConnection(m_controllerOk);
     const ProtocolTestWindow::PortSettings saved = testWindow->portSettings();
     savedPortRate = saved.rate;
     savedReadTimeout = saved.readTimeoutMs;
@@ -413,6 +416,9 @@ void MainWindow::hideVelk21TestGui()
     saved.readTimeoutMs = savedReadTimeout;
     testWindow->restorePortSettings(saved);
     m_core->startPolling();
+    m_pollingPaused = false;
+    if (controllerStatus)
+        showControllerConnection(m_controllerOk);
 }
 
 void MainWindow::reportsShow()
@@ -529,10 +535,11 @@ void MainWindow::setupDosers()
         panel->setAccessSession(ui->accessLevel->session());
         connect(panel, &ControllerPanel::auditLine, m_station, &DoserStation::addLogRecord);
         // Its writes go through the line's write queue, sent in the passes.
-        panel->setWriter([core = m_core.get(), station = m_station, j](quint8 code, quint8 param,
-                                                                       const QString& data) {
-            core->post([station, j, code, param, data] {
-                station->queuePanelWrite(j, code, param, data);
+        panel->setWriter([core = m_core.get(), station = m_station,
+                          j](quint8 code, quint8 param, const QString& data,
+                             const QList<QPair<quint8, quint8>>& readBack) {
+            core->post([station, j, code, param, data, readBack] {
+                station->queuePanelWrite(j, code, param, data, readBack);
             });
         });
         controllerPanelList.append(panel);

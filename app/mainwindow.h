@@ -246,6 +246,9 @@ private:
     QLabel* plantStatus = nullptr;
     QLabel* plantRejected = nullptr;
     bool m_controllerOk = false;
+    // The protocol test window has paused the polling (from its opening to
+    // its closing): the status line says so instead of the link's state.
+    bool m_pollingPaused = false;
     int m_plantConnection = 0;
     int m_plantRejected = 0;
 };

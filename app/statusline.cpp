@@ -82,6 +82,13 @@ void MainWindow::buildStatusLine()
 void MainWindow::showControllerConnection(bool ok)
 {
     m_controllerOk = ok;
+    // While the protocol test window holds the bus nothing is read: what the
+    // link was before says nothing about it now.
+    if (m_pollingPaused) {
+        setLamp(controllerLamp, kLampOff);
+        controllerStatus->setText(tr("контроллер: опрос приостановлен"));
+        return;
+    }
     setLamp(controllerLamp, ok ? kLampGood : kLampBad);
     controllerStatus->setText(ok ? tr("контроллер: связь есть") : tr("контроллер: нет связи"));
 }

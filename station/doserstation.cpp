@@ -205,7 +205,8 @@ void DoserStation::setDatabases(SqliteDatabase* history, SqliteDatabase* eventLo
         info.counterTrack.lookup = WeightHistory::CounterTrack::Lookup::Unknown;
 }
 
-bool DoserStation::queuePanelWrite(int doser, int code, int param, const QString& data)
+bool DoserStation::queuePanelWrite(int doser, int code, int param, const QString& data,
+                                   const QList<QPair<quint8, quint8>>& readBack)
 {
     if (!validIndex(doser))
         return false;
@@ -215,6 +216,8 @@ bool DoserStation::queuePanelWrite(int doser, int code, int param, const QString
     // Fixed point with 0..3 decimals; every other type is written whole.
     const int digits = type >= 0 && type <= 3 ? type : 0;
     PollLoop::enqueue(m_poll.writeQueue(), d, code, param, data, digits);
+    for (const auto& [readCode, readParam] : readBack)
+        PollLoop::enqueue(m_poll.readQueue(), d, readCode, readParam, QString(), 0);
     return true;
 }
 
@@ -291,6 +294,14 @@ void DoserStation::onConnectionLost(QString text, BusAddress address)
     if (i < 0)
         return;
     qCDebug(lcStation) << m_dosers.at(i)->getDeviceName() << "connection lost";
+    // what the operator asked for before the loss and is not sent yet would
+    // otherwise go out at the return, unasked
+    QList<CommandQueueEntry>& queue = m_poll.writeQueue();
+    const qsizetype dropped = queue.removeIf(
+        [device = m_dosers.at(i)](const CommandQueueEntry& e) { return e.m_pDevice == device; });
+    if (dropped > 0)
+        qCWarning(lcStation) << m_dosers.at(i)->getDeviceName() << dropped
+                             << "queued writes dropped: connection lost";
     announceFreshness(i, m_freshness[i].connectionLost(QDateTime::currentDateTime()));
     emit connectionLost(i, text, address);
 }
@@ -303,7 +314,10 @@ void DoserStation::onError(qint32 code, QString text, BusAddress address)
     DoserInfo& info = m_records[i];
     info.lastErrorCode = code;
     info.hasError = true;
-    emit stateTextChanged(i, DoserTexts::errorStateText());
+    // A lost link (code 0) is no state of the controller: the state shown
+    // stays the last one read, marked not current with the other values.
+    if (code != noLinkErrorCode)
+        emit stateTextChanged(i, DoserTexts::errorStateText());
     addLogRecord(EventLog::errorText(doserName(i), DoserTexts::errorRecordText(code), code));
     emit errorReported(i, code, text);
     emitAlarmLine(i, text);
@@ -548,6 +562,8 @@ QString DoserStation::queueParameterWithLog(int i, int code, const QString& valu
     // sent and nothing is logged for it
     if (!DoserTexts::entryValue(value).has_value() || !validIndex(i))
         return QString();
+    if (const QString refusal = commandRefusal(i); !refusal.isEmpty())
+        return refusal;
     // a value beyond what the command carries: refused with a message, nothing
     // queued and nothing logged
     const int sentDigits = digits == 0 ? m_records.at(i).decimalDigits : digits;
@@ -633,27 +649,44 @@ QString DoserStation::setProductivityControl(int i, const QString& itemIndex)
                                  DoserTexts::controlRecordName(m_records.at(i).productivityControl));
 }
 
-void DoserStation::startWork(int i)
+QString DoserStation::commandRefusal(int i) const
 {
-    if (validIndex(i))
-        queueWrite(i, 45, QString(), 0);
+    if (validIndex(i) && m_freshness.at(i).reason() == DoserFreshness::Reason::ConnectionLost)
+        return DoserTexts::notSentText();
+    return QString();
 }
 
-void DoserStation::stopWork(int i)
+QString DoserStation::startWork(int i)
 {
     if (!validIndex(i))
-        return;
+        return QString();
+    if (const QString refusal = commandRefusal(i); !refusal.isEmpty())
+        return refusal;
+    queueWrite(i, 45, QString(), 0);
+    return QString();
+}
+
+QString DoserStation::stopWork(int i)
+{
+    if (!validIndex(i))
+        return QString();
+    if (const QString refusal = commandRefusal(i); !refusal.isEmpty())
+        return refusal;
     // the error is reset before the stop is sent
     queueWrite(i, 17, QString(), 0);
     queueWrite(i, 43, QString(), 0);
+    return QString();
 }
 
-void DoserStation::setThroughWeigherAlgorithm(int i)
+QString DoserStation::setThroughWeigherAlgorithm(int i)
 {
     if (!validIndex(i))
-        return;
+        return QString();
+    if (const QString refusal = commandRefusal(i); !refusal.isEmpty())
+        return refusal;
     queueWrite(i, 54, QStringLiteral("3"), 0);
     addLogRecord(DoserTexts::algorithmText(doserName(i)) +
                  EventLog::auditSuffix(DoserTexts::algorithmRecordName(m_records.at(i).algorithm),
                                        m_actor ? m_actor() : QString()));
+    return QString();
 }

@@ -19,6 +19,7 @@
 // (removeDosers() / setDatabases(nullptr, nullptr) before they go).
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QObject>
 
 #include <optional>
@@ -48,6 +49,8 @@ public:
     // values would go stale (readings move that moment on; the check then
     // only sets the next one), and never sooner than this after the last.
     static constexpr int freshnessCheckMinDelayMs = 50;
+    // The error code a device reports for its lost link.
+    static constexpr qint32 noLinkErrorCode = 0;
 
     // Where a write met while polling failed.
     enum class WriteSource { History, EventLog };
@@ -101,7 +104,11 @@ public:
     // ---- operator commands (index of the doser; an unknown index does
     // nothing). The parameter commands return the message to show when the
     // value cannot be carried by the command (nothing is then queued or
-    // logged), otherwise an empty text. Each queued parameter leaves one
+    // logged), otherwise an empty text. While the doser's link is lost
+    // (until the full update after its return has ended) every command is
+    // refused at once with DoserTexts::notSentText(), nothing queued or
+    // logged; writes still queued when the link goes are dropped, so that
+    // nothing the operator asked for is sent later by itself. Each queued parameter leaves one
     // event-log line: the parameter, the new value, the value the record held
     // before and who changed it (the actor's name, see setActor).
     // Who makes the operator's changes now (the access level's name).
@@ -114,10 +121,12 @@ public:
     QString setDownloadTemp(int doser, const QString& value);
     QString setThroughWeightMode(int doser, const QString& itemIndex);
     QString setProductivityControl(int doser, const QString& itemIndex);
-    void startWork(int doser);
+    // Why no command can be sent to the doser now, or an empty text.
+    QString commandRefusal(int doser) const;
+    QString startWork(int doser);
     // The error reset, then the stop (the window asks first).
-    void stopWork(int doser);
-    void setThroughWeigherAlgorithm(int doser);
+    QString stopWork(int doser);
+    QString setThroughWeigherAlgorithm(int doser);
     // Why a new reporting period cannot begin now (no connection, values not
     // read), or an empty text.
     QString newPeriodRefusal(int doser) const;
@@ -152,9 +161,10 @@ public slots:
     void setPanelDoser(int doser);
     // A write of the doser's controller panel (code, param, the value as the
     // command carries it): queued like the operator's writes and sent at the
-    // start of the next pass, with the command's own decimals. False when
-    // the doser is not there.
-    bool queuePanelWrite(int doser, int code, int param, const QString& data);
+    // start of the next pass, with the command's own decimals, followed in
+    // that pass by the reads of readBack. False when the doser is not there.
+    bool queuePanelWrite(int doser, int code, int param, const QString& data,
+                         const QList<QPair<quint8, quint8>>& readBack = {});
 
 signals:
     // The record changed (weights, counters, parameters): refresh it. Every

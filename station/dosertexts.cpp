@@ -173,6 +173,11 @@ QString stopQuestionText()
     return QCoreApplication::translate("DoserTexts", "выполнить останов/сброс ошибки?");
 }
 
+QString notSentText()
+{
+    return QCoreApplication::translate("DoserTexts", "нет связи: команда не отправлена");
+}
+
 QString browserLine(const QString& time, const QString& device, const QString& text)
 {
     return QStringLiteral(" (%1) %2: %3").arg(time, device, text);

@@ -56,6 +56,8 @@ QString algorithmRecordName(int algorithm);
 QString modeRecordName(int throughWeightMode);
 QString controlRecordName(int productivityControl);
 QString stopQuestionText(); // "выполнить останов/сброс ошибки?"
+// A command refused because the doser's link is lost.
+QString notSentText(); // "нет связи: команда не отправлена"
 
 // Browser line: " (hh:mm:ss) " + device + ": " + text.
 QString browserLine(const QString& time, const QString& device, const QString& text);

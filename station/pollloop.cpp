@@ -45,6 +45,7 @@ bool PollLoop::enqueue(QList<CommandQueueEntry>& list, VELK21Device* device, int
 void PollLoop::clear()
 {
     m_writeQueue.clear();
+    m_readQueue.clear();
     m_fastPolls.clear();
     m_slowPolls.clear();
     // The pass under way ends with its devices (its own copies name the
@@ -82,6 +83,9 @@ bool PollLoop::runPass()
     m_steps.clear();
     for (const CommandQueueEntry& entry : std::as_const(m_writeQueue))
         m_steps.append({entry, true, false});
+    for (const CommandQueueEntry& entry : std::as_const(m_readQueue))
+        m_steps.append({entry, false, false});
+    m_readQueue.clear();
     for (const CommandQueueEntry& entry : std::as_const(m_fastPolls))
         m_steps.append({entry, false, false});
     if (m_panelDevice) {

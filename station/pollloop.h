@@ -2,6 +2,7 @@
 // PollLoop: the station's bus polling as a small state machine, the one
 // owner of the bus traffic of its devices. A pass sends the operator's
 // queued writes (those queued when the pass starts, in queue order), then
+// the reads queued once (such as a panel's read-back after its write), then
 // the fast poll list, then, while a device's controller panel is on screen,
 // the next read of that device's own lists (Device::pollNext), then, every
 // second pass, the next entry of the slow poll list (round robin, one idle
@@ -47,6 +48,8 @@ public:
                         const QString& data, int digits);
 
     QList<CommandQueueEntry>& writeQueue() { return m_writeQueue; }
+    // Reads sent once, in the next pass after the writes.
+    QList<CommandQueueEntry>& readQueue() { return m_readQueue; }
     QList<CommandQueueEntry>& fastPolls() { return m_fastPolls; }
     QList<CommandQueueEntry>& slowPolls() { return m_slowPolls; }
     // Drops every queued write and poll entry (before their devices go) and
@@ -104,6 +107,7 @@ private:
     bool send(const Step& step);
 
     QList<CommandQueueEntry> m_writeQueue;
+    QList<CommandQueueEntry> m_readQueue;
     QList<CommandQueueEntry> m_fastPolls;
     QList<CommandQueueEntry> m_slowPolls;
     QList<Step> m_steps;

@@ -1455,6 +1455,10 @@ step</translation>
         <source>опрос параметров: %1</source>
         <translation>reading parameters: %1</translation>
     </message>
+    <message>
+        <source>нет связи: команда не отправлена</source>
+        <translation>no connection: command not sent</translation>
+    </message>
 </context>
 <context>
     <name>EditUserSimpleUI</name>
@@ -1765,6 +1769,10 @@ step</translation>
     <message>
         <source>Очистить список сообщений?</source>
         <translation>Clear the message list?</translation>
+    </message>
+    <message>
+        <source>контроллер: опрос приостановлен</source>
+        <translation>controller: polling paused</translation>
     </message>
 </context>
 <context>

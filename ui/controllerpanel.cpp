@@ -13,6 +13,7 @@
 
 #include "access/accesssession.h"
 #include "devices/b358.h"
+#include "protocol/b358commandtable.h"
 #include "platform/threadcall.h"
 #include "station/dosertexts.h"
 #include "station/parameterranges.h"
@@ -658,6 +659,12 @@ void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
     B358* d = m_device;
     if (!d)
         return;
+    // Nothing can be confirmed while the link is lost: said at once, and
+    // nothing is sent later by itself.
+    if (m_lostSince.isValid()) {
+        showEntryMessage(DoserTexts::notSentText());
+        return;
+    }
     const int key = commandKey(quint8(code), quint8(param));
     // The value's physical range first (the capacity and the dose as read),
     // then a question before a change of more than half of the value read.
@@ -700,17 +707,26 @@ void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
     // A command the device does not know goes in as a bare key: the device
     // refuses it with its own message. Written on the device's thread, which
     // also gives the names for the audit line.
+    // The panel shows what the controller holds after the write, not what
+    // was entered: the read-back requests go out behind the write.
+    const QList<QPair<quint8, quint8>> reads = readBackAfterWrite(quint8(code), quint8(param));
     const bool direct = !m_writer;
-    const auto [deviceName, description] = ThreadCall::call(d, [d, code, param, data, direct] {
-        const Command* entry = d->command(quint8(code), quint8(param));
-        const VELK21Command bare = VELK21Command::keyOnly(quint8(code), quint8(param));
-        if (direct)
-            d->setDeviceData(entry ? entry : &bare, data, 0, 0);
-        return std::pair<QString, QString>(d->getDeviceName(),
-                                           entry ? entry->description() : QString());
-    });
+    const auto [deviceName, description, known] =
+        ThreadCall::call(d, [d, code, param, data, direct, reads] {
+            const Command* entry = d->command(quint8(code), quint8(param));
+            const VELK21Command bare = VELK21Command::keyOnly(quint8(code), quint8(param));
+            if (direct) {
+                d->setDeviceData(entry ? entry : &bare, data, 0, 0);
+                if (entry)
+                    for (const auto& [readCode, readParam] : reads)
+                        d->getDeviceData(readCode, readParam, 0, 0);
+            }
+            return std::tuple<QString, QString, bool>(
+                d->getDeviceName(), entry ? entry->description() : QString(), entry != nullptr);
+        });
     if (!direct)
-        m_writer(quint8(code), quint8(param), data);
+        m_writer(quint8(code), quint8(param), data,
+                 known ? reads : QList<QPair<quint8, quint8>>{});
     if (parameter)
         emit auditLine(EventLog::parameterChangeText(
             deviceName, parameterName(key, description), m_readValues.value(key),
@@ -718,13 +734,38 @@ void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
             m_session ? AccessSession::levelRecordName(m_session->level()) : QStringLiteral("?")));
 }
 
+QList<QPair<quint8, quint8>> ControllerPanel::readBackAfterWrite(quint8 code, quint8 param)
+{
+    QList<QPair<quint8, quint8>> keys;
+    const B358CommandTable::Row* written = B358CommandTable::find(code, param);
+    if (!written || written->action || written->dataType == B358CommandTable::KEY_ONLY)
+        return keys;
+    const bool meaningChanges =
+        param == 0 && (code == B358::codeAlgorithm || code == B358::codeTriac1 ||
+                       code == B358::codeTriac3 || code == B358::codeTriac4 ||
+                       code == B358::codeTriac5 || code == B358CommandTable::CODE_DECIMAL_DIGITS ||
+                       code == B358CommandTable::CODE_WEIGHT_UNIT);
+    if (!meaningChanges) {
+        keys.append({code, param});
+        return keys;
+    }
+    for (const B358CommandTable::Row& row : B358CommandTable::rows())
+        if (row.fullUpdate && !row.action && row.dataType != B358CommandTable::KEY_ONLY)
+            keys.append({row.code, row.param});
+    return keys;
+}
+
 void ControllerPanel::writeHandCommand(quint8 code, const QString& data)
 {
     B358* d = m_device;
     if (!d)
         return;
+    if (m_lostSince.isValid()) {
+        showEntryMessage(DoserTexts::notSentText());
+        return;
+    }
     if (m_writer) {
-        m_writer(code, 0, data);
+        m_writer(code, 0, data, {});
         return;
     }
     ThreadCall::post(d, [d, code, data] {

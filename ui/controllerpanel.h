@@ -25,6 +25,11 @@
 // values without a fresh reading for 2 s are not current), the same rule as
 // the main page's; the panel's own rule above serves a panel without a line.
 //
+// While the connection is lost (until the full update after its return) an
+// entry or a hand command is not sent: the panel says "нет связи: команда не
+// отправлена" at once. After a write the panel reads back what the write can
+// change (readBackAfterWrite), so that it shows what the controller holds.
+//
 // Every entry written to the controller leaves one audit line (auditLine:
 // the device, the parameter's caption, the value last read from the
 // controller, the new value and the access level of the session given with
@@ -42,6 +47,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QPalette>
 #include <QPointer>
 #include <QTimer>
@@ -101,6 +107,15 @@ public:
     int currentPage() const;
     // Translated title of a page, as in its header "name - title".
     static QString pageTitle(int page);
+
+    // The commands read back after a write of (code, param), as (code,
+    // param) pairs in the controller table's order: the written command
+    // itself, and, after the dosing method, a configuration output, the
+    // weight decimals or the weight unit, whose meaning the other
+    // parameters follow, every parameter the controller keeps (the rows of
+    // the full update that are no action). An action is read back as
+    // nothing.
+    static QList<QPair<quint8, quint8>> readBackAfterWrite(quint8 code, quint8 param);
     // Header label of a page.
     QLabel* pageHeader(int page) const;
     const QTimer& bunkerTimer() const { return m_bunkerTimer; }
@@ -119,7 +134,10 @@ public:
     // the value as the command carries it). In the station: the line's
     // write queue, so that its poll loop sends them in its passes. Without
     // one the panel writes through the device at once.
-    using Writer = std::function<void(quint8 code, quint8 param, const QString& data)>;
+    // readBack: the values to read right behind the write (see
+    // readBackAfterWrite).
+    using Writer = std::function<void(quint8 code, quint8 param, const QString& data,
+                                      const QList<QPair<quint8, quint8>>& readBack)>;
     void setWriter(Writer writer) { m_writer = std::move(writer); }
 
     // The line's freshness of the device's values; from the first call on

@@ -426,7 +426,67 @@ private slots:
         QCOMPARE(logTexts(), QStringList{});
     }
 
-    // ---- values that are not current
+    // ---- commands and the link
+
+    // While the link is lost every command is refused at once with its
+    // message, nothing queued and nothing logged, and "пуск" is not offered;
+    // at the start and once the full update after the return has ended they
+    // go out as usual. Steps: see common/freshnesssteps.h.
+    void commandsFollowTheLink_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("not confirmed since start") << "" << false;
+        QTest::newRow("confirmed by the full update") << "answer" << false;
+        QTest::newRow("connection lost") << "answer lose" << true;
+        QTest::newRow("restored, full update not yet done")
+            << "answer lose silent startupdate read" << true;
+        QTest::newRow("restored and full update done") << "answer lose answer" << false;
+        QTest::newRow("no fresh reading, link up") << "answer age:2001" << false;
+    }
+    void commandsFollowTheLink()
+    {
+        QFETCH(QString, steps);
+        QFETCH(bool, refused);
+        FreshnessSteps::Driver driver(&station(), doser());
+        for (const QString& s : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            driver.step(s);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        loginAs(AccessLevel::ACCESS_TECHNOLOGIST);
+        info().decimalDigits = 1;
+        info().doseWeight = 2.0;
+        queue().clear();
+        const int logged = int(logTexts().size());
+        const QString notSent = QStringLiteral("нет связи: команда не отправлена");
+        QCOMPARE(widget<QWidget>("startWork_1")->isEnabled(), !refused);
+        QCOMPARE(station().commandRefusal(0), refused ? notSent : QString());
+        QCOMPARE(station().startWork(0), refused ? notSent : QString());
+        QCOMPARE(station().stopWork(0), refused ? notSent : QString());
+        QCOMPARE(station().setDoseWeight(0, QStringLiteral("2.5")), refused ? notSent : QString());
+        QCOMPARE(station().setThroughWeigherAlgorithm(0), refused ? notSent : QString());
+        QCOMPARE(queued(), refused ? QStringList{}
+                                   : QStringList({"45/0//1", "17/0//1", "43/0//1", "32/0/2.5/1",
+                                                  "54/0/3/1"}));
+        QCOMPARE(int(logTexts().size()) - logged, refused ? 0 : 2);
+    }
+
+    // Writes the operator asked for before the link went and not sent yet
+    // are dropped with the loss: the return sends nothing by itself.
+    void writesQueuedBeforeTheLossAreDropped()
+    {
+        FreshnessSteps::Driver driver(&station(), doser());
+        driver.step(QStringLiteral("answer"));
+        queue().clear();
+        QCOMPARE(station().stopWork(0), QString());
+        QCOMPARE(queued().size(), 2);
+        driver.step(QStringLiteral("lose"));
+        QCOMPARE(queued(), QStringList{});
+        driver.step(QStringLiteral("answer"));
+        QCOMPARE(queued(), QStringList{});
+    }
+
 
     // Every value read from the doser is struck through and greyed while it
     // is not current, the lamps are neither lit nor dark (hidden), the doser

@@ -21,6 +21,8 @@
 #include "storage/weighthistory.h"
 #include "ui/accessbutton.h"
 #include "ui_mainwindow.h"
+#include "widgets/stalemark.h"
+#include "app/doserroles.h"
 
 namespace
 {
@@ -184,14 +186,26 @@ private slots:
         QVERIFY(rowsBefore >= 2);
 
         // the controller falls silent while it goes on dosing, then returns
+        const qsizetype stopsBefore = log().count(QStringLiteral("дозатор 1: останов"));
         sim(QStringLiteral("fault silence"));
         QVERIFY2(waitFor([this] { return !connected(); }, ConnectTimeoutMs), "no loss");
         QVERIFY(waitFor(
             [this] { return log().contains(QStringLiteral("дозатор 1: Нет связи (код = 0x0)")); },
             ConnectTimeoutMs));
-        QVERIFY2(waitFor([this] { return stateText() == QStringLiteral("ошибка в работе"); },
-                         ConnectTimeoutMs),
+        // the state keeps the last phase read, struck through like every value
+        auto* stateLabel = m_line->findChild<QLabel*>(QStringLiteral("weightlabel_11"));
+        QVERIFY(waitFor([&] { return StaleMark::isMarked(stateLabel); }, ConnectTimeoutMs));
+        QVERIFY2(!stateText().isEmpty() && stateText() != QStringLiteral("ошибка в работе"),
                  qPrintable(stateText()));
+        // the operator's commands are refused at once while the link is lost
+        QVERIFY(!m_line->ui->startWork_1->isEnabled());
+        const qsizetype asked = answerer.texts().size();
+        m_line->ui->stopWork_1->click();
+        QCOMPARE(answerer.texts().mid(asked),
+                 QStringList{QStringLiteral("нет связи: команда не отправлена")});
+        m_line->enterDoserValue(0, B358_DOSE_WEIGHT, QStringLiteral("1.6"));
+        QCOMPARE(answerer.texts().mid(asked + 1),
+                 QStringList{QStringLiteral("нет связи: команда не отправлена")});
         const int missedFrom = simDoses();
         QVERIFY(waitFor([&] { return simDoses() >= missedFrom + 2; }, DoseTimeoutMs));
         const int rowsDuringSilence =
@@ -209,6 +223,15 @@ private slots:
                     QStringLiteral("дозатор 1: Связь установлена"));
             },
             ConnectTimeoutMs));
+        // nothing refused during the loss goes out after the return: the
+        // doser goes on dosing with its old dose
+        QVERIFY(waitFor([this] { return m_line->ui->startWork_1->isEnabled(); }, ConnectTimeoutMs));
+        const int afterReturn = simDoses();
+        QVERIFY2(waitFor([&] { return simDoses() >= afterReturn + 2; }, DoseTimeoutMs),
+                 "the doser stopped after the return");
+        QVERIFY(info().isWorking);
+        QCOMPARE(sim(QStringLiteral("get 32 0")).section(QLatin1Char(' '), 4).toDouble(), 1.5);
+        QCOMPARE(log().count(QStringLiteral("дозатор 1: останов")), stopsBefore);
         // the weight uploaded while cut off is one row, then every dose its own
         sim(QStringLiteral("set 43 0 0"));
         QVERIFY(waitFor([this] { return !info().isWorking; }, DoseTimeoutMs));

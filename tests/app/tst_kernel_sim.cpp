@@ -25,6 +25,7 @@
 #include "devices/velk21device.h"
 #include "protocol/b358commandtable.h"
 #include "station/dosertexts.h"
+#include "widgets/commandlineedit.h"
 #include "storage/sqlitedatabase.h"
 #include "ui_mainwindow.h"
 
@@ -93,6 +94,7 @@ private slots:
     void garbageOnlyIsLostConnection();
     void unpluggedPortComesBack();
     void panelOnScreenIsReadInThePasses();
+    void panelWriteGoesThroughTheWriteQueue();
     void weightShownWhenReadNotAtPassEnd();
 
 private:
@@ -422,6 +424,35 @@ void TestKernelSim::panelOnScreenIsReadInThePasses()
     runPass();
     runPass();
     QCOMPARE(m_log->list.size() - from, 2 * fast + 1);
+}
+
+// The panel's entry is queued like the operator's writes: nothing goes out
+// before the next pass, which starts with the write and reads the value
+// back right behind it.
+void TestKernelSim::panelWriteGoesThroughTheWriteQueue()
+{
+    startStation();
+    runPass();
+    QVERIFY(!m_doser->needsChecking());
+    auto* tabs = m_line->findChild<QTabWidget*>("lineTabWidget");
+    QVERIFY(tabs);
+    tabs->setCurrentIndex(1);
+    auto* dose = m_line->findChild<CommandLineEdit*>("command2000");
+    QVERIFY(dose);
+    const int from = m_log->list.size();
+    dose->acceptKeyboardText("12.5");
+    // A write through the device would have gone out within that call.
+    QCOMPARE(m_log->list.size(), from);
+    runPass();
+    QVERIFY(m_log->list.size() >= from + 2);
+    const Request write = m_log->list.at(from);
+    const Request readBack = m_log->list.at(from + 1);
+    QVERIFY(write.write);
+    QCOMPARE(write.code, 32);
+    QVERIFY(!readBack.write);
+    QCOMPARE(readBack.code, 32);
+    QCOMPARE(m_sim->controlCommand("get 32 0").section(' ', 4, 4), QString("12.5"));
+    QTRY_COMPARE(dose->text(), QString("12.5"));
 }
 
 void TestKernelSim::weightShownWhenReadNotAtPassEnd()

@@ -22,6 +22,12 @@
 #include "ui_mainwindow.h"
 #include "widgets/timelabel.h"
 
+namespace
+{
+// Generous for a loaded machine; the wait ends as soon as the link is up.
+constexpr int kLinkUpTimeoutMs = 20000;
+} // namespace
+
 class TestLine : public QObject
 {
     Q_OBJECT
@@ -129,10 +135,18 @@ private slots:
         auto* notis = w.findChild<QPushButton*>(QStringLiteral("notisLabel"));
         QVERIFY(notis);
         QVERIFY(!notis->isFlat()); // "сервис" is drawn as the button it is
+        // The status line says the link is up, then that nothing is read
+        // while the test window holds the bus.
+        auto* status = w.findChild<QLabel*>(QStringLiteral("controllerStatus"));
+        QVERIFY(status);
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("контроллер: связь есть"),
+                                  kLinkUpTimeoutMs);
         w.showVelk21TestGui();
+        QCOMPARE(status->text(), QStringLiteral("контроллер: опрос приостановлен"));
         // It opens once the request on the wire (if any) is answered.
         QTRY_VERIFY(gui->isVisible());
         QVERIFY(!w.isKernelRunning());
+        QCOMPARE(status->text(), QStringLiteral("контроллер: опрос приостановлен"));
 
         QMetaObject::invokeMethod(gui, "setCOMPortRate", Q_ARG(QString, QStringLiteral("9600")));
         QMetaObject::invokeMethod(gui, "setCOMPortReadTimeout", Q_ARG(int, 300));
@@ -143,6 +157,7 @@ private slots:
         QCOMPARE(w.serialPort().rate(), rate);
         QCOMPARE(w.serialPort().readTimeout(), 50);
         QVERIFY(w.isKernelRunning());
+        QCOMPARE(status->text(), QStringLiteral("контроллер: связь есть"));
     }
 
     // With the port open: the databases are made in <home>/data/, the access

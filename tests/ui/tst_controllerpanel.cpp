@@ -26,6 +26,7 @@
 #include "bus/serialport.h"
 #include "common/modalanswerer.h"
 #include "devices/b358.h"
+#include "protocol/b358commandtable.h"
 #include "protocol/velk21packet.h"
 #include "storage/accesspasswords.h"
 #include "storage/accessstore.h"
@@ -136,6 +137,9 @@ private slots:
     void cleanup();
 
     void constructionState();
+    void readBackAfterWrite_data();
+    void nothingIsSentWhileTheLinkIsLost();
+    void readBackAfterWrite();
     void pageHeadersFollowTheName();
     void replyRules_data();
     void replyRules();
@@ -1434,6 +1438,86 @@ void TestControllerPanel::pageButtonsShowTheOpenPage()
         shown += b->isChecked();
     }
     QCOMPARE(shown, 1);
+}
+
+// What a write from the panel is followed by: the written value itself, and
+// after a change that gives the other parameters another meaning, every
+// parameter the controller keeps.
+void TestControllerPanel::readBackAfterWrite_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("param");
+    QTest::addColumn<bool>("everything");
+    QTest::addColumn<bool>("nothing");
+    QTest::newRow("dose weight") << 32 << 0 << false << false;
+    QTest::newRow("work order") << 56 << 0 << false << false;
+    QTest::newRow("totals unit") << 65 << 1 << false << false;
+    QTest::newRow("dosing method") << 54 << 0 << true << false;
+    QTest::newRow("TRIAC1") << 49 << 0 << true << false;
+    QTest::newRow("TRIAC3") << 51 << 0 << true << false;
+    QTest::newRow("TRIAC4") << 52 << 0 << true << false;
+    QTest::newRow("TRIAC5") << 53 << 0 << true << false;
+    QTest::newRow("weight decimals") << 64 << 0 << true << false;
+    QTest::newRow("weight unit") << 65 << 0 << true << false;
+    QTest::newRow("fill, an action") << 36 << 0 << false << true;
+    QTest::newRow("stop, an action") << 43 << 0 << false << true;
+    QTest::newRow("unknown command") << 200 << 0 << false << true;
+}
+
+void TestControllerPanel::readBackAfterWrite()
+{
+    QFETCH(int, code);
+    QFETCH(int, param);
+    QFETCH(bool, everything);
+    QFETCH(bool, nothing);
+    const QList<QPair<quint8, quint8>> keys =
+        ControllerPanel::readBackAfterWrite(quint8(code), quint8(param));
+    QList<QPair<quint8, quint8>> kept;
+    for (const B358CommandTable::Row& row : B358CommandTable::rows())
+        if (row.fullUpdate && !row.action && row.dataType != B358CommandTable::KEY_ONLY)
+            kept.append({row.code, row.param});
+    if (nothing)
+        QCOMPARE(keys, (QList<QPair<quint8, quint8>>{}));
+    else if (everything) {
+        QCOMPARE(keys, kept);
+        // the order of work follows the method, and the method is among them
+        QVERIFY(keys.contains(QPair<quint8, quint8>(56, 0)));
+        QVERIFY(keys.contains(QPair<quint8, quint8>(quint8(code), quint8(param))));
+        QVERIFY(!keys.contains(QPair<quint8, quint8>(45, 0))); // the start is never sent
+    } else
+        QCOMPARE(keys, (QList<QPair<quint8, quint8>>{{quint8(code), quint8(param)}}));
+}
+
+// While the link is lost an entry and a hand command are refused at once
+// and nothing goes out; after the full update they are sent again.
+void TestControllerPanel::nothingIsSentWhileTheLinkIsLost()
+{
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    answerRequests(0x00);
+    runFullUpdate();
+    QVERIFY(panel->valuesCurrent());
+    for (int i = 0; i < panel->device()->noAnswerLimit(); ++i)
+        send(Reply{0, 0, 0, 0, true});
+    QVERIFY(panel->lostSince().isValid());
+    const QString notSent = QStringLiteral("нет связи: команда не отправлена");
+    ModalAnswerer answerer(QMessageBox::YesRole);
+    requests->clear();
+    w<CommandLineEdit>("command2000")->acceptKeyboardText("12.5");
+    QTRY_COMPARE(answerer.texts(), QStringList{notSent});
+    auto* stop = w<QPushButton>("b358StopButton");
+    stop->click();
+    QTRY_COMPARE(answerer.texts(), (QStringList{notSent, notSent}));
+    QCOMPARE(writes().size(), 0);
+
+    answerRequests(0x00);
+    runFullUpdate();
+    QVERIFY(!panel->lostSince().isValid());
+    requests->clear();
+    stop->click();
+    QCOMPARE(writes().size(), 1);
+    QCOMPARE(answerer.texts().size(), 2);
+    panel->hide();
 }
 
 QTEST_MAIN(TestControllerPanel)

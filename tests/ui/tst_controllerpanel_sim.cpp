@@ -66,6 +66,7 @@ private slots:
     void cleanupTestCase();
     void connectsAndShowsTheConfiguration();
     void enteredValueReachesTheController();
+    void configurationWriteReadsBackTheParameters();
     void handModeFillsUploadsAndCycles();
     void bunkerRunsWhileHeld();
 
@@ -187,6 +188,26 @@ void TestControllerPanelSim::enteredValueReachesTheController()
     QTRY_COMPARE_WITH_TIMEOUT(sim->value(56, 0), QString("0"), 5000);
     order->comboBoxActivated(1);
     QTRY_COMPARE_WITH_TIMEOUT(sim->value(56, 0), QString("1"), 5000);
+}
+
+// The controller may change other parameters along with a configuration
+// value (here the order of work, changed behind the panel's back): after the
+// panel writes a configuration value it shows what the controller holds.
+void TestControllerPanelSim::configurationWriteReadsBackTheParameters()
+{
+    auto* order = w<CommandComboBox>("command3800");
+    QTRY_COMPARE_WITH_TIMEOUT(order->currentIndex(), sim->value(56, 0).toInt(), 5000);
+    const int other = 1 - order->currentIndex();
+    QVERIFY(sim->command(QStringLiteral("set 56 0 %1").arg(other)).startsWith(QLatin1String("ok")));
+    auto* triac5 = w<CommandComboBox>("command3500");
+    const QString triac5Value = sim->value(53, 0);
+    triac5->comboBoxActivated(triac5->currentIndex()); // the same output use again
+    QTRY_COMPARE_WITH_TIMEOUT(order->currentIndex(), other, 5000);
+    QCOMPARE(sim->value(53, 0), triac5Value);
+    // and back, the way the controller holds it
+    QVERIFY(sim->command(QStringLiteral("set 56 0 %1").arg(1 - other)).startsWith(QLatin1String("ok")));
+    triac5->comboBoxActivated(triac5->currentIndex());
+    QTRY_COMPARE_WITH_TIMEOUT(order->currentIndex(), 1 - other, 5000);
 }
 
 void TestControllerPanelSim::handModeFillsUploadsAndCycles()
