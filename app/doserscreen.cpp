@@ -154,7 +154,7 @@ void MainWindow::bindDoserScreen()
         {ui->showDoserTab, d, B358_SHOW_DOSER_TAB},
         {ui->work_1, d, B358_WORK_INDICATOR},
         {ui->error_1, d, B358_ERROR_INDICATOR},
-        {ui->weightlabel_11, d, B358_STATE},
+        {ui->stateLabel, d, B358_STATE},
         {ui->workAlgorithmLabel, d, B358_ALGORITHM},
         {ui->setDoserAlgorithm, d, B358_SET_ALGORITHM},
         {ui->doserMode, d, B358_THROUGH_WEIGHT_MODE},
@@ -185,13 +185,13 @@ void MainWindow::buildFreshnessLabels()
 
     // Since when the connection is lost, in the alarm group beside the state
     // text (which is short then: "ошибка в работе").
-    QWidget* alarms = ui->weightlabel_11->parentWidget();
+    QWidget* alarms = ui->stateLabel->parentWidget();
     connectionLostLabel = new QLabel(alarms);
     connectionLostLabel->setObjectName(QStringLiteral("connectionLostLabel"));
-    const QRect state = ui->weightlabel_11->geometry();
+    const QRect state = ui->stateLabel->geometry();
     connectionLostLabel->setGeometry(state.right() - 420, state.top(), 420, state.height());
     connectionLostLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    connectionLostLabel->setFont(ui->weightlabel_11->font());
+    connectionLostLabel->setFont(ui->stateLabel->font());
     QPalette red = connectionLostLabel->palette();
     red.setColor(QPalette::WindowText, QColor(0xc0, 0x10, 0x10));
     connectionLostLabel->setPalette(red);
@@ -538,7 +538,7 @@ void MainWindow::showDoser(int doser, const DoserSnapshot& snapshot)
             setTextIfChanged(w, DoserTexts::fixed(r.uploadTime, 2));
             break;
         case B358_DOWNLOAD_TEMP:
-            setTextIfChanged(w, QString::number(r.downloadTemp));
+            setTextIfChanged(w, QString::number(r.fillingTempo));
             break;
         case B358_UPLOADED_WEIGHT_IN_BATCH:
             setTextIfChanged(w, r.batchId != 0 ? DoserTexts::fixed(r.batchWeight, dd)
@@ -558,7 +558,7 @@ void MainWindow::showDoser(int doser, const DoserSnapshot& snapshot)
             setTextIfChanged(w, DoserTexts::fixed(r.doseWeight, dd));
             break;
         case B358_DOSE_FAULT:
-            setTextIfChanged(w, DoserTexts::fixed(r.doseFault, dd));
+            setTextIfChanged(w, DoserTexts::fixed(r.tolerancePlus, dd));
             break;
         case B358_UPLOAD_PERIOD:
             ui->productivityOrPeriodFrame->setVisible(periodVisible);
@@ -633,7 +633,7 @@ void MainWindow::userLoggedIn(AccessLevelTypes level)
 {
     const AccessSession* access = ui->accessLevel->session();
     ui->timeLabel->setAccessLevel(int(level));
-    ui->notisLabel->setEnabled(access->canOpenTestWindow());
+    ui->serviceButton->setEnabled(access->canOpenTestWindow());
     ui->languageGroupBox->setEnabled(access->canChangeLanguage());
     if (!access->canOpenPanel() && ui->lineTabWidget->currentIndex() == 1)
         ui->lineTabWidget->setCurrentIndex(0);

@@ -306,7 +306,7 @@ void MainWindow::initAfterShow()
     QFont testFont = QApplication::font();
     testFont.setPointSize(8);
     testWindow->setFont(testFont);
-    connect(ui->notisLabel, &QPushButton::clicked, this, &MainWindow::showVelk21TestGui);
+    connect(ui->serviceButton, &QPushButton::clicked, this, &MainWindow::showVelk21TestGui);
     connect(testWindow, &ProtocolTestWindow::closeWasClicked, this, &MainWindow::hideVelk21TestGui);
     testWindow->setAccessSession(ui->accessLevel->session());
     connect(testWindow, &ProtocolTestWindow::auditLine, m_station, &DoserStation::addLogRecord);
@@ -351,7 +351,7 @@ void MainWindow::initUserDatabase()
         HomePaths::ensureDir(dir);
         userDatabase = UserDatabase::open(dir);
         if (userDatabase->isOpen())
-            access->InitDB(userDatabase);
+            access->useUserDatabase(userDatabase);
     }
     if (access->database() && access->initialised()) {
         access->setEnabled(true);

@@ -52,14 +52,14 @@ int SerialSchedule::pendingRequests() const
     return m_worker->pendingOf(this);
 }
 
-void SerialSchedule::sysMes(const QString& text)
+void SerialSchedule::systemMessage(const QString& text)
 {
     emit systemMessagePosted(stampedMessage(text));
 }
 
 void SerialSchedule::fail(LinkStatus status, const QString& arg1, const QString& arg2)
 {
-    sysMes(linkStatusText(status, arg1, arg2));
+    systemMessage(linkStatusText(status, arg1, arg2));
     setStatus(linkStatusCode(status));
 }
 
@@ -183,7 +183,7 @@ int SerialSchedule::setReadTimeout(int ms)
     return reconfigure([this, ms](bool portFree) {
         if (portFree && m_port && m_port->setReadTimeout(ms)) {
             m_worker->readTimeoutChanged(ms);
-            sysMes(QCoreApplication::translate(
+            systemMessage(QCoreApplication::translate(
                        "SerialSchedule",
                        "Установлено предельное время ожидания ответного сообщения "
                        "(чтение из COM порта) %1 мс")
@@ -200,7 +200,7 @@ int SerialSchedule::setWriteTimeout(int ms)
 {
     return reconfigure([this, ms](bool portFree) {
         if (portFree && m_port && m_port->setWriteTimeout(ms)) {
-            sysMes(QCoreApplication::translate(
+            systemMessage(QCoreApplication::translate(
                        "SerialSchedule",
                        "Установлено предельное время передачи сообщения (запись в COM "
                        "порт) %1 мс")
@@ -217,7 +217,7 @@ int SerialSchedule::setRate(int bitsPerSecond)
 {
     return reconfigure([this, bitsPerSecond](bool portFree) {
         if (portFree && m_port && m_port->setRate(bitsPerSecond)) {
-            sysMes(QCoreApplication::translate("SerialSchedule", "Установлена скорость %1 бит/с")
+            systemMessage(QCoreApplication::translate("SerialSchedule", "Установлена скорость %1 бит/с")
                        .arg(bitsPerSecond));
             setStatus(1);
             return 1;

@@ -106,7 +106,7 @@ protected:
     virtual void readReplyBytes(quint32& complete, quint32& missing) = 0;
 
     // Emits a time-stamped system message (any thread).
-    void sysMes(const QString& text);
+    void systemMessage(const QString& text);
     void fail(LinkStatus status, const QString& arg1 = QString(), const QString& arg2 = QString());
     void setStatus(int s) { m_status.store(s); }
     // For subclass destructors: leave the port's worker (waiting requests

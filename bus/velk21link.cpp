@@ -101,7 +101,7 @@ void VELK21Link::processReplies(const quint8* buffer, int replySize, quint32 rec
                 << QStringLiteral("VELK21Link Ошибка %1 дешифрования пакета, номер пакета %2")
                        .arg(result)
                        .arg(i);
-            sysMes(Velk21::decodeErrorText(result));
+            systemMessage(Velk21::decodeErrorText(result));
             qCWarning(lcBus).noquote() << Velk21::decodeErrorTrace(result).trimmed();
             continue;
         }

@@ -6,11 +6,11 @@ bool CommandQueueEntry::operator==(const CommandQueueEntry& other) const
 {
     if (code != other.code || param != other.param || data != other.data || digits != other.digits)
         return false;
-    if (m_pDevice == other.m_pDevice)
+    if (device == other.device)
         return true;
-    if (!m_pDevice || !other.m_pDevice)
+    if (!device || !other.device)
         return false;
-    return m_pDevice->getDeviceName() == other.m_pDevice->getDeviceName();
+    return device->getDeviceName() == other.device->getDeviceName();
 }
 
 bool addCommandQueueEntry(QList<CommandQueueEntry>& list, const CommandQueueEntry& entry)

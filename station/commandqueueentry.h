@@ -8,7 +8,7 @@
 class VELK21Device;
 
 struct CommandQueueEntry {
-    VELK21Device* m_pDevice = nullptr; // never null in a queue
+    VELK21Device* device = nullptr; // never null in a queue
     int code = 0;
     int param = 0;
     QString data;

@@ -19,8 +19,8 @@ struct DoserInfo {
     int weightUnit = 0;              // command 65, parameter 0: 0 г, 1 кг, 2 т
     double doseWeight = 0;           // command 32
     double capacity = 0;             // command 66, maximum capacity; 0 = not read
-    double doseFault = 0;            // command 33, + tolerance of the dose
-    double doseFaultMinus = 0;       // command 34, - tolerance of the dose
+    double tolerancePlus = 0;            // command 33, + tolerance of the dose
+    double toleranceMinus = 0;       // command 34, - tolerance of the dose
     double productivity = 0;         // command 44
     double uploadPeriod = 0;         // command 88, seconds
     int algorithm = 0;               // command 54
@@ -31,7 +31,7 @@ struct DoserInfo {
     quint32 totalWeightCounter = 0;  // command 0, parameter 6, raw
     quint32 totalDoses = 0;          // command 0, parameter 5
     double measuredProductivity = 0; // command 0, parameter 8, doses per minute
-    int downloadTemp = 0;            // command 63
+    int fillingTempo = 0;            // command 63
     double uploadTime = 0;           // command 80, seconds
     int productivityControl = 0;     // command 61
     // Read on the present connection (cleared while it is lost): the

@@ -31,14 +31,14 @@ const Row rows[] = {
      }},
     {0, 8, [](DoserInfo& i, const QString& v, qint64) { i.measuredProductivity = clamped(v); }},
     {32, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.doseWeight = clamped(v); }},
-    {33, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.doseFault = clamped(v); }},
-    {34, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.doseFaultMinus = clamped(v); }},
+    {33, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.tolerancePlus = clamped(v); }},
+    {34, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.toleranceMinus = clamped(v); }},
     {44, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.productivity = clamped(v); }},
     {54, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.algorithm = v.toInt(); }},
     {60, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.throughWeightMode = v.toInt(); }},
     {61, anyParam,
      [](DoserInfo& i, const QString& v, qint64) { i.productivityControl = v.toInt(); }},
-    {63, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.downloadTemp = v.toInt(); }},
+    {63, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.fillingTempo = v.toInt(); }},
     {64, 0,
      [](DoserInfo& i, const QString& v, qint64) {
          i.decimalDigits = v.toInt();

@@ -26,10 +26,10 @@ struct DoserSnapshot {
             const DoserInfo& r = s.record;
             return std::make_tuple(
                 r.batchId, r.address, r.doserId, r.isWorking, r.hasError, r.lastErrorCode,
-                r.needTaskResum, r.decimalDigits, r.weightUnit, r.doseWeight, r.doseFault,
-                r.doseFaultMinus, r.productivity, r.uploadPeriod, r.algorithm,
+                r.needTaskResum, r.decimalDigits, r.weightUnit, r.doseWeight, r.tolerancePlus,
+                r.toleranceMinus, r.productivity, r.uploadPeriod, r.algorithm,
                 r.throughWeightMode, r.weight, r.batchWeight, r.loggedBatchWeight,
-                r.totalWeightCounter, r.totalDoses, r.measuredProductivity, r.downloadTemp,
+                r.totalWeightCounter, r.totalDoses, r.measuredProductivity, r.fillingTempo,
                 r.uploadTime, r.productivityControl, r.counterRead, r.decimalDigitsRead,
                 r.weightUnitRead, s.freshness.reason(), s.freshness.lostSince(),
                 s.freshness.isCurrent() ? QDateTime() : s.freshness.lastGoodReading());

@@ -298,7 +298,7 @@ void DoserStation::onConnectionLost(QString text, BusAddress address)
     // otherwise go out at the return, unasked
     QList<CommandQueueEntry>& queue = m_poll.writeQueue();
     const qsizetype dropped = queue.removeIf(
-        [device = m_dosers.at(i)](const CommandQueueEntry& e) { return e.m_pDevice == device; });
+        [device = m_dosers.at(i)](const CommandQueueEntry& e) { return e.device == device; });
     if (dropped > 0)
         qCWarning(lcStation) << m_dosers.at(i)->getDeviceName() << dropped
                              << "queued writes dropped: connection lost";
@@ -593,7 +593,7 @@ QString DoserStation::setDoseFault(int i, const QString& value)
     const DoserInfo& r = m_records.at(i);
     return queueParameterWithLog(i, 33, value, 0,
                                  DoserTexts::doseFaultText(doserName(i), value, r.weightUnit),
-                                 DoserTexts::fixed(r.doseFault, r.decimalDigits) + u' ' +
+                                 DoserTexts::fixed(r.tolerancePlus, r.decimalDigits) + u' ' +
                                      DoserTexts::unitRecordName(r.weightUnit));
 }
 
@@ -629,7 +629,7 @@ QString DoserStation::setDownloadTemp(int i, const QString& value)
     if (!validIndex(i))
         return QString();
     return queueParameterWithLog(i, 63, value, 0, DoserTexts::downloadTempText(doserName(i), value),
-                                 QString::number(m_records.at(i).downloadTemp));
+                                 QString::number(m_records.at(i).fillingTempo));
 }
 
 QString DoserStation::setThroughWeightMode(int i, const QString& itemIndex)

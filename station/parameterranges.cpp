@@ -221,13 +221,13 @@ std::optional<double> currentOf(const DoserInfo& record, int code)
     case 32:
         return record.doseWeight;
     case 33:
-        return record.doseFault;
+        return record.tolerancePlus;
     case 34:
-        return record.doseFaultMinus;
+        return record.toleranceMinus;
     case 44:
         return record.productivity;
     case 63:
-        return double(record.downloadTemp);
+        return double(record.fillingTempo);
     case 66:
         return record.capacity;
     case 80:

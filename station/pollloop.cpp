@@ -34,7 +34,7 @@ bool PollLoop::enqueue(QList<CommandQueueEntry>& list, VELK21Device* device, int
     if (!device)
         return false;
     CommandQueueEntry entry;
-    entry.m_pDevice = device;
+    entry.device = device;
     entry.code = code;
     entry.param = param;
     entry.data = data;
@@ -90,7 +90,7 @@ bool PollLoop::runPass()
         m_steps.append({entry, false, false});
     if (m_panelDevice) {
         CommandQueueEntry entry;
-        entry.m_pDevice = m_panelDevice;
+        entry.device = m_panelDevice;
         m_steps.append({entry, false, true});
     }
     m_slowToggle = !m_slowToggle;
@@ -114,7 +114,7 @@ void PollLoop::advance()
             m_state = State::Awaiting;
             ++m_requestNumber;
             if (!m_held)
-                m_answerTimer.start(replyWaitTimeout(step.entry.m_pDevice));
+                m_answerTimer.start(replyWaitTimeout(step.entry.device));
             return;
         }
     }
@@ -127,7 +127,7 @@ void PollLoop::advance()
 bool PollLoop::send(const Step& step)
 {
     const CommandQueueEntry& entry = step.entry;
-    VELK21Device* device = entry.m_pDevice;
+    VELK21Device* device = entry.device;
     if (step.write) {
         // Taken from the queue when it is sent; an entry that is still no
         // number is not sent (it would reach the controller as 0).

@@ -198,8 +198,8 @@ void ShiftChartModel::onDoserChanged(int doser, const DoserSnapshot& snapshot)
         readNewDoses();
     }
     setBand(WeightHistory::toKilograms(r.doseWeight, r.weightUnit),
-            WeightHistory::toKilograms(r.doseFault, r.weightUnit),
-            WeightHistory::toKilograms(r.doseFaultMinus, r.weightUnit));
+            WeightHistory::toKilograms(r.tolerancePlus, r.weightUnit),
+            WeightHistory::toKilograms(r.toleranceMinus, r.weightUnit));
 }
 
 void ShiftChartModel::onHistoryWritten(int doser)

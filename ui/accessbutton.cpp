@@ -59,7 +59,7 @@ bool AccessButton::eventFilter(QObject* watched, QEvent* event)
     return QPushButton::eventFilter(watched, event);
 }
 
-bool AccessButton::InitDB(SqliteDatabase* db)
+bool AccessButton::useUserDatabase(SqliteDatabase* db)
 {
     if (initialised() || !db)
         return initialised();

@@ -6,7 +6,7 @@
 // the login dialog. The level itself, the logins, their throttling and the
 // return to the operator after a time without a touch belong to the button's
 // AccessSession, which every screen asks (session()); the user table's SQL is
-// the AccessStore's. InitDB() prepares the store on the user database
+// the AccessStore's. useUserDatabase() prepares the store on the user database
 // ("user.sqlite"), reads the site's access settings (master password,
 // "access.ini"; idle time, "station.ini"), starts at the operator level and
 // creates the three dialogs: LoginDialog (choose a level and type its
@@ -21,7 +21,7 @@
 //
 // Thread affinity: GUI thread only.
 // Ownership: owns its session and store; the user database is shared (the
-// main window owns it). After a successful InitDB it owns the three dialogs
+// main window owns it). After a successful useUserDatabase it owns the three dialogs
 // (top-level windows without parent) and deletes them with itself.
 #include "storage/accesslevel.h"
 
@@ -49,11 +49,11 @@ public:
 
     // Prepares the user table, the session and the dialogs. Does nothing when
     // already initialised or db is null. Returns initialised().
-    bool InitDB(SqliteDatabase* db);
+    bool useUserDatabase(SqliteDatabase* db);
     bool initialised() const { return m_login != nullptr; }
 
     AccessSession* session() const { return m_session; }
-    // The database handed to a successful InitDB of this button, else null.
+    // The database handed to a successful useUserDatabase of this button, else null.
     SqliteDatabase* database() const { return m_db; }
     LoginDialog* loginDialog() const { return m_login; }
     AccessLevelsDialog* manageDialog() const { return m_manage; }

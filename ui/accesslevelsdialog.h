@@ -8,7 +8,7 @@
 //
 // Thread affinity: GUI thread only.
 // Ownership: owns its form; the session is shared, not owned. Created
-// without parent by AccessButton::InitDB and deleted with the button.
+// without parent by AccessButton::useUserDatabase and deleted with the button.
 #include "storage/accesslevel.h"
 
 #include <QDialog>

@@ -376,8 +376,8 @@ void ControllerPanel::connectNavigation()
     connect(m_ui->b358TechOperationConfiguration, &QPushButton::clicked, this,
             &ControllerPanel::showB358TechOperationConfiguration);
 
-    connect(m_ui->b358DownloadDose, &QPushButton::clicked, this,
-            &ControllerPanel::b358DownloadDose);
+    connect(m_ui->fillDoseButton, &QPushButton::clicked, this,
+            &ControllerPanel::fillDose);
     connect(m_ui->b358UploadDose, &QPushButton::clicked, this, &ControllerPanel::b358UploadDose);
     connect(m_ui->b358DoCycle, &QPushButton::clicked, this, &ControllerPanel::b358DoCycle);
     connect(m_ui->b358StopButton, &QPushButton::clicked, this, &ControllerPanel::b358StopButton);
@@ -774,7 +774,7 @@ void ControllerPanel::writeHandCommand(quint8 code, const QString& data)
     });
 }
 
-void ControllerPanel::b358DownloadDose()
+void ControllerPanel::fillDose()
 {
     writeHandCommand(codeFill, QStringLiteral("0"));
 }
@@ -888,7 +888,7 @@ void ControllerPanel::showStatus(bool working, bool hopperEmpty)
     // Only "стоп" stays usable while the doser works, and the bunker button
     // while it is held: its own run makes the doser work, and a disabled
     // button would let go of the press.
-    for (QPushButton* button : {m_ui->b358DownloadDose, m_ui->b358UploadDose, m_ui->b358DoCycle,
+    for (QPushButton* button : {m_ui->fillDoseButton, m_ui->b358UploadDose, m_ui->b358DoCycle,
                                 m_ui->b358ErrorReset})
         button->setEnabled(!working);
     m_ui->b358UploadBunker->setEnabled(!working || m_ui->b358UploadBunker->isDown());

@@ -164,7 +164,7 @@ public slots:
     void showB358AttivatoreConfiguration();
     void showB358RoughDownloadConfiguration();
     void showB358TechOperationConfiguration();
-    void b358DownloadDose();
+    void fillDose();
     void b358UploadDose();
     void b358DoCycle();
     void b358StopButton();

@@ -14,7 +14,7 @@
 //
 // Thread affinity: GUI thread only.
 // Ownership: owns its form, message box and countdown timer; the session is
-// shared, not owned. Created without parent by AccessButton::InitDB and
+// shared, not owned. Created without parent by AccessButton::useUserDatabase and
 // deleted with the button.
 #include "storage/accesslevel.h"
 

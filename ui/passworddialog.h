@@ -10,7 +10,7 @@
 //
 // Thread affinity: GUI thread only.
 // Ownership: owns its form and message box; the session is shared, not
-// owned. Created without parent by AccessButton::InitDB and deleted with the
+// owned. Created without parent by AccessButton::useUserDatabase and deleted with the
 // button.
 #include "storage/accesslevel.h"
 

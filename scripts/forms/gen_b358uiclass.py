@@ -263,7 +263,7 @@ def page_main():
     bx = [10, 10 + bw + gap, 10 + 2 * (bw + gap)]
     by = [30, 30 + bh + gap]
     hand = [
-        button("b358DownloadDose", (bx[0], by[0], bw, bh), "набрать"),
+        button("fillDoseButton", (bx[0], by[0], bw, bh), "набрать"),
         button("b358UploadDose", (bx[1], by[0], bw, bh), "разгрузить"),
         button("b358UploadBunker", (bx[2], by[0], bw, bh), "разгрузить бункер"),
         button("b358DoCycle", (bx[0], by[1], bw, bh), "выполнить цикл"),

@@ -96,7 +96,7 @@ class DoserLineTest : public QObject
     }
     QColor stateColour()
     {
-        auto* label = m_line->findChild<QLabel*>(QStringLiteral("weightlabel_11"));
+        auto* label = m_line->findChild<QLabel*>(QStringLiteral("stateLabel"));
         return label ? label->palette().color(QPalette::WindowText) : QColor();
     }
     void setConnected(bool good) { doser()->setDeviceNeedToBeChecked(!good); }
@@ -224,7 +224,7 @@ private slots:
         QVERIFY(info().hasError);
         QCOMPARE(info().lastErrorCode, 10);
         // the state area names the cause
-        QCOMPARE(text("weightlabel_11"),
+        QCOMPARE(text("stateLabel"),
                  QStringLiteral("Тайм-аут концевика открытия шиберной задвижки"));
         const QString lineText = QStringLiteral(" (%1) дозатор 1: Тайм-аут концевика открытия "
                                                 "шиберной задвижки");
@@ -242,16 +242,16 @@ private slots:
                                     BusAddress(1, 0, 0, 0));
         QCOMPARE(ui()->errorTextBrowser->document()->blockCount(), 2);
         QVERIFY(ui()->b358TextBrowser->toPlainText().endsWith(QStringLiteral("Ошибка номер 255")));
-        QCOMPARE(text("weightlabel_11"), QStringLiteral("Ошибка номер 255"));
+        QCOMPARE(text("stateLabel"), QStringLiteral("Ошибка номер 255"));
         // a phase reported while the error is active does not hide the cause
         emit doser()->stateReported(4, QStringLiteral("набор дозы"), BusAddress(1, 0, 0, 0));
-        QCOMPARE(text("weightlabel_11"), QStringLiteral("Ошибка номер 255"));
+        QCOMPARE(text("stateLabel"), QStringLiteral("Ошибка номер 255"));
         emit doser()->errorReset(QString(), BusAddress(1, 0, 0, 0));
         QVERIFY(!info().hasError);
         QVERIFY(ui()->b358TextBrowser->toPlainText().isEmpty());
         QCOMPARE(ui()->errorTextBrowser->document()->blockCount(), 2);
         // reset: the last phase again
-        QCOMPARE(text("weightlabel_11"), QStringLiteral("набор дозы"));
+        QCOMPARE(text("stateLabel"), QStringLiteral("набор дозы"));
         emit doser()->errorReset(QString(), BusAddress(1, 0, 0, 0)); // no active error: nothing
         QCOMPARE(
             logTexts(),
@@ -274,31 +274,31 @@ private slots:
         QVERIFY(normal != StaleMark::textColor);
         emit doser()->errorReported(3, QStringLiteral("Нет питания в силовых цепях"),
                                     BusAddress(1, 0, 0, 0));
-        QCOMPARE(text("weightlabel_11"), QStringLiteral("Нет питания в силовых цепях"));
+        QCOMPARE(text("stateLabel"), QStringLiteral("Нет питания в силовых цепях"));
         QCOMPARE(stateColour(), alarmRed);
         QVERIFY(ui()->errorTextBrowser->toPlainText().endsWith(
             QStringLiteral("дозатор 1: Нет питания в силовых цепях")));
         emit doser()->stateReported(4, QStringLiteral("набор дозы"), BusAddress(1, 0, 0, 0));
         QCOMPARE(stateColour(), alarmRed);
         driver.step(QStringLiteral("lose"));
-        QCOMPARE(text("weightlabel_11"), QStringLiteral("Нет питания в силовых цепях"));
+        QCOMPARE(text("stateLabel"), QStringLiteral("Нет питания в силовых цепях"));
         QCOMPARE(stateColour(), StaleMark::textColor);
         // the controller answers again without an error: reset while marked,
         // then current in the usual colour, with the phase read by the update
         driver.step(QStringLiteral("answer"));
         QVERIFY(!info().hasError);
-        QCOMPARE(text("weightlabel_11"), QStringLiteral("готов к работе"));
+        QCOMPARE(text("stateLabel"), QStringLiteral("готов к работе"));
         QCOMPARE(stateColour(), normal);
         emit doser()->errorReported(3, QStringLiteral("Нет питания в силовых цепях"),
                                     BusAddress(1, 0, 0, 0));
         QCOMPARE(stateColour(), alarmRed);
         // the controller's longest alarm text fits the state area (smaller)
-        auto* state = widget<QLabel>("weightlabel_11");
+        auto* state = widget<QLabel>("stateLabel");
         const int points = state->font().pointSize();
         const QString longest = QStringLiteral(
             "Контроллер PIXOL штучного дозатора не отвечает (нет готовности)");
         emit doser()->errorReported(23, longest, BusAddress(1, 0, 0, 0));
-        QCOMPARE(text("weightlabel_11"), longest);
+        QCOMPARE(text("stateLabel"), longest);
         QVERIFY(state->font().pointSize() < points);
         QVERIFY(QFontMetrics(state->font()).horizontalAdvance(longest) <=
                 state->contentsRect().width());
@@ -345,11 +345,11 @@ private slots:
         QFETCH(int, code);
         QFETCH(bool, shown);
         line()
-            .findChild<QLabel*>(QStringLiteral("weightlabel_11"))
+            .findChild<QLabel*>(QStringLiteral("stateLabel"))
             ->setText(QStringLiteral("before"));
         emit doser()->stateReported(code, QStringLiteral("фаза %1").arg(code),
                                     BusAddress(1, 0, 0, 0));
-        QCOMPARE(text("weightlabel_11"),
+        QCOMPARE(text("stateLabel"),
                  shown ? QStringLiteral("фаза %1").arg(code) : QStringLiteral("before"));
         QCOMPARE(logTexts(), QStringList{});
     }
@@ -372,7 +372,7 @@ private slots:
         QVERIFY(!info().hasError);
         QVERIFY(!info().isWorking);
         QVERIFY(ui()->errorTextBrowser->toPlainText().isEmpty());
-        QCOMPARE(text("weightlabel_11"), QString());
+        QCOMPARE(text("stateLabel"), QString());
         QCOMPARE(logTexts(), QStringList{});
     }
 
@@ -526,7 +526,7 @@ private slots:
         for (const char* name :
              {"weightInHopper", "doseWeightLineEdit", "doseFaultLineEdit", "uploadedWeightInBatch",
               "uploadedWeightTotal", "measuredProductivity", "productivityLineEdit",
-              "uploadPeriodLineEdit", "uploadDoseTimeLineEdit", "weightlabel_11",
+              "uploadPeriodLineEdit", "uploadDoseTimeLineEdit", "stateLabel",
               "workAlgorithmLabel", "doserMode", "productivityControlMode", "workCaption",
               "errorCaption"}) {
             auto* w = widget<QWidget>(name);
@@ -567,7 +567,7 @@ private slots:
         info().weight = 12.346;
         info().totalWeightCounter = 654321;
         info().doseWeight = 2.5;
-        info().doseFault = 0.125;
+        info().tolerancePlus = 0.125;
         info().measuredProductivity = 3.14159;
         info().uploadTime = 1.5;
         info().algorithm = 3;
@@ -736,7 +736,7 @@ private slots:
     void closedUntilLogin()
     {
         QVERIFY(!ui()->showDoserTab->isEnabled());
-        QVERIFY(!ui()->notisLabel->isEnabled());
+        QVERIFY(!ui()->serviceButton->isEnabled());
     }
 
     void loginEffects_data()
@@ -761,7 +761,7 @@ private slots:
         // What the access button's announcement of a new level runs.
         loginAs(level);
         line().userLoggedIn(AccessLevelTypes(level));
-        QCOMPARE(ui()->notisLabel->isEnabled(), testWindowButton);
+        QCOMPARE(ui()->serviceButton->isEnabled(), testWindowButton);
         QCOMPARE(ui()->showDoserTab->isEnabled(), doserTabButton);
         QCOMPARE(ui()->lineTabWidget->currentIndex(), tabAfter);
         QCOMPARE(ui()->timeLabel->accessLevel(), level);
@@ -839,11 +839,11 @@ private slots:
         info().weightUnit = 1;
         info().decimalDigits = 1;
         info().doseWeight = 2.0;
-        info().doseFault = 0.2;
+        info().tolerancePlus = 0.2;
         info().productivity = 4;
         info().uploadPeriod = 20;
         info().uploadTime = 1;
-        info().downloadTemp = 6;
+        info().fillingTempo = 6;
         info().throughWeightMode = 1;
         info().productivityControl = 2;
         for (int i = 0; i < 2; ++i)
@@ -851,7 +851,7 @@ private slots:
         const QString line = log + QStringLiteral(" (было: %1; уровень: технолог)").arg(old);
         QCOMPARE(queued(), QStringList{entry});          // queued once
         QCOMPARE(logTexts(), (QStringList{line, line})); // logged twice
-        QCOMPARE(queue().first().m_pDevice, doser());
+        QCOMPARE(queue().first().device, doser());
     }
 
     void commandsForNoDoser_data()
@@ -983,10 +983,10 @@ private slots:
         info().decimalDigits = 1;
         info().capacity = 50;
         info().doseWeight = 10;
-        info().doseFault = 0.2;
+        info().tolerancePlus = 0.2;
         info().productivity = 100;
         info().uploadPeriod = 10;
-        info().downloadTemp = 8;
+        info().fillingTempo = 8;
         {
             ModalAnswerer answerer{QMessageBox::ButtonRole(answer)};
             enter(slot, data);
@@ -1574,7 +1574,7 @@ private slots:
         info().decimalDigits = 2;
         info().weight = -9999.99;
         info().doseWeight = 9999.99;
-        info().doseFault = 999.99;
+        info().tolerancePlus = 999.99;
         info().measuredProductivity = 9999.99;
         info().totalWeightCounter = 4294967295u;
         info().batchId = 1;
@@ -1633,7 +1633,7 @@ private slots:
         info().weightUnit = 1;
         info().decimalDigits = 1;
         info().doseWeight = 2.5;
-        info().doseFault = 0.1;
+        info().tolerancePlus = 0.1;
         info().uploadPeriod = 30;
         info().uploadTime = 1.5;
         info().algorithm = 3;

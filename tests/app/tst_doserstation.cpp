@@ -92,7 +92,7 @@ class DoserLineTest : public QObject
     }
     QString stateText()
     {
-        return m_line->findChild<QLabel*>(QStringLiteral("weightlabel_11"))->text();
+        return m_line->findChild<QLabel*>(QStringLiteral("stateLabel"))->text();
     }
     // Waits in the event loop (the station keeps running meanwhile).
     bool waitFor(const std::function<bool()>& done, int timeoutMs)
@@ -193,7 +193,7 @@ private slots:
             [this] { return log().contains(QStringLiteral("дозатор 1: Нет связи (код = 0x0)")); },
             ConnectTimeoutMs));
         // the state keeps the last phase read, struck through like every value
-        auto* stateLabel = m_line->findChild<QLabel*>(QStringLiteral("weightlabel_11"));
+        auto* stateLabel = m_line->findChild<QLabel*>(QStringLiteral("stateLabel"));
         QVERIFY(waitFor([&] { return StaleMark::isMarked(stateLabel); }, ConnectTimeoutMs));
         QVERIFY2(!stateText().isEmpty() && stateText() != QStringLiteral("ошибка в работе"),
                  qPrintable(stateText()));

@@ -128,7 +128,7 @@ private slots:
         m_line = IdleMainWindow::make(m_home, &why);
         QVERIFY2(m_line, qPrintable(why));
         m_users = std::make_unique<SqliteDatabase>(HomePaths::dataDir() + "user.sqlite");
-        QVERIFY(access()->InitDB(m_users.get()));
+        QVERIFY(access()->useUserDatabase(m_users.get()));
         m_reports = std::make_unique<Reports>(m_line->historyDb(), m_line->eventLogDb());
         m_testWindow = std::make_unique<ProtocolTestWindow>(&m_line->serialPort());
         QVERIFY(helpButton());

@@ -61,7 +61,7 @@ private slots:
         }
         QVERIFY(w.findChild<QTextBrowser*>(QStringLiteral("errorTextBrowser")));
         QVERIFY(w.findChild<QPushButton*>(QStringLiteral("clearErrorsButton")));
-        QVERIFY(w.findChild<QPushButton*>(QStringLiteral("notisLabel")));
+        QVERIFY(w.findChild<QPushButton*>(QStringLiteral("serviceButton")));
         auto* reports = w.findChild<QPushButton*>(QStringLiteral("reportsButton"));
         QVERIFY(reports);
         QCOMPARE(reports->text(), QStringLiteral("отчёты"));
@@ -132,7 +132,7 @@ private slots:
         QVERIFY(gui);
         QCOMPARE(gui->font().pointSize(), 8);
 
-        auto* notis = w.findChild<QPushButton*>(QStringLiteral("notisLabel"));
+        auto* notis = w.findChild<QPushButton*>(QStringLiteral("serviceButton"));
         QVERIFY(notis);
         QVERIFY(!notis->isFlat()); // "сервис" is drawn as the button it is
         // The status line says the link is up, then that nothing is read

@@ -94,11 +94,11 @@ void TestDoserReplies::replyValues_data()
     QTest::newRow("dose weight any param") << 32 << 3 << "2.5"
                                            << "doseWeight" << 2.5;
     QTest::newRow("tolerance") << 33 << 0 << "0.2"
-                               << "doseFault" << 0.2;
+                               << "tolerancePlus" << 0.2;
     QTest::newRow("tolerance minus") << 34 << 0 << "0.3"
-                                     << "doseFaultMinus" << 0.3;
+                                     << "toleranceMinus" << 0.3;
     QTest::newRow("tolerance minus clamped") << 34 << 0 << "-0.3"
-                                             << "doseFaultMinus" << 0.0;
+                                             << "toleranceMinus" << 0.0;
     QTest::newRow("productivity") << 44 << 0 << "12"
                                   << "productivity" << 12.0;
     QTest::newRow("algorithm") << 54 << 0 << "3"
@@ -108,7 +108,7 @@ void TestDoserReplies::replyValues_data()
     QTest::newRow("productivity control") << 61 << 0 << "2"
                                           << "productivityControl" << 2.0;
     QTest::newRow("filling tempo") << 63 << 0 << "16"
-                                   << "downloadTemp" << 16.0;
+                                   << "fillingTempo" << 16.0;
     QTest::newRow("digits") << 64 << 0 << "2"
                             << "decimalDigits" << 2.0;
     QTest::newRow("totals digits change nothing") << 64 << 1 << "3"
@@ -139,10 +139,10 @@ static double field(const DoserInfo& info, const QString& name)
         return info.measuredProductivity;
     if (name == "doseWeight")
         return info.doseWeight;
-    if (name == "doseFault")
-        return info.doseFault;
-    if (name == "doseFaultMinus")
-        return info.doseFaultMinus;
+    if (name == "tolerancePlus")
+        return info.tolerancePlus;
+    if (name == "toleranceMinus")
+        return info.toleranceMinus;
     if (name == "productivity")
         return info.productivity;
     if (name == "algorithm")
@@ -151,8 +151,8 @@ static double field(const DoserInfo& info, const QString& name)
         return info.throughWeightMode;
     if (name == "productivityControl")
         return info.productivityControl;
-    if (name == "downloadTemp")
-        return info.downloadTemp;
+    if (name == "fillingTempo")
+        return info.fillingTempo;
     if (name == "decimalDigits")
         return info.decimalDigits;
     if (name == "weightUnit")
@@ -258,7 +258,7 @@ void TestDoserReplies::setupRegistersPollLists()
     QCOMPARE(poll->slowPolls().first().code, 0);
     QCOMPARE(poll->slowPolls().first().param, 5);
     QCOMPARE(poll->slowPolls().last().code, 80);
-    QCOMPARE(poll->slowPolls().first().m_pDevice, d);
+    QCOMPARE(poll->slowPolls().first().device, d);
     QVERIFY(!m_station->isRunning());
     m_station->start();
     QVERIFY(m_station->isRunning());

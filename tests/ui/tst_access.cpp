@@ -183,7 +183,7 @@ private slots:
         auto db = openUserDatabase();
         AccessButton button;
         QSignalSpy spy(&button, &AccessButton::userLoggedIn);
-        QVERIFY(button.InitDB(db.get()));
+        QVERIFY(button.useUserDatabase(db.get()));
         QVERIFY(button.initialised());
         QCOMPARE(button.database(), db.get());
 
@@ -198,8 +198,8 @@ private slots:
         if (settingsFile.open(QIODevice::ReadOnly))
             QVERIFY(!settingsFile.readAll().contains("hash"));
 
-        // A second InitDB does nothing.
-        QVERIFY(button.InitDB(db.get()));
+        // A second useUserDatabase does nothing.
+        QVERIFY(button.useUserDatabase(db.get()));
         QCOMPARE(table(*db).size(), 6);
         QCOMPARE(spy.size(), 1);
     }
@@ -210,7 +210,7 @@ private slots:
     {
         auto db = openUserDatabase();
         AccessButton button;
-        QVERIFY(button.InitDB(db.get()));
+        QVERIFY(button.useUserDatabase(db.get()));
         button.click();
         LoginDialog* dialog = button.loginDialog();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
@@ -236,7 +236,7 @@ private slots:
     {
         auto db = openUserDatabase();
         AccessButton button;
-        QVERIFY(button.InitDB(db.get()));
+        QVERIFY(button.useUserDatabase(db.get()));
         button.click();
         Ui::LoginUserSimpleUI* login = button.loginDialog()->form();
         QVERIFY(login->enterButton->x() < login->closeButton->x());
@@ -257,7 +257,7 @@ private slots:
     {
         auto db = openUserDatabase();
         AccessButton button;
-        QVERIFY(button.InitDB(db.get()));
+        QVERIFY(button.useUserDatabase(db.get()));
         QSignalSpy lines(&button, &AccessButton::logLine);
         button.click();
         LoginDialog* dialog = button.loginDialog();
@@ -317,7 +317,7 @@ private slots:
     {
         auto db = openUserDatabase();
         AccessButton button;
-        QVERIFY(button.InitDB(db.get()));
+        QVERIFY(button.useUserDatabase(db.get()));
         qint64 wall = 1'800'000'000'000;
         qint64 mono = 0;
         button.session()->setClocks([&wall] { return wall; }, [&mono] { return mono; });
@@ -357,7 +357,7 @@ private slots:
         }
         auto db = openUserDatabase();
         AccessButton button;
-        QVERIFY(button.InitDB(db.get()));
+        QVERIFY(button.useUserDatabase(db.get()));
         QCOMPARE(button.session()->idleLogoutMs(), 2 * 60 * 1000);
         qint64 mono = 0;
         qint64 wall = 1'800'000'000'000;
@@ -417,7 +417,7 @@ private slots:
         auto db = openUserDatabase();
         makeTable(*db, rows);
         AccessButton button;
-        QVERIFY(button.InitDB(db.get()));
+        QVERIFY(button.useUserDatabase(db.get()));
         QCOMPARE(button.session()->level(), AccessLevel::ACCESS_OPERATOR);
         QCOMPARE(button.text(), QStringLiteral("оператор"));
         const QStringList after = table(*db);
@@ -453,7 +453,7 @@ private slots:
                         "2", AccessPasswords::hash(QStringLiteral("Own-Tech")), "3", ""});
         AccessButton button;
         QSignalSpy lines(&button, &AccessButton::logLine);
-        QVERIFY(button.InitDB(db.get()));
+        QVERIFY(button.useUserDatabase(db.get()));
         QCOMPARE(lines.size(), 1);
         QCOMPARE(lines.at(0).at(0).toString(),
                  QStringLiteral("наладчик: пароль старой версии не менялся, смените его"));
@@ -465,7 +465,7 @@ private slots:
     {
         {
             AccessButton button;
-            QVERIFY(!button.InitDB(nullptr));
+            QVERIFY(!button.useUserDatabase(nullptr));
             QVERIFY(!button.initialised());
         }
         QFile junk(HomePaths::dataDir() + "user.sqlite");
@@ -475,7 +475,7 @@ private slots:
         auto db = openUserDatabase();
         QVERIFY(db->isOpen()); // SQLite reads the file only at the first statement
         AccessButton button;
-        QVERIFY(!button.InitDB(db.get()));
+        QVERIFY(!button.useUserDatabase(db.get()));
         QVERIFY(!button.initialised());
         QCOMPARE(button.database(), nullptr);
         QVERIFY(!button.loginDialog());
@@ -507,7 +507,7 @@ private slots:
             withoutMasterPassword();
         auto db = openUserDatabase();
         AccessButton button;
-        QVERIFY(button.InitDB(db.get()));
+        QVERIFY(button.useUserDatabase(db.get()));
         QCOMPARE(button.session()->masterPasswordSet(), master);
         // Start from another level than the one logged into.
         if (level != AccessLevel::ACCESS_TECHNOLOGIST)
@@ -539,7 +539,7 @@ private slots:
     {
         auto db = openUserDatabase();
         AccessButton button;
-        QVERIFY(button.InitDB(db.get()));
+        QVERIFY(button.useUserDatabase(db.get()));
         button.click();
         Ui::LoginUserSimpleUI* ui = button.loginDialog()->form();
         // Shown for the operator: the list stands on "оператор", no password.
@@ -567,7 +567,7 @@ private slots:
     {
         auto db = openUserDatabase();
         AccessButton button;
-        QVERIFY(button.InitDB(db.get()));
+        QVERIFY(button.useUserDatabase(db.get()));
         button.click();
         Ui::LoginUserSimpleUI* ui = button.loginDialog()->form();
         ui->usersList->setCurrentIndex(indexOfLevel(ui->usersList, 2));
@@ -608,7 +608,7 @@ private slots:
         QFETCH(bool, enabled);
         auto db = openUserDatabase();
         AccessButton button;
-        QVERIFY(button.InitDB(db.get()));
+        QVERIFY(button.useUserDatabase(db.get()));
         if (level != AccessLevel::ACCESS_OPERATOR)
             QVERIFY(login(button, level, kDefaultPassword).isEmpty());
         button.click();
@@ -625,7 +625,7 @@ private slots:
     {
         auto db = openUserDatabase();
         AccessButton button;
-        QVERIFY(button.InitDB(db.get()));
+        QVERIFY(button.useUserDatabase(db.get()));
         QVERIFY(login(button, 1, kDefaultPassword).isEmpty());
         const QStringList before = table(*db);
 
@@ -705,7 +705,7 @@ private slots:
         auto db = openUserDatabase();
         {
             AccessButton button;
-            QVERIFY(button.InitDB(db.get()));
+            QVERIFY(button.useUserDatabase(db.get()));
             QVERIFY(login(button, 1, kDefaultPassword).isEmpty());
             const QStringList before = table(*db);
             PasswordDialog* editor = button.editDialog();
@@ -722,7 +722,7 @@ private slots:
             ui->closeButton->click();
         }
         AccessButton next;
-        QVERIFY(next.InitDB(db.get()));
+        QVERIFY(next.useUserDatabase(db.get()));
         QCOMPARE(next.session()->level(), AccessLevel::ACCESS_OPERATOR);
         QCOMPARE(next.text(), QStringLiteral("оператор"));
         QCOMPARE(login(next, level, QString()), QStringList{QStringLiteral("ошибка ввода пароля")});
@@ -735,7 +735,7 @@ private slots:
     {
         auto db = openUserDatabase();
         AccessButton button;
-        QVERIFY(button.InitDB(db.get()));
+        QVERIFY(button.useUserDatabase(db.get()));
         const QString stored = table(*db).at(1);
         QVERIFY(AccessPasswords::isHash(stored));
         AccessPasswords::setUnavailableForTests(true);
@@ -762,7 +762,7 @@ private slots:
     {
         auto db = openUserDatabase();
         AccessButton button;
-        QVERIFY(button.InitDB(db.get()));
+        QVERIFY(button.useUserDatabase(db.get()));
         QVERIFY(login(button, 1, kDefaultPassword).isEmpty());
         button.manageDialog()->show();
         button.manageDialog()->form()->editButton->click();
@@ -789,7 +789,7 @@ private slots:
         }
         auto db = openUserDatabase();
         AccessButton button;
-        QVERIFY(button.InitDB(db.get()));
+        QVERIFY(button.useUserDatabase(db.get()));
         QCOMPARE(button.session()->level(), AccessLevel::ACCESS_OPERATOR);
         const QStringList rows = table(*db);
         for (int i : {1, 3})
@@ -815,7 +815,7 @@ private slots:
         auto db = openUserDatabase();
         AccessButton button;
         QSignalSpy lines(&button, &AccessButton::logLine);
-        QVERIFY(button.InitDB(db.get()));
+        QVERIFY(button.useUserDatabase(db.get()));
         // The change of the site's settings is logged, without the passwords.
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines.at(0).at(0).toString(),
@@ -854,7 +854,7 @@ private slots:
         QVERIFY(AccessPasswords::matches(settings.defaultPasswordHash(), kDefaultPassword));
         auto db = openUserDatabase();
         AccessButton button;
-        QVERIFY(button.InitDB(db.get()));
+        QVERIFY(button.useUserDatabase(db.get()));
         QVERIFY(!button.session()->masterPasswordSet());
         QCOMPARE(login(button, 1, kMasterPassword),
                  QStringList{QStringLiteral("ошибка ввода пароля")});
@@ -873,7 +873,7 @@ private slots:
         QApplication::setFont(font);
         auto db = openUserDatabase();
         AccessButton button;
-        QVERIFY(button.InitDB(db.get()));
+        QVERIFY(button.useUserDatabase(db.get()));
         QVERIFY(login(button, 1, kDefaultPassword).isEmpty());
         button.click();
         button.editDialog()->ShowEditUserDialog(AccessLevel::ACCESS_TECHNOLOGIST);

@@ -476,7 +476,7 @@ void TestControllerPanel::handControlFrameTakesTheTouches()
 {
     panel->show();
     QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
-    auto* fill = w<QPushButton>("b358DownloadDose");
+    auto* fill = w<QPushButton>("fillDoseButton");
     const QPoint centre = fill->mapTo(panel.get(), fill->rect().center());
 
     send(Reply{0, 0, 0, 0x02}); // working
@@ -503,7 +503,7 @@ void TestControllerPanel::stopIsTappableWhileTheDoserWorks_data()
     QTest::newRow("стоп, stopped") << "b358StopButton" << false << 43;
     QTest::newRow("выполнить цикл, working") << "b358DoCycle" << true << -1;
     QTest::newRow("выполнить цикл, stopped") << "b358DoCycle" << false << 40;
-    QTest::newRow("набрать, working") << "b358DownloadDose" << true << -1;
+    QTest::newRow("набрать, working") << "fillDoseButton" << true << -1;
     QTest::newRow("сброс ошибки, working") << "b358ErrorReset" << true << -1;
     QTest::newRow("сброс ошибки, stopped") << "b358ErrorReset" << false << 17;
 }
@@ -998,7 +998,7 @@ void TestControllerPanel::handModeButtons_data()
 
     for (bool checking : {false, true}) {
         const char* tail = checking ? ", device needs checking" : "";
-        QTest::addRow("набрать%s", tail) << "b358DownloadDose" << 36 << checking;
+        QTest::addRow("набрать%s", tail) << "fillDoseButton" << 36 << checking;
         QTest::addRow("разгрузить%s", tail) << "b358UploadDose" << 38 << checking;
         QTest::addRow("выполнить цикл%s", tail) << "b358DoCycle" << 40 << checking;
         QTest::addRow("стоп%s", tail) << "b358StopButton" << 43 << checking;
@@ -1339,7 +1339,7 @@ void TestControllerPanel::notCurrentValuesAreMarked()
     }
     // The page headers and the buttons are the panel's own: never marked.
     QVERIFY(!w<QLabel>("doserNameInDoserSet_11")->font().strikeOut());
-    QVERIFY(!w<QPushButton>("b358DownloadDose")->font().strikeOut());
+    QVERIFY(!w<QPushButton>("fillDoseButton")->font().strikeOut());
 
     QLabel* line = panel->freshnessLabel();
     QCOMPARE(line->isHidden(), !marked);

@@ -217,7 +217,7 @@ void TestControllerPanelSim::handModeFillsUploadsAndCycles()
     QTRY_COMPARE_WITH_TIMEOUT(hopperLabel(), empty, 5000);
 
     // Fill one dose of 12.5 kg.
-    w<QPushButton>("b358DownloadDose")->click();
+    w<QPushButton>("fillDoseButton")->click();
     QTRY_COMPARE_WITH_TIMEOUT(workLabel(), QString("работа"), 5000);
     // While the doser works the hand-mode buttons are covered.
     QVERIFY(!w<QWidget>("handControlFrame")->isHidden());
@@ -244,7 +244,7 @@ void TestControllerPanelSim::handModeFillsUploadsAndCycles()
 
     // Stop: the frame keeps touches off the buttons while the doser works,
     // the slot still writes the command through the device.
-    w<QPushButton>("b358DownloadDose")->click();
+    w<QPushButton>("fillDoseButton")->click();
     QTRY_COMPARE_WITH_TIMEOUT(workLabel(), QString("работа"), 5000);
     panel->b358StopButton();
     QTRY_COMPARE_WITH_TIMEOUT(workLabel(), QString("останов"), 5000);

@@ -104,7 +104,7 @@ private slots:
         m_events = std::make_unique<SqliteDatabase>(HomePaths::dataDir() + "log.sqlite");
         m_users = std::make_unique<SqliteDatabase>(HomePaths::dataDir() + "user.sqlite");
         m_access = std::make_unique<AccessButton>();
-        QVERIFY(m_access->InitDB(m_users.get()));
+        QVERIFY(m_access->useUserDatabase(m_users.get()));
     }
 
     void cleanupTestCase()
