@@ -19,8 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/dosingresources.h"
 #include "access/accesssession.h"
+#include "app/dosingresources.h"
 #include "bus/portkeeper.h"
 #include "bus/serialport.h"
 #include "devices/b358.h"
@@ -152,12 +152,9 @@ bool MainWindow::setLanguage(UiLanguage::Language language)
     QString error;
     const bool saved = UiLanguage::writeSetting(UiLanguage::settingsFile(), language, &error);
     // Written in the records' language, whatever the screen's.
-    m_core->log(RecordsLanguage::translate(
-                                "MainWindow",
-                                "выбран язык интерфейса: %1")
-                                .arg(language == UiLanguage::Language::English
-                                         ? QStringLiteral("English")
-                                         : QStringLiteral("русский")));
+    m_core->log(RecordsLanguage::translate("MainWindow", "выбран язык интерфейса: %1")
+                    .arg(language == UiLanguage::Language::English ? QStringLiteral("English")
+                                                                   : QStringLiteral("русский")));
     if (!saved)
         showWarning(error);
     return saved;
@@ -223,15 +220,13 @@ void MainWindow::buildWaitDialog()
 
 void MainWindow::buildMessageBoxes()
 {
-    warningBox =
-        TouchDialogs::makeMessageBox(this, QMessageBox::Warning, tr(messageTitle),
-                                     QStringLiteral("OK"), QMessageBox::YesRole);
+    warningBox = TouchDialogs::makeMessageBox(this, QMessageBox::Warning, tr(messageTitle),
+                                              QStringLiteral("OK"), QMessageBox::YesRole);
     warningBox->setTextFormat(Qt::RichText);
 
     // Not modal: it may stay up while polling goes on underneath.
-    writeErrorBox =
-        TouchDialogs::makeMessageBox(this, QMessageBox::Warning, tr(messageTitle),
-                                     QStringLiteral("OK"), QMessageBox::YesRole);
+    writeErrorBox = TouchDialogs::makeMessageBox(this, QMessageBox::Warning, tr(messageTitle),
+                                                 QStringLiteral("OK"), QMessageBox::YesRole);
     writeErrorBox->setWindowModality(Qt::NonModal);
 
     questionBox = TouchDialogs::makeQuestionBox(this, tr(messageTitle), tr("да"), tr("отмена"));
@@ -340,7 +335,8 @@ void MainWindow::initAfterShow()
 
     // Said last: the line runs meanwhile.
     if (!portOpen)
-        showWarning(tr(comPortInitError) + QLatin1String("\n") + m_core->portError());
+        showWarning(tr(comPortInitError) + QLatin1String(": ") +
+                    m_core->portError().toHtmlEscaped());
 }
 
 void MainWindow::initUserDatabase()

@@ -85,7 +85,7 @@ private slots:
         w.initAfterShow();
         QCOMPARE(answerer.texts().size(), 1);
         QVERIFY2(answerer.texts().at(0).startsWith(
-                     QStringLiteral("Ошибка инициализации COM порта\nпорт COM1 (%1) не открыт: ")
+                     QStringLiteral("Ошибка инициализации COM порта: порт COM1 (%1) не открыт: ")
                          .arg(device)),
                  qPrintable(answerer.texts().at(0)));
         QVERIFY(!w.serialPort().isOpen());
