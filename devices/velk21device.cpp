@@ -378,6 +378,23 @@ bool VELK21Device::startFullUpdate(bool force)
     return true;
 }
 
+QList<QPair<quint8, quint8>> VELK21Device::fullUpdateReads() const
+{
+    QList<QPair<quint8, quint8>> reads;
+    for (const Command* command : std::as_const(m_commands)) {
+        const auto* velk = dynamic_cast<const VELK21Command*>(command);
+        if (velk && velk->fullUpdate())
+            reads.append({velk->code(), velk->param()});
+    }
+    return reads;
+}
+
+void VELK21Device::fullUpdateReadByLine(bool complete)
+{
+    setDeviceNeedToBeChecked(!complete);
+    emit fullUpdateFinished(complete);
+}
+
 void VELK21Device::updateTimerExpired()
 {
     if (m_updateStage == UpdateSettling)

@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMap>
+#include <QPair>
 #include <QList>
 #include <QTimer>
 
@@ -59,6 +60,14 @@ public:
     // has succeeded.
     bool startFullUpdate(bool force);
     bool fullUpdateRunning() const { return m_updateStage != UpdateIdle; }
+    // The (code, param) of every full-update command, in table order: what
+    // a full update reads when the line's poll loop sends it itself.
+    QList<QPair<quint8, quint8>> fullUpdateReads() const;
+    // The line's poll loop has read the full update itself, between the
+    // other dosers' reads: the device no longer needs checking when every
+    // read was answered, and fullUpdateFinished(complete) is announced as
+    // after startFullUpdate().
+    void fullUpdateReadByLine(bool complete);
 
     // Error and work-state texts; each call also arms the number's mark.
     void setErrorText(int number, const QString& text);

@@ -36,7 +36,7 @@ LineCore::LineCore(const LineConfig& config, QObject* parent)
         if (m_thread)
             m_worker = BusWorker::forPort(m_port.get(), m_thread);
         m_station = new DoserStation;
-        m_station->pollLoop()->timer()->setInterval(m_config.passPeriodMs);
+        m_station->pollLoop()->setPassPeriodMs(m_config.passPeriodMs);
     });
 }
 

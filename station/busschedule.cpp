@@ -21,6 +21,8 @@ void BusSchedule::clear()
     m_slowToggle = false;
     m_nextPassAtMs = -1;
     m_fillNext = 0;
+    m_panelDoser = -1;
+    m_passForced = false;
 }
 
 void BusSchedule::setWorking(int doser, bool working)
@@ -68,6 +70,37 @@ void BusSchedule::fullUpdateDone(int doser)
         m_dosers[doser].link = Link::Online;
 }
 
+bool BusSchedule::beginFullUpdate(int doser, const QList<Read>& reads)
+{
+    if (!isDoser(doser) || m_dosers.at(doser).link == Link::Updating)
+        return false;
+    Doser& d = m_dosers[doser];
+    d.reads.fullUpdate = reads;
+    d.link = Link::Updating;
+    d.updateIndex = 0;
+    return true;
+}
+
+bool BusSchedule::inPasses(int doser) const
+{
+    const Link link = m_dosers.at(doser).link;
+    return link == Link::Online || (link == Link::Lost && m_dosers.size() == 1);
+}
+
+bool BusSchedule::hasSlot(const Slot& slot) const
+{
+    return slot.kind == Kind::FullUpdate ? hasUpdateReads(slot.doser) : inPasses(slot.doser);
+}
+
+bool BusSchedule::passUnderWay() const
+{
+    for (int k = m_planPos; k < m_plan.size(); ++k) {
+        if (hasSlot(m_plan.at(k)))
+            return true;
+    }
+    return false;
+}
+
 BusSchedule::Link BusSchedule::link(int doser) const
 {
     return isDoser(doser) ? m_dosers.at(doser).link : Link::Online;
@@ -89,7 +122,7 @@ bool BusSchedule::hasUpdateReads(int doser) const
 bool BusSchedule::anyPollable() const
 {
     for (int i = 0; i < m_dosers.size(); ++i) {
-        if (m_dosers.at(i).link == Link::Online || hasUpdateReads(i))
+        if (inPasses(i) || hasUpdateReads(i))
             return true;
     }
     return false;
@@ -113,17 +146,20 @@ BusSchedule::Request BusSchedule::takeUpdateRead(int doser)
 
 void BusSchedule::startPass(qint64 nowMs)
 {
-    // On the period's grid while the passes keep up; a pass that starts
-    // later than one period after it fell due starts a new grid.
-    const qint64 due = m_nextPassAtMs < 0 ? nowMs : m_nextPassAtMs;
-    m_nextPassAtMs = nowMs < due + m_passPeriodMs ? due + m_passPeriodMs : nowMs + m_passPeriodMs;
+    // On the period's grid while the passes keep up; a late pass keeps the
+    // grid with one pass owed at most (run right after it), so that a long
+    // wait costs no pass; later than that starts a new grid.
+    const qint64 due = m_nextPassAtMs < 0 || m_passForced ? nowMs : m_nextPassAtMs;
+    m_nextPassAtMs = std::max(due + m_passPeriodMs, nowMs - m_passPeriodMs + 1);
+    m_passForced = false;
+    ++m_passNumber;
 
     m_plan.clear();
     m_planPos = 0;
     for (const bool working : {true, false}) {
         for (int i = 0; i < m_dosers.size(); ++i) {
             const Doser& d = m_dosers.at(i);
-            if (d.link != Link::Online || d.working != working)
+            if (!inPasses(i) || d.working != working)
                 continue;
             for (const Read& read : d.reads.fast)
                 m_plan.append(Slot{Kind::Fast, i, read});
@@ -133,11 +169,13 @@ void BusSchedule::startPass(qint64 nowMs)
         if (hasUpdateReads(i))
             m_plan.append(Slot{Kind::FullUpdate, i, Read{}});
     }
+    if (m_panelDoser >= 0 && inPasses(m_panelDoser))
+        m_plan.append(Slot{Kind::Panel, m_panelDoser, Read{}});
     m_slowToggle = !m_slowToggle;
     if (!m_slowToggle) { // every second pass
         for (int i = 0; i < m_dosers.size(); ++i) {
             Doser& d = m_dosers[i];
-            if (d.link != Link::Online)
+            if (!inPasses(i))
                 continue;
             if (d.slowIndex < d.reads.slow.size())
                 m_plan.append(Slot{Kind::Slow, i, d.reads.slow.at(d.slowIndex++)});
@@ -158,7 +196,7 @@ bool BusSchedule::takeFromPass(Request* r)
                 *r = takeUpdateRead(slot.doser);
                 return true;
             }
-        } else if (m_dosers.at(slot.doser).link == Link::Online) {
+        } else if (inPasses(slot.doser)) {
             *r = request(slot.kind, slot.doser, slot.read);
             return true;
         }
@@ -183,7 +221,7 @@ BusSchedule::Request BusSchedule::next(qint64 nowMs)
     int probe = -1;
     for (int i = 0; i < m_dosers.size(); ++i) {
         const Doser& d = m_dosers.at(i);
-        if (d.link == Link::Lost && d.nextProbeAtMs <= nowMs &&
+        if (d.link == Link::Lost && !inPasses(i) && d.nextProbeAtMs <= nowMs &&
             (probe < 0 || d.nextProbeAtMs < m_dosers.at(probe).nextProbeAtMs))
             probe = i;
     }
@@ -193,7 +231,9 @@ BusSchedule::Request BusSchedule::next(qint64 nowMs)
         return request(Kind::Probe, probe, d.reads.probe);
     }
 
-    if (anyPollable() && (m_nextPassAtMs < 0 || nowMs >= m_nextPassAtMs)) {
+    const bool passDue =
+        m_passForced || (m_autoPasses && (m_nextPassAtMs < 0 || nowMs >= m_nextPassAtMs));
+    if (anyPollable() && passDue) {
         startPass(nowMs);
         if (takeFromPass(&r))
             return r;
@@ -210,10 +250,11 @@ BusSchedule::Request BusSchedule::next(qint64 nowMs)
     }
 
     Request none;
-    if (anyPollable())
+    if (anyPollable() && m_autoPasses)
         none.wakeAtMs = m_nextPassAtMs;
-    for (const Doser& d : std::as_const(m_dosers)) {
-        if (d.link == Link::Lost && (none.wakeAtMs < 0 || d.nextProbeAtMs < none.wakeAtMs))
+    for (int i = 0; i < m_dosers.size(); ++i) {
+        const Doser& d = m_dosers.at(i);
+        if (d.link == Link::Lost && !inPasses(i) && (none.wakeAtMs < 0 || d.nextProbeAtMs < none.wakeAtMs))
             none.wakeAtMs = d.nextProbeAtMs;
     }
     return none;

@@ -23,11 +23,20 @@
 //    one read per pass between the others' fast reads and their slow reads,
 //    and while no pass is due the rest of it back to back; it is polled
 //    again when the caller reports the update done;
+//  - while a doser's controller panel is on screen, each pass also has one
+//    read of that doser's own lists (Kind::Panel: the caller picks it),
+//    after the fast reads and the full updates;
 //  - the bus idles only when nothing is due: next() then says when the
-//    next request falls due.
-// With one doser that never loses its connection the order is that of the
-// station's single-doser poll loop: writes, the fast list, and every second
-// pass one slow entry.
+//    next request falls due;
+//  - a pass that starts late keeps the period's grid for one pass owed (it
+//    is run right after), so that a probe's long wait costs the other
+//    dosers no pass; more than one pass late starts a new grid.
+// A doser alone on its bus is polled in every pass also while its
+// connection is lost (it holds up no other doser; its return is seen at the
+// next pass): with one doser the order is that of the station's single-doser
+// poll loop: writes, the fast list, and every second pass one slow entry.
+// Passes start by themselves when due (autoPasses, the default) or only
+// when startPassNow() asks for one (a caller that steps the passes).
 //
 // Thread affinity: none; a plain value used by one thread at a time (the
 // poll loop's). Ownership: owns its write queue and the dosers' read lists;
@@ -62,6 +71,7 @@ public:
         Slow,       // a read of the slow list
         Probe,      // the probe read of a lost doser
         FullUpdate, // a read of the full update of a doser that came back
+        Panel,      // the next read of the panel doser's own lists
     };
     struct Request {
         Kind kind = Kind::None;
@@ -85,6 +95,9 @@ public:
 
     // passPeriodMs is at least 1 (a shorter one counts as 1).
     explicit BusSchedule(int passPeriodMs = kDefaultPassPeriodMs);
+
+    void setPassPeriodMs(int ms) { m_passPeriodMs = ms < 1 ? 1 : ms; }
+    int passPeriodMs() const { return m_passPeriodMs; }
 
     // Adds a doser (online, idle); returns its index.
     int addDoser(const DoserReads& reads);
@@ -112,6 +125,24 @@ public:
     void lost(int doser, qint64 nowMs);
     // The doser's full update has ended: it is polled in the passes again.
     void fullUpdateDone(int doser);
+    // Starts the doser's full update now (also from Online: a doser that
+    // answers for the first time); false for an unknown doser or one whose
+    // update is under way. reads replaces its full-update list.
+    bool beginFullUpdate(int doser, const QList<Read>& reads);
+
+    // The doser whose controller panel is on screen, -1 for none.
+    void setPanelDoser(int doser) { m_panelDoser = isDoser(doser) ? doser : -1; }
+    int panelDoser() const { return m_panelDoser; }
+    // Off: no pass starts by itself, only after startPassNow().
+    void setAutoPasses(bool on) { m_autoPasses = on; }
+    bool autoPasses() const { return m_autoPasses; }
+    // The next call of next() starts a pass (after the writes and a due
+    // probe), whatever the period says.
+    void startPassNow() { m_passForced = true; }
+    // Passes started so far.
+    quint64 passNumber() const { return m_passNumber; }
+    // The pass under way still has a request to hand out.
+    bool passUnderWay() const;
 
     // Online for an unknown doser.
     Link link(int doser) const;
@@ -140,6 +171,9 @@ private:
     };
 
     bool isDoser(int doser) const { return doser >= 0 && doser < m_dosers.size(); }
+    // Read in the passes: online, or lost while alone on the bus.
+    bool inPasses(int doser) const;
+    bool hasSlot(const Slot& slot) const;
     bool hasUpdateReads(int doser) const;
     // Something to poll in a pass: a doser online or with update reads left.
     bool anyPollable() const;
@@ -159,4 +193,8 @@ private:
     qint64 m_nextPassAtMs = -1;
     // The doser whose update reads fill the bus next while no pass is due.
     int m_fillNext = 0;
+    int m_panelDoser = -1;
+    bool m_autoPasses = true;
+    bool m_passForced = false;
+    quint64 m_passNumber = 0;
 };

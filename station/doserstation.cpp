@@ -131,6 +131,7 @@ DoserStation::DoserStation(QObject* parent) : QObject(parent), m_poll(this), m_c
 {
     qRegisterMetaType<DoserSnapshot>();
     connect(&m_poll, &PollLoop::passFinished, this, &DoserStation::processDosers);
+    connect(&m_poll, &PollLoop::fullUpdateEnded, this, &DoserStation::onFullUpdateEnded);
     m_freshnessTimer.setSingleShot(true);
     m_logRetryTimer.setSingleShot(true);
     connect(&m_logRetryTimer, &QTimer::timeout, this, &DoserStation::flushLog);
@@ -160,10 +161,13 @@ int DoserStation::addDoser(VELK21Device* device)
     connect(device, &VELK21Device::errorReset, this, &DoserStation::onErrorReset);
     connect(device, &VELK21Device::workingChanged, this, &DoserStation::onWorking);
 
+    PollLoop::Reads fast;
     for (const PollPair& p : doserFastPoll)
-        PollLoop::enqueue(m_poll.fastPolls(), device, p.code, p.param, QString(), 0);
+        fast.append({p.code, p.param});
+    PollLoop::Reads slow;
     for (const PollPair& p : doserSlowPoll)
-        PollLoop::enqueue(m_poll.slowPolls(), device, p.code, p.param, QString(), 0);
+        slow.append({p.code, p.param});
+    m_poll.addDevice(device, fast, slow);
     return i;
 }
 
@@ -175,6 +179,7 @@ void DoserStation::removeDosers()
     m_dosers.clear();
     m_addresses.clear();
     m_records.clear();
+    m_restoredText.clear();
     m_freshness.clear();
     m_announced.clear();
     m_loggedReasons.clear();
@@ -242,7 +247,7 @@ void DoserStation::onAnswer(VELK21DataPacket packet, QString value, BusAddress a
     }
     // Ends the poll loop's wait for the current request, whatever came. The
     // next request goes to the bus worker before the screen draws the weight.
-    m_poll.answerArrived();
+    m_poll.answerArrived(packet.packetOrigin != Velk21::OriginNoAnswer);
     if (freshWeight)
         emit weightRead(i, snapshot(i));
 }
@@ -255,37 +260,60 @@ void DoserStation::onConnectionRestored(QString text, BusAddress address)
     VELK21Device* doser = m_dosers.at(i);
     // Acted on only while the connection is not confirmed yet (and not by
     // the replies of the full update itself).
-    if (!doser->needsChecking() || doser->fullUpdateRunning())
+    if (!doser->needsChecking() || doser->fullUpdateRunning() || m_poll.fullUpdateUnderWay(doser))
         return;
     m_records[i].needTaskResum = true;
     qCInfo(lcStation) << doser->getDeviceName() << "answers again, full update";
     runFullUpdate(i, text, address);
 }
 
+void DoserStation::forgetConnectionValues(int i)
+{
+    // Values read before the connection was lost may no longer hold (another
+    // controller, changed decimals): they are read again first.
+    DoserInfo& info = m_records[i];
+    info.counterRead = false;
+    info.decimalDigitsRead = false;
+    info.weightUnitRead = false;
+}
+
 void DoserStation::runFullUpdate(int i, const QString& text, BusAddress address)
 {
     VELK21Device* doser = m_dosers.at(i);
+    forgetConnectionValues(i);
     emit fullUpdateStarted(i, DoserTexts::pollingText(doser->getDeviceName()));
-    // The update talks to the device itself: no pass goes on meanwhile. The
-    // restored connection is announced once the update has ended.
-    m_poll.hold();
-    const auto finished = [this, i, text, address](bool complete) {
-        m_poll.release();
-        if (!complete && i < m_dosers.size())
-            qCWarning(lcStation) << m_dosers.at(i)->getDeviceName() << "full update incomplete";
-        if (i < m_freshness.size())
-            announceFreshness(i, m_freshness[i].fullUpdateFinished(complete, m_clock(),
-                                                                   QDateTime::currentDateTime()));
-        emit fullUpdateFinished(i);
-        emitAlarmLine(i, text);
-        emit connectionRestored(i, text, address);
-    };
-    connect(doser, &VELK21Device::fullUpdateFinished, this, finished, Qt::SingleShotConnection);
-    if (!doser->startFullUpdate(false)) {
+    // The poll loop reads the update between the other dosers' reads; the
+    // restored connection is announced once it has ended.
+    m_restoredText[i] = {text, address};
+    if (!m_poll.startFullUpdate(doser))
         // nothing to read (an inactive device): the connection is shown at once
-        disconnect(doser, &VELK21Device::fullUpdateFinished, this, nullptr);
-        finished(false);
+        endFullUpdate(i, false, false);
+}
+
+void DoserStation::onFullUpdateEnded(VELK21Device* device, bool complete)
+{
+    const int i = int(m_dosers.indexOf(device));
+    if (i < 0)
+        return;
+    endFullUpdate(i, complete, false);
+}
+
+void DoserStation::endFullUpdate(int i, bool complete, bool lost)
+{
+    VELK21Device* doser = m_dosers.at(i);
+    if (!complete)
+        qCWarning(lcStation) << doser->getDeviceName() << "full update incomplete";
+    doser->fullUpdateReadByLine(complete);
+    const auto [text, address] = m_restoredText.value(i);
+    if (lost) {
+        emit fullUpdateFinished(i);
+        return;
     }
+    announceFreshness(
+        i, m_freshness[i].fullUpdateFinished(complete, m_clock(), QDateTime::currentDateTime()));
+    emit fullUpdateFinished(i);
+    emitAlarmLine(i, text);
+    emit connectionRestored(i, text, address);
 }
 
 void DoserStation::onConnectionLost(QString text, BusAddress address)
@@ -302,7 +330,12 @@ void DoserStation::onConnectionLost(QString text, BusAddress address)
     if (dropped > 0)
         qCWarning(lcStation) << m_dosers.at(i)->getDeviceName() << dropped
                              << "queued writes dropped: connection lost";
+    forgetConnectionValues(i);
     announceFreshness(i, m_freshness[i].connectionLost(QDateTime::currentDateTime()));
+    // The doser leaves the passes (it is probed); an update under way ends
+    // without announcing a restored connection.
+    if (m_poll.deviceLost(m_dosers.at(i)))
+        endFullUpdate(i, false, true);
     emit connectionLost(i, text, address);
 }
 
@@ -352,6 +385,7 @@ void DoserStation::onWorking(bool working, BusAddress address)
     if (i < 0)
         return;
     m_records[i].isWorking = working;
+    m_poll.setWorking(m_dosers.at(i), working);
     addLogRecord(EventLog::workText(doserName(i), working));
     emit workingChanged(i, working);
 }
@@ -485,13 +519,10 @@ void DoserStation::historyStep(int i)
         return;
     VELK21Device* doser = m_dosers.at(i);
     DoserInfo& info = m_records[i];
-    if (doser->needsChecking()) {
-        // values read before the connection was lost may no longer hold
-        // (another controller, changed decimals): they are read again first
-        info.counterRead = false;
-        info.decimalDigitsRead = false;
-        info.weightUnitRead = false;
-    }
+    // Not while its full update runs: passes end between the update's reads,
+    // which are what is read on this connection.
+    if (doser->needsChecking() && !m_poll.fullUpdateUnderWay(doser))
+        forgetConnectionValues(i);
     WeightHistory::HistoryRecord r = historyRecordOf(info);
     const WeightHistory::StepResult s =
         WeightHistory::historyStep(r, !doser->needsChecking(), doserName(i), m_history);

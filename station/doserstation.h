@@ -18,6 +18,7 @@
 // devices and the two databases are not owned and must outlive their use
 // (removeDosers() / setDatabases(nullptr, nullptr) before they go).
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QObject>
@@ -210,9 +211,16 @@ private:
     void onState(qint32 code, QString text, BusAddress address);
     void onErrorReset(QString text, BusAddress address);
     void onWorking(bool working, BusAddress address);
-    // Reads every parameter of the doser once (the device's full update);
-    // announces the restored connection when it has ended.
+    // Reads every parameter of the doser once (its full update, read by the
+    // poll loop between the other dosers' reads); announces the restored
+    // connection when it has ended.
     void runFullUpdate(int doser, const QString& text, BusAddress address);
+    void onFullUpdateEnded(VELK21Device* device, bool complete);
+    // Clears what the history needs read on the present connection.
+    void forgetConnectionValues(int doser);
+    // The update's end: the device, the freshness and, unless the
+    // connection was lost again meanwhile, the restored connection.
+    void endFullUpdate(int doser, bool complete, bool lost);
     void emitAlarmLine(int doser, const QString& text);
     void reportWriteError(WriteSource source, const QString& text);
     void reportWriteOk(WriteSource source);
@@ -234,6 +242,9 @@ private:
     QList<VELK21Device*> m_dosers;
     QList<BusAddress> m_addresses;
     QList<DoserInfo> m_records;
+    // Per doser: the restored connection's text and address, announced when
+    // its full update has ended.
+    QHash<int, QPair<QString, BusAddress>> m_restoredText;
     QList<DoserFreshness> m_freshness;
     // What was last announced per doser (doserChanged); none before the first.
     QList<std::optional<DoserSnapshot>> m_announced;

@@ -1,12 +1,25 @@
 #include "station/pollloop.h"
 
 #include <QLoggingCategory>
+#include <algorithm>
 
 #include "bus/busworker.h"
 #include "devices/velk21device.h"
 #include "station/dosertexts.h"
 
 Q_LOGGING_CATEGORY(lcPoll, "line.station.poll")
+
+namespace
+{
+QList<BusSchedule::Read> scheduleReads(const PollLoop::Reads& reads)
+{
+    QList<BusSchedule::Read> out;
+    out.reserve(reads.size());
+    for (const auto& [code, param] : reads)
+        out.append(BusSchedule::Read{code, param});
+    return out;
+}
+} // namespace
 
 int PollLoop::replyWaitTimeout()
 {
@@ -20,11 +33,13 @@ int PollLoop::replyWaitTimeout(const VELK21Device* device)
     return ms > 0 ? ms : defaultReplyWaitTimeoutMs;
 }
 
-PollLoop::PollLoop(QObject* parent) : QObject(parent)
+PollLoop::PollLoop(QObject* parent) : QObject(parent), m_schedule(passPeriodMs)
 {
-    m_timer.setInterval(passPeriodMs);
+    m_clock.start();
+    m_schedule.setAutoPasses(false);
+    m_wakeTimer.setSingleShot(true);
     m_answerTimer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &PollLoop::onTick);
+    connect(&m_wakeTimer, &QTimer::timeout, this, &PollLoop::onWake);
     connect(&m_answerTimer, &QTimer::timeout, this, &PollLoop::onAnswerTimeout);
 }
 
@@ -42,132 +57,253 @@ bool PollLoop::enqueue(QList<CommandQueueEntry>& list, VELK21Device* device, int
     return addCommandQueueEntry(list, entry);
 }
 
+int PollLoop::addDevice(VELK21Device* device, const Reads& fast, const Reads& slow)
+{
+    if (!device || m_devices.contains(device))
+        return -1;
+    BusSchedule::DoserReads reads;
+    reads.fast = scheduleReads(fast);
+    reads.slow = scheduleReads(slow);
+    if (!reads.fast.isEmpty())
+        reads.probe = reads.fast.first();
+    const int i = m_schedule.addDoser(reads);
+    m_devices.append(device);
+    m_updateComplete.append(true);
+    for (const auto& [code, param] : fast)
+        enqueue(m_fastPolls, device, code, param, QString(), 0);
+    for (const auto& [code, param] : slow)
+        enqueue(m_slowPolls, device, code, param, QString(), 0);
+    return i;
+}
+
 void PollLoop::clear()
 {
     m_writeQueue.clear();
     m_readQueue.clear();
     m_fastPolls.clear();
     m_slowPolls.clear();
-    // The pass under way ends with its devices (its own copies name the
-    // same ones): no answer is awaited any more, and the hold of a full
-    // update ends with the device that ran it. The loop is idle, ready for
-    // the next devices.
-    m_steps.clear();
-    m_next = 0;
+    m_devices.clear();
+    m_updateComplete.clear();
+    // The pass under way ends with its devices: no answer is awaited any
+    // more, and a hold ends with the device that asked for it. The loop is
+    // idle, ready for the next devices.
+    m_schedule.clear();
     m_answerTimer.stop();
+    m_wakeTimer.stop();
     m_held = false;
     m_panelDevice = nullptr;
+    m_updateRead = -1;
+    m_passOpen = false;
     m_state = State::Idle;
 }
 
 void PollLoop::start()
 {
-    if (!m_timer.isActive())
-        m_timer.start();
+    if (m_running)
+        return;
+    m_running = true;
+    m_schedule.setAutoPasses(true);
+    // The first pass one period from now, as on a period timer.
+    if (m_state == State::Idle && !m_held)
+        m_wakeTimer.start(m_passPeriodMs);
 }
 
 void PollLoop::stop()
 {
-    m_timer.stop();
+    m_running = false;
+    m_schedule.setAutoPasses(false);
+    m_wakeTimer.stop();
 }
 
-void PollLoop::onTick()
+void PollLoop::setPassPeriodMs(int ms)
 {
-    runPass();
+    m_passPeriodMs = std::max(1, ms);
+    m_schedule.setPassPeriodMs(m_passPeriodMs);
+}
+
+void PollLoop::onWake()
+{
+    if (m_state == State::Idle && !m_held)
+        advance();
 }
 
 bool PollLoop::runPass()
 {
     if (m_state != State::Idle || m_held)
         return false;
-    m_steps.clear();
-    for (const CommandQueueEntry& entry : std::as_const(m_writeQueue))
-        m_steps.append({entry, true, false});
-    for (const CommandQueueEntry& entry : std::as_const(m_readQueue))
-        m_steps.append({entry, false, false});
-    m_readQueue.clear();
-    for (const CommandQueueEntry& entry : std::as_const(m_fastPolls))
-        m_steps.append({entry, false, false});
-    if (m_panelDevice) {
-        CommandQueueEntry entry;
-        entry.device = m_panelDevice;
-        m_steps.append({entry, false, true});
-    }
-    m_slowToggle = !m_slowToggle;
-    if (!m_slowToggle) { // turned from true to false: one slow read on this pass
-        if (m_slowIndex < m_slowPolls.size())
-            m_steps.append({m_slowPolls.at(m_slowIndex++), false, false});
-        else
-            m_slowIndex = 0;
-    }
-    m_next = 0;
-    m_state = State::Running;
+    m_wakeTimer.stop();
+    m_schedule.startPassNow();
     advance();
     return true;
+}
+
+void PollLoop::setPanelDevice(VELK21Device* device)
+{
+    m_panelDevice = device;
+    m_schedule.setPanelDoser(indexOf(device));
+}
+
+void PollLoop::setWorking(VELK21Device* device, bool working)
+{
+    m_schedule.setWorking(indexOf(device), working);
+}
+
+bool PollLoop::deviceLost(VELK21Device* device)
+{
+    const int i = indexOf(device);
+    if (i < 0)
+        return false;
+    const bool updating = m_schedule.link(i) == BusSchedule::Link::Updating;
+    m_schedule.lost(i, nowMs());
+    if (m_updateRead == i)
+        m_updateRead = -1;
+    if (updating)
+        m_updateComplete[i] = false;
+    return updating;
+}
+
+bool PollLoop::startFullUpdate(VELK21Device* device)
+{
+    const int i = indexOf(device);
+    if (i < 0 || !device->isActive())
+        return false;
+    const QList<QPair<quint8, quint8>> reads = device->fullUpdateReads();
+    if (reads.isEmpty())
+        return false;
+    QList<BusSchedule::Read> list;
+    for (const auto& [code, param] : reads)
+        list.append(BusSchedule::Read{code, param});
+    if (!m_schedule.beginFullUpdate(i, list))
+        return false;
+    m_updateComplete[i] = true;
+    // A loop at rest sends the first read now rather than at the next pass.
+    if (m_state == State::Idle && !m_held)
+        QTimer::singleShot(0, this, &PollLoop::onWake);
+    return true;
+}
+
+bool PollLoop::fullUpdateUnderWay(const VELK21Device* device) const
+{
+    const int i = indexOf(device);
+    return i >= 0 && m_schedule.link(i) == BusSchedule::Link::Updating;
 }
 
 void PollLoop::advance()
 {
-    while (m_next < m_steps.size()) {
-        const Step step = m_steps.at(m_next++);
-        if (send(step)) {
-            m_state = State::Awaiting;
-            ++m_requestNumber;
-            if (!m_held)
-                m_answerTimer.start(replyWaitTimeout(step.entry.device));
-            return;
+    for (;;) {
+        // A full update whose last read is answered has ended.
+        for (int i = 0; i < m_devices.size(); ++i) {
+            if (m_schedule.link(i) == BusSchedule::Link::Updating &&
+                m_schedule.fullUpdateReadsLeft(i) == 0 && m_updateRead != i) {
+                m_schedule.fullUpdateDone(i);
+                emit fullUpdateEnded(m_devices.at(i), m_updateComplete.at(i));
+            }
         }
+        if (m_passOpen && !m_schedule.passUnderWay()) {
+            m_passOpen = false;
+            emit passFinished();
+            // The receivers may have stopped the loop or cleared it.
+            if (m_state != State::Idle || m_held)
+                return;
+        }
+
+        bool sent = false;
+        VELK21Device* device = nullptr;
+        if (!m_writeQueue.isEmpty()) {
+            const CommandQueueEntry entry = m_writeQueue.takeFirst();
+            device = entry.device;
+            sent = sendWrite(entry);
+        } else if (!m_readQueue.isEmpty()) {
+            const CommandQueueEntry entry = m_readQueue.takeFirst();
+            BusSchedule::Request r;
+            r.kind = BusSchedule::Kind::Slow;
+            r.doser = indexOf(entry.device);
+            r.code = entry.code;
+            r.param = entry.param;
+            device = entry.device;
+            sent = r.doser >= 0 && sendRead(r);
+        } else {
+            const BusSchedule::Request r = m_schedule.next(nowMs());
+            if (m_schedule.passNumber() != m_passNumber) {
+                m_passNumber = m_schedule.passNumber();
+                m_passOpen = true;
+            }
+            if (r.isNone()) {
+                if (m_passOpen)
+                    continue; // a pass with nothing sendable ends now
+                m_state = State::Idle;
+                if (m_running && r.wakeAtMs >= 0)
+                    m_wakeTimer.start(int(std::clamp<qint64>(r.wakeAtMs - nowMs(), 0, 60000)));
+                return;
+            }
+            device = m_devices.value(r.doser, nullptr);
+            sent = sendRead(r);
+            if (sent && r.kind == BusSchedule::Kind::FullUpdate)
+                m_updateRead = r.doser;
+        }
+        if (!sent)
+            continue;
+        m_state = State::Awaiting;
+        ++m_requestNumber;
+        if (!m_held)
+            m_answerTimer.start(replyWaitTimeout(device));
+        return;
     }
-    m_steps.clear();
-    m_next = 0;
-    m_state = State::Idle;
-    emit passFinished();
 }
 
-bool PollLoop::send(const Step& step)
+bool PollLoop::sendWrite(const CommandQueueEntry& entry)
 {
-    const CommandQueueEntry& entry = step.entry;
+    // An entry that is still no number is not sent (it would reach the
+    // controller as 0).
     VELK21Device* device = entry.device;
-    if (step.write) {
-        // Taken from the queue when it is sent; an entry that is still no
-        // number is not sent (it would reach the controller as 0).
-        const int at = int(m_writeQueue.indexOf(entry));
-        if (at < 0)
-            return false;
-        m_writeQueue.removeAt(at);
-        const std::optional<double> value = DoserTexts::entryValue(entry.data);
-        if (!value)
-            return false;
-        if (!device || !device->isActive())
-            return false;
-        const VELK21Command key = VELK21Command::keyOnly(quint8(entry.code), quint8(entry.param));
-        const QString text = QStringLiteral("%1").arg(*value, 0, 'f', entry.digits);
-        // The device refuses a value its command cannot carry (the data type
-        // may have changed since the entry was queued); no answer would come.
-        if (const Command* command = device->command(quint8(entry.code), quint8(entry.param)))
-            if (!Command::rangeError(command->dataType(), text, text.toDouble()).isEmpty()) {
-                qCWarning(lcPoll) << "write" << entry.code << entry.param << text
-                                  << "dropped: out of range";
-                return false;
-            }
-        device->setDeviceData(&key, text, 0, 0);
-        return true;
-    }
-    if (!device || !device->isActive())
+    const std::optional<double> value = DoserTexts::entryValue(entry.data);
+    if (!value || !device || !device->isActive())
         return false;
-    if (step.panel)
-        return device->pollNext();
-    device->getDeviceData(quint8(entry.code), quint8(entry.param), 0, 0);
+    const VELK21Command key = VELK21Command::keyOnly(quint8(entry.code), quint8(entry.param));
+    const QString text = QStringLiteral("%1").arg(*value, 0, 'f', entry.digits);
+    // The device refuses a value its command cannot carry (the data type
+    // may have changed since the entry was queued); no answer would come.
+    if (const Command* command = device->command(quint8(entry.code), quint8(entry.param)))
+        if (!Command::rangeError(command->dataType(), text, text.toDouble()).isEmpty()) {
+            qCWarning(lcPoll) << "write" << entry.code << entry.param << text
+                              << "dropped: out of range";
+            return false;
+        }
+    device->setDeviceData(&key, text, 0, 0);
     return true;
 }
 
-void PollLoop::answerArrived()
+bool PollLoop::sendRead(const BusSchedule::Request& r)
+{
+    VELK21Device* device = m_devices.value(r.doser, nullptr);
+    if (!device || !device->isActive())
+        return false;
+    if (r.kind == BusSchedule::Kind::Panel)
+        return device->pollNext();
+    device->getDeviceData(quint8(r.code), quint8(r.param), 0, 0);
+    return true;
+}
+
+void PollLoop::answered(bool replied)
+{
+    m_answerTimer.stop();
+    // A full-update read counts as done when any reply came (a no-answer
+    // packet of the port included: the device counts those towards a loss,
+    // which ends the update); only a wait that ran out leaves it incomplete.
+    if (m_updateRead >= 0) {
+        if (!replied && m_updateRead < m_updateComplete.size())
+            m_updateComplete[m_updateRead] = false;
+        m_updateRead = -1;
+    }
+    m_state = State::Idle;
+    advance();
+}
+
+void PollLoop::answerArrived(bool /*real*/)
 {
     if (m_state != State::Awaiting || m_held)
         return;
-    m_answerTimer.stop();
-    m_state = State::Running;
-    advance();
+    answered(true);
 }
 
 void PollLoop::onAnswerTimeout()
@@ -175,14 +311,14 @@ void PollLoop::onAnswerTimeout()
     if (m_state != State::Awaiting || m_held)
         return;
     ++m_timeouts;
-    m_state = State::Running;
-    advance();
+    answered(false);
 }
 
 void PollLoop::hold()
 {
     m_held = true;
     m_answerTimer.stop();
+    m_wakeTimer.stop();
 }
 
 void PollLoop::release()
@@ -190,17 +326,18 @@ void PollLoop::release()
     if (!m_held)
         return;
     m_held = false;
-    if (m_state != State::Awaiting)
+    if (m_state != State::Awaiting) {
+        if (m_running)
+            QTimer::singleShot(0, this, &PollLoop::onWake);
         return;
-    // The request's own answer may still come right after the update (the
-    // device announces the restored connection before the answer); it moves
-    // the pass on then. Otherwise the update's answers stand for it.
+    }
+    // The request's own answer may still come right after the device's
+    // answers (the device announces the restored connection before the
+    // answer); it moves the loop on then. Otherwise the device's answers
+    // stand for it.
     const quint64 request = m_requestNumber;
     QTimer::singleShot(0, this, [this, request] {
-        if (m_state == State::Awaiting && !m_held && m_requestNumber == request) {
-            m_answerTimer.stop();
-            m_state = State::Running;
-            advance();
-        }
+        if (m_state == State::Awaiting && !m_held && m_requestNumber == request)
+            answered(true);
     });
 }

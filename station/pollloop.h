@@ -1,26 +1,31 @@
 #pragma once
-// PollLoop: the station's bus polling as a small state machine, the one
-// owner of the bus traffic of its devices. A pass sends the operator's
-// queued writes (those queued when the pass starts, in queue order), then
-// the reads queued once (such as a panel's read-back after its write), then
-// the fast poll list, then, while a device's controller panel is on screen,
-// the next read of that device's own lists (Device::pollNext), then, every
-// second pass, the next entry of the slow poll list (round robin, one idle
-// pass pair after the last entry). Each request is sent alone: the loop goes
-// on when an answer arrives (answerArrived()) or when replyWaitTimeout() has
-// passed, whichever comes first. A new pass starts on the first tick of the
-// pass timer after the previous one ended, and not while a full update
-// holds the bus; passes go on whatever the screen shows, so every pass is
-// booked.
+// PollLoop: the station's bus polling, the one owner of the bus traffic of
+// its devices. Each device is a doser of its BusSchedule, which decides the
+// order: the operator's queued writes first (at the next request, in queue
+// order), then the reads queued once (such as a panel's read-back after its
+// write), then what the schedule hands out: every pass the fast reads of
+// the working dosers, then of the idle ones, one read of each full update
+// under way, the next read of the panel device's own lists while its
+// controller panel is on screen (Device::pollNext), and every second pass
+// each doser's next slow entry; between passes the probe of a doser whose
+// connection is lost (once a second, when it shares the bus) and the rest
+// of a full update. Each request is sent alone: the loop goes on when an
+// answer arrives (answerArrived()) or when replyWaitTimeout() has passed,
+// whichever comes first. Passes start by themselves on the period's grid
+// while the loop runs (start()); runPass() starts one at once. Passes go on
+// whatever the screen shows, so every pass is booked (passFinished).
 //
 // Thread affinity: the thread it lives on (the line's thread in the
 // station); it never blocks and runs no nested event loop. Ownership: owns
-// the write queue, both poll lists and its two timers; the devices in the
-// entries and the panel's device are not owned.
+// the write and read-once queues, the poll lists, the schedule and its two
+// timers; the devices are not owned (clear() before they go).
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QTimer>
 
+#include "station/busschedule.h"
 #include "station/commandqueueentry.h"
 
 class VELK21Device;
@@ -29,7 +34,7 @@ class PollLoop : public QObject
 {
     Q_OBJECT
 public:
-    // Period of the pass timer.
+    // Period of the passes.
     static constexpr int passPeriodMs = 50;
     // Wait for one answer when the port has no worker yet (2 x the
     // station's read time-out of 50 ms, as the port's worker computes it).
@@ -40,85 +45,128 @@ public:
     // wait time-out.
     static int replyWaitTimeout(const VELK21Device* device);
 
+    using Reads = QList<QPair<int, int>>;
+
     explicit PollLoop(QObject* parent = nullptr);
 
-    // Add-if-absent of one entry to a queue or poll list; false for a null
-    // device or an entry already listed.
+    // Add-if-absent of one entry to a queue; false for a null device or an
+    // entry already listed.
     static bool enqueue(QList<CommandQueueEntry>& list, VELK21Device* device, int code, int param,
                         const QString& data, int digits);
 
+    // Takes the device as the next doser of the bus with its fast and slow
+    // lists of (code, param); the probe of a lost device is its first fast
+    // read. Returns its index, -1 for a null device or one already there.
+    int addDevice(VELK21Device* device, const Reads& fast, const Reads& slow);
+    int deviceCount() const { return int(m_devices.size()); }
+
     QList<CommandQueueEntry>& writeQueue() { return m_writeQueue; }
-    // Reads sent once, in the next pass after the writes.
+    // Reads sent once, at the next request after the writes.
     QList<CommandQueueEntry>& readQueue() { return m_readQueue; }
-    QList<CommandQueueEntry>& fastPolls() { return m_fastPolls; }
-    QList<CommandQueueEntry>& slowPolls() { return m_slowPolls; }
-    // Drops every queued write and poll entry (before their devices go) and
-    // ends the pass under way and a hold: the loop is idle afterwards.
+    // Every device's fast and slow lists, in device order (to look at).
+    const QList<CommandQueueEntry>& fastPolls() const { return m_fastPolls; }
+    const QList<CommandQueueEntry>& slowPolls() const { return m_slowPolls; }
+    // Drops every device, queued write and poll entry (before their devices
+    // go) and ends the pass under way and a hold: the loop is idle
+    // afterwards.
     void clear();
 
-    // The period timer; a pass runs on each tick when the loop is idle.
+    // Passes start by themselves on the period's grid (and the probes and
+    // full updates go on between them) until stop(); a stopped loop ends
+    // what it has under way and then waits for runPass().
     void start();
     void stop();
-    bool isRunning() const { return m_timer.isActive(); }
-    QTimer* timer() { return &m_timer; }
+    bool isRunning() const { return m_running; }
+    void setPassPeriodMs(int ms);
+    int passPeriod() const { return m_passPeriodMs; }
 
-    // Starts one pass now when no pass runs and no full update holds the
-    // bus; false otherwise.
+    // Starts one pass now when no request is outstanding and no hold is
+    // on; false otherwise.
     bool runPass();
-    // No request is outstanding and no pass runs.
+    // No request is outstanding and nothing is due now.
     bool isIdle() const { return m_state == State::Idle; }
     // Requests whose wait ended on the time-out instead of an answer.
     int timeouts() const { return m_timeouts; }
 
     // The device whose controller panel is on screen (null: none): every
     // pass also reads the next entry of its own lists. Dropped by clear().
-    void setPanelDevice(VELK21Device* device) { m_panelDevice = device; }
+    void setPanelDevice(VELK21Device* device);
     VELK21Device* panelDevice() const { return m_panelDevice; }
-    // A full update talks to the device: the outstanding request's wait is
-    // suspended and answers do not move the pass on. release() lets it go
-    // on as answered (the update's answers came in its place) unless its own
-    // answer arrives first.
+
+    // What the schedule learns from the devices.
+    void setWorking(VELK21Device* device, bool working);
+    // The device's connection is lost: it is left out of the passes and
+    // probed (when it shares the bus). True when this ended its full update
+    // under way (not complete; no fullUpdateEnded follows for it).
+    bool deviceLost(VELK21Device* device);
+    // Reads the device's full update (VELK21Device::fullUpdateReads) in the
+    // passes and between them; fullUpdateEnded follows. False when the
+    // device is unknown, has nothing to read or its update is under way.
+    bool startFullUpdate(VELK21Device* device);
+    bool fullUpdateUnderWay(const VELK21Device* device) const;
+    // The schedule, to look at.
+    const BusSchedule& schedule() const { return m_schedule; }
+
+    // A device talks to the bus on its own (its own full update): the
+    // outstanding request's wait is suspended and answers do not move the
+    // loop on. release() lets it go on as answered (the device's answers
+    // came in its place) unless its own answer arrives first.
     void hold();
     void release();
     bool isHeld() const { return m_held; }
 
 public slots:
     // Any answer of a device (also a no-answer packet or another device's)
-    // ends the wait for the outstanding request.
-    void answerArrived();
+    // ends the wait for the outstanding request; real is false for a
+    // no-answer packet.
+    void answerArrived(bool real = true);
 
 signals:
-    // A pass has sent everything it had; the loop is idle again.
+    // A pass has sent everything it had and its last answer is in.
     void passFinished();
+    // The device's full update has ended; complete when every read of it
+    // was answered.
+    void fullUpdateEnded(VELK21Device* device, bool complete);
 
 private:
-    enum class State { Idle, Running, Awaiting };
-    struct Step {
-        CommandQueueEntry entry;
-        bool write = false;
-        bool panel = false; // the next read of the panel device's lists
-    };
-    void onTick();
+    enum class State { Idle, Awaiting };
+    void onWake();
     void onAnswerTimeout();
-    // Sends the next sendable step and awaits its answer, or ends the pass.
+    // Ends a finished pass and a finished full update, then sends the next
+    // sendable request and awaits its answer, or goes idle until the next
+    // one falls due.
     void advance();
+    // The outstanding request has a reply (or, replied false, its wait ran
+    // out).
+    void answered(bool replied);
     // One request; false when nothing was sent (inactive device, a value the
-    // command cannot carry, a write no longer queued or not a number).
-    bool send(const Step& step);
+    // command cannot carry, not a number).
+    bool sendWrite(const CommandQueueEntry& entry);
+    bool sendRead(const BusSchedule::Request& request);
+    int indexOf(const VELK21Device* device) const { return int(m_devices.indexOf(device)); }
+    qint64 nowMs() const { return m_clock.elapsed(); }
 
+    QList<VELK21Device*> m_devices;
+    QList<bool> m_updateComplete;
     QList<CommandQueueEntry> m_writeQueue;
     QList<CommandQueueEntry> m_readQueue;
     QList<CommandQueueEntry> m_fastPolls;
     QList<CommandQueueEntry> m_slowPolls;
-    QList<Step> m_steps;
-    int m_next = 0;
+    BusSchedule m_schedule;
+    QElapsedTimer m_clock;
     State m_state = State::Idle;
-    bool m_slowToggle = false;
-    int m_slowIndex = 0;
+    // The outstanding request was a full-update read of this device (-1:
+    // something else).
+    int m_updateRead = -1;
+    // A pass was started and its passFinished is still to come.
+    bool m_passOpen = false;
+    quint64 m_passNumber = 0;
+    bool m_running = false;
+    int m_passPeriodMs = passPeriodMs;
     VELK21Device* m_panelDevice = nullptr;
     bool m_held = false;
     quint64 m_requestNumber = 0;
     int m_timeouts = 0;
-    QTimer m_timer;
+    QTimer m_wakeTimer;
     QTimer m_answerTimer;
 };

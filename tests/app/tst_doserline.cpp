@@ -199,7 +199,7 @@ private slots:
         m_line = std::make_unique<MainWindow>(steppedLine());
         m_line->setupDosers();
         QVERIFY(station().isRunning());
-        QCOMPARE(station().pollLoop()->timer()->interval(), PollLoop::passPeriodMs);
+        QCOMPARE(station().pollLoop()->passPeriod(), PollLoop::passPeriodMs);
         station().stop();
         B358* doser = m_line->doserDevices().first();
         QCOMPARE(station().doser(0), doser);

@@ -80,9 +80,10 @@ public:
         if (s == QLatin1String("answer") || s == QLatin1String("startupdate")) {
             QVERIFY(m_doser->needsChecking());
             deliver(reply(0, 0));
-            QVERIFY(m_doser->fullUpdateRunning());
+            QVERIFY(m_station->pollLoop()->fullUpdateUnderWay(m_doser));
             if (s == QLatin1String("answer"))
-                QTRY_VERIFY_WITH_TIMEOUT(!m_doser->fullUpdateRunning(), kUpdateTimeoutMs);
+                QTRY_VERIFY_WITH_TIMEOUT(!m_station->pollLoop()->fullUpdateUnderWay(m_doser),
+                                         kUpdateTimeoutMs);
         } else if (s == QLatin1String("lose")) {
             for (int i = 0; i < m_doser->noAnswerLimit(); ++i)
                 deliver(reply(0, 0, true));

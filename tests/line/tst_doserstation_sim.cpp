@@ -153,7 +153,7 @@ void TestDoserStationSim::pollsDosesAndSurvivesAnOutage()
     QObject weightWatch;
     connect(m_station, &DoserStation::weightRead, &weightWatch, [&](int doser) {
         QCOMPARE(doser, 0);
-        if (m_station->pollLoop()->isHeld() || requests.isEmpty())
+        if (m_station->pollLoop()->fullUpdateUnderWay(m_doser) || requests.isEmpty())
             return; // the full update's own read of the weight
         ++weightReads;
         const auto last = requests.last().at(0).value<VELK21DataPacket>();

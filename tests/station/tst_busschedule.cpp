@@ -11,8 +11,12 @@
 //   lostD ansD doneD   doser D lost its connection / answered / ended its
 //                      full update
 //   workD idleD        doser D works / is idle
-// Requests: W write (#token), F fast, S slow, P probe, U full update, then
-// doser:code.param; "-@T" nothing due before T, "-" nothing due at all.
+//   updD               doser D starts its full update (first answer)
+//   panelD             doser D's controller panel is on screen (-1: none)
+//   stepped pass       passes only when asked / ask for one
+// Requests: W write (#token), F fast, S slow, P probe, U full update, X the
+// panel doser's next read, then doser:code.param; "-@T" nothing due before
+// T, "-" nothing due at all.
 #include <QRegularExpression>
 #include <QTest>
 
@@ -55,6 +59,9 @@ QString shown(const BusSchedule::Request& r)
     case Kind::FullUpdate:
         letter = QStringLiteral("U");
         break;
+    case Kind::Panel:
+        letter = QStringLiteral("X");
+        break;
     case Kind::None:
         break;
     }
@@ -88,6 +95,15 @@ QString run(BusSchedule& schedule, const QString& script, int busMs)
                 else if (r.wakeAtMs >= 0)
                     now = r.wakeAtMs;
             }
+        } else if (word == QLatin1String("stepped")) {
+            schedule.setAutoPasses(false);
+        } else if (word == QLatin1String("pass")) {
+            schedule.startPassNow();
+        } else if (word.startsWith(QLatin1String("panel"))) {
+            schedule.setPanelDoser(number(word, 5));
+        } else if (word.startsWith(QLatin1String("upd"))) {
+            if (!schedule.beginFullUpdate(number(word, 3), doserReads().fullUpdate))
+                return QStringLiteral("refused ") + word;
         } else if (word.startsWith(QLatin1String("work"))) {
             schedule.setWorking(number(word, 4), true);
         } else if (word.startsWith(QLatin1Char('w'))) {
@@ -145,13 +161,14 @@ private slots:
                "F0:0.0 F0:0.6 F2:0.0 F2:0.6 F1:0.0 F1:0.6 S0:0.5 S1:0.5 S2:0.5 -@100";
 
         QTest::newRow("lost doser probed once a second, updated while no pass is due")
-            << 2 << 0 << "lost1 n3 t=990 n4 n4 t=1999 n5 ans1 n6 done1 n7"
+            << 2 << 0 << "lost1 n3 t=990 n7 n4 t=1999 n9 ans1 n6 done1 n7"
             << "F0:0.0 F0:0.6 -@50 "
-               "F0:0.0 F0:0.6 S0:0.5 -@1000 "
-               "P1:0.0 -@1040 F0:0.0 F0:0.6 "
-               "F0:0.0 F0:0.6 S0:0.8 -@2000 P1:0.0 "
-               "U1:40.0 U1:41.0 U1:42.0 -@2049 F0:0.0 F0:0.6 "
-               "-@2099 F0:0.0 F0:0.6 F1:0.0 F1:0.6 S0:32.0 S1:0.5";
+               // late: the pass owed runs at once after it
+               "F0:0.0 F0:0.6 S0:0.5 F0:0.0 F0:0.6 -@991 "
+               "F0:0.0 F0:0.6 S0:0.8 -@1000 P1:0.0 "
+               "F0:0.0 F0:0.6 F0:0.0 F0:0.6 S0:32.0 -@2000 P1:0.0 "
+               "F0:0.0 F0:0.6 U1:40.0 U1:41.0 U1:42.0 -@2050 F0:0.0 F0:0.6 "
+               "-@2100 F0:0.0 F0:0.6 F1:0.0 F1:0.6 -@2150 F0:0.0";
 
         // Passes longer than the period: the full update takes one read
         // per pass, after the others' fast reads.
@@ -167,12 +184,38 @@ private slots:
             << "F0:0.0 W1:20.0#1 W1:21.0#2 F0:0.6 -@50";
 
         QTest::newRow("lost within a pass, and again during its update")
-            << 2 << 0 << "n2 lost1 n2 t=1000 n2 ans1 n1 lost1 n2 t=2000 n1"
-            << "F0:0.0 F0:0.6 -@50 F0:0.0 F0:0.6 S0:0.5 F0:0.0 F0:0.6 -@1050 P1:0.0";
+            << 2 << 0 << "n2 lost1 n2 t=1000 n6 ans1 n3 lost1 n2 t=2000 n3"
+            << "F0:0.0 F0:0.6 -@50 F0:0.0 F0:0.6 S0:0.5 P1:0.0 F0:0.0 F0:0.6 F0:0.0 F0:0.6 "
+               "S0:0.8 U1:40.0 -@1001 F0:0.0 F0:0.6 P1:0.0 F0:0.0";
 
         QTest::newRow("all dosers lost: only the probes, then the update alone")
             << 2 << 0 << "lost0 lost1 n1 n3 ans0 n4 n1"
             << "-@1000 P0:0.0 P1:0.0 -@2000 P1:0.0 U0:40.0 U0:41.0 U0:42.0 -@3000";
+
+        // Alone on the bus a lost doser holds up no other: it stays in the
+        // passes and is seen at the next pass when it answers.
+        QTest::newRow("one doser lost: polled in every pass, no probes")
+            << 1 << 0 << "n2 lost0 n6 t=1000 n3 ans0 n5 done0 n3"
+            << "F0:0.0 F0:0.6 -@50 F0:0.0 F0:0.6 S0:0.5 -@100 F0:0.0 "
+               "F0:0.6 F0:0.0 F0:0.6 "
+               // the update's reads, then nothing until the caller ends it
+               "U0:40.0 U0:41.0 U0:42.0 - - "
+               "-@1001 F0:0.0 F0:0.6";
+
+        QTest::newRow("first answer: the full update back to back, fast reads wait")
+            << 1 << 0 << "n1 upd0 n5 done0 n3"
+            << "F0:0.0 U0:40.0 U0:41.0 U0:42.0 - - -@50 F0:0.0 F0:0.6";
+
+        QTest::newRow("panel doser read in every pass after the fast reads")
+            << 2 << 0 << "panel1 n6 n7 panel-1 n3"
+            << "F0:0.0 F0:0.6 F1:0.0 F1:0.6 X1:0.0 -@50 "
+               "F0:0.0 F0:0.6 F1:0.0 F1:0.6 X1:0.0 S0:0.5 S1:0.5 "
+               "-@100 F0:0.0 F0:0.6";
+
+        QTest::newRow("stepped: a pass only when asked, probes and updates still go")
+            << 2 << 0 << "stepped n1 pass n3 lost1 t=1000 n2 ans1 n4 pass n4"
+            << "- F0:0.0 F0:0.6 F1:0.0 P1:0.0 -@2000 U1:40.0 U1:41.0 U1:42.0 - "
+               "F0:0.0 F0:0.6 S0:0.5 -";
 
         QTest::newRow("no doser") << 0 << 0 << "n1 w0:20.0 n1"
                                   << "- -";
@@ -258,9 +301,14 @@ private slots:
         const BusSchedule::Request first = schedule.next(0);
         QVERIFY(first.isNone());
         QCOMPARE(first.wakeAtMs, qint64(1));
+        // Late by more than a period: the pass owed falls due at once, then
+        // the grid goes on from there.
         const BusSchedule::Request later = schedule.next(10);
         QVERIFY(later.isNone());
-        QCOMPARE(later.wakeAtMs, qint64(11));
+        QCOMPARE(later.wakeAtMs, qint64(10));
+        const BusSchedule::Request owed = schedule.next(10);
+        QVERIFY(owed.isNone());
+        QCOMPARE(owed.wakeAtMs, qint64(11));
     }
 };
 

@@ -262,7 +262,7 @@ void TestDoserReplies::setupRegistersPollLists()
     QVERIFY(!m_station->isRunning());
     m_station->start();
     QVERIFY(m_station->isRunning());
-    QCOMPARE(poll->timer()->interval(), DoserStation::passPeriodMs);
+    QCOMPARE(poll->passPeriod(), DoserStation::passPeriodMs);
     m_station->stop();
     // Gone with its doser.
     m_station->removeDosers();

@@ -112,8 +112,12 @@ void TestControllerPanelSim::initTestCase()
     // As the station polls while the panel's tab is in front: the passes
     // read the panel device's lists, each answer moves the pass on.
     poll = std::make_unique<PollLoop>();
+    QCOMPARE(poll->addDevice(doser.get(), {}, {}), 0);
     poll->setPanelDevice(doser.get());
-    connect(doser.get(), &VELK21Device::answerReceived, poll.get(), &PollLoop::answerArrived);
+    connect(doser.get(), &VELK21Device::answerReceived, poll.get(),
+            [this](const VELK21DataPacket& packet) {
+                poll->answerArrived(packet.packetOrigin != Velk21::OriginNoAnswer);
+            });
     poll->start();
 }
 
