@@ -2,7 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
-#include <QGridLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -86,20 +86,26 @@ DoserTile::DoserTile(QWidget* parent) : QAbstractButton(parent)
         red.setColor(group, QPalette::WindowText, QColor::fromRgb(kAlarmRgb));
     m_alarm->setPalette(red);
 
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(10, 4, 10, 4);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(0);
-    grid->addWidget(m_lamp, 0, 0);
-    grid->addWidget(m_name, 0, 1);
-    grid->addWidget(m_connection, 0, 2);
-    grid->addWidget(m_weight, 1, 0, 1, 2);
-    grid->addWidget(m_dose, 1, 2);
-    grid->addWidget(m_state, 2, 0, 1, 3);
-    grid->addWidget(m_alarm, 3, 0, 1, 3);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(2, 1);
-    grid->setRowStretch(4, 1);
+    // One row after the other; the name keeps its whole width and the
+    // connection's word takes the rest of its row.
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(10, 4, 10, 4);
+    rows->setSpacing(0);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(8);
+    head->addWidget(m_lamp);
+    head->addWidget(m_name);
+    head->addWidget(m_connection, 1);
+    m_name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* weights = new QHBoxLayout;
+    weights->setSpacing(8);
+    weights->addWidget(m_weight, 1);
+    weights->addWidget(m_dose, 1);
+    rows->addLayout(head);
+    rows->addLayout(weights);
+    rows->addWidget(m_state);
+    rows->addWidget(m_alarm);
+    rows->addStretch(1);
     for (QLabel* label : textLabels())
         label->installEventFilter(this);
 }
@@ -155,6 +161,11 @@ void DoserTile::fitAll()
 
 void DoserTile::setName(const QString& name)
 {
+    // The name is short ("дозатор k") and always whole.
+    QFont base = m_name->font();
+    base.setPointSize(m_name->property(kBasePointSize).toInt());
+    m_name->setFixedWidth(QFontMetrics(base).horizontalAdvance(name) + 2 +
+                          m_name->contentsMargins().left() + m_name->contentsMargins().right());
     setFitted(m_name, name);
     setAccessibleName(name);
 }
