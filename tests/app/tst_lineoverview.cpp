@@ -445,6 +445,38 @@ private slots:
         QCOMPARE(overview()->tile(0)->name(),
                  english ? QStringLiteral("doser 1") : QStringLiteral("дозатор 1"));
     }
+
+    // Pictures of the overview for the reader (LINE_SCREENSHOT_DIR): eight
+    // dosers at the technologist's level ("stop all" enabled), one working,
+    // one with an alarm, one whose link is lost, in both languages.
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("LINE_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("LINE_SCREENSHOT_DIR not set");
+        for (bool english : {false, true}) {
+            makeLine(8);
+            if (english)
+                QVERIFY(m_line->setLanguage(UiLanguage::Language::English));
+            loginAs(AccessLevel::ACCESS_TECHNOLOGIST);
+            m_line->show();
+            QVERIFY(QTest::qWaitForWindowExposed(m_line.get()));
+            for (int j = 0; j < 8; ++j)
+                emit station().freshnessChanged(
+                    j, j != 2, QDateTime(), snapshotWith(j == 0 ? 7.3 : 0, 10, j == 0, j != 2));
+            emit station().stateTextChanged(0, english ? QStringLiteral("filling dose")
+                                                       : QStringLiteral("набор дозы"));
+            emit station().errorReported(1, 3, english
+                                                   ? QStringLiteral("No power in the power circuits")
+                                                   : QStringLiteral("Нет питания в силовых цепях"));
+            QCoreApplication::processEvents();
+            QVERIFY(overview()->stopAllButton()->isEnabled());
+            QVERIFY(m_line->grab().save(
+                dir + QStringLiteral("/overview-8-technologist-%1.png")
+                          .arg(english ? QStringLiteral("en") : QStringLiteral("ru"))));
+            UiLanguage::apply(UiLanguage::Language::Russian);
+        }
+    }
 };
 
 QTEST_MAIN(LineOverviewTest)
