@@ -193,11 +193,15 @@ void DoserTile::setAlarm(const QString& text)
 
 void DoserTile::setConnection(const QString& text, bool good)
 {
-    QPalette palette;
-    if (!good)
-        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-            palette.setColor(group, QPalette::WindowText, kBadConnection);
-    m_connection->setPalette(palette);
+    if (!m_connectionColoured || m_connectionGood != good) {
+        QPalette palette;
+        if (!good)
+            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+                palette.setColor(group, QPalette::WindowText, kBadConnection);
+        m_connection->setPalette(palette);
+        m_connectionGood = good;
+        m_connectionColoured = true;
+    }
     setFitted(m_connection, text);
 }
 
@@ -211,6 +215,9 @@ void DoserTile::setWorking(bool working)
 
 void DoserTile::setNotCurrent(bool notCurrent)
 {
+    // every announcement of the doser comes here: only a change does work
+    if (m_notCurrent == notCurrent)
+        return;
     m_notCurrent = notCurrent;
     for (QLabel* value : {m_weight, m_dose, m_state, m_alarm})
         StaleMark::apply(value, notCurrent);

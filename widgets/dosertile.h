@@ -69,4 +69,6 @@ private:
     bool m_working = false;
     bool m_notCurrent = false;
     bool m_chosen = false;
+    bool m_connectionGood = false;
+    bool m_connectionColoured = false;
 };

@@ -226,6 +226,13 @@ private slots:
         emit station().errorCleared(3);
         QCOMPARE(tileText(3, "tileAlarm"), QString());
         // the other tiles are untouched
+        // current again: the mark goes, the lamp is back
+        emit station().freshnessChanged(2, true, QDateTime(), snapshotWith(3.5, 8, true, true));
+        QVERIFY(!overview()->tile(2)->isNotCurrent());
+        QVERIFY(!StaleMark::isMarked(
+            overview()->tile(2)->findChild<QLabel*>(QStringLiteral("tileWeight"))));
+        QVERIFY(overview()->tile(2)->findChild<QLabel*>(QStringLiteral("tileLamp"))->isVisible());
+        QCOMPARE(tileText(2, "tileConnection"), QStringLiteral("связь есть"));
         QCOMPARE(tileText(0, "tileWeight"), firstWeight);
         QCOMPARE(tileText(0, "tileAlarm"), QString());
     }
