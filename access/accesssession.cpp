@@ -259,6 +259,14 @@ bool AccessSession::canChangeMethod() const
 {
     return canChangeMethod(m_level);
 }
+bool AccessSession::canStopAllDosers(AccessLevelTypes level)
+{
+    return level <= AccessLevel::ACCESS_TECHNOLOGIST;
+}
+bool AccessSession::canStopAllDosers() const
+{
+    return canStopAllDosers(m_level);
+}
 bool AccessSession::canManagePasswords() const
 {
     return canManagePasswords(m_level);

@@ -118,6 +118,8 @@ public:
     bool canSetParameters(bool doserWorking) const;
     bool canOpenPanel() const;
     bool canChangeMethod() const;
+    // The line overview's "stop all": technologist and above.
+    bool canStopAllDosers() const;
     bool canManagePasswords() const;
     bool canChangeLanguage() const;
     bool canSetClock() const;
@@ -126,6 +128,7 @@ public:
     static bool canSetParameters(AccessLevelTypes level, bool doserWorking);
     static bool canOpenPanel(AccessLevelTypes level);
     static bool canChangeMethod(AccessLevelTypes level);
+    static bool canStopAllDosers(AccessLevelTypes level);
     static bool canManagePasswords(AccessLevelTypes level);
 
     // ---- event-log texts

@@ -23,6 +23,7 @@
 #include "storage/eventlog.h"
 #include "storage/weighthistory.h"
 #include "ui/controllerpanel.h"
+#include "ui/lineoverview.h"
 #include "ui/accessbutton.h"
 #include "ui_mainwindow.h"
 #include "widgets/commandcombobox.h"
@@ -257,17 +258,23 @@ void MainWindow::enterDoserValue(int doser, B358Role role, const QString& text)
 void MainWindow::connectOperatorCommands()
 {
     // The widgets' entry signals; the accessible texts they carry are not
-    // used (the binding says which doser and what for).
+    // used (the binding says which doser and what for). The doser is the
+    // binding's at the moment of the entry: choosing another doser of the
+    // line rebinds the page.
     const auto buttonCommand = qOverload<QString, QString>(&CommandPushButton::commandEntered);
-    for (const DoserWidget& b : std::as_const(doserWidgets)) {
-        const int d = b.doser;
+    for (qsizetype k = 0; k < doserWidgets.size(); ++k) {
+        const DoserWidget& b = doserWidgets.at(k);
         const B358Role role = b.role;
+        const auto bound = [this, k] { return doserWidgets.at(k).doser; };
         if (auto* edit = qobject_cast<CommandLineEdit*>(b.widget)) {
             connect(edit, &CommandLineEdit::textEntered, this,
-                    [this, d, role](const QString& text) { enterDoserValue(d, role, text); });
+                    [this, bound, role](const QString& text) {
+                        enterDoserValue(bound(), role, text);
+                    });
             // The keypad shows the value's range with the doser's values of
             // the moment.
-            edit->setRangeSource([this, d, role] {
+            edit->setRangeSource([this, bound, role] {
+                const int d = bound();
                 if (d < 0 || d >= m_shown.size())
                     return QString();
                 return ParameterRanges::keypadText(
@@ -275,12 +282,15 @@ void MainWindow::connectOperatorCommands()
             });
         } else if (auto* box = qobject_cast<CommandComboBox*>(b.widget)) {
             connect(box, &CommandComboBox::textEntered, this,
-                    [this, d, role](const QString& text) { enterDoserValue(d, role, text); });
+                    [this, bound, role](const QString& text) {
+                        enterDoserValue(bound(), role, text);
+                    });
         } else if (auto* button = qobject_cast<CommandPushButton*>(b.widget)) {
             switch (role) {
             case B358_START_WORK:
-                connect(button, buttonCommand, this, [this, d] {
+                connect(button, buttonCommand, this, [this, bound] {
                     DoserStation* station = m_station;
+                    const int d = bound();
                     const QString refusal =
                         m_core->call([station, d] { return station->startWork(d); });
                     if (!refusal.isEmpty())
@@ -288,13 +298,13 @@ void MainWindow::connectOperatorCommands()
                 });
                 break;
             case B358_STOP_WORK:
-                connect(button, buttonCommand, this, [this, d] { stopDoserWork(d); });
+                connect(button, buttonCommand, this, [this, bound] { stopDoserWork(bound()); });
                 break;
             case B358_SET_ALGORITHM:
-                connect(button, buttonCommand, this, [this, d] { changeDosingMethod(d); });
+                connect(button, buttonCommand, this, [this, bound] { changeDosingMethod(bound()); });
                 break;
             case B358_START_NEW_BATCH:
-                connect(button, buttonCommand, this, [this, d] { startDoserNewBatch(d); });
+                connect(button, buttonCommand, this, [this, bound] { startDoserNewBatch(bound()); });
                 break;
             default:
                 break;
@@ -361,7 +371,8 @@ void MainWindow::connectStation()
     // While the controller panel is on screen the passes read its device's
     // own lists too.
     connect(ui->lineTabWidget, &QTabWidget::currentChanged, this, [this] {
-        const int doser = ui->lineTabWidget->currentWidget() == ui->doser_tab ? 0 : -1;
+        const int doser =
+            ui->lineTabWidget->currentWidget() == ui->doser_tab ? m_chosenDoser : -1;
         m_core->post([station = m_station, doser] { station->setPanelDoser(doser); });
     });
 }
@@ -574,7 +585,10 @@ void MainWindow::showDoser(int doser, const DoserSnapshot& snapshot)
             break;
         case B358_DOSER_GROUP:
             if (auto* group = qobject_cast<QGroupBox*>(w)) {
-                const QString title = DoserTexts::groupTitle(r.algorithm, r.throughWeightMode);
+                // On a line of several dosers the title names the doser.
+                QString title = DoserTexts::groupTitle(r.algorithm, r.throughWeightMode);
+                if (showsLine())
+                    title = LineCore::doserName(doser) + QStringLiteral(": ") + title;
                 if (group->title() != title)
                     group->setTitle(title);
             }
@@ -613,11 +627,11 @@ void MainWindow::showFreshness(int doser, const DoserFreshness& f)
             b.widget->setEnabled(current ||
                                  f.reason() != DoserFreshness::Reason::ConnectionLost);
     }
-    // The lamps' captions belong to the first doser's lamps.
-    if (doser == 0) {
-        StaleMark::apply(ui->workCaption, !current);
-        StaleMark::apply(ui->errorCaption, !current);
-    }
+    // The lamps' captions and the age lines belong to the doser on the page.
+    if (doser != m_chosenDoser)
+        return;
+    StaleMark::apply(ui->workCaption, !current);
+    StaleMark::apply(ui->errorCaption, !current);
 
     lastReadingLabel->setText(f.lastGoodReading().isValid()
                                   ? tr("данные на %1").arg(clockText(f.lastGoodReading()))
@@ -635,6 +649,8 @@ void MainWindow::userLoggedIn(AccessLevelTypes level)
     ui->timeLabel->setAccessLevel(int(level));
     ui->serviceButton->setEnabled(access->canOpenTestWindow());
     ui->languageGroupBox->setEnabled(access->canChangeLanguage());
+    if (m_overview)
+        m_overview->setStopAllAllowed(access->canStopAllDosers());
     if (!access->canOpenPanel() && ui->lineTabWidget->currentIndex() == 1)
         ui->lineTabWidget->setCurrentIndex(0);
     for (const DoserWidget& b : std::as_const(doserWidgets))

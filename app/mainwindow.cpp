@@ -102,6 +102,10 @@ MainWindow::MainWindow(const LineConfig& config, QWidget* parent)
     m_shiftChart = new ShiftChartPage(m_shiftChartModel);
     m_shiftChart->attachTo(ui->lineTabWidget, ui->main_tab);
 
+    // A line of several dosers opens on its overview.
+    if (m_core->doserCount() > 1)
+        buildLineOverview();
+
     // The alarm browser keeps the newest lines only.
     ui->errorTextBrowser->document()->setMaximumBlockCount(alarmBrowserMaxLines);
 
@@ -193,6 +197,7 @@ void MainWindow::retranslateWindow()
         showPlantConnection(m_plantConnection);
     if (plantRejected)
         showPlantRejected(m_plantRejected);
+    retranslateLineOverview();
     showLanguageChoice();
 }
 
@@ -539,6 +544,8 @@ void MainWindow::setupDosers()
             });
         });
         controllerPanelList.append(panel);
+        // Only the chosen doser's panel is on the doser tab.
+        panel->setVisible(j == m_chosenDoser);
         showDoserFreshness(j);
     }
     m_core->startPolling();

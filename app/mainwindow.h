@@ -47,6 +47,8 @@ class ProtocolTestWindow;
 class Reports;
 class ShiftChartModel;
 class ShiftChartPage;
+class LineOverview;
+class CommandTabButton;
 
 namespace Ui
 {
@@ -150,6 +152,22 @@ public:
     // language is changed for this run; a message box says so).
     bool setLanguage(UiLanguage::Language language);
 
+    // ---- a line of several dosers (app/lineoverviewscreen.cpp)
+    // The overview page, the first page of a line of more than one doser;
+    // null with one doser (the screen is then the single doser's page).
+    LineOverview* lineOverview() const { return m_overview; }
+    // The doser the main page, its controller panel and the shift chart
+    // show, and whose commands the main page gives (0 with one doser).
+    int chosenDoser() const { return m_chosenDoser; }
+    // Binds the main page, the panel and the chart to the doser and shows
+    // its main page.
+    void chooseDoser(int doser);
+    void showLineOverview();
+    // The overview's "stop all": technologist and up, asked first; stops
+    // every working doser (one event-log line each) and says which could
+    // not be stopped.
+    void stopAllDosers();
+
 public slots:
     void showVelk21TestGui();
     void hideVelk21TestGui();
@@ -197,6 +215,10 @@ private:
     void startPlantFeed();
     // Texts set from code again after a language change.
     void retranslateWindow();
+    // The overview page and its button on the main page (several dosers).
+    void buildLineOverview();
+    void retranslateLineOverview();
+    bool showsLine() const { return m_overview != nullptr; }
     void showLanguageChoice();
 
     std::unique_ptr<LineCore> m_core;
@@ -230,6 +252,10 @@ private:
     QString pendingLanguageNote;
 
     QList<ControllerPanel*> controllerPanelList;
+
+    LineOverview* m_overview = nullptr;
+    CommandTabButton* m_overviewButton = nullptr;
+    int m_chosenDoser = 0;
 
     ProtocolTestWindow* testWindow = nullptr;
     Reports* reportsWindow = nullptr;

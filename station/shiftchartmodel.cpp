@@ -186,6 +186,12 @@ void ShiftChartModel::follow(DoserStation* station, int doser)
         onDoserChanged(doser, station->snapshot(doser));
 }
 
+void ShiftChartModel::followDoser(int doser, const DoserSnapshot& snapshot)
+{
+    m_doser = doser;
+    onDoserChanged(doser, snapshot);
+}
+
 void ShiftChartModel::onDoserChanged(int doser, const DoserSnapshot& snapshot)
 {
     if (doser != m_doser)

@@ -78,6 +78,10 @@ public:
     // Follows doser index doser of the station (its record and its history
     // announcements) and reads that doser's period at once.
     void follow(DoserStation* station, int doser);
+    // Follows another doser of the same station from now on and shows its
+    // period as the snapshot (taken on the station's thread) says.
+    void followDoser(int doser, const DoserSnapshot& snapshot);
+    int doser() const { return m_doser; }
 
     int periodId() const { return m_periodId; }
     const QString& doserId() const { return m_doserId; }

@@ -1608,6 +1608,51 @@ step</translation>
     </message>
 </context>
 <context>
+    <name>LineOverview</name>
+    <message>
+        <source>связь есть</source>
+        <translation>connected</translation>
+    </message>
+    <message>
+        <source>нет связи с %1</source>
+        <translation>no connection since %1</translation>
+    </message>
+    <message>
+        <source>данные на %1</source>
+        <translation>data as of %1</translation>
+    </message>
+    <message>
+        <source>данные не получены</source>
+        <translation>no data received</translation>
+    </message>
+    <message>
+        <source>доза %1 %2</source>
+        <translation>dose %1 %2</translation>
+    </message>
+</context>
+<context>
+    <name>LineOverviewForm</name>
+    <message>
+        <source>стоп всех дозаторов</source>
+        <translation>stop all dosers</translation>
+    </message>
+    <message>
+        <source>коснитесь дозатора, чтобы открыть его страницу</source>
+        <translation>touch a doser to open its page</translation>
+    </message>
+</context>
+<context>
+    <name>LineStop</name>
+    <message>
+        <source>%1: стоп всех дозаторов: останов отправлен (уровень: %2)</source>
+        <translation>%1: stop all dosers: stop sent (level: %2)</translation>
+    </message>
+    <message>
+        <source>%1: стоп всех дозаторов: нет связи, команда не отправлена (уровень: %2)</source>
+        <translation>%1: stop all dosers: no connection, command not sent (level: %2)</translation>
+    </message>
+</context>
+<context>
     <name>LinkStatus</name>
     <message>
         <source>Ошибка: порт не открыт</source>
@@ -1773,6 +1818,22 @@ step</translation>
     <message>
         <source>контроллер: опрос приостановлен</source>
         <translation>controller: polling paused</translation>
+    </message>
+    <message>
+        <source>обзор линии</source>
+        <translation>line overview</translation>
+    </message>
+    <message>
+        <source>остановить все дозаторы может только технолог или наладчик</source>
+        <translation>only a technologist or adjuster may stop all dosers</translation>
+    </message>
+    <message>
+        <source>остановить все работающие дозаторы?</source>
+        <translation>stop all working dosers?</translation>
+    </message>
+    <message>
+        <source>ни один дозатор не работает</source>
+        <translation>no doser is working</translation>
     </message>
 </context>
 <context>

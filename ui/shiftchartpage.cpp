@@ -374,16 +374,26 @@ QString ShiftChartPage::headerText() const
     return m_header->text();
 }
 
+void ShiftChartPage::setDoserName(const QString& name)
+{
+    if (m_doserName == name)
+        return;
+    m_doserName = name;
+    updateHeader();
+}
+
 void ShiftChartPage::updateHeader()
 {
+    const QString named = m_doserName.isEmpty() ? QString() : m_doserName + QStringLiteral(":   ");
     if (m_model->periodId() == 0) {
-        m_header->setText(tr("нет открытого отчётного периода"));
+        m_header->setText(named + tr("нет открытого отчётного периода"));
         return;
     }
     const QDateTime begin = m_model->periodStart();
-    QString text = begin.isValid()
-                       ? tr("смена с %1").arg(begin.toString(QStringLiteral("dd.MM hh:mm")))
-                       : tr("смена");
+    QString text = named;
+    text += begin.isValid()
+                ? tr("смена с %1").arg(begin.toString(QStringLiteral("dd.MM hh:mm")))
+                : tr("смена");
     text += QStringLiteral("   ") + tr("доз: %1").arg(m_model->doseCount());
     text += QStringLiteral("   ") + tr("всего: %1 кг").arg(kgText(m_model->totalKilograms()));
     m_header->setText(text);

@@ -72,6 +72,9 @@ public:
     // the page's own button leads back to tab backIndex.
     void attachTo(QTabWidget* tabs, QWidget* openButtonParent, int backIndex = 0);
     CommandTabButton* openButton() const { return m_openButton; }
+    // The doser the page shows, named at the head of its header (a line of
+    // several dosers); empty: no name.
+    void setDoserName(const QString& name);
     CommandTabButton* backButton() const { return m_backButton; }
 
     // What the charts show now (for tests and the screen's checks).
@@ -115,6 +118,7 @@ private:
     QDateTime m_now; // the clock at the last redraw
 
     QLabel* m_header = nullptr;
+    QString m_doserName;
     QChart* m_doseChart = nullptr;
     QChart* m_hourChart = nullptr;
     PanChartView* m_doseView = nullptr;
