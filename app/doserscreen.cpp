@@ -415,7 +415,7 @@ void MainWindow::startDoserNewBatch(int doser)
         return;
     DoserStation* station = m_station;
     if (const QString refusal =
-            m_core->call([station, doser] { return station->newPeriodRefusal(doser); });
+            m_core->call([station] { return station->newLinePeriodRefusal(); });
         !refusal.isEmpty()) {
         showWarning(refusal);
         return;
