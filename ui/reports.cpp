@@ -282,6 +282,7 @@ void Reports::changeEvent(QEvent* event)
         if (m_openPeriodId != 0 && m_openPeriodRow >= 0)
             m_batchModel->setShownText(m_openPeriodRow, totalColumn, runningTotalText(m_openTotal));
         m_progress->setWindowTitle(tr("экспорт (CSV)"));
+        fillDoserChoice();
     }
     QDialog::changeEvent(event);
 }
@@ -377,6 +378,7 @@ Reports::Reports(SqliteDatabase* historyDb, SqliteDatabase* eventDb, QWidget* pa
     connect(m_ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ui->logTable->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &Reports::slideLogWindow);
+    connect(m_ui->doserComboBox, &QComboBox::activated, this, &Reports::chooseDoser);
     m_volumeProvider = &ExportVolumes::mounted;
     m_volumeActions = {&RemovableMedia::syncVolume, &RemovableMedia::eject, nullptr};
 }
@@ -389,6 +391,48 @@ Reports::~Reports()
     // connection once its last statement is finalized.
     ReportQuery::closeReader(m_history);
     ReportQuery::closeReader(m_events);
+}
+
+void Reports::setDosers(const QStringList& doserIds, std::function<QString(int)> doserName)
+{
+    m_doserIds = doserIds;
+    m_doserName = std::move(doserName);
+    if (!m_doserIds.contains(m_doserId))
+        m_doserId.clear();
+    const bool choice = m_doserIds.size() > 1;
+    if (choice != m_ui->doserComboBox->isVisibleTo(this)) {
+        // The choice sits in the headline of the tables, which make room.
+        const int shift = m_ui->doserComboBox->geometry().bottom() + 2 -
+                          m_ui->batchTable->geometry().top();
+        for (QTableView* view : {m_ui->batchTable, m_ui->taskTable}) {
+            QRect g = view->geometry();
+            g.setTop(g.top() + (choice ? shift : -m_doserChoiceShift));
+            view->setGeometry(g);
+        }
+        m_doserChoiceShift = choice ? shift : 0;
+        m_ui->doserComboBox->setVisible(choice);
+    }
+    fillDoserChoice();
+    if (isVisible())
+        fillBatchTable();
+}
+
+void Reports::fillDoserChoice()
+{
+    QComboBox* box = m_ui->doserComboBox;
+    box->clear();
+    if (m_doserIds.size() <= 1)
+        return;
+    box->addItem(wholeLineText());
+    for (int k = 0; k < m_doserIds.size(); ++k)
+        box->addItem(m_doserName ? m_doserName(k) : m_doserIds.at(k));
+    box->setCurrentIndex(int(m_doserIds.indexOf(m_doserId)) + 1);
+}
+
+void Reports::chooseDoser(int index)
+{
+    m_doserId = index >= 1 ? m_doserIds.value(index - 1) : QString();
+    fillBatchTable();
 }
 
 QStringList Reports::currentDays() const
@@ -440,7 +484,8 @@ void Reports::fillBatchTable()
     quint64 batchId = 0;
     if (m_history) {
         QString error;
-        if (m_batchModel->setRange(m_history, ReportQuery::batchRange(currentDays()), &error) != 0)
+        if (m_batchModel->setRange(m_history, ReportQuery::batchRange(currentDays(), m_doserId),
+                                   &error) != 0)
             qCDebug(lcReports).noquote() << QString::fromLatin1(ReportQuery::batchError) + error;
         m_ui->batchTable->setColumnHidden(batchIdColumn, true);
         showLastRow(m_ui->batchTable, m_batchModel);
@@ -614,6 +659,14 @@ void Reports::exportDataToCsv()
         ReportCsv::batchFileName(firstDay, lastDay),
         ReportCsv::taskFileName(batchCell(0), batchCell(1), batchCell(2), batchCell(3)),
         ReportCsv::logFileName(firstDay, lastDay)};
+    // A doser's export: its periods and the doses of one of them carry its
+    // name; the whole line's keep the names they always had.
+    if (!m_doserId.isEmpty()) {
+        const int k = int(m_doserIds.indexOf(m_doserId));
+        const QString doser = m_doserName ? m_doserName(k) : m_doserId;
+        names[0] = ReportCsv::withDoser(names.at(0), doser);
+        names[1] = ReportCsv::withDoser(names.at(1), doser);
+    }
     const int number = ReportCsv::freeNumber(dir, names);
     for (QString& name : names)
         name = ReportCsv::numberedName(name, number);
