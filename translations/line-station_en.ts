@@ -2666,6 +2666,10 @@ time</translation>
         <source>%1 (текущий)</source>
         <translation>%1 (running)</translation>
     </message>
+    <message>
+        <source>вся линия</source>
+        <translation>whole line</translation>
+    </message>
 </context>
 <context>
     <name>ReportsUI</name>
@@ -2964,6 +2968,14 @@ time</translation>
     <message>
         <source>%1: разрыв несбрасываемого счетчика веса (%2 -&gt; %3), учёт продолжен от нового значения</source>
         <translation>%1: jump in the non-resettable weight counter (%2 -&gt; %3), counting goes on from the new value</translation>
+    </message>
+    <message>
+        <source>Новый отчётный период не начат ни для одного дозатора (%1): %2</source>
+        <translation>No new reporting period was started for any doser (%1): %2</translation>
+    </message>
+    <message>
+        <source>%1 не может начать новый отчётный период, поэтому он не начат ни для одного дозатора линии. %2</source>
+        <translation>%1 cannot start a new reporting period, so none was started for any doser of the line. %2</translation>
     </message>
 </context>
 </TS>
