@@ -30,6 +30,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -134,11 +135,11 @@ struct ExportJob {
     // Rows between the bounds when the table holds the whole range, else -1
     // (then counted on the worker, only as far as the choice below needs).
     qint64 rows = -1;
-    // A cell written instead of the stored one: column shownColumn of the row
-    // shownId (an open period's running total); none when shownColumn < 0.
-    qint64 shownId = 0;
+    // Cells written instead of the stored ones: column shownColumn of the
+    // rows of the ids in shown (the open periods' running totals); none when
+    // shownColumn < 0.
+    std::map<qint64, QByteArray> shown;
     int shownColumn = -1;
-    QByteArray shownText;
 
     qint64 span() const { return low <= high ? high - low + 1 : 0; }
 };
@@ -177,11 +178,13 @@ std::unique_ptr<ReportCsv::FileWriter> writeJob(sqlite3* db, const ExportJob& jo
                 if (!writer->open(job.headers))
                     return ok = false;
             }
-            if (id == job.shownId && job.shownColumn >= 0 && job.shownColumn < job.columns) {
+            const auto shown = job.shown.find(id);
+            if (shown != job.shown.end() && job.shownColumn >= 0 &&
+                job.shownColumn < job.columns) {
                 std::vector<const char*> shownCells(cells, cells + job.columns);
                 std::vector<int> shownSizes(sizes, sizes + job.columns);
-                shownCells[size_t(job.shownColumn)] = job.shownText.constData();
-                shownSizes[size_t(job.shownColumn)] = int(job.shownText.size());
+                shownCells[size_t(job.shownColumn)] = shown->second.constData();
+                shownSizes[size_t(job.shownColumn)] = int(shown->second.size());
                 ok = writer->addRow(shownCells.data(), shownSizes.data(), job.columns);
             } else {
                 ok = writer->addRow(cells, sizes, job.columns);
@@ -279,8 +282,8 @@ void Reports::changeEvent(QEvent* event)
         m_logModel->setHeaders(logHeaders());
         m_warningBox->setWindowTitle(tr("внимание"));
         m_infoBox->setWindowTitle(tr("экспорт (CSV)"));
-        if (m_openPeriodId != 0 && m_openPeriodRow >= 0)
-            m_batchModel->setShownText(m_openPeriodRow, totalColumn, runningTotalText(m_openTotal));
+        for (const OpenPeriodShown& open : std::as_const(m_openPeriods))
+            m_batchModel->setShownText(open.row, totalColumn, runningTotalText(open.total));
         m_progress->setWindowTitle(tr("экспорт (CSV)"));
         fillDoserChoice();
     }
@@ -479,8 +482,7 @@ void Reports::selectedNewDateRange()
 void Reports::fillBatchTable()
 {
     m_batchModel->clear();
-    m_openPeriodId = 0;
-    m_openTotal.clear();
+    m_openPeriods.clear();
     quint64 batchId = 0;
     if (m_history) {
         QString error;
@@ -490,10 +492,14 @@ void Reports::fillBatchTable()
         m_ui->batchTable->setColumnHidden(batchIdColumn, true);
         showLastRow(m_ui->batchTable, m_batchModel);
         const int n = m_batchModel->rowCount();
-        if (n > 0) {
+        if (n > 0)
             batchId = m_batchModel->storedText(n - 1, batchIdColumn).toULongLong();
-            showOpenPeriodTotal(n - 1, batchId);
-        }
+        // The open periods are the latest rows: one for a doser, one per
+        // doser for the whole line (a new period opens them all at once).
+        const int dosers = m_doserId.isEmpty() ? std::max(1, int(m_doserIds.size())) : 1;
+        for (int row = std::max(0, n - dosers); row < n; ++row)
+            showOpenPeriodTotal(row,
+                                m_batchModel->storedText(row, batchIdColumn).toULongLong());
     }
     fillTaskAndLogTables(batchId);
 }
@@ -502,9 +508,6 @@ void Reports::fillBatchTable()
 // yet: its running total, the doses logged so far, is shown instead.
 void Reports::showOpenPeriodTotal(int row, quint64 batchId)
 {
-    m_openTotal.clear();
-    m_openPeriodId = 0;
-    m_openPeriodRow = -1;
     if (!m_batchModel->storedText(row, 2).isEmpty() ||
         !m_batchModel->storedText(row, totalColumn).isEmpty())
         return;
@@ -515,10 +518,9 @@ void Reports::showOpenPeriodTotal(int row, quint64 batchId)
         qCDebug(lcReports).noquote() << QString::fromLatin1(ReportQuery::batchError) + error;
         return;
     }
-    m_openTotal = QString::number(total, 'f', std::clamp(digits, 0, 3));
-    m_openPeriodId = batchId;
-    m_openPeriodRow = row;
-    m_batchModel->setShownText(row, totalColumn, runningTotalText(m_openTotal));
+    const QString text = QString::number(total, 'f', std::clamp(digits, 0, 3));
+    m_openPeriods.append({batchId, row, text});
+    m_batchModel->setShownText(row, totalColumn, runningTotalText(text));
     m_ui->batchTable->resizeColumnToContents(totalColumn);
 }
 
@@ -671,11 +673,9 @@ void Reports::exportDataToCsv()
     for (QString& name : names)
         name = ReportCsv::numberedName(name, number);
     jobs.append(job(names.at(0), batchHeaders().mid(0, 5), true, m_batchModel, 5, totalColumn));
-    if (m_openPeriodId != 0) {
-        jobs.last().shownId = qint64(m_openPeriodId);
-        jobs.last().shownColumn = totalColumn;
-        jobs.last().shownText = m_openTotal.toUtf8();
-    }
+    jobs.last().shownColumn = totalColumn;
+    for (const OpenPeriodShown& open : std::as_const(m_openPeriods))
+        jobs.last().shown[qint64(open.id)] = open.total.toUtf8();
     jobs.append(job(names.at(1), taskHeaders(), true, m_taskModel, 3, 2));
     jobs.append(job(names.at(2), logHeaders(), false, m_logModel, 3, -1));
 

@@ -181,10 +181,13 @@ private:
     QProgressBar* m_progressBar = nullptr;
     QMessageBox* m_warningBox = nullptr;
     QMessageBox* m_infoBox = nullptr;
-    // The open period shown (0: none) and its running total as written.
-    quint64 m_openPeriodId = 0;
-    int m_openPeriodRow = -1;
-    QString m_openTotal;
+    // The open periods shown and their running totals as written.
+    struct OpenPeriodShown {
+        quint64 id = 0;
+        int row = -1;
+        QString total;
+    };
+    QList<OpenPeriodShown> m_openPeriods;
     QString m_exportDir;
     std::function<void(const QString&)> m_messageHook;
     std::function<QList<ExportVolume>()> m_volumeProvider;

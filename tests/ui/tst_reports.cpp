@@ -355,6 +355,44 @@ private slots:
         }
     }
 
+    // The whole line's table holds one open period per doser: each shows
+    // its own running total, on screen and in the CSV.
+    void everyDosersOpenPeriodShowsItsRunningTotal()
+    {
+        log("2026.03.07", "08:00:00", "a");
+        QCOMPARE(m_history->query(
+                     "INSERT INTO Batch (doser_id, doser_name, date_begin, time_begin, "
+                     "weight_scale_begin, decimal_digits_begin, uploaded_weight_total_begin, "
+                     "date_end, time_end, weight_scale_end, decimal_digits_end, "
+                     "uploaded_weight_total_end, batch_weight) VALUES "
+                     "('1000', 'дозатор 1', '2026.03.07', '07:00:00', 1, 1, '0', '2026.03.07', "
+                     "'08:00:00', 1, 1, '20', '2.0');"),
+                 0);
+        for (const char* doser : {"1000", "2000", "3000"})
+            QCOMPARE(m_history->query("INSERT INTO Batch (doser_id, doser_name, date_begin, "
+                                      "time_begin, weight_scale_begin, decimal_digits_begin, "
+                                      "uploaded_weight_total_begin) VALUES (?, 'дозатор', "
+                                      "'2026.03.07', '08:00:00', 1, 1, '20');",
+                                      {QString::fromLatin1(doser)}),
+                     0);
+        task(2, "2026.03.07", "08:10:00", "1.5");
+        task(2, "2026.03.07", "08:20:00", "1.6");
+        task(4, "2026.03.07", "08:30:00", "0.7");
+        auto r = makeReports();
+        r->setDosers({"1000", "2000", "3000"}, [](int k) { return QString::number(k); });
+        r->show();
+        QCOMPARE(column(r->batchModel(), 4),
+                 (QStringList{"2.0 ", "3.1 (текущий) ", "0.0 (текущий) ", "0.7 (текущий) "}));
+        invoke(r.get(), "exportDataToCsv");
+        const auto records =
+            parseCsv(readFile(exported("отчётные_периоды_с_2026_03_07_по_2026_03_07.csv")));
+        QCOMPARE(records.size(), 5);
+        QStringList totals;
+        for (int i = 1; i < records.size(); ++i)
+            totals << records.at(i).value(4);
+        QCOMPARE(totals, (QStringList{"2,0", "3,1", "0,0", "0,7"}));
+    }
+
     void reversedRangeGivesSameRows()
     {
         const QStringList days = {"2026.03.01", "2026.03.02", "2026.03.03", "2026.03.04"};
