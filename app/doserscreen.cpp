@@ -420,7 +420,8 @@ void MainWindow::startDoserNewBatch(int doser)
         showWarning(refusal);
         return;
     }
-    if (!askQuestion(WeightHistory::newPeriodQuestionText()))
+    if (!askQuestion(m_shown.size() > 1 ? WeightHistory::newLinePeriodQuestionText()
+                                        : WeightHistory::newPeriodQuestionText()))
         return;
     // The question keeps the event loop running: the station checks again.
     if (const QString error =

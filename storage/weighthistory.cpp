@@ -32,6 +32,11 @@ QString newPeriodQuestionText()
 {
     return QCoreApplication::translate("WeightHistory", "начать новый отчётный период?");
 }
+QString newLinePeriodQuestionText()
+{
+    return QCoreApplication::translate("WeightHistory",
+                                       "начать новый отчётный период для всех дозаторов линии?");
+}
 QString lookupErrorText()
 {
     return QCoreApplication::translate(

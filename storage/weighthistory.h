@@ -129,6 +129,8 @@ inline constexpr const char* kBooksStampSql =
 QString taskWriteErrorText();    // "Ошибка записи ... (таблица Task): "
 QString noConnectionText();      // new period without a counter reading
 QString newPeriodQuestionText(); // "начать новый отчётный период?"
+// The same question on a line of several dosers: the period is the line's.
+QString newLinePeriodQuestionText();
 QString lookupErrorText();       // lookup failed at a new-period request
 QString closeErrorText();        // UPDATE of the old period failed
 QString insertErrorText();       // INSERT of the new period failed

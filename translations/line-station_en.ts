@@ -2977,5 +2977,9 @@ time</translation>
         <source>%1 не может начать новый отчётный период, поэтому он не начат ни для одного дозатора линии. %2</source>
         <translation>%1 cannot start a new reporting period, so none was started for any doser of the line. %2</translation>
     </message>
+    <message>
+        <source>начать новый отчётный период для всех дозаторов линии?</source>
+        <translation>start a new reporting period for every doser of the line?</translation>
+    </message>
 </context>
 </TS>
