@@ -1606,6 +1606,10 @@ step</translation>
         <source>неизвестный ключ %1 (нужен dosers в разделе [line])</source>
         <translation>unknown key %1 (dosers in the section [line] is expected)</translation>
     </message>
+    <message>
+        <source>адреса %1 и %2 (дозаторы %3 и %4) дают в записях один номер дозатора %5</source>
+        <translation>addresses %1 and %2 (dosers %3 and %4) give one doser id %5 in the records</translation>
+    </message>
 </context>
 <context>
     <name>LinkStatus</name>
