@@ -414,8 +414,7 @@ void MainWindow::startDoserNewBatch(int doser)
     if (doser < 0 || doser >= m_shown.size())
         return;
     DoserStation* station = m_station;
-    if (const QString refusal =
-            m_core->call([station] { return station->newLinePeriodRefusal(); });
+    if (const QString refusal = m_core->call([station] { return station->newLinePeriodRefusal(); });
         !refusal.isEmpty()) {
         showWarning(refusal);
         return;

@@ -179,8 +179,7 @@ std::unique_ptr<ReportCsv::FileWriter> writeJob(sqlite3* db, const ExportJob& jo
                     return ok = false;
             }
             const auto shown = job.shown.find(id);
-            if (shown != job.shown.end() && job.shownColumn >= 0 &&
-                job.shownColumn < job.columns) {
+            if (shown != job.shown.end() && job.shownColumn >= 0 && job.shownColumn < job.columns) {
                 std::vector<const char*> shownCells(cells, cells + job.columns);
                 std::vector<int> shownSizes(sizes, sizes + job.columns);
                 shownCells[size_t(job.shownColumn)] = shown->second.constData();
@@ -405,8 +404,8 @@ void Reports::setDosers(const QStringList& doserIds, std::function<QString(int)>
     const bool choice = m_doserIds.size() > 1;
     if (choice != m_ui->doserComboBox->isVisibleTo(this)) {
         // The choice sits in the headline of the tables, which make room.
-        const int shift = m_ui->doserComboBox->geometry().bottom() + 2 -
-                          m_ui->batchTable->geometry().top();
+        const int shift =
+            m_ui->doserComboBox->geometry().bottom() + 2 - m_ui->batchTable->geometry().top();
         for (QTableView* view : {m_ui->batchTable, m_ui->taskTable}) {
             QRect g = view->geometry();
             g.setTop(g.top() + (choice ? shift : -m_doserChoiceShift));
@@ -498,8 +497,7 @@ void Reports::fillBatchTable()
         // doser for the whole line (a new period opens them all at once).
         const int dosers = m_doserId.isEmpty() ? std::max(1, int(m_doserIds.size())) : 1;
         for (int row = std::max(0, n - dosers); row < n; ++row)
-            showOpenPeriodTotal(row,
-                                m_batchModel->storedText(row, batchIdColumn).toULongLong());
+            showOpenPeriodTotal(row, m_batchModel->storedText(row, batchIdColumn).toULongLong());
     }
     fillTaskAndLogTables(batchId);
 }

@@ -194,8 +194,8 @@ private:
     std::function<int(const QStringList&)> m_destinationHook;
     VolumeActions m_volumeActions;
     QString m_chosenVolume; // mount point of the stick of the current export
-    QStringList m_doserIds;                  // the line's dosers, in doser order
+    QStringList m_doserIds; // the line's dosers, in doser order
     std::function<QString(int)> m_doserName; // "дозатор k" of doser k (from 0)
     QString m_doserId;                       // the doser chosen; empty: the whole line
-    int m_doserChoiceShift = 0; // how far the tables moved down for the choice
+    int m_doserChoiceShift = 0;              // how far the tables moved down for the choice
 };

@@ -16,14 +16,14 @@
 #include "bus/serialport.h"
 #include "common/modalanswerer.h"
 #include "common/simprocess.h"
+#include "devices/velk21device.h"
 #include "line/linecore.h"
+#include "station/doserstation.h"
 #include "storage/sqlitedatabase.h"
+#include "storage/weighthistory.h"
 #include "ui/accessbutton.h"
 #include "ui/protocoltestwindow.h"
 #include "ui/reports.h"
-#include "devices/velk21device.h"
-#include "storage/weighthistory.h"
-#include "station/doserstation.h"
 
 #include "ui_mainwindow.h"
 #include "widgets/timelabel.h"
@@ -259,8 +259,7 @@ private slots:
                  QStringLiteral("ok fault none"));
         QTRY_VERIFY_WITH_TIMEOUT(up(2), kLinkUpTimeoutMs);
         w.startDoserNewBatch(1);
-        QCOMPARE(answerer.texts().mid(1),
-                 QStringList{WeightHistory::newLinePeriodQuestionText()});
+        QCOMPARE(answerer.texts().mid(1), QStringList{WeightHistory::newLinePeriodQuestionText()});
         QCOMPARE(batchRows(), (QStringList{"1000", "2000", "3000"}));
         QVERIFY(w.reports());
         auto* choice = w.reports()->findChild<QComboBox*>(QStringLiteral("doserComboBox"));

@@ -180,8 +180,9 @@ void TestLinePlantSim::fourDosersPublishUnderTheirOwnTopics()
                                  kPublishTimeoutMs);
         for (const auto& m : sub.on(topic)) {
             QCOMPARE(m.json().value("doser_id").toString(), kIds.at(k));
-            QCOMPARE(QString::number(qint64(m.json().value("uploaded_weight_total_begin").toDouble())),
-                     period.at(1));
+            QCOMPARE(
+                QString::number(qint64(m.json().value("uploaded_weight_total_begin").toDouble())),
+                period.at(1));
         }
     }
 
@@ -196,7 +197,8 @@ void TestLinePlantSim::fourDosersPublishUnderTheirOwnTopics()
         }
         for (int i = 0; i < dosing.size(); ++i)
             QTRY_VERIFY_WITH_TIMEOUT(
-                simStatus(dosing.at(i), QStringLiteral("total_doses")).toInt() == before.at(i) + 1 &&
+                simStatus(dosing.at(i), QStringLiteral("total_doses")).toInt() ==
+                        before.at(i) + 1 &&
                     simStatus(dosing.at(i), QStringLiteral("phase")) == QLatin1String("0"),
                 kDoseTimeoutMs);
     }
@@ -206,8 +208,8 @@ void TestLinePlantSim::fourDosersPublishUnderTheirOwnTopics()
         const auto counter = [&] {
             return sim(k, QStringLiteral("get 0 6")).section(' ', 4).toDouble() / step;
         };
-        const QString beginSql = QStringLiteral(
-            "SELECT uploaded_weight_total_begin FROM Batch WHERE doser_id = ?");
+        const QString beginSql =
+            QStringLiteral("SELECT uploaded_weight_total_begin FROM Batch WHERE doser_id = ?");
         const double begin = rows(beginSql, {kIds.at(k)}).value(0).toDouble() / step;
         QTRY_VERIFY_WITH_TIMEOUT(
             std::abs(rows(QStringLiteral("SELECT TOTAL(uploaded_weight) FROM Task WHERE "

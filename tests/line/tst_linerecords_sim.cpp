@@ -115,8 +115,7 @@ private:
         }
         for (int i = 0; i < controllers.size(); ++i) {
             const int k = controllers.at(i);
-            QTRY_VERIFY_WITH_TIMEOUT(simDoses(k) == before.at(i) + 1 && simIdle(k),
-                                     kDoseTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(simDoses(k) == before.at(i) + 1 && simIdle(k), kDoseTimeoutMs);
         }
     }
     QString newLinePeriod()
@@ -255,9 +254,9 @@ void TestLineRecordsSim::recordsPerDoser()
         QCOMPARE(period.at(2), QString::number(end.at(k)));
         QCOMPARE(period.at(4), QString::number(end.at(k)));
         QCOMPARE(period.at(5), QString());
-        QCOMPARE(scalar(QStringLiteral("SELECT batch_weight FROM Batch WHERE id = ?"),
-                        {period.at(0)}),
-                 sums.at(k));
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT batch_weight FROM Batch WHERE id = ?"), {period.at(0)}),
+            sums.at(k));
     }
     // One event-log line per doser for each new period.
     SqliteDatabase log(m_home.path() + QStringLiteral("/data/log.sqlite"));

@@ -689,10 +689,10 @@ private slots:
                "SELECT RAISE(ABORT, 'no'); END;"
             << "дозатор 3" << closeErrorText();
         QTest::newRow("reference of the second unreadable")
-            << "ALTER TABLE CounterReference RENAME TO Elsewhere" << "дозатор 2"
-            << lookupErrorText();
-        QTest::newRow("locked by another connection") << "lock" << "дозатор 1"
-                                                     << lookupErrorText();
+            << "ALTER TABLE CounterReference RENAME TO Elsewhere"
+            << "дозатор 2" << lookupErrorText();
+        QTest::newRow("locked by another connection") << "lock"
+                                                      << "дозатор 1" << lookupErrorText();
     }
     void newLinePeriodIsAllOrNothing()
     {
@@ -744,13 +744,13 @@ private slots:
             QCOMPARE(e, QString());
             // every old period closed at its counter with its weight, every
             // new one begun there, all at one moment
-            QCOMPARE(column(QStringLiteral("SELECT doser_id, uploaded_weight_total_end, "
-                                           "batch_weight, date_end || ' ' || time_end FROM Batch "
-                                           "WHERE uploaded_weight_total_end IS NOT NULL "
-                                           "ORDER BY id")),
-                     (QStringList{"1000", "130", "3.0", "2026.12.14 06:00:00", "2000", "250",
-                                  "15.0", "2026.12.14 06:00:00", "3000", "100", "0.0",
-                                  "2026.12.14 06:00:00"}));
+            QCOMPARE(
+                column(QStringLiteral("SELECT doser_id, uploaded_weight_total_end, "
+                                      "batch_weight, date_end || ' ' || time_end FROM Batch "
+                                      "WHERE uploaded_weight_total_end IS NOT NULL "
+                                      "ORDER BY id")),
+                (QStringList{"1000", "130", "3.0", "2026.12.14 06:00:00", "2000", "250", "15.0",
+                             "2026.12.14 06:00:00", "3000", "100", "0.0", "2026.12.14 06:00:00"}));
             QCOMPARE(column(QStringLiteral("SELECT doser_id, doser_name, "
                                            "uploaded_weight_total_begin, date_begin || ' ' || "
                                            "time_begin FROM Batch WHERE uploaded_weight_total_end "
@@ -811,7 +811,7 @@ private slots:
             r.totalWeightCounter = counter;
             r.counterReadMs = ms;
             const QString name = r.doserId == QLatin1String("1000") ? QStringLiteral("дозатор 1")
-                                                                      : QStringLiteral("дозатор 2");
+                                                                    : QStringLiteral("дозатор 2");
             return historyStep(r, good, name, m_db.get(), m_clock.clock());
         };
         QCOMPARE(startNewLinePeriod({LinePeriodPart{&a, 1000, QStringLiteral("дозатор 1")},
@@ -874,8 +874,7 @@ private slots:
         const QString sumSql = QStringLiteral("SELECT TOTAL(uploaded_weight) FROM Task "
                                               "WHERE doser_id = '%1'");
         QCOMPARE(column(sumSql.arg(QLatin1String("1000"))).value(0).toDouble(), aWeight);
-        QCOMPARE(column(sumSql.arg(QLatin1String("2000"))).value(0).toDouble(),
-                 (bc - 5000) / 10.0);
+        QCOMPARE(column(sumSql.arg(QLatin1String("2000"))).value(0).toDouble(), (bc - 5000) / 10.0);
         // b wrote one row per second of its doses, into its own period only
         QCOMPARE(column(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT batch_id), "
                                        "MIN(uploaded_weight), MAX(uploaded_weight) FROM Task "

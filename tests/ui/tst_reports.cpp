@@ -264,23 +264,22 @@ private slots:
     void doserChoice_data()
     {
         QTest::addColumn<QStringList>("dosers");
-        QTest::addColumn<int>("choice"); // combo index; -1: no choice shown
+        QTest::addColumn<int>("choice");          // combo index; -1: no choice shown
         QTest::addColumn<QStringList>("periods"); // begin times of the rows shown
         QTest::addColumn<QString>("suffix");      // in the names of both history files
         const QStringList line{"1000", "2000", "3000"};
-        QTest::newRow("one doser") << QStringList{"1000"} << -1
-                                   << QStringList{"08:00:00", "09:00:00", "10:00:00", "11:00:00"}
-                                   << QString();
-        QTest::newRow("whole line") << line << 0
-                                    << QStringList{"08:00:00", "09:00:00", "10:00:00", "11:00:00"}
-                                    << QString();
+        QTest::newRow("one doser")
+            << QStringList{"1000"} << -1
+            << QStringList{"08:00:00", "09:00:00", "10:00:00", "11:00:00"} << QString();
+        QTest::newRow("whole line")
+            << line << 0 << QStringList{"08:00:00", "09:00:00", "10:00:00", "11:00:00"}
+            << QString();
         QTest::newRow("doser 1") << line << 1 << QStringList{"08:00:00", "10:00:00"}
                                  << "_дозатор_1";
         QTest::newRow("doser 2") << line << 2 << QStringList{"09:00:00"} << "_дозатор_2";
         QTest::newRow("doser without periods") << line << 3 << QStringList{} << "_дозатор_3";
-        QTest::newRow("id that reads like SQL")
-            << QStringList{"1000", "2000' OR '1'='1"} << 2 << QStringList{"11:00:00"}
-            << "_дозатор_2";
+        QTest::newRow("id that reads like SQL") << QStringList{"1000", "2000' OR '1'='1"} << 2
+                                                << QStringList{"11:00:00"} << "_дозатор_2";
     }
     void doserChoice()
     {
@@ -289,8 +288,8 @@ private slots:
         QFETCH(QStringList, periods);
         QFETCH(QString, suffix);
         log("2026.03.07", "08:00:00", "a");
-        const auto periodOf = [this](const QString& doser, const QString& begin,
-                                     const QString& end, const QString& weight) {
+        const auto periodOf = [this](const QString& doser, const QString& begin, const QString& end,
+                                     const QString& weight) {
             QCOMPARE(m_history->query(
                          "INSERT INTO Batch (doser_id, doser_name, date_begin, time_begin, "
                          "weight_scale_begin, decimal_digits_begin, uploaded_weight_total_begin, "
@@ -340,8 +339,8 @@ private slots:
             QCOMPARE(records.at(i + 1).value(1), periods.at(i));
         // the doses of the latest period shown, named like it
         const QString begin = periods.last();
-        const QString end = QStringLiteral("%1:00:00").arg(begin.left(2).toInt() + 1, 2, 10,
-                                                         QLatin1Char('0'));
+        const QString end =
+            QStringLiteral("%1:00:00").arg(begin.left(2).toInt() + 1, 2, 10, QLatin1Char('0'));
         const QString taskFile = ReportCsv::withDoser(
             ReportCsv::taskFileName("2026.03.07", begin, "2026.03.07", end), QString());
         QCOMPARE(parseCsv(readFile(exported(taskFile.chopped(4) + suffix + ".csv"))).value(1),
