@@ -140,7 +140,7 @@ public:
     // has one row per doser).
     QString startNewLinePeriod();
     // The reporting period is the line's: this is startNewLinePeriod(),
-    // asked from doser's screen.
+    // asked from a doser's screen.
     QString startNewPeriod(int doser);
     // Logs the clearing and re-arms every error and state announcement.
     void clearAlarms();
