@@ -425,13 +425,13 @@ void MainWindow::startDoserNewBatch(int doser)
     if (doser < 0 || doser >= m_shown.size())
         return;
     DoserStation* station = m_station;
-    if (const QString refusal =
-            m_core->call([station, doser] { return station->newPeriodRefusal(doser); });
+    if (const QString refusal = m_core->call([station] { return station->newLinePeriodRefusal(); });
         !refusal.isEmpty()) {
         showWarning(refusal);
         return;
     }
-    if (!askQuestion(WeightHistory::newPeriodQuestionText()))
+    if (!askQuestion(m_shown.size() > 1 ? WeightHistory::newLinePeriodQuestionText()
+                                        : WeightHistory::newPeriodQuestionText()))
         return;
     // The question keeps the event loop running: the station checks again.
     if (const QString error =

@@ -335,6 +335,10 @@ void MainWindow::initAfterShow()
             std::make_unique<SqliteDatabase>(dataDir + QLatin1String(EventLog::kFileName));
         m_shiftChartModel->setDatabase(m_screenHistory.get());
         reportsWindow = new Reports(m_screenHistory.get(), m_screenEventLog.get(), this);
+        QStringList doserIds;
+        for (const LineConfig::Doser& d : m_core->config().dosers)
+            doserIds << d.address.doserId();
+        reportsWindow->setDosers(doserIds, &LineCore::doserName);
         connect(ui->reportsButton, &QPushButton::released, this, &MainWindow::reportsShow);
     }
 

@@ -100,6 +100,18 @@ LineIni::Result parseItems(const QStringList& items)
                     .arg(address.toString())
                     .arg(before + 1)
                     .arg(doser));
+        // The records name a doser by its levels written one after another
+        // (doser_id): two addresses that read the same there would share
+        // their periods and doses.
+        for (qsizetype j = 0; j < result.dosers.size(); ++j)
+            if (result.dosers.at(j).doserId() == address.doserId())
+                return failed(QCoreApplication::translate(
+                                  "LineIni", "адреса %1 и %2 (дозаторы %3 и %4) дают в записях "
+                                             "один номер дозатора %5")
+                                  .arg(result.dosers.at(j).toString(), address.toString())
+                                  .arg(j + 1)
+                                  .arg(doser)
+                                  .arg(address.doserId()));
         result.dosers.append(address);
     }
     if (result.dosers.size() > LineIni::kMaxDosers)

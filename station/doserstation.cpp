@@ -548,33 +548,59 @@ QString DoserStation::newPeriodRefusal(int i) const
     return QString();
 }
 
+QString DoserStation::newLinePeriodRefusal() const
+{
+    if (m_dosers.size() == 1)
+        return newPeriodRefusal(0);
+    for (int i = 0; i < m_dosers.size(); ++i)
+        if (const QString refusal = newPeriodRefusal(i); !refusal.isEmpty())
+            return WeightHistory::linePeriodRefusalText(doserName(i), refusal);
+    return QString();
+}
+
 QString DoserStation::startNewPeriod(int i)
 {
     if (!validIndex(i))
         return QString();
-    // The question before keeps the event loop running, so the connection
-    // may have gone and the counter moved meanwhile. The old period is
+    return startNewLinePeriod();
+}
+
+QString DoserStation::startNewLinePeriod()
+{
+    // The question before keeps the event loop running, so a connection
+    // may have gone and the counters moved meanwhile. Each old period is
     // closed at the counter of the last history step, after that step has
     // written the increase up to it: the old period's rows then add up to
     // its weight, and no weight is counted in both periods.
-    const QString refusal = newPeriodRefusal(i);
-    if (!refusal.isEmpty())
+    if (const QString refusal = newLinePeriodRefusal(); !refusal.isEmpty())
         return refusal;
-    historyStep(i);
-    DoserInfo& info = m_records[i];
-    // weight that could not be written yet would be lost with the old period
-    if (WeightHistory::isIncrease(info.batchWeight - info.loggedBatchWeight, info.decimalDigits))
-        return WeightHistory::taskWriteErrorText() +
-               (m_history ? m_history->lastError() : QString());
-    WeightHistory::HistoryRecord r = historyRecordOf(info);
-    const QString name = doserName(i);
-    const QString error =
-        WeightHistory::startNewPeriod(r, info.totalWeightCounter, name, m_history);
-    storeHistoryRecord(r, info);
+    const int n = int(m_dosers.size());
+    if (n == 0)
+        return QString();
+    QList<WeightHistory::HistoryRecord> records;
+    QList<WeightHistory::LinePeriodPart> parts;
+    records.reserve(n); // parts point into it
+    for (int i = 0; i < n; ++i) {
+        historyStep(i);
+        const DoserInfo& info = m_records.at(i);
+        // weight that could not be written yet would be lost with the old period
+        if (WeightHistory::isIncrease(info.batchWeight - info.loggedBatchWeight,
+                                      info.decimalDigits)) {
+            const QString error = WeightHistory::taskWriteErrorText() +
+                                  (m_history ? m_history->lastError() : QString());
+            return n > 1 ? WeightHistory::linePeriodErrorText(doserName(i), error) : error;
+        }
+        records.append(historyRecordOf(info));
+        parts.append({&records.last(), info.totalWeightCounter, doserName(i)});
+    }
+    const QString error = WeightHistory::startNewLinePeriod(parts, m_history);
+    for (int i = 0; i < n; ++i)
+        storeHistoryRecord(records.at(i), m_records[i]);
     if (!error.isEmpty())
         return error;
     emit rowsWritten();
-    addLogRecord(WeightHistory::newPeriodLogText(name));
+    for (int i = 0; i < n; ++i)
+        addLogRecord(WeightHistory::newPeriodLogText(doserName(i)));
     return QString();
 }
 

@@ -131,9 +131,17 @@ public:
     // Why a new reporting period cannot begin now (no connection, values not
     // read), or an empty text.
     QString newPeriodRefusal(int doser) const;
-    // Closes the open period and opens a new one at the counter of the last
-    // history step (run first). Returns the message to show, or an empty
-    // text on success (the event log then has its row).
+    // Why the line cannot begin a new reporting period now: the first doser
+    // that cannot take part, named (with one doser: its refusal as it is).
+    QString newLinePeriodRefusal() const;
+    // A new reporting period for the whole line: every doser's open period
+    // is closed at the counter of its last history step (run first) and a
+    // new one opened, all in one transaction, or nothing changes. Returns
+    // the message to show, or an empty text on success (the event log then
+    // has one row per doser).
+    QString startNewLinePeriod();
+    // The reporting period is the line's: this is startNewLinePeriod(),
+    // asked from a doser's screen.
     QString startNewPeriod(int doser);
     // Logs the clearing and re-arms every error and state announcement.
     void clearAlarms();

@@ -12,14 +12,15 @@
 namespace ReportQuery
 {
 
-Range batchRange(const QStringList& days)
+Range batchRange(const QStringList& days, const QString& doserId)
 {
     return {QStringLiteral("Batch"),
             QStringLiteral("date_begin, time_begin, date_end, time_end, batch_weight, id"),
             QStringLiteral("date_begin"),
             days,
             false,
-            {}};
+            {},
+            doserId};
 }
 
 Range taskRange(quint64 batchId)
@@ -146,6 +147,24 @@ int bindTexts(sqlite3_stmt* st, int first, const QStringList& values)
             return rc;
     }
     return SQLITE_OK;
+}
+
+// The doser of a range, in the statements that select by it.
+constexpr const char* doserParameter = ":doser";
+
+QByteArray doserFilter(const Range& range)
+{
+    return range.doserId.isEmpty() ? QByteArray() : QByteArray(" AND doser_id = :doser");
+}
+
+// Binds the range's doser where the statement has its parameter.
+int bindDoser(sqlite3_stmt* st, const Range& range)
+{
+    const int index = sqlite3_bind_parameter_index(st, doserParameter);
+    if (index == 0 || range.doserId.isEmpty())
+        return SQLITE_OK;
+    const QByteArray v = range.doserId.toUtf8();
+    return sqlite3_bind_text(st, index, v.constData(), int(v.size()), SQLITE_TRANSIENT);
 }
 
 QByteArray marks(qsizetype n)
@@ -280,23 +299,37 @@ int bounds(sqlite3* db, const Range& range, qint64* low, qint64* high, QString* 
     const QByteArray column = range.filterColumn.toUtf8();
     int rc = SQLITE_OK;
     if (range.allNotNull) {
-        Statement first(db, "SELECT min(id) FROM " + table + ";", &rc);
+        const QByteArray where =
+            range.doserId.isEmpty() ? QByteArray() : " WHERE doser_id = :doser";
+        Statement first(db, "SELECT min(id) FROM " + table + where + ";", &rc);
+        if (rc == SQLITE_OK)
+            rc = bindDoser(first.get(), range);
         if (rc != SQLITE_OK || (rc = singleInteger(first.get(), low)) != SQLITE_OK)
             return fail(db, rc, error);
-        Statement last(db, "SELECT max(id) FROM " + table + ";", &rc);
+        Statement last(db, "SELECT max(id) FROM " + table + where + ";", &rc);
+        if (rc == SQLITE_OK)
+            rc = bindDoser(last.get(), range);
         if (rc != SQLITE_OK || (rc = singleInteger(last.get(), high)) != SQLITE_OK)
             return fail(db, rc, error);
         if (*high == 0 && *low == 0)
             *low = 1;
         return SQLITE_OK;
     }
-    Statement first(
-        db, "SELECT id FROM " + table + " WHERE " + column + " = ?1 ORDER BY id LIMIT 1;", &rc);
+    const QByteArray doser = doserFilter(range);
+    Statement first(db,
+                    "SELECT id FROM " + table + " WHERE " + column + " = ?1" + doser +
+                        " ORDER BY id LIMIT 1;",
+                    &rc);
+    if (rc == SQLITE_OK)
+        rc = bindDoser(first.get(), range);
     if (rc != SQLITE_OK)
         return fail(db, rc, error);
-    Statement last(
-        db, "SELECT id FROM " + table + " WHERE " + column + " = ?1 ORDER BY id DESC LIMIT 1;",
-        &rc);
+    Statement last(db,
+                   "SELECT id FROM " + table + " WHERE " + column + " = ?1" + doser +
+                       " ORDER BY id DESC LIMIT 1;",
+                   &rc);
+    if (rc == SQLITE_OK)
+        rc = bindDoser(last.get(), range);
     if (rc != SQLITE_OK)
         return fail(db, rc, error);
     bool any = false;
@@ -344,10 +377,10 @@ QByteArray filterOf(const Range& range, bool dense, const QStringList** values)
             filter += " AND " + column + " NOT IN (" + valueList(range.excluded) + ")";
             *values = &range.excluded;
         }
-        return filter;
+        return filter + doserFilter(range);
     }
     *values = &range.values;
-    return column + " IN (" + valueList(range.values) + ")";
+    return column + " IN (" + valueList(range.values) + ")" + doserFilter(range);
 }
 
 } // namespace
@@ -371,6 +404,8 @@ int count(sqlite3* db, const Range& range, qint64 low, qint64 high, qint64* n, Q
                  &rc);
     if (rc == SQLITE_OK && values)
         rc = bindTexts(st.get(), 1, *values);
+    if (rc == SQLITE_OK)
+        rc = bindDoser(st.get(), range);
     if (rc == SQLITE_OK)
         rc = singleInteger(st.get(), n);
     return rc == SQLITE_OK ? rc : fail(db, rc, error);
@@ -402,6 +437,8 @@ int measure(sqlite3* db, const Range& range, qint64 maxRows, Extent* extent, boo
                      &rc);
         if (rc == SQLITE_OK && values)
             rc = bindTexts(st.get(), 1, *values);
+        if (rc == SQLITE_OK)
+            rc = bindDoser(st.get(), range);
         if (rc != SQLITE_OK)
             return fail(db, rc, error);
         rc = sqlite3_step(st.get());
@@ -475,6 +512,10 @@ bool Reader::open(sqlite3* db, const Range& range, bool dense, QString* error)
         if (rc == SQLITE_OK)
             rc = bindTexts(m_backward, 1, *values);
     }
+    if (rc == SQLITE_OK)
+        rc = bindDoser(m_forward, range);
+    if (rc == SQLITE_OK)
+        rc = bindDoser(m_backward, range);
     if (rc != SQLITE_OK) {
         fail(db, rc, error);
         close();

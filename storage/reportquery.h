@@ -51,10 +51,14 @@ struct Range {
     QStringList values;
     bool allNotNull = false;
     QStringList excluded;
+    // Not empty: only the rows of this doser (doser_id, bound as a
+    // parameter); empty: the rows of every doser of the line.
+    QString doserId;
 };
 
-// The tables of the reports window. Periods whose first day is one of days.
-Range batchRange(const QStringList& days);
+// The tables of the reports window. Periods whose first day is one of days;
+// with doserId, only that doser's periods.
+Range batchRange(const QStringList& days, const QString& doserId = QString());
 // The doses of one period.
 Range taskRange(quint64 batchId);
 // The events of the days [a, b] of the day list (allDays, as dayList()

@@ -32,6 +32,11 @@ QString newPeriodQuestionText()
 {
     return QCoreApplication::translate("WeightHistory", "начать новый отчётный период?");
 }
+QString newLinePeriodQuestionText()
+{
+    return QCoreApplication::translate("WeightHistory",
+                                       "начать новый отчётный период для всех дозаторов линии?");
+}
 QString lookupErrorText()
 {
     return QCoreApplication::translate(
@@ -49,6 +54,20 @@ QString insertErrorText()
     return QCoreApplication::translate(
         "WeightHistory", "Ошибка добавления записи о начале нового отчётного периода в базу "
                          "данных истории веса (таблица Batch): ");
+}
+QString linePeriodErrorText(const QString& deviceName, const QString& error)
+{
+    return QCoreApplication::translate("WeightHistory",
+                                       "Новый отчётный период не начат ни для одного дозатора "
+                                       "(%1): %2")
+        .arg(deviceName, error);
+}
+QString linePeriodRefusalText(const QString& deviceName, const QString& reason)
+{
+    return QCoreApplication::translate("WeightHistory",
+                                       "%1 не может начать новый отчётный период, поэтому он не "
+                                       "начат ни для одного дозатора линии. %2")
+        .arg(deviceName, reason);
 }
 QString newPeriodLogText(const QString& deviceName)
 {
@@ -433,28 +452,21 @@ StepResult historyStep(HistoryRecord& r, bool connectionGood, const QString& dev
     return result;
 }
 
-QString startNewPeriod(HistoryRecord& r, quint32 c, const QString& deviceName, SqliteDatabase* db,
-                       const Clock& clock)
+namespace
 {
-    // whatever the outcome, the next step looks the open period up again
-    r.track.lookup = CounterTrack::Lookup::Unknown;
-    if (!usable(db))
-        return lookupErrorText() + lastErrorOf(db);
-    // BEGIN IMMEDIATE takes the write lock first: the lookup and both writes
-    // see one state of the table, and nothing of them stays on failure.
-    if (db->query(QStringLiteral("BEGIN IMMEDIATE;")) != 0)
-        return lookupErrorText() + db->lastError();
-    const auto rollback = [db](const QString& text) {
-        const QString error = text + db->lastError();
-        db->query(QStringLiteral("ROLLBACK;"));
-        return error;
-    };
+
+// Closes the open period of part.record's doser at part.counter and opens
+// its new one, inside the transaction the caller opened. Returns the error
+// text (without SQLite's text) or an empty text.
+QString closeAndOpen(const LinePeriodPart& part, const ClockStamp& now, SqliteDatabase* db)
+{
+    HistoryRecord& r = *part.record;
+    quint32 c = part.counter;
     const OpenPeriod p = lookupWith(db, kOpenPeriodInTransactionSql, r.doserId);
     if (!p.ok)
-        return rollback(lookupErrorText());
+        return lookupErrorText();
     const int dd = r.decimalDigits;
     const int unit = r.weightUnit;
-    const ClockStamp now = stampOf(clock());
     if (p.found) {
         double inUnit = 0;
         if (r.track.periodId == p.id) {
@@ -468,7 +480,7 @@ QString startNewPeriod(HistoryRecord& r, quint32 c, const QString& deviceName, S
             // counted from where the stored reference says the period stands
             const CountReference ref = lookupReference(db, p.id, r.doserId, p.beginCounter);
             if (!ref.ok)
-                return rollback(lookupErrorText());
+                return lookupErrorText();
             inUnit = ref.weight + counterDifference(ref.counter, c, dd);
         }
         const double w = toKilograms(inUnit, unit);
@@ -476,19 +488,62 @@ QString startNewPeriod(HistoryRecord& r, quint32 c, const QString& deviceName, S
                       {now.date, now.time, QString::number(unit), QString::number(dd),
                        QString::number(c), weightText(w, kilogramDecimals(dd, unit)),
                        QString::number(p.id)}) != 0)
-            return rollback(closeErrorText());
+            return closeErrorText();
     }
     if (db->query(QString::fromLatin1(kOpenNewPeriodSql),
-                  {r.doserId, deviceName, now.date, now.time, QString::number(unit),
+                  {r.doserId, part.deviceName, now.date, now.time, QString::number(unit),
                    QString::number(dd), QString::number(c)}) != 0)
-        return rollback(insertErrorText());
-    if (db->query(QStringLiteral("COMMIT;")) != 0)
-        return rollback(insertErrorText());
-    // only what is committed changes the record
-    r.batchWeight = 0;
-    r.loggedBatchWeight = 0;
-    r.track = CounterTrack();
+        return insertErrorText();
     return QString();
+}
+
+} // namespace
+
+QString startNewLinePeriod(const QList<LinePeriodPart>& parts, SqliteDatabase* db,
+                           const Clock& clock)
+{
+    // whatever the outcome, the next steps look the open periods up again
+    for (const LinePeriodPart& part : parts)
+        part.record->track.lookup = CounterTrack::Lookup::Unknown;
+    if (parts.isEmpty())
+        return QString();
+    // With several dosers an error says which doser's statement failed.
+    const auto named = [&parts](const LinePeriodPart& part, const QString& text) {
+        return parts.size() > 1 ? linePeriodErrorText(part.deviceName, text) : text;
+    };
+    if (!usable(db))
+        return named(parts.first(), lookupErrorText() + lastErrorOf(db));
+    // BEGIN IMMEDIATE takes the write lock first: the lookups and all writes
+    // see one state of the table, and nothing of them stays on failure.
+    if (db->query(QStringLiteral("BEGIN IMMEDIATE;")) != 0)
+        return named(parts.first(), lookupErrorText() + db->lastError());
+    const auto rollback = [db](const QString& text) {
+        const QString error = text + db->lastError();
+        db->query(QStringLiteral("ROLLBACK;"));
+        return error;
+    };
+    // one clock reading: every doser's period ends and begins at one moment
+    const ClockStamp now = stampOf(clock());
+    for (const LinePeriodPart& part : parts) {
+        const QString error = closeAndOpen(part, now, db);
+        if (!error.isEmpty())
+            return rollback(named(part, error));
+    }
+    if (db->query(QStringLiteral("COMMIT;")) != 0)
+        return rollback(named(parts.last(), insertErrorText()));
+    // only what is committed changes the records
+    for (const LinePeriodPart& part : parts) {
+        part.record->batchWeight = 0;
+        part.record->loggedBatchWeight = 0;
+        part.record->track = CounterTrack();
+    }
+    return QString();
+}
+
+QString startNewPeriod(HistoryRecord& r, quint32 c, const QString& deviceName, SqliteDatabase* db,
+                       const Clock& clock)
+{
+    return startNewLinePeriod({LinePeriodPart{&r, c, deviceName}}, db, clock);
 }
 
 } // namespace WeightHistory

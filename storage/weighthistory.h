@@ -16,6 +16,7 @@
 // Thread affinity: GUI thread (the database object has no locking).
 // Ownership: nothing here owns the database object passed in.
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -128,9 +129,17 @@ inline constexpr const char* kBooksStampSql =
 QString taskWriteErrorText();    // "Ошибка записи ... (таблица Task): "
 QString noConnectionText();      // new period without a counter reading
 QString newPeriodQuestionText(); // "начать новый отчётный период?"
+// The same question on a line of several dosers: the period is the line's.
+QString newLinePeriodQuestionText();
 QString lookupErrorText();       // lookup failed at a new-period request
 QString closeErrorText();        // UPDATE of the old period failed
 QString insertErrorText();       // INSERT of the new period failed
+// A failed new period of a line of several dosers: the doser whose
+// statement failed and the error text above (nothing changed for any doser).
+QString linePeriodErrorText(const QString& deviceName, const QString& error);
+// A new period of the line refused because one doser cannot take part now
+// (reason: noConnectionText() or the like).
+QString linePeriodRefusalText(const QString& deviceName, const QString& reason);
 // Event-log lines, in the records' language (RecordsLanguage).
 QString newPeriodLogText(const QString& deviceName); // "%1: начат новый отчётный период"
 QString initErrorText(); // "Ошибка инициализации базы данных истории веса"
@@ -289,5 +298,21 @@ StepResult historyStep(HistoryRecord& r, bool connectionGood, const QString& dev
 // the open-period lookup, which the next step runs again.
 QString startNewPeriod(HistoryRecord& r, quint32 c, const QString& deviceName, SqliteDatabase* db,
                        const Clock& clock = systemClock());
+
+// One doser's part in a new period of the whole line: its record, the
+// counter its old period ends at (as c above) and its name.
+struct LinePeriodPart {
+    HistoryRecord* record = nullptr;
+    quint32 counter = 0;
+    QString deviceName;
+};
+// startNewPeriod for every doser of the line in ONE transaction, with one
+// clock reading: either every doser's old period is closed and its new one
+// opened, or nothing is written and every record is as it was (but for the
+// open-period lookup). The error text of one part is the one startNewPeriod
+// gives; with several parts it names the doser whose statement failed
+// (linePeriodErrorText). startNewPeriod is this with one part.
+QString startNewLinePeriod(const QList<LinePeriodPart>& parts, SqliteDatabase* db,
+                           const Clock& clock = systemClock());
 
 } // namespace WeightHistory

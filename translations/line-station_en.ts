@@ -1606,6 +1606,10 @@ step</translation>
         <source>неизвестный ключ %1 (нужен dosers в разделе [line])</source>
         <translation>unknown key %1 (dosers in the section [line] is expected)</translation>
     </message>
+    <message>
+        <source>адреса %1 и %2 (дозаторы %3 и %4) дают в записях один номер дозатора %5</source>
+        <translation>addresses %1 and %2 (dosers %3 and %4) give one doser id %5 in the records</translation>
+    </message>
 </context>
 <context>
     <name>LineOverview</name>
@@ -2727,6 +2731,10 @@ time</translation>
         <source>%1 (текущий)</source>
         <translation>%1 (running)</translation>
     </message>
+    <message>
+        <source>вся линия</source>
+        <translation>whole line</translation>
+    </message>
 </context>
 <context>
     <name>ReportsUI</name>
@@ -3025,6 +3033,18 @@ time</translation>
     <message>
         <source>%1: разрыв несбрасываемого счетчика веса (%2 -&gt; %3), учёт продолжен от нового значения</source>
         <translation>%1: jump in the non-resettable weight counter (%2 -&gt; %3), counting goes on from the new value</translation>
+    </message>
+    <message>
+        <source>Новый отчётный период не начат ни для одного дозатора (%1): %2</source>
+        <translation>No new reporting period was started for any doser (%1): %2</translation>
+    </message>
+    <message>
+        <source>%1 не может начать новый отчётный период, поэтому он не начат ни для одного дозатора линии. %2</source>
+        <translation>%1 cannot start a new reporting period, so none was started for any doser of the line. %2</translation>
+    </message>
+    <message>
+        <source>начать новый отчётный период для всех дозаторов линии?</source>
+        <translation>start a new reporting period for every doser of the line?</translation>
     </message>
 </context>
 </TS>

@@ -77,6 +77,19 @@ QString logFileName(const QString& firstDay, const QString& lastDay)
            dayPart(lastDay) + QStringLiteral(".csv");
 }
 
+QString withDoser(const QString& name, const QString& doserName)
+{
+    QString part = doserName.simplified();
+    if (part.isEmpty())
+        return name;
+    for (QChar& c : part)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_'))
+            c = QLatin1Char('_');
+    const QString suffix = QStringLiteral(".csv");
+    const QString stem = name.endsWith(suffix) ? name.chopped(suffix.size()) : name;
+    return stem + QLatin1Char('_') + part + suffix;
+}
+
 QString numberedName(const QString& name, int n)
 {
     if (n <= 1)

@@ -46,6 +46,11 @@ QString taskFileName(const QString& beginDate, const QString& beginTime, const Q
                      const QString& endTime);
 // "события_с_<first>_по_<last>.csv"
 QString logFileName(const QString& firstDay, const QString& lastDay);
+// The name of a one-doser export: "_<doser>" before its ".csv", the doser's
+// name made of letters, digits, "-" and "_" only (anything else becomes
+// "_"), so no name can lead the file out of the export folder. An empty
+// doser name leaves the name as it is.
+QString withDoser(const QString& name, const QString& doserName);
 // The name with "_<n>" before its ".csv" for n above 1; n 1 or less: the name.
 QString numberedName(const QString& name, int n);
 // The smallest n from 1 for which no file of numberedName(name, n) of any of

@@ -30,6 +30,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -134,11 +135,11 @@ struct ExportJob {
     // Rows between the bounds when the table holds the whole range, else -1
     // (then counted on the worker, only as far as the choice below needs).
     qint64 rows = -1;
-    // A cell written instead of the stored one: column shownColumn of the row
-    // shownId (an open period's running total); none when shownColumn < 0.
-    qint64 shownId = 0;
+    // Cells written instead of the stored ones: column shownColumn of the
+    // rows of the ids in shown (the open periods' running totals); none when
+    // shownColumn < 0.
+    std::map<qint64, QByteArray> shown;
     int shownColumn = -1;
-    QByteArray shownText;
 
     qint64 span() const { return low <= high ? high - low + 1 : 0; }
 };
@@ -177,11 +178,12 @@ std::unique_ptr<ReportCsv::FileWriter> writeJob(sqlite3* db, const ExportJob& jo
                 if (!writer->open(job.headers))
                     return ok = false;
             }
-            if (id == job.shownId && job.shownColumn >= 0 && job.shownColumn < job.columns) {
+            const auto shown = job.shown.find(id);
+            if (shown != job.shown.end() && job.shownColumn >= 0 && job.shownColumn < job.columns) {
                 std::vector<const char*> shownCells(cells, cells + job.columns);
                 std::vector<int> shownSizes(sizes, sizes + job.columns);
-                shownCells[size_t(job.shownColumn)] = job.shownText.constData();
-                shownSizes[size_t(job.shownColumn)] = int(job.shownText.size());
+                shownCells[size_t(job.shownColumn)] = shown->second.constData();
+                shownSizes[size_t(job.shownColumn)] = int(shown->second.size());
                 ok = writer->addRow(shownCells.data(), shownSizes.data(), job.columns);
             } else {
                 ok = writer->addRow(cells, sizes, job.columns);
@@ -279,9 +281,10 @@ void Reports::changeEvent(QEvent* event)
         m_logModel->setHeaders(logHeaders());
         m_warningBox->setWindowTitle(tr("внимание"));
         m_infoBox->setWindowTitle(tr("экспорт (CSV)"));
-        if (m_openPeriodId != 0 && m_openPeriodRow >= 0)
-            m_batchModel->setShownText(m_openPeriodRow, totalColumn, runningTotalText(m_openTotal));
+        for (const OpenPeriodShown& open : std::as_const(m_openPeriods))
+            m_batchModel->setShownText(open.row, totalColumn, runningTotalText(open.total));
         m_progress->setWindowTitle(tr("экспорт (CSV)"));
+        fillDoserChoice();
     }
     QDialog::changeEvent(event);
 }
@@ -377,6 +380,7 @@ Reports::Reports(SqliteDatabase* historyDb, SqliteDatabase* eventDb, QWidget* pa
     connect(m_ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ui->logTable->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &Reports::slideLogWindow);
+    connect(m_ui->doserComboBox, &QComboBox::activated, this, &Reports::chooseDoser);
     m_volumeProvider = &ExportVolumes::mounted;
     m_volumeActions = {&RemovableMedia::syncVolume, &RemovableMedia::eject, nullptr};
 }
@@ -389,6 +393,48 @@ Reports::~Reports()
     // connection once its last statement is finalized.
     ReportQuery::closeReader(m_history);
     ReportQuery::closeReader(m_events);
+}
+
+void Reports::setDosers(const QStringList& doserIds, std::function<QString(int)> doserName)
+{
+    m_doserIds = doserIds;
+    m_doserName = std::move(doserName);
+    if (!m_doserIds.contains(m_doserId))
+        m_doserId.clear();
+    const bool choice = m_doserIds.size() > 1;
+    if (choice != m_ui->doserComboBox->isVisibleTo(this)) {
+        // The choice sits in the headline of the tables, which make room.
+        const int shift =
+            m_ui->doserComboBox->geometry().bottom() + 2 - m_ui->batchTable->geometry().top();
+        for (QTableView* view : {m_ui->batchTable, m_ui->taskTable}) {
+            QRect g = view->geometry();
+            g.setTop(g.top() + (choice ? shift : -m_doserChoiceShift));
+            view->setGeometry(g);
+        }
+        m_doserChoiceShift = choice ? shift : 0;
+        m_ui->doserComboBox->setVisible(choice);
+    }
+    fillDoserChoice();
+    if (isVisible())
+        fillBatchTable();
+}
+
+void Reports::fillDoserChoice()
+{
+    QComboBox* box = m_ui->doserComboBox;
+    box->clear();
+    if (m_doserIds.size() <= 1)
+        return;
+    box->addItem(wholeLineText());
+    for (int k = 0; k < m_doserIds.size(); ++k)
+        box->addItem(m_doserName ? m_doserName(k) : m_doserIds.at(k));
+    box->setCurrentIndex(int(m_doserIds.indexOf(m_doserId)) + 1);
+}
+
+void Reports::chooseDoser(int index)
+{
+    m_doserId = index >= 1 ? m_doserIds.value(index - 1) : QString();
+    fillBatchTable();
 }
 
 QStringList Reports::currentDays() const
@@ -435,20 +481,23 @@ void Reports::selectedNewDateRange()
 void Reports::fillBatchTable()
 {
     m_batchModel->clear();
-    m_openPeriodId = 0;
-    m_openTotal.clear();
+    m_openPeriods.clear();
     quint64 batchId = 0;
     if (m_history) {
         QString error;
-        if (m_batchModel->setRange(m_history, ReportQuery::batchRange(currentDays()), &error) != 0)
+        if (m_batchModel->setRange(m_history, ReportQuery::batchRange(currentDays(), m_doserId),
+                                   &error) != 0)
             qCDebug(lcReports).noquote() << QString::fromLatin1(ReportQuery::batchError) + error;
         m_ui->batchTable->setColumnHidden(batchIdColumn, true);
         showLastRow(m_ui->batchTable, m_batchModel);
         const int n = m_batchModel->rowCount();
-        if (n > 0) {
+        if (n > 0)
             batchId = m_batchModel->storedText(n - 1, batchIdColumn).toULongLong();
-            showOpenPeriodTotal(n - 1, batchId);
-        }
+        // The open periods are the latest rows: one for a doser, one per
+        // doser for the whole line (a new period opens them all at once).
+        const int dosers = m_doserId.isEmpty() ? std::max(1, int(m_doserIds.size())) : 1;
+        for (int row = std::max(0, n - dosers); row < n; ++row)
+            showOpenPeriodTotal(row, m_batchModel->storedText(row, batchIdColumn).toULongLong());
     }
     fillTaskAndLogTables(batchId);
 }
@@ -457,9 +506,6 @@ void Reports::fillBatchTable()
 // yet: its running total, the doses logged so far, is shown instead.
 void Reports::showOpenPeriodTotal(int row, quint64 batchId)
 {
-    m_openTotal.clear();
-    m_openPeriodId = 0;
-    m_openPeriodRow = -1;
     if (!m_batchModel->storedText(row, 2).isEmpty() ||
         !m_batchModel->storedText(row, totalColumn).isEmpty())
         return;
@@ -470,10 +516,9 @@ void Reports::showOpenPeriodTotal(int row, quint64 batchId)
         qCDebug(lcReports).noquote() << QString::fromLatin1(ReportQuery::batchError) + error;
         return;
     }
-    m_openTotal = QString::number(total, 'f', std::clamp(digits, 0, 3));
-    m_openPeriodId = batchId;
-    m_openPeriodRow = row;
-    m_batchModel->setShownText(row, totalColumn, runningTotalText(m_openTotal));
+    const QString text = QString::number(total, 'f', std::clamp(digits, 0, 3));
+    m_openPeriods.append({batchId, row, text});
+    m_batchModel->setShownText(row, totalColumn, runningTotalText(text));
     m_ui->batchTable->resizeColumnToContents(totalColumn);
 }
 
@@ -614,15 +659,21 @@ void Reports::exportDataToCsv()
         ReportCsv::batchFileName(firstDay, lastDay),
         ReportCsv::taskFileName(batchCell(0), batchCell(1), batchCell(2), batchCell(3)),
         ReportCsv::logFileName(firstDay, lastDay)};
+    // A doser's export: its periods and the doses of one of them carry its
+    // name; the whole line's keep the names they always had.
+    if (!m_doserId.isEmpty()) {
+        const int k = int(m_doserIds.indexOf(m_doserId));
+        const QString doser = m_doserName ? m_doserName(k) : m_doserId;
+        names[0] = ReportCsv::withDoser(names.at(0), doser);
+        names[1] = ReportCsv::withDoser(names.at(1), doser);
+    }
     const int number = ReportCsv::freeNumber(dir, names);
     for (QString& name : names)
         name = ReportCsv::numberedName(name, number);
     jobs.append(job(names.at(0), batchHeaders().mid(0, 5), true, m_batchModel, 5, totalColumn));
-    if (m_openPeriodId != 0) {
-        jobs.last().shownId = qint64(m_openPeriodId);
-        jobs.last().shownColumn = totalColumn;
-        jobs.last().shownText = m_openTotal.toUtf8();
-    }
+    jobs.last().shownColumn = totalColumn;
+    for (const OpenPeriodShown& open : std::as_const(m_openPeriods))
+        jobs.last().shown[qint64(open.id)] = open.total.toUtf8();
     jobs.append(job(names.at(1), taskHeaders(), true, m_taskModel, 3, 2));
     jobs.append(job(names.at(2), logHeaders(), false, m_logModel, 3, -1));
 

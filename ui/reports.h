@@ -117,6 +117,17 @@ public:
     };
     void setVolumeActions(VolumeActions actions) { m_volumeActions = std::move(actions); }
 
+    // The dosers of the line, by doser_id in doser order, and their names
+    // in the language of the moment. With more than one doser the window
+    // offers the choice of the whole line or one doser; the period table
+    // and its CSV then hold that doser's periods only (the event table is
+    // the line's), and the files of a doser's export carry its name.
+    void setDosers(const QStringList& doserIds, std::function<QString(int)> doserName);
+    // "вся линия": the choice of every doser's periods.
+    static QString wholeLineText() { return tr("вся линия"); }
+    // The doser chosen (its doser_id), or empty for the whole line.
+    QString chosenDoser() const { return m_doserId; }
+
     QString exportDirectory() const { return m_exportDir; }
     Ui::ReportsUI* form() const { return m_ui.get(); }
     ReportTableModel* batchModel() const { return m_batchModel; }
@@ -152,6 +163,8 @@ private:
     bool runOnWorker(const std::function<bool()>& work);
     int askDestination(const QStringList& choices);
     void slideLogWindow(int value);
+    void fillDoserChoice();
+    void chooseDoser(int index);
 
     std::unique_ptr<Ui::ReportsUI> m_ui;
     sqlite3* m_history = nullptr;
@@ -168,14 +181,21 @@ private:
     QProgressBar* m_progressBar = nullptr;
     QMessageBox* m_warningBox = nullptr;
     QMessageBox* m_infoBox = nullptr;
-    // The open period shown (0: none) and its running total as written.
-    quint64 m_openPeriodId = 0;
-    int m_openPeriodRow = -1;
-    QString m_openTotal;
+    // The open periods shown and their running totals as written.
+    struct OpenPeriodShown {
+        quint64 id = 0;
+        int row = -1;
+        QString total;
+    };
+    QList<OpenPeriodShown> m_openPeriods;
     QString m_exportDir;
     std::function<void(const QString&)> m_messageHook;
     std::function<QList<ExportVolume>()> m_volumeProvider;
     std::function<int(const QStringList&)> m_destinationHook;
     VolumeActions m_volumeActions;
     QString m_chosenVolume; // mount point of the stick of the current export
+    QStringList m_doserIds; // the line's dosers, in doser order
+    std::function<QString(int)> m_doserName; // "дозатор k" of doser k (from 0)
+    QString m_doserId;                       // the doser chosen; empty: the whole line
+    int m_doserChoiceShift = 0;              // how far the tables moved down for the choice
 };

@@ -29,16 +29,15 @@ QVariant ReportTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};
-    if (index.row() == m_shownRow && index.column() == m_shownColumn)
-        return m_shownText + QLatin1Char(' ');
+    if (const auto shown = m_shown.constFind({index.row(), index.column()});
+        shown != m_shown.constEnd())
+        return *shown + QLatin1Char(' ');
     return storedText(index.row(), index.column()) + QLatin1Char(' ');
 }
 
 void ReportTableModel::setShownText(int row, int column, const QString& text)
 {
-    m_shownRow = row;
-    m_shownColumn = column;
-    m_shownText = text;
+    m_shown.insert({row, column}, text);
     const QModelIndex cell = index(row, column);
     if (cell.isValid())
         emit dataChanged(cell, cell, {Qt::DisplayRole});
@@ -82,9 +81,7 @@ void ReportTableModel::reset()
     m_whole = true;
     m_rangeLow = 1;
     m_rangeHigh = 0;
-    m_shownRow = -1;
-    m_shownColumn = -1;
-    m_shownText.clear();
+    m_shown.clear();
 }
 
 void ReportTableModel::clear()
@@ -145,7 +142,7 @@ int ReportTableModel::slide(bool back)
     beginResetModel();
     m_blocks.clear();
     m_extent = moved;
-    m_shownRow = -1; // the rows moved
+    m_shown.clear(); // the rows moved
     endResetModel();
     return int(joined);
 }

@@ -17,6 +17,7 @@
 #include "storage/reportquery.h"
 
 #include <QAbstractTableModel>
+#include <QMap>
 #include <QStringList>
 
 #include <map>
@@ -50,9 +51,9 @@ public:
     void setHeaders(const QStringList& headers);
     // The stored text of a cell (without the shown space); empty when absent.
     QString storedText(int row, int column) const;
-    // Shows text in one cell instead of its stored text (a value the window
+    // Shows text in a cell instead of its stored text (a value the window
     // works out, such as an open period's running total) until the next
-    // setRange(), clear() or slide().
+    // setRange(), clear() or slide(); several cells may be set.
     void setShownText(int row, int column, const QString& text);
 
     // A view keeps a few bytes per row it is told about (its row header), so
@@ -96,7 +97,5 @@ private:
     bool m_whole = true;
     qint64 m_rangeLow = 1;
     qint64 m_rangeHigh = 0;
-    int m_shownRow = -1;
-    int m_shownColumn = -1;
-    QString m_shownText;
+    QMap<std::pair<int, int>, QString> m_shown; // (row, column) -> text
 };

@@ -1,5 +1,8 @@
 // Start-up of the main window: fixed geometry, the named form parts, and
 // the behaviour when the bus port cannot be opened.
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -13,8 +16,11 @@
 #include "bus/serialport.h"
 #include "common/modalanswerer.h"
 #include "common/simprocess.h"
+#include "devices/velk21device.h"
 #include "line/linecore.h"
+#include "station/doserstation.h"
 #include "storage/sqlitedatabase.h"
+#include "storage/weighthistory.h"
 #include "ui/accessbutton.h"
 #include "ui/protocoltestwindow.h"
 #include "ui/reports.h"
@@ -195,6 +201,71 @@ private slots:
         QVERIFY2(log.values().contains(QStringLiteral("оператор вошел в систему")),
                  qPrintable(log.values().join(QLatin1Char('|'))));
         QVERIFY(log.values().contains(QStringLiteral("выход из приложения")));
+    }
+
+    // A line of three dosers (line.ini): the new reporting period asked on
+    // any doser's screen is the line's - refused, naming the doser, while
+    // one doser is silent (nothing written), then asked as the line's and
+    // opened for every doser; the reports window offers the doser choice.
+    void lineOfThreeStartsItsPeriodTogether()
+    {
+        QTemporaryDir home;
+        qputenv("LINE_STATION_HOME", home.path().toLocal8Bit());
+        QVERIFY(QDir().mkpath(home.path() + QStringLiteral("/settings")));
+        QFile ini(home.path() + QStringLiteral("/settings/line.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[line]\ndosers=1.0.0.0, 2.0.0.0, 3.0.0.0\n");
+        ini.close();
+        SimTest::Sim sim;
+        QVERIFY(sim.start({QStringLiteral("--stdin"), QStringLiteral("--address"),
+                           QStringLiteral("1.0.0.0"), QStringLiteral("--address"),
+                           QStringLiteral("2.0.0.0"), QStringLiteral("--address"),
+                           QStringLiteral("3.0.0.0")}));
+        qputenv("LINE_STATION_COM1", sim.path.toLocal8Bit());
+        ModalAnswerer answerer(QMessageBox::YesRole);
+        LineConfig config = LineConfig::site();
+        QVERIFY(config.readLineIni());
+        MainWindow w(config);
+        w.show();
+        w.initAfterShow();
+        LineCore* line = w.line();
+        QCOMPARE(line->doserCount(), 3);
+        const auto up = [line](int k) {
+            return line->call([line, k] {
+                DoserStation* s = line->station();
+                return !s->doser(k)->needsChecking() && s->valuesCurrent(k);
+            });
+        };
+        for (int k = 0; k < 3; ++k)
+            QTRY_VERIFY_WITH_TIMEOUT(up(k), kLinkUpTimeoutMs);
+        const auto batchRows = [&] {
+            SqliteDatabase db(home.path() + QStringLiteral("/data/data.sqlite"));
+            return db.query(QStringLiteral("SELECT doser_id FROM Batch WHERE "
+                                           "uploaded_weight_total_end IS NULL ORDER BY id")) == 0
+                       ? db.values()
+                       : QStringList{QStringLiteral("<failed>")};
+        };
+        QCOMPARE(sim.command(QStringLiteral("@3.0.0.0 fault silence")),
+                 QStringLiteral("ok fault silence"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            line->call([line] { return line->station()->doser(2)->needsChecking(); }),
+            kLinkUpTimeoutMs);
+        w.startDoserNewBatch(0);
+        QCOMPARE(answerer.texts(),
+                 QStringList{WeightHistory::linePeriodRefusalText(
+                     QStringLiteral("дозатор 3"), WeightHistory::noConnectionText())});
+        QCOMPARE(batchRows(), QStringList{});
+        QCOMPARE(sim.command(QStringLiteral("@3.0.0.0 fault none")),
+                 QStringLiteral("ok fault none"));
+        QTRY_VERIFY_WITH_TIMEOUT(up(2), kLinkUpTimeoutMs);
+        w.startDoserNewBatch(1);
+        QCOMPARE(answerer.texts().mid(1), QStringList{WeightHistory::newLinePeriodQuestionText()});
+        QCOMPARE(batchRows(), (QStringList{"1000", "2000", "3000"}));
+        QVERIFY(w.reports());
+        auto* choice = w.reports()->findChild<QComboBox*>(QStringLiteral("doserComboBox"));
+        QVERIFY(choice);
+        QCOMPARE(choice->count(), 4);
+        w.close();
     }
 
     // The main window's clock opens the date and time settings only for the

@@ -79,6 +79,10 @@ private slots:
             << QByteArray("[line]\ndosers=\n") << QString() << "список адресов dosers пуст";
         QTest::newRow("blank value")
             << QByteArray("[line]\ndosers=   \n") << QString() << "список адресов dosers пуст";
+        QTest::newRow("two addresses, one doser id in the records")
+            << QByteArray("[line]\ndosers=2.0.0.0, 1.11.0.0, 11.1.0.0\n") << QString()
+            << "адреса 1.11.0.0 и 11.1.0.0 (дозаторы 2 и 3) дают в записях один номер дозатора "
+               "11100";
         QTest::newRow("trailing comma") << QByteArray("[line]\ndosers=1.0.0.0,\n") << QString()
                                         << "пустой адрес на месте 2 в списке dosers";
         QTest::newRow("double comma") << QByteArray("[line]\ndosers=1.0.0.0,,2.0.0.0\n")

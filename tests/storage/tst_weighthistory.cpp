@@ -669,6 +669,222 @@ private slots:
                  (QStringList{QString::number(period), "5.0", QString::number(period), "2.0"}));
     }
 
+    // A new period of a line of three dosers is one transaction: either
+    // every doser's period is closed at its counter and a new one opened
+    // (one stamp for all), or a failure at any doser's statement leaves
+    // every doser's period and record as they were, names that doser, and
+    // the doses go on into the old periods.
+    void newLinePeriodIsAllOrNothing_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("failingDoser"); // empty: all succeed
+        QTest::addColumn<QString>("errorStart");
+        QTest::newRow("all ok") << QString() << QString() << QString();
+        QTest::newRow("new period of the second refused")
+            << "CREATE TRIGGER t BEFORE INSERT ON Batch WHEN NEW.doser_id = '2000' BEGIN "
+               "SELECT RAISE(ABORT, 'full'); END;"
+            << "дозатор 2" << insertErrorText();
+        QTest::newRow("close of the third refused")
+            << "CREATE TRIGGER t BEFORE UPDATE ON Batch WHEN OLD.doser_id = '3000' BEGIN "
+               "SELECT RAISE(ABORT, 'no'); END;"
+            << "дозатор 3" << closeErrorText();
+        QTest::newRow("reference of the second unreadable")
+            << "ALTER TABLE CounterReference RENAME TO Elsewhere"
+            << "дозатор 2" << lookupErrorText();
+        QTest::newRow("locked by another connection") << "lock"
+                                                      << "дозатор 1" << lookupErrorText();
+    }
+    void newLinePeriodIsAllOrNothing()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, failingDoser);
+        QFETCH(QString, errorStart);
+        const QStringList ids{"1000", "2000", "3000"};
+        QList<HistoryRecord> records;
+        for (const QString& id : ids) {
+            HistoryRecord r = doser(1, 1, 100);
+            r.doserId = id;
+            records << r;
+        }
+        const auto partsAt = [&](const QList<quint32>& counters) {
+            QList<LinePeriodPart> parts;
+            for (int i = 0; i < records.size(); ++i)
+                parts << LinePeriodPart{&records[i], counters.at(i),
+                                        QStringLiteral("дозатор %1").arg(i + 1)};
+            return parts;
+        };
+        QCOMPARE(startNewLinePeriod(partsAt({100, 100, 100}), m_db.get(), m_clock.clock()),
+                 QString());
+        // the second doser is followed from a stored reference (as after a
+        // restart) except in one case, where its reference table is gone
+        const QList<quint32> counters{130, 250, 100};
+        for (int i = 0; i < records.size(); ++i) {
+            if (i == 1)
+                continue;
+            pass(records[i], 100);
+            pass(records[i], counters.at(i));
+        }
+        QCOMPARE(column(QStringLiteral("SELECT doser_id, uploaded_weight FROM Task ORDER BY id")),
+                 (QStringList{"1000", "3.0"}));
+        const QStringList batchBefore = column(QStringLiteral("SELECT * FROM Batch ORDER BY id"));
+        QCOMPARE(batchBefore.size(), 3 * 14);
+        const QList<HistoryRecord> recordsBefore = records;
+        std::unique_ptr<SqliteDatabase> other;
+        if (obstacle == QLatin1String("lock")) {
+            other = std::make_unique<SqliteDatabase>(m_db->path());
+            QCOMPARE(other->query(QStringLiteral("BEGIN EXCLUSIVE;")), 0);
+        } else if (!obstacle.isEmpty()) {
+            QCOMPARE(m_db->query(obstacle), 0);
+        }
+        m_clock = ScriptedClock{{at("2026.12.14 06:00:00.000")}, 0};
+        const QString e = startNewLinePeriod(partsAt(counters), m_db.get(), m_clock.clock());
+        if (other)
+            QCOMPARE(other->query(QStringLiteral("COMMIT;")), 0);
+        if (failingDoser.isEmpty()) {
+            QCOMPARE(e, QString());
+            // every old period closed at its counter with its weight, every
+            // new one begun there, all at one moment
+            QCOMPARE(
+                column(QStringLiteral("SELECT doser_id, uploaded_weight_total_end, "
+                                      "batch_weight, date_end || ' ' || time_end FROM Batch "
+                                      "WHERE uploaded_weight_total_end IS NOT NULL "
+                                      "ORDER BY id")),
+                (QStringList{"1000", "130", "3.0", "2026.12.14 06:00:00", "2000", "250", "15.0",
+                             "2026.12.14 06:00:00", "3000", "100", "0.0", "2026.12.14 06:00:00"}));
+            QCOMPARE(column(QStringLiteral("SELECT doser_id, doser_name, "
+                                           "uploaded_weight_total_begin, date_begin || ' ' || "
+                                           "time_begin FROM Batch WHERE uploaded_weight_total_end "
+                                           "IS NULL ORDER BY id")),
+                     (QStringList{"1000", "дозатор 1", "130", "2026.12.14 06:00:00", "2000",
+                                  "дозатор 2", "250", "2026.12.14 06:00:00", "3000", "дозатор 3",
+                                  "100", "2026.12.14 06:00:00"}));
+            for (const HistoryRecord& r : std::as_const(records)) {
+                QCOMPARE(r.batchWeight, 0.0);
+                QCOMPARE(r.loggedBatchWeight, 0.0);
+                QCOMPARE(r.track.periodId, 0);
+            }
+            return;
+        }
+        QVERIFY2(e.startsWith(linePeriodErrorText(failingDoser, errorStart)), qPrintable(e));
+        QVERIFY2(e.size() > linePeriodErrorText(failingDoser, errorStart).size(), qPrintable(e));
+        // nothing of any doser changed
+        QCOMPARE(column(QStringLiteral("SELECT * FROM Batch ORDER BY id")), batchBefore);
+        for (int i = 0; i < records.size(); ++i) {
+            QCOMPARE(records.at(i).batchId, recordsBefore.at(i).batchId);
+            QCOMPARE(records.at(i).batchWeight, recordsBefore.at(i).batchWeight);
+            QCOMPARE(records.at(i).loggedBatchWeight, recordsBefore.at(i).loggedBatchWeight);
+            QCOMPARE(records.at(i).track.periodId, recordsBefore.at(i).track.periodId);
+        }
+        // the doses go on into the old periods
+        if (obstacle.startsWith(QLatin1String("CREATE TRIGGER")))
+            QCOMPARE(m_db->query(QStringLiteral("DROP TRIGGER t")), 0);
+        else if (obstacle.startsWith(QLatin1String("ALTER")))
+            QCOMPARE(m_db->query(QStringLiteral("ALTER TABLE Elsewhere RENAME TO "
+                                                "CounterReference")),
+                     0);
+        pass(records[0], 150);
+        QCOMPARE(column(QStringLiteral("SELECT doser_id, batch_id, uploaded_weight FROM Task "
+                                       "ORDER BY id")),
+                 (QStringList{"1000", QString::number(recordsBefore.at(0).batchId), "3.0", "1000",
+                              QString::number(recordsBefore.at(0).batchId), "2.0"}));
+    }
+
+    // Counter resets, restarts and failed writes of one doser leave the rows
+    // of the other as they are: two dosers share the file, one of them meets
+    // the trouble, and each doser's rows add up to its own counter.
+    void troubleOfOneDoserLeavesTheOther_data()
+    {
+        QTest::addColumn<QString>("trouble");
+        QTest::newRow("counter reset") << "reset";
+        QTest::newRow("restart") << "restart";
+        QTest::newRow("failed write") << "write";
+        QTest::newRow("outage and recount") << "outage";
+    }
+    void troubleOfOneDoserLeavesTheOther()
+    {
+        QFETCH(QString, trouble);
+        HistoryRecord a = doser(1, 1, 1000);
+        HistoryRecord b = doser(1, 1, 5000);
+        b.doserId = QStringLiteral("2000");
+        a.doseWeight = b.doseWeight = 2.0;
+        const auto step = [this](HistoryRecord& r, quint32 counter, qint64 ms, bool good = true) {
+            r.totalWeightCounter = counter;
+            r.counterReadMs = ms;
+            const QString name = r.doserId == QLatin1String("1000") ? QStringLiteral("дозатор 1")
+                                                                    : QStringLiteral("дозатор 2");
+            return historyStep(r, good, name, m_db.get(), m_clock.clock());
+        };
+        QCOMPARE(startNewLinePeriod({LinePeriodPart{&a, 1000, QStringLiteral("дозатор 1")},
+                                     LinePeriodPart{&b, 5000, QStringLiteral("дозатор 2")}},
+                                    m_db.get(), m_clock.clock()),
+                 QString());
+        // b doses 2 kg per second all along; a doses, meets its trouble, doses on
+        quint32 bc = 5000;
+        qint64 ms = 0;
+        const auto tick = [&] {
+            ms += 1000;
+            bc += 20;
+            const StepResult s = step(b, bc, ms);
+            QVERIFY2(s.warning.isEmpty(), qPrintable(s.warning));
+        };
+        QVERIFY(step(a, 1000, ms).warning.isEmpty());
+        QVERIFY(step(b, bc, ms).warning.isEmpty());
+        tick();
+        QVERIFY(step(a, 1020, ms).wroteTask);
+        double aWeight = 2.0; // what a really uploaded
+        if (trouble == QLatin1String("reset")) {
+            // a's controller exchanged: its counter starts again at 7
+            for (quint32 c : {7u, 27u, 47u, 67u}) {
+                tick();
+                step(a, c, ms);
+            }
+            aWeight += 6.0;
+        } else if (trouble == QLatin1String("restart")) {
+            // the station restarts; b's record stays (only a's is empty, as
+            // if a's values were read afresh); a uploaded 4 kg meanwhile
+            HistoryRecord fresh = doser(1, 1, 1060);
+            fresh.needTaskResum = true;
+            a = fresh;
+            tick();
+            step(a, 1060, ms);
+            aWeight += 4.0;
+        } else if (trouble == QLatin1String("write")) {
+            QCOMPARE(m_db->query(QStringLiteral(
+                         "CREATE TRIGGER t BEFORE INSERT ON Task WHEN NEW.doser_id = '1000' BEGIN "
+                         "SELECT RAISE(ABORT, 'disk of a'); END;")),
+                     0);
+            tick();
+            QVERIFY(step(a, 1040, ms).warning.startsWith(taskWriteErrorText()));
+            tick();
+            QVERIFY(step(a, 1060, ms).warning.startsWith(taskWriteErrorText()));
+            QCOMPARE(m_db->query(QStringLiteral("DROP TRIGGER t")), 0);
+            aWeight += 4.0;
+        } else {
+            tick();
+            step(a, 1040, ms, false);
+            tick();
+            a.needTaskResum = true;
+            step(a, 1080, ms);
+            aWeight += 6.0;
+        }
+        tick();
+        QVERIFY(step(a, a.totalWeightCounter + 20, ms).warning.isEmpty());
+        aWeight += 2.0;
+        tick();
+        const QString sumSql = QStringLiteral("SELECT TOTAL(uploaded_weight) FROM Task "
+                                              "WHERE doser_id = '%1'");
+        QCOMPARE(column(sumSql.arg(QLatin1String("1000"))).value(0).toDouble(), aWeight);
+        QCOMPARE(column(sumSql.arg(QLatin1String("2000"))).value(0).toDouble(), (bc - 5000) / 10.0);
+        // b wrote one row per second of its doses, into its own period only
+        QCOMPARE(column(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT batch_id), "
+                                       "MIN(uploaded_weight), MAX(uploaded_weight) FROM Task "
+                                       "WHERE doser_id = '2000'")),
+                 (QStringList{QString::number((bc - 5000) / 20), "1", "2.0", "2.0"}));
+        QCOMPARE(column(QStringLiteral("SELECT COUNT(*) FROM Task t JOIN Batch b ON "
+                                       "b.id = t.batch_id WHERE b.doser_id <> t.doser_id")),
+                 QStringList{"0"});
+    }
+
     // Stored weights keep every counter step, in fixed notation, also when
     // the unit changes to kilograms.
     void weightTextKeepsEveryStep_data()

@@ -57,6 +57,16 @@ private slots:
         // A tampered stored day cannot lead the file out of the export folder.
         QTest::newRow("path in a stored day")
             << ReportCsv::logFileName("../../etc", "a/b\\c") << "события_с_______etc_по_a_b_c.csv";
+        // The export of one doser of a line carries its name, in safe characters.
+        QTest::newRow("one doser's periods")
+            << ReportCsv::withDoser("отчётные_периоды_с_a_по_b.csv", "дозатор 2")
+            << "отчётные_периоды_с_a_по_b_дозатор_2.csv";
+        QTest::newRow("one doser's, second export")
+            << ReportCsv::numberedName(ReportCsv::withDoser("вес_с_a.csv", "doser 12"), 2)
+            << "вес_с_a_doser_12_2.csv";
+        QTest::newRow("no doser") << ReportCsv::withDoser("вес_с_a.csv", "  ") << "вес_с_a.csv";
+        QTest::newRow("path in a doser name")
+            << ReportCsv::withDoser("вес.csv", "../..\\x:*?\"<>|\n") << "вес_______x_______.csv";
     }
     void fileNames()
     {

@@ -5,6 +5,7 @@
 #include "storage/eventlog.h"
 #include "storage/sqlitedatabase.h"
 #include "storage/weighthistory.h"
+#include "ui/reportcsv.h"
 #include "ui/reports.h"
 #include "ui/reporttablemodel.h"
 #include "ui_reports.h"
@@ -253,6 +254,142 @@ private slots:
                      {"вес_за_отчётный_период_с_2026_03_07_(08_00_00)_по_2026_03_07_(20_00_00).csv",
                       "отчётные_периоды_с_2026_03_07_по_2026_03_07.csv",
                       "события_с_2026_03_07_по_2026_03_07.csv"}));
+    }
+
+    // A line of several dosers: the choice of the whole line or one doser
+    // (only with more than one doser); the period table and its CSV follow
+    // it with the same columns; a doser's files carry its name, the whole
+    // line's keep today's names. The doser is a bound value: an id that
+    // reads like SQL selects only the rows that hold exactly that text.
+    void doserChoice_data()
+    {
+        QTest::addColumn<QStringList>("dosers");
+        QTest::addColumn<int>("choice");          // combo index; -1: no choice shown
+        QTest::addColumn<QStringList>("periods"); // begin times of the rows shown
+        QTest::addColumn<QString>("suffix");      // in the names of both history files
+        const QStringList line{"1000", "2000", "3000"};
+        QTest::newRow("one doser")
+            << QStringList{"1000"} << -1
+            << QStringList{"08:00:00", "09:00:00", "10:00:00", "11:00:00"} << QString();
+        QTest::newRow("whole line")
+            << line << 0 << QStringList{"08:00:00", "09:00:00", "10:00:00", "11:00:00"}
+            << QString();
+        QTest::newRow("doser 1") << line << 1 << QStringList{"08:00:00", "10:00:00"}
+                                 << "_дозатор_1";
+        QTest::newRow("doser 2") << line << 2 << QStringList{"09:00:00"} << "_дозатор_2";
+        QTest::newRow("doser without periods") << line << 3 << QStringList{} << "_дозатор_3";
+        QTest::newRow("id that reads like SQL") << QStringList{"1000", "2000' OR '1'='1"} << 2
+                                                << QStringList{"11:00:00"} << "_дозатор_2";
+    }
+    void doserChoice()
+    {
+        QFETCH(QStringList, dosers);
+        QFETCH(int, choice);
+        QFETCH(QStringList, periods);
+        QFETCH(QString, suffix);
+        log("2026.03.07", "08:00:00", "a");
+        const auto periodOf = [this](const QString& doser, const QString& begin, const QString& end,
+                                     const QString& weight) {
+            QCOMPARE(m_history->query(
+                         "INSERT INTO Batch (doser_id, doser_name, date_begin, time_begin, "
+                         "weight_scale_begin, decimal_digits_begin, uploaded_weight_total_begin, "
+                         "date_end, time_end, weight_scale_end, decimal_digits_end, "
+                         "uploaded_weight_total_end, batch_weight) VALUES (?, 'дозатор', "
+                         "'2026.03.07', ?, 1, 1, '0', '2026.03.07', ?, 1, 1, '1', ?);",
+                         {doser, begin, end, weight}),
+                     0);
+        };
+        periodOf("1000", "08:00:00", "09:00:00", "1.5");
+        periodOf("2000", "09:00:00", "10:00:00", "2.5");
+        periodOf("1000", "10:00:00", "11:00:00", "3.5");
+        periodOf("2000' OR '1'='1", "11:00:00", "12:00:00", "4.5");
+        // one dose per period, at its begin
+        for (qint64 id = 1; id <= 4; ++id)
+            task(id, "2026.03.07", QStringLiteral("%1:00:00").arg(7 + id, 2, 10, QLatin1Char('0')),
+                 "1");
+        auto r = makeReports();
+        r->setDosers(dosers, [](int k) { return QStringLiteral("дозатор %1").arg(k + 1); });
+        r->show();
+        QComboBox* box = r->form()->doserComboBox;
+        QCOMPARE(box->isVisible(), choice >= 0);
+        if (choice >= 0) {
+            QCOMPARE(box->count(), dosers.size() + 1);
+            QCOMPARE(box->itemText(0), Reports::wholeLineText());
+            QCOMPARE(box->itemText(2), QStringLiteral("дозатор 2"));
+            QVERIFY(box->height() >= 40); // for a finger
+            // the tables make room for it
+            QVERIFY(r->form()->batchTable->geometry().top() > box->geometry().bottom());
+            box->setCurrentIndex(choice);
+            emit box->activated(choice);
+            QCOMPARE(r->chosenDoser(), choice == 0 ? QString() : dosers.at(choice - 1));
+        }
+        QCOMPARE(column(r->batchModel(), 1).replaceInStrings(" ", ""), periods);
+        invoke(r.get(), "exportDataToCsv");
+        const QString batchFile = "отчётные_периоды_с_2026_03_07_по_2026_03_07" + suffix + ".csv";
+        if (periods.isEmpty()) {
+            QVERIFY(!QFileInfo::exists(exported(batchFile)));
+            return;
+        }
+        QVERIFY2(QFileInfo::exists(exported(batchFile)), qPrintable(exportedFiles().join(' ')));
+        const auto records = parseCsv(readFile(exported(batchFile)));
+        QCOMPARE(records.size(), periods.size() + 1);
+        QCOMPARE(records.at(0), (QStringList{"Дата начала", "Время начала", "Дата завершения",
+                                             "Время завершения", "Итого, кг"}));
+        for (int i = 0; i < periods.size(); ++i)
+            QCOMPARE(records.at(i + 1).value(1), periods.at(i));
+        // the doses of the latest period shown, named like it
+        const QString begin = periods.last();
+        const QString end =
+            QStringLiteral("%1:00:00").arg(begin.left(2).toInt() + 1, 2, 10, QLatin1Char('0'));
+        const QString taskFile = ReportCsv::withDoser(
+            ReportCsv::taskFileName("2026.03.07", begin, "2026.03.07", end), QString());
+        QCOMPARE(parseCsv(readFile(exported(taskFile.chopped(4) + suffix + ".csv"))).value(1),
+                 (QStringList{"2026.03.07", begin, "1"}));
+        QVERIFY(QFileInfo::exists(exported("события_с_2026_03_07_по_2026_03_07.csv")));
+        // Back to the whole line: every period again.
+        if (choice > 0) {
+            box->setCurrentIndex(0);
+            emit box->activated(0);
+            QCOMPARE(r->batchModel()->rowCount(), 4);
+        }
+    }
+
+    // The whole line's table holds one open period per doser: each shows
+    // its own running total, on screen and in the CSV.
+    void everyDosersOpenPeriodShowsItsRunningTotal()
+    {
+        log("2026.03.07", "08:00:00", "a");
+        QCOMPARE(m_history->query(
+                     "INSERT INTO Batch (doser_id, doser_name, date_begin, time_begin, "
+                     "weight_scale_begin, decimal_digits_begin, uploaded_weight_total_begin, "
+                     "date_end, time_end, weight_scale_end, decimal_digits_end, "
+                     "uploaded_weight_total_end, batch_weight) VALUES "
+                     "('1000', 'дозатор 1', '2026.03.07', '07:00:00', 1, 1, '0', '2026.03.07', "
+                     "'08:00:00', 1, 1, '20', '2.0');"),
+                 0);
+        for (const char* doser : {"1000", "2000", "3000"})
+            QCOMPARE(m_history->query("INSERT INTO Batch (doser_id, doser_name, date_begin, "
+                                      "time_begin, weight_scale_begin, decimal_digits_begin, "
+                                      "uploaded_weight_total_begin) VALUES (?, 'дозатор', "
+                                      "'2026.03.07', '08:00:00', 1, 1, '20');",
+                                      {QString::fromLatin1(doser)}),
+                     0);
+        task(2, "2026.03.07", "08:10:00", "1.5");
+        task(2, "2026.03.07", "08:20:00", "1.6");
+        task(4, "2026.03.07", "08:30:00", "0.7");
+        auto r = makeReports();
+        r->setDosers({"1000", "2000", "3000"}, [](int k) { return QString::number(k); });
+        r->show();
+        QCOMPARE(column(r->batchModel(), 4),
+                 (QStringList{"2.0 ", "3.1 (текущий) ", "0.0 (текущий) ", "0.7 (текущий) "}));
+        invoke(r.get(), "exportDataToCsv");
+        const auto records =
+            parseCsv(readFile(exported("отчётные_периоды_с_2026_03_07_по_2026_03_07.csv")));
+        QCOMPARE(records.size(), 5);
+        QStringList totals;
+        for (int i = 1; i < records.size(); ++i)
+            totals << records.at(i).value(4);
+        QCOMPARE(totals, (QStringList{"2,0", "3,1", "0,0", "0,7"}));
     }
 
     void reversedRangeGivesSameRows()
