@@ -195,9 +195,9 @@ ProtocolTestWindow::ProtocolTestWindow(SerialPort* port, QWidget* parent)
         connect(d, &QLineEdit::textChanged, this, &ProtocolTestWindow::convertDataOnFly);
     }
 
-    // The window works on the port the main window opened. Its own rate and
-    // time-out are applied when it is shown (after the main window saved its
-    // settings), so creating the window leaves the station's port as it was.
+    // The window works on the port the main window opened. Its rate and
+    // time-out controls take the port's settings when it is shown; neither
+    // creating nor showing the window changes the station's port.
     setControlsEnabled(m_port && m_port->isOpen());
 }
 
@@ -249,30 +249,51 @@ void ProtocolTestWindow::openCOMPort(QString name)
         return;
     }
     if (m_port && m_port->isOpen()) {
+        // The port is the line's and is polled meanwhile: the window starts
+        // with its settings rather than imposing its own.
         setControlsEnabled(true);
-        setCOMPortRate(m_ui->comPortRatecomboBox->currentText());
-        setCOMPortReadTimeout(m_ui->comPortWaitSpinBox->value());
+        showPortSettings();
     } else {
         setControlsEnabled(false);
     }
 }
 
+void ProtocolTestWindow::showPortSettings()
+{
+    const PortSettings now = portSettings();
+    const QString rate = QString::number(now.rate);
+    const QSignalBlocker rateBlocker(m_ui->comPortRatecomboBox);
+    const QSignalBlocker waitBlocker(m_ui->comPortWaitSpinBox);
+    if (m_ui->comPortRatecomboBox->findText(rate) < 0)
+        m_ui->comPortRatecomboBox->addItem(rate);
+    m_ui->comPortRatecomboBox->setCurrentText(rate);
+    m_ui->comPortWaitSpinBox->setValue(now.readTimeoutMs);
+}
+
 void ProtocolTestWindow::setCOMPortRate(QString text)
 {
-    const int status = m_link->setRate(text.toInt());
+    PortSettings next = portSettings();
+    next.rate = text.toInt();
+    emit portSettingsChanging(next);
+    const int status = m_link->setRate(next.rate);
     if (status == 1)
         setControlsEnabled(true);
     else if (status < 0)
         setControlsEnabled(false);
+    emit portSettingsChanged(portSettings());
 }
 
 void ProtocolTestWindow::setCOMPortReadTimeout(int ms)
 {
+    PortSettings next = portSettings();
+    next.readTimeoutMs = ms;
+    emit portSettingsChanging(next);
     const int status = m_link->setReadTimeout(ms);
     if (status == 1)
         setControlsEnabled(true);
     else if (status < 0)
         setControlsEnabled(false);
+    emit portSettingsChanged(portSettings());
 }
 
 ProtocolTestWindow::PortSettings ProtocolTestWindow::portSettings() const
@@ -411,10 +432,11 @@ void ProtocolTestWindow::auditWrite()
 
 void ProtocolTestWindow::sendTimerCommand()
 {
-    // Busy while a request is being handed over, or the port's worker still
-    // has a request waiting or on the bus (or the port is being changed): a
-    // tick then never piles requests up.
-    if (s_ready && m_link->worker()->isIdle()) {
+    // Busy while a request is being handed over, or the window's previous
+    // request still waits or is on the bus: a tick then never piles requests
+    // up. The line's poll requests in the port's queue do not count: the
+    // window's request takes its turn between them.
+    if (s_ready && m_link->pendingRequests() == 0) {
         sendCommand();
         return;
     }

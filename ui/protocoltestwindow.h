@@ -6,10 +6,17 @@
 // system's service programs (on-screen keyboard, task manager, touch-screen
 // calibration, disk check).
 //
-// The main window creates it once and hands it its serial port; it shows the
-// window after pausing its own polling and saving the port's rate and read
-// time-out, and restores them when closeWasClicked() arrives. The window
-// applies its own rate and time-out each time it is shown.
+// The main window creates it once and hands it its serial port (the line's
+// port, polled meanwhile); it saves the port's rate and read time-out before
+// showing the window and restores them when closeWasClicked() arrives. The
+// window's requests go through the port's bus worker like the line's: they
+// take turns with the poll requests, one transaction on the wire at a time,
+// and each link gets only the replies to its own requests. When the window
+// is shown its rate and time-out controls take the port's settings, so the
+// port is left as the line has it; a change of either is announced before
+// it is applied (portSettingsChanging) and after (portSettingsChanged), so
+// that the main window can pause its polling while the port's settings
+// differ from the line's.
 //
 // Every write request sent (flag 0x01 of the request) leaves one audit line
 // (auditLine: the address, the command and its index, the data, the access
@@ -68,6 +75,7 @@ public:
     struct PortSettings {
         int rate = 0;
         int readTimeoutMs = 0;
+        friend bool operator==(const PortSettings&, const PortSettings&) = default;
     };
     // The port's current rate and read time-out.
     PortSettings portSettings() const;
@@ -94,6 +102,11 @@ public:
 
 signals:
     void closeWasClicked();
+    // The engineer changes the port's rate or read time-out: `next` is what
+    // the port will have once the change is applied (emitted before it is).
+    void portSettingsChanging(ProtocolTestWindow::PortSettings next);
+    // After the change (applied or refused): what the port has now.
+    void portSettingsChanged(ProtocolTestWindow::PortSettings now);
     // One event-log line for a write request sent.
     void auditLine(const QString& text);
     void systemMessagePosted(QString message);
@@ -141,6 +154,9 @@ private:
     // fields; again whenever the window's font or language changes.
     void applyReplyCaptionFont();
     void log(const QString& text);
+    // The rate and time-out controls show the port's settings (nothing is
+    // applied).
+    void showPortSettings();
     // Appends text to the message box as plain text (never read as markup).
     void appendMessage(const QString& text);
     void setControlsEnabled(bool on);
