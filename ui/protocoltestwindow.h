@@ -53,10 +53,15 @@ class ProtocolTestWindow : public QDialog
 {
     Q_OBJECT
 public:
-    // Width in normal and in expanded mode, and the height of both.
-    static constexpr int NormalWidth = 335;
-    static constexpr int ExpandedWidth = 645;
+    // Width in normal and in expanded mode, and the height of both: the
+    // window fits the station's 1024 x 600 screen in either mode.
+    static constexpr int NormalWidth = 700;
+    static constexpr int ExpandedWidth = 1011;
     static constexpr int WindowHeight = 575;
+    // Check box indicators, spin box buttons and the port's combo boxes are
+    // a finger's size (the reply boxes' flags only show the flags and keep
+    // their small size).
+    static constexpr int TouchTargetPx = 40;
     // Reply boxes.
     static constexpr int ReplyBoxes = 5;
     // Longest wait for a service program to start.
@@ -153,6 +158,9 @@ private:
     // Sets the reply boxes' caption font and the room of their number
     // fields; again whenever the window's font or language changes.
     void applyReplyCaptionFont();
+    // Gives the spin boxes the width their finger-sized buttons and their
+    // longest value need; again whenever the window's font changes.
+    void applyTouchSizes();
     void log(const QString& text);
     // The rate and time-out controls show the port's settings (nothing is
     // applied).
@@ -163,6 +171,9 @@ private:
     void writeReply(int box, const VELK21DataPacket& packet);
     void showIndicator(bool good);
     void setAddressFieldsVisible(bool visible);
+    // Normal or expanded width; a shown window that would reach past the
+    // screen's right edge moves left.
+    void setWindowWidth(int width);
     void startProgram(int program);
     void endSession();
 
@@ -176,6 +187,10 @@ private:
     // The last write request that left an audit line.
     std::optional<VELK21DataPacket> m_auditedRequest;
     std::array<ReplyBox, ReplyBoxes> m_replies;
+    // Reply boxes 2 to 5 and the service programs' buttons: shown only in
+    // expanded mode.
+    QList<QWidget*> m_expandedColumn;
+    bool m_formBuilt = false;
     bool m_sessionEnded = true;
     bool m_dataEntryValid = true;
 
