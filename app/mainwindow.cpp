@@ -308,6 +308,19 @@ void MainWindow::initAfterShow()
     testWindow->setFont(testFont);
     connect(ui->serviceButton, &QPushButton::clicked, this, &MainWindow::showVelk21TestGui);
     connect(testWindow, &ProtocolTestWindow::closeWasClicked, this, &MainWindow::hideVelk21TestGui);
+    // Direct: polling pauses before the window changes the port.
+    connect(
+        testWindow, &ProtocolTestWindow::portSettingsChanging, this,
+        [this](ProtocolTestWindow::PortSettings next) {
+            testWindowPortChanging(next.rate, next.readTimeoutMs);
+        },
+        Qt::DirectConnection);
+    connect(
+        testWindow, &ProtocolTestWindow::portSettingsChanged, this,
+        [this](ProtocolTestWindow::PortSettings now) {
+            testWindowPortChanged(now.rate, now.readTimeoutMs);
+        },
+        Qt::DirectConnection);
     testWindow->setAccessSession(ui->accessLevel->session());
     connect(testWindow, &ProtocolTestWindow::auditLine, m_station, &DoserStation::addLogRecord);
 
@@ -383,28 +396,47 @@ void MainWindow::showVelk21TestGui()
 {
     if (!testWindow)
         return;
-    // No poll may reach the bus while packets are sent by hand: the window
-    // opens once the request on its way (if any) is answered or timed out.
+    // The line goes on polling: the window's requests take their turns in
+    // the port's queue between the poll requests. The port's settings now
+    // are the line's; the window's changes are measured against them.
+    const ProtocolTestWindow::PortSettings saved = testWindow->portSettings();
+    savedPortRate = saved.rate;
+    savedReadTimeout = saved.readTimeoutMs;
+    testWindow->show();
+}
+
+void MainWindow::testWindowPortChanging(int rate, int readTimeoutMs)
+{
+    // Poll requests at another rate or with another reply wait would go
+    // unanswered and count as a lost connection: polling pauses before the
+    // change reaches the port (the request on its way is still served with
+    // the line's settings: the change waits for it in the port's queue).
+    if (rate != savedPortRate || readTimeoutMs != savedReadTimeout)
+        pausePolling();
+}
+
+void MainWindow::testWindowPortChanged(int rate, int readTimeoutMs)
+{
+    if (rate == savedPortRate && readTimeoutMs == savedReadTimeout)
+        resumePolling();
+}
+
+void MainWindow::pausePolling()
+{
+    if (m_pollingPaused)
+        return;
     stopBusTraffic();
     m_pollingPaused = true;
     if (controllerStatus)
         showControllerConnection(m_controllerOk);
-    const ProtocolTestWindow::PortSettings saved = testWindow->portSettings();
-    savedPortRate = saved.rate;
-    savedReadTimeout = saved.readTimeoutMs;
-    // Asked on the line's thread, where the pass runs: either it is idle, or
-    // the window is shown when the pass under way has finished.
-    ProtocolTestWindow* window = testWindow;
-    const bool idle = m_core->call([station = m_station, window] {
-        PollLoop* poll = station->pollLoop();
-        if (poll->isIdle())
-            return true;
-        connect(poll, &PollLoop::passFinished, window, &QWidget::show,
-                Qt::ConnectionType(Qt::AutoConnection | Qt::SingleShotConnection));
-        return false;
-    });
-    if (idle)
-        testWindow->show();
+}
+
+void MainWindow::resumePolling()
+{
+    m_core->startPolling();
+    m_pollingPaused = false;
+    if (controllerStatus)
+        showControllerConnection(m_controllerOk);
 }
 
 bool MainWindow::isKernelRunning() const
@@ -419,11 +451,9 @@ void MainWindow::hideVelk21TestGui()
     ProtocolTestWindow::PortSettings saved;
     saved.rate = savedPortRate;
     saved.readTimeoutMs = savedReadTimeout;
-    testWindow->restorePortSettings(saved);
-    m_core->startPolling();
-    m_pollingPaused = false;
-    if (controllerStatus)
-        showControllerConnection(m_controllerOk);
+    if (testWindow->portSettings() != saved)
+        testWindow->restorePortSettings(saved);
+    resumePolling();
 }
 
 void MainWindow::reportsShow()

@@ -205,6 +205,13 @@ private:
     void buildFreshnessLabels();
     // Devices inactive, polling stopped.
     void stopBusTraffic();
+    // The test window's port changes (before and after): polling pauses
+    // while the port's rate or read time-out differ from the line's.
+    void testWindowPortChanging(int rate, int readTimeoutMs);
+    void testWindowPortChanged(int rate, int readTimeoutMs);
+    // Polling stopped or started again, with the status line saying so.
+    void pausePolling();
+    void resumePolling();
     void initUserDatabase();
     // Status line beside the access button (app/statusline.cpp): the
     // controller's connection and the plant network's.
@@ -222,6 +229,8 @@ private:
     void showLanguageChoice();
 
     std::unique_ptr<LineCore> m_core;
+    // The port's rate and read time-out as the line has them, saved when the
+    // test window opens and put back when it closes.
     int savedPortRate = 0;
     int savedReadTimeout = 0;
 
@@ -272,8 +281,10 @@ private:
     QLabel* plantStatus = nullptr;
     QLabel* plantRejected = nullptr;
     bool m_controllerOk = false;
-    // The protocol test window has paused the polling (from its opening to
-    // its closing): the status line says so instead of the link's state.
+    // The protocol test window has set the port to a rate or read time-out
+    // other than the line's, so polling is paused until the settings are
+    // the line's again or the window closes: the status line says so
+    // instead of the link's state.
     bool m_pollingPaused = false;
     int m_plantConnection = 0;
     int m_plantRejected = 0;

@@ -82,8 +82,9 @@ void MainWindow::buildStatusLine()
 void MainWindow::showControllerConnection(bool ok)
 {
     m_controllerOk = ok;
-    // While the protocol test window holds the bus nothing is read: what the
-    // link was before says nothing about it now.
+    // While the protocol test window has the port at settings other than
+    // the line's, polling is paused and nothing is read: what the link was
+    // before says nothing about it now.
     if (m_pollingPaused) {
         setLamp(controllerLamp, kLampOff);
         controllerStatus->setText(tr("контроллер: опрос приостановлен"));

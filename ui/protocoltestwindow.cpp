@@ -16,8 +16,10 @@
 #include <QGridLayout>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -44,6 +46,8 @@ const char* const boxNames[ProtocolTestWindow::ReplyBoxes] = {
 constexpr int ReplyCaptionPoints = 7;
 // In the 15-column reply boxes the UINT and FLOAT fields start here.
 constexpr int NumberColumnsFrom = 8;
+// Room beside a spin box's longest value (the value's own frame and margins).
+constexpr int SpinValueMarginPx = 12;
 
 constexpr quint8 addressExtraReply = 0x10; // md
 constexpr quint8 addressFullRoute = 0x20;  // subLAddress
@@ -61,8 +65,23 @@ void ProtocolTestWindow::changeEvent(QEvent* event)
     if (event->type() == QEvent::LanguageChange)
         m_ui->retranslateUi(this);
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LanguageChange) {
         applyReplyCaptionFont();
+        applyTouchSizes();
+    }
+}
+
+void ProtocolTestWindow::applyTouchSizes()
+{
+    if (!m_formBuilt) // a font change while the form is being built
+        return;
+    // The spin boxes' values keep their room between the two buttons.
+    for (QSpinBox* spin : {m_ui->floatDigitsSpinBox, m_ui->intervalSpinBox,
+                           m_ui->comPortWaitSpinBox}) {
+        const QString longest = QString::number(spin->maximum()) + spin->suffix();
+        spin->setMinimumWidth(2 * TouchTargetPx + spin->fontMetrics().horizontalAdvance(longest) +
+                              SpinValueMarginPx);
+    }
 }
 
 void ProtocolTestWindow::applyReplyCaptionFont()
@@ -96,6 +115,26 @@ ProtocolTestWindow::ProtocolTestWindow(SerialPort* port, QWidget* parent)
     initTestToolResources();
     Velk21::registerMetaTypes();
     m_ui->setupUi(this);
+    m_formBuilt = true;
+    // Finger-sized targets in the request part. Down and up buttons sit on
+    // either side of a spin box's value.
+    const QString touch =
+        QStringLiteral(
+            "QCheckBox::indicator, QGroupBox::indicator { width: %1px; height: %1px; }"
+            "QCheckBox { min-height: %1px; }"
+            "QGroupBox::title { subcontrol-origin: margin; padding-top: 1px; }"
+            "QComboBox { min-height: %1px; }"
+            "QAbstractSpinBox { min-height: %1px; }"
+            "QAbstractSpinBox::up-button { subcontrol-origin: border;"
+            " subcontrol-position: center right; width: %1px; height: %1px; }"
+            "QAbstractSpinBox::down-button { subcontrol-origin: border;"
+            " subcontrol-position: center left; width: %1px; height: %1px; }")
+            .arg(TouchTargetPx);
+    for (QWidget* part : {static_cast<QWidget*>(m_ui->addressGroupBox),
+                          static_cast<QWidget*>(m_ui->dataGroupBox),
+                          static_cast<QWidget*>(m_ui->repeatSendGroupBox),
+                          static_cast<QWidget*>(m_ui->groupBox_3)})
+        part->setStyleSheet(touch);
     setModal(true);
     setContextMenuPolicy(Qt::NoContextMenu);
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -121,6 +160,7 @@ ProtocolTestWindow::ProtocolTestWindow(SerialPort* port, QWidget* parent)
         r.fixedField = findChild<QLineEdit*>(QStringLiteral("data4_12") + suffix);
     }
     applyReplyCaptionFont();
+    applyTouchSizes();
     m_ui->cs->hide();
     setAddressFieldsVisible(false);
     m_ui->goodSignalLabel->hide();
@@ -153,10 +193,16 @@ ProtocolTestWindow::ProtocolTestWindow(SerialPort* port, QWidget* parent)
     connect(m_ui->closePushButton, &QPushButton::clicked, this,
             &ProtocolTestWindow::closeVelk21Test);
     connect(m_ui->chkdsk, &QPushButton::clicked, this, &ProtocolTestWindow::showChkdsk);
-#ifndef Q_OS_WIN
+    m_expandedColumn = {m_ui->receivedData2groupBox, m_ui->receivedData2groupBox_2,
+                        m_ui->receivedData2groupBox_3, m_ui->receivedData2groupBox_4,
+                        m_ui->scrKbrd, m_ui->taskMgr, m_ui->screenCalibr};
+#ifdef Q_OS_WIN
+    m_expandedColumn.append(m_ui->chkdsk);
+#else
     // The disk check of drive D: is a Windows program; elsewhere it is not offered.
     m_ui->chkdsk->hide();
 #endif
+    setWindowWidth(NormalWidth);
     connect(m_ui->scrKbrd, &QPushButton::clicked, this, &ProtocolTestWindow::showScreenKbrd);
     connect(m_ui->taskMgr, &QPushButton::clicked, this, &ProtocolTestWindow::showTaskMgr);
     connect(m_ui->screenCalibr, &QPushButton::clicked, this,
@@ -195,9 +241,9 @@ ProtocolTestWindow::ProtocolTestWindow(SerialPort* port, QWidget* parent)
         connect(d, &QLineEdit::textChanged, this, &ProtocolTestWindow::convertDataOnFly);
     }
 
-    // The window works on the port the main window opened. Its own rate and
-    // time-out are applied when it is shown (after the main window saved its
-    // settings), so creating the window leaves the station's port as it was.
+    // The window works on the port the main window opened. Its rate and
+    // time-out controls take the port's settings when it is shown; neither
+    // creating nor showing the window changes the station's port.
     setControlsEnabled(m_port && m_port->isOpen());
 }
 
@@ -249,30 +295,51 @@ void ProtocolTestWindow::openCOMPort(QString name)
         return;
     }
     if (m_port && m_port->isOpen()) {
+        // The port is the line's and is polled meanwhile: the window starts
+        // with its settings rather than imposing its own.
         setControlsEnabled(true);
-        setCOMPortRate(m_ui->comPortRatecomboBox->currentText());
-        setCOMPortReadTimeout(m_ui->comPortWaitSpinBox->value());
+        showPortSettings();
     } else {
         setControlsEnabled(false);
     }
 }
 
+void ProtocolTestWindow::showPortSettings()
+{
+    const PortSettings now = portSettings();
+    const QString rate = QString::number(now.rate);
+    const QSignalBlocker rateBlocker(m_ui->comPortRatecomboBox);
+    const QSignalBlocker waitBlocker(m_ui->comPortWaitSpinBox);
+    if (m_ui->comPortRatecomboBox->findText(rate) < 0)
+        m_ui->comPortRatecomboBox->addItem(rate);
+    m_ui->comPortRatecomboBox->setCurrentText(rate);
+    m_ui->comPortWaitSpinBox->setValue(now.readTimeoutMs);
+}
+
 void ProtocolTestWindow::setCOMPortRate(QString text)
 {
-    const int status = m_link->setRate(text.toInt());
+    PortSettings next = portSettings();
+    next.rate = text.toInt();
+    emit portSettingsChanging(next);
+    const int status = m_link->setRate(next.rate);
     if (status == 1)
         setControlsEnabled(true);
     else if (status < 0)
         setControlsEnabled(false);
+    emit portSettingsChanged(portSettings());
 }
 
 void ProtocolTestWindow::setCOMPortReadTimeout(int ms)
 {
+    PortSettings next = portSettings();
+    next.readTimeoutMs = ms;
+    emit portSettingsChanging(next);
     const int status = m_link->setReadTimeout(ms);
     if (status == 1)
         setControlsEnabled(true);
     else if (status < 0)
         setControlsEnabled(false);
+    emit portSettingsChanged(portSettings());
 }
 
 ProtocolTestWindow::PortSettings ProtocolTestWindow::portSettings() const
@@ -315,21 +382,36 @@ void ProtocolTestWindow::showHideExpandMode(int state)
 {
     if (state == Qt::Checked) {
         setAddressFieldsVisible(true);
-        setFixedSize(ExpandedWidth, WindowHeight);
+        setWindowWidth(ExpandedWidth);
         return;
     }
     if (!m_ui->subLAddress->isChecked())
         setAddressFieldsVisible(false);
     if (!m_ui->md->isChecked())
-        setFixedSize(NormalWidth, WindowHeight);
+        setWindowWidth(NormalWidth);
 }
 
 void ProtocolTestWindow::showHideExpandMdMode(int state)
 {
     if (state == Qt::Checked)
-        setFixedSize(ExpandedWidth, WindowHeight);
+        setWindowWidth(ExpandedWidth);
     else if (!m_ui->expandCheckBox->isChecked())
-        setFixedSize(NormalWidth, WindowHeight);
+        setWindowWidth(NormalWidth);
+}
+
+void ProtocolTestWindow::setWindowWidth(int width)
+{
+    setFixedSize(width, WindowHeight);
+    // The expanded column is there only when the window is wide.
+    for (QWidget* part : std::as_const(m_expandedColumn))
+        part->setVisible(width >= ExpandedWidth);
+    if (!isVisible() || !screen())
+        return;
+    const QRect room = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (frame.right() > room.right())
+        move(pos().x() - std::min(frame.right() - room.right(), frame.left() - room.left()),
+             pos().y());
 }
 
 void ProtocolTestWindow::sendCommand()
@@ -411,10 +493,11 @@ void ProtocolTestWindow::auditWrite()
 
 void ProtocolTestWindow::sendTimerCommand()
 {
-    // Busy while a request is being handed over, or the port's worker still
-    // has a request waiting or on the bus (or the port is being changed): a
-    // tick then never piles requests up.
-    if (s_ready && m_link->worker()->isIdle()) {
+    // Busy while a request is being handed over, or the window's previous
+    // request still waits or is on the bus: a tick then never piles requests
+    // up. The line's poll requests in the port's queue do not count: the
+    // window's request takes its turn between them.
+    if (s_ready && m_link->pendingRequests() == 0) {
         sendCommand();
         return;
     }

@@ -6,10 +6,17 @@
 // system's service programs (on-screen keyboard, task manager, touch-screen
 // calibration, disk check).
 //
-// The main window creates it once and hands it its serial port; it shows the
-// window after pausing its own polling and saving the port's rate and read
-// time-out, and restores them when closeWasClicked() arrives. The window
-// applies its own rate and time-out each time it is shown.
+// The main window creates it once and hands it its serial port (the line's
+// port, polled meanwhile); it saves the port's rate and read time-out before
+// showing the window and restores them when closeWasClicked() arrives. The
+// window's requests go through the port's bus worker like the line's: they
+// take turns with the poll requests, one transaction on the wire at a time,
+// and each link gets only the replies to its own requests. When the window
+// is shown its rate and time-out controls take the port's settings, so the
+// port is left as the line has it; a change of either is announced before
+// it is applied (portSettingsChanging) and after (portSettingsChanged), so
+// that the main window can pause its polling while the port's settings
+// differ from the line's.
 //
 // Every write request sent (flag 0x01 of the request) leaves one audit line
 // (auditLine: the address, the command and its index, the data, the access
@@ -46,10 +53,15 @@ class ProtocolTestWindow : public QDialog
 {
     Q_OBJECT
 public:
-    // Width in normal and in expanded mode, and the height of both.
-    static constexpr int NormalWidth = 335;
-    static constexpr int ExpandedWidth = 645;
+    // Width in normal and in expanded mode, and the height of both: the
+    // window fits the station's 1024 x 600 screen in either mode.
+    static constexpr int NormalWidth = 700;
+    static constexpr int ExpandedWidth = 1011;
     static constexpr int WindowHeight = 575;
+    // Check box indicators, spin box buttons and the port's combo boxes are
+    // a finger's size (the reply boxes' flags only show the flags and keep
+    // their small size).
+    static constexpr int TouchTargetPx = 40;
     // Reply boxes.
     static constexpr int ReplyBoxes = 5;
     // Longest wait for a service program to start.
@@ -68,6 +80,7 @@ public:
     struct PortSettings {
         int rate = 0;
         int readTimeoutMs = 0;
+        friend bool operator==(const PortSettings&, const PortSettings&) = default;
     };
     // The port's current rate and read time-out.
     PortSettings portSettings() const;
@@ -94,6 +107,11 @@ public:
 
 signals:
     void closeWasClicked();
+    // The engineer changes the port's rate or read time-out: `next` is what
+    // the port will have once the change is applied (emitted before it is).
+    void portSettingsChanging(ProtocolTestWindow::PortSettings next);
+    // After the change (applied or refused): what the port has now.
+    void portSettingsChanged(ProtocolTestWindow::PortSettings now);
     // One event-log line for a write request sent.
     void auditLine(const QString& text);
     void systemMessagePosted(QString message);
@@ -140,13 +158,22 @@ private:
     // Sets the reply boxes' caption font and the room of their number
     // fields; again whenever the window's font or language changes.
     void applyReplyCaptionFont();
+    // Gives the spin boxes the width their finger-sized buttons and their
+    // longest value need; again whenever the window's font changes.
+    void applyTouchSizes();
     void log(const QString& text);
+    // The rate and time-out controls show the port's settings (nothing is
+    // applied).
+    void showPortSettings();
     // Appends text to the message box as plain text (never read as markup).
     void appendMessage(const QString& text);
     void setControlsEnabled(bool on);
     void writeReply(int box, const VELK21DataPacket& packet);
     void showIndicator(bool good);
     void setAddressFieldsVisible(bool visible);
+    // Normal or expanded width; a shown window that would reach past the
+    // screen's right edge moves left.
+    void setWindowWidth(int width);
     void startProgram(int program);
     void endSession();
 
@@ -160,6 +187,10 @@ private:
     // The last write request that left an audit line.
     std::optional<VELK21DataPacket> m_auditedRequest;
     std::array<ReplyBox, ReplyBoxes> m_replies;
+    // Reply boxes 2 to 5 and the service programs' buttons: shown only in
+    // expanded mode.
+    QList<QWidget*> m_expandedColumn;
+    bool m_formBuilt = false;
     bool m_sessionEnded = true;
     bool m_dataEntryValid = true;
 

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -120,9 +121,11 @@ private slots:
         QCOMPARE(answerer.texts().size(), 1);
     }
 
-    // Whatever the test window does to the port, closing it puts the rate and
-    // read time-out back and resumes polling.
-    void testWindowRestoresPortAndPolling()
+    // The test window leaves the line polling while the port has the line's
+    // settings; a rate or read time-out of its own pauses polling (the
+    // status line says so) until the settings are the line's again or the
+    // window closes, which puts the rate and read time-out back.
+    void testWindowPausesPollingOnlyForOtherPortSettings()
     {
         SimTest::Sim sim;
         QVERIFY(sim.start({QStringLiteral("--no-stdin")}));
@@ -141,29 +144,45 @@ private slots:
         auto* notis = w.findChild<QPushButton*>(QStringLiteral("serviceButton"));
         QVERIFY(notis);
         QVERIFY(!notis->isFlat()); // "сервис" is drawn as the button it is
-        // The status line says the link is up, then that nothing is read
-        // while the test window holds the bus.
         auto* status = w.findChild<QLabel*>(QStringLiteral("controllerStatus"));
         QVERIFY(status);
-        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("контроллер: связь есть"),
-                                  kLinkUpTimeoutMs);
+        const QString linkUp = QStringLiteral("контроллер: связь есть");
+        const QString paused = QStringLiteral("контроллер: опрос приостановлен");
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), linkUp, kLinkUpTimeoutMs);
         w.showVelk21TestGui();
-        QCOMPARE(status->text(), QStringLiteral("контроллер: опрос приостановлен"));
-        // It opens once the request on the wire (if any) is answered.
-        QTRY_VERIFY(gui->isVisible());
-        QVERIFY(!w.isKernelRunning());
-        QCOMPARE(status->text(), QStringLiteral("контроллер: опрос приостановлен"));
+        QVERIFY(gui->isVisible());
+        QVERIFY(w.isKernelRunning());
+        QCOMPARE(status->text(), linkUp);
+        QCOMPARE(gui->findChild<QSpinBox*>(QStringLiteral("comPortWaitSpinBox"))->value(), 50);
 
-        QMetaObject::invokeMethod(gui, "setCOMPortRate", Q_ARG(QString, QStringLiteral("9600")));
-        QMetaObject::invokeMethod(gui, "setCOMPortReadTimeout", Q_ARG(int, 300));
+        const auto setRate = [gui](const QString& r) {
+            QMetaObject::invokeMethod(gui, "setCOMPortRate", Q_ARG(QString, r));
+        };
+        const auto setTimeout = [gui](int ms) {
+            QMetaObject::invokeMethod(gui, "setCOMPortReadTimeout", Q_ARG(int, ms));
+        };
+        setRate(QStringLiteral("9600"));
         QCOMPARE(w.serialPort().rate(), 9600);
+        QVERIFY(!w.isKernelRunning());
+        QCOMPARE(status->text(), paused);
+        setTimeout(300);
         QCOMPARE(w.serialPort().readTimeout(), 300);
+        QVERIFY(!w.isKernelRunning());
+        setRate(QString::number(rate)); // the time-out still differs
+        QVERIFY(!w.isKernelRunning());
+        QCOMPARE(status->text(), paused);
+        setTimeout(50); // the line's settings again
+        QVERIFY(w.isKernelRunning());
+        QCOMPARE(status->text(), linkUp);
+        setTimeout(300);
+        QVERIFY(!w.isKernelRunning());
+        QCOMPARE(status->text(), paused);
 
         emit gui->closeWasClicked();
         QCOMPARE(w.serialPort().rate(), rate);
         QCOMPARE(w.serialPort().readTimeout(), 50);
         QVERIFY(w.isKernelRunning());
-        QCOMPARE(status->text(), QStringLiteral("контроллер: связь есть"));
+        QCOMPARE(status->text(), linkUp);
     }
 
     // With the port open: the databases are made in <home>/data/, the access

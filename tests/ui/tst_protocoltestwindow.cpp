@@ -487,12 +487,31 @@ private slots:
         const ProtocolTestWindow::PortSettings saved = w.portSettings();
         QCOMPARE(saved.readTimeoutMs, 50);
         QCOMPARE(saved.rate, 115200);
-        w.show(); // applies the window's own 115200 / 70 ms
-        QCOMPARE(m_port->readTimeout(), 70);
+        // Each change is announced before it reaches the port (with the
+        // settings the port will have) and after (with what it has).
+        QList<QString> seen;
+        const auto text = [](const ProtocolTestWindow::PortSettings& s) {
+            return QStringLiteral("%1/%2").arg(s.rate).arg(s.readTimeoutMs);
+        };
+        connect(&w, &ProtocolTestWindow::portSettingsChanging, this, [&](auto next) {
+            seen << QStringLiteral("changing to %1, port %2").arg(text(next), text(w.portSettings()));
+        });
+        connect(&w, &ProtocolTestWindow::portSettingsChanged, this,
+                [&](auto now) { seen << QStringLiteral("changed %1").arg(text(now)); });
+        w.show(); // the controls take the port's settings; the port stays
+        QCOMPARE(m_port->readTimeout(), 50);
+        QCOMPARE(m_port->rate(), 115200);
+        QCOMPARE(w.form()->comPortWaitSpinBox->value(), 50);
+        QCOMPARE(w.form()->comPortRatecomboBox->currentText(), QStringLiteral("115200"));
+        QCOMPARE(seen, QList<QString>{});
         w.form()->comPortRatecomboBox->setCurrentText("9600");
         w.form()->comPortWaitSpinBox->setValue(200);
         QCOMPARE(m_port->rate(), 9600);
         QCOMPARE(m_port->readTimeout(), 200);
+        QCOMPARE(seen, (QList<QString>{QStringLiteral("changing to 9600/50, port 115200/50"),
+                                       QStringLiteral("changed 9600/50"),
+                                       QStringLiteral("changing to 9600/200, port 9600/50"),
+                                       QStringLiteral("changed 9600/200")}));
         QCOMPARE(int(w.link()->replyWaitTimeout()), 400);
         QVERIFY(w.form()->errorTextEdit->toPlainText().contains("Установлена скорость 9600 бит/с"));
         w.form()->closePushButton->click();

@@ -8,9 +8,13 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
+#include <QStyleOptionGroupBox>
+#include <QStyleOptionSpinBox>
 #include <QStyleOptionSlider>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -190,6 +194,143 @@ private slots:
             }
             QVERIFY(fields >= 5 * 11);
         }
+    }
+
+    // Every check box indicator and spin box button of the test window is a
+    // finger's size and lies whole inside its widget; in normal and in
+    // expanded mode, in Russian and in English, at the station's 8 points,
+    // the window fits the 1024 x 600 screen, no widget reaches out of it
+    // and no text is clipped. With LINE_SCREENSHOT_DIR set, the window's
+    // pictures are saved there.
+    void testWindowTargetsFitAFinger_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<bool>("expanded");
+        QTest::newRow("ru, normal") << false << false;
+        QTest::newRow("ru, expanded") << false << true;
+        QTest::newRow("en, normal") << true << false;
+        QTest::newRow("en, expanded") << true << true;
+    }
+    void testWindowTargetsFitAFinger()
+    {
+        QFETCH(bool, english);
+        QFETCH(bool, expanded);
+        constexpr int finger = ProtocolTestWindow::TouchTargetPx;
+        QVERIFY(UiLanguage::apply(english ? Language::English : Language::Russian));
+        ProtocolTestWindow w(&m_port);
+        QFont small = QApplication::font();
+        small.setPointSize(8);
+        w.setFont(small);
+        auto* expand = w.findChild<QCheckBox*>(QStringLiteral("expandCheckBox"));
+        expand->setChecked(expanded);
+        // Addresses 2 to 4 and the repeat group's controls shown as well.
+        w.findChild<QCheckBox*>(QStringLiteral("subLAddress"))->setChecked(true);
+        w.findChild<QGroupBox*>(QStringLiteral("repeatSendGroupBox"))->setChecked(true);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        const QString shots = qEnvironmentVariable("LINE_SCREENSHOT_DIR");
+        if (!shots.isEmpty())
+            QVERIFY(w.grab().save(QStringLiteral("%1/testwindow-%2-%3.png")
+                                      .arg(shots, english ? QStringLiteral("en") : QStringLiteral("ru"),
+                                           expanded ? QStringLiteral("expanded")
+                                                    : QStringLiteral("normal"))));
+        QCOMPARE(w.width(), expanded ? ProtocolTestWindow::ExpandedWidth
+                                     : ProtocolTestWindow::NormalWidth);
+        QVERIFY(w.width() <= 1024 && w.height() <= 600);
+        const QRect window = w.rect();
+
+        const auto inReplyBox = [](const QWidget* x) {
+            for (const QWidget* p = x; p; p = p->parentWidget())
+                if (p->objectName().startsWith(QLatin1String("receivedData")))
+                    return true;
+            return false;
+        };
+        const auto describe = [](const QWidget* x, const QRect& r) {
+            return QStringLiteral("%1: %2x%3 at %4,%5 in %6x%7")
+                .arg(x->objectName())
+                .arg(r.width())
+                .arg(r.height())
+                .arg(r.x())
+                .arg(r.y())
+                .arg(x->width())
+                .arg(x->height());
+        };
+        int checks = 0;
+        for (QCheckBox* box : w.findChildren<QCheckBox*>()) {
+            if (!box->isVisible() || inReplyBox(box))
+                continue;
+            ++checks;
+            QStyleOptionButton option;
+            option.initFrom(box);
+            option.text = box->text();
+            const QRect r = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+            QVERIFY2(r.width() >= finger && r.height() >= finger && box->rect().contains(r),
+                     qPrintable(describe(box, r)));
+        }
+        QCOMPARE(checks, 10); // SubL, MD, Time, 5 data flags, decimals, expanded mode
+        auto* repeat = w.findChild<QGroupBox*>(QStringLiteral("repeatSendGroupBox"));
+        QStyleOptionGroupBox groupOption;
+        groupOption.initFrom(repeat);
+        groupOption.text = repeat->title();
+        groupOption.subControls = QStyle::SC_GroupBoxCheckBox | QStyle::SC_GroupBoxLabel |
+                                  QStyle::SC_GroupBoxFrame;
+        groupOption.state |= QStyle::State_On;
+        const QRect tick = repeat->style()->subControlRect(QStyle::CC_GroupBox, &groupOption,
+                                                           QStyle::SC_GroupBoxCheckBox, repeat);
+        QVERIFY2(tick.width() >= finger && tick.height() >= finger && repeat->rect().contains(tick),
+                 qPrintable(describe(repeat, tick)));
+        int spins = 0;
+        for (QAbstractSpinBox* spin : w.findChildren<QAbstractSpinBox*>()) {
+            if (!spin->isVisible())
+                continue;
+            ++spins;
+            QStyleOptionSpinBox option;
+            option.initFrom(spin);
+            option.subControls = QStyle::SC_All;
+            option.buttonSymbols = spin->buttonSymbols();
+            option.frame = spin->hasFrame();
+            option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+            QStyle* style = spin->style();
+            const QRect up =
+                style->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, spin);
+            const QRect down =
+                style->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxDown, spin);
+            const QRect field = style->subControlRect(QStyle::CC_SpinBox, &option,
+                                                      QStyle::SC_SpinBoxEditField, spin);
+            for (const QRect& r : {up, down})
+                QVERIFY2(r.width() >= finger && r.height() >= finger && spin->rect().contains(r),
+                         qPrintable(describe(spin, r)));
+            QVERIFY2(!up.intersects(down) && !field.intersects(up) && !field.intersects(down),
+                     qPrintable(spin->objectName()));
+            // The value has room between the buttons.
+            const QString longest =
+                qobject_cast<QSpinBox*>(spin)
+                    ? QString::number(qobject_cast<QSpinBox*>(spin)->maximum()) +
+                          qobject_cast<QSpinBox*>(spin)->suffix()
+                    : spin->text();
+            QVERIFY2(spin->fontMetrics().horizontalAdvance(longest) <= field.width(),
+                     qPrintable(describe(spin, field)));
+        }
+        QCOMPARE(spins, 3); // decimals, repeat interval, read time-out
+
+        // Nothing reaches out of the window, and every part gets the room
+        // its layout needs (a squeezed layout would overlap its widgets).
+        for (QWidget* x : w.findChildren<QWidget*>()) {
+            if (!x->isVisible())
+                continue;
+            const QRect r(x->mapTo(&w, QPoint(0, 0)), x->size());
+            QVERIFY2(window.contains(r), qPrintable(describe(x, r)));
+            if (x->layout()) {
+                const QSize need = x->layout()->minimumSize();
+                QVERIFY2(x->width() >= need.width() && x->height() >= need.height(),
+                         qPrintable(describe(x, QRect(QPoint(), need))));
+            }
+        }
+        const QStringList bad = TextFit::clippedTexts(&w, false);
+        QVERIFY2(bad.isEmpty(), qPrintable(bad.join(QLatin1Char('\n'))));
+
+        w.hide();
     }
 
     // The disk check of drive D: is offered on Windows only, where it works.
