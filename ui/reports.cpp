@@ -74,6 +74,33 @@ constexpr int touchScrollBarSize = 40;
 constexpr int touchButtonWidth = 220;
 constexpr int touchButtonHeight = 56;
 
+// Fits the columns to the header texts and the rows on screen, with a little
+// room beside the style's margins so that no header or cell is cut; the last
+// shown column takes what is left (and is not widened). growOnly: a column
+// is only widened (rows read late never narrow what the operator sees).
+void fitColumns(QTableView* view, bool growOnly)
+{
+    QHeaderView* header = view->horizontalHeader();
+    int last = header->count() - 1;
+    while (last >= 0 && header->isSectionHidden(last))
+        --last;
+    if (!growOnly)
+        view->resizeColumnsToContents(); // measures the rows on screen
+    for (int c = 0; c < last; ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        if (!growOnly) {
+            header->resizeSection(c, header->sectionSize(c) + columnPadding);
+            continue;
+        }
+        // (QTableView's measure of the rows on screen, public in its base)
+        const int rowsWidth = static_cast<QAbstractItemView*>(view)->sizeHintForColumn(c);
+        const int wanted = std::max(rowsWidth, header->sectionSizeHint(c)) + columnPadding;
+        if (wanted > header->sectionSize(c))
+            header->resizeSection(c, wanted);
+    }
+}
+
 // Makes the last row current and brings it into view, as after every fill.
 void showLastRow(QTableView* view, ReportTableModel* model)
 {
@@ -83,17 +110,7 @@ void showLastRow(QTableView* view, ReportTableModel* model)
         view->setCurrentIndex(last);
         view->scrollTo(last);
     }
-    view->resizeColumnsToContents(); // measures the rows on screen
-    // The measure leaves the texts no room beside the style's margins: a
-    // little more, so that no header or cell is cut.
-    // The last shown column takes what is left (and is not widened).
-    QHeaderView* header = view->horizontalHeader();
-    int last = header->count() - 1;
-    while (last >= 0 && header->isSectionHidden(last))
-        --last;
-    for (int c = 0; c < last; ++c)
-        if (!header->isSectionHidden(c))
-            header->resizeSection(c, header->sectionSize(c) + columnPadding);
+    fitColumns(view, false);
 }
 
 // The finger-sized scroll bars of the tables: grey arrow buttons at the
@@ -317,6 +334,11 @@ Reports::Reports(SqliteDatabase* historyDb, SqliteDatabase* eventDb, QWidget* pa
     m_ui->taskTable->setModel(m_taskModel);
     m_ui->logTable->setModel(m_logModel);
     m_logModel->setWindowRows(logWindowRows);
+    // Rows whose first read failed (the file was locked) and were read later:
+    // the columns measured without them get the room their texts need.
+    for (QTableView* view : {m_ui->batchTable, m_ui->taskTable, m_ui->logTable})
+        connect(static_cast<ReportTableModel*>(view->model()), &ReportTableModel::rowsRead, view,
+                [view] { fitColumns(view, true); });
     // Both day lists show one model: filled with the whole list at once, and
     // read by the combo boxes only for the rows they draw.
     m_dayModel = new QStringListModel(this);

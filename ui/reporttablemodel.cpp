@@ -1,15 +1,26 @@
 #include "ui/reporttablemodel.h"
 
+#include <QBrush>
+#include <QColor>
 #include <QLoggingCategory>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
 
 Q_LOGGING_CATEGORY(lcReportModel, "line.reports.model")
 
-ReportTableModel::ReportTableModel(const QStringList& headers, QObject* parent)
-    : QAbstractTableModel(parent), m_headers(headers)
+namespace
 {
+// Background of the rows that could not be read yet.
+const QColor unavailableBackground(0xd8, 0xd8, 0xd8);
+}
+
+ReportTableModel::ReportTableModel(const QStringList& headers, QObject* parent)
+    : QAbstractTableModel(parent), m_headers(headers), m_retry(new QTimer(this))
+{
+    m_retry->setSingleShot(true);
+    connect(m_retry, &QTimer::timeout, this, &ReportTableModel::retryFailed);
 }
 
 int ReportTableModel::rowCount(const QModelIndex& parent) const
@@ -27,11 +38,17 @@ int ReportTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant ReportTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || role != Qt::DisplayRole)
+    if (!index.isValid())
+        return {};
+    if (role == Qt::BackgroundRole)
+        return isUnavailable(index.row()) ? QVariant(QBrush(unavailableBackground)) : QVariant();
+    if (role != Qt::DisplayRole)
         return {};
     if (const auto shown = m_shown.constFind({index.row(), index.column()});
         shown != m_shown.constEnd())
         return *shown + QLatin1Char(' ');
+    if (index.row() >= m_extent.count || !block(index.row() / blockRows))
+        return {}; // not read (yet): no text, not even the space of an empty one
     return storedText(index.row(), index.column()) + QLatin1Char(' ');
 }
 
@@ -76,6 +93,9 @@ void ReportTableModel::reset()
 {
     m_reader.close();
     m_blocks.clear();
+    m_failed.clear();
+    m_retry->stop();
+    m_retryDelayMs = retryIntervalMs;
     m_blocksRead = 0;
     m_extent = ReportQuery::Extent();
     m_whole = true;
@@ -141,6 +161,9 @@ int ReportTableModel::slide(bool back)
         return 0;
     beginResetModel();
     m_blocks.clear();
+    m_failed.clear(); // the block numbers moved; the rows are read afresh
+    m_retry->stop();
+    m_retryDelayMs = retryIntervalMs;
     m_extent = moved;
     m_shown.clear(); // the rows moved
     endResetModel();
@@ -162,30 +185,76 @@ const ReportTableModel::Block* ReportTableModel::block(qint64 index) const
 {
     auto it = m_blocks.find(index);
     if (it == m_blocks.end()) {
-        if (int(m_blocks.size()) >= keptBlocks) {
-            auto oldest = m_blocks.begin();
-            for (auto b = m_blocks.begin(); b != m_blocks.end(); ++b)
-                if (b->second.used < oldest->second.used)
-                    oldest = b;
-            m_blocks.erase(oldest);
-        }
+        // A failed block waits for the timer: a view asks for every cell it
+        // draws, and each read waits the busy time-out while the file is locked.
+        if (m_failed.count(index))
+            return nullptr;
         Block fresh;
-        readBlock(index, &fresh);
+        if (readBlock(index, &fresh) != 0) {
+            // Kept only as a block to read again, never as (empty) rows. A
+            // view shows a screen of rows: a few blocks at most wait.
+            if (int(m_failed.size()) >= keptBlocks)
+                m_failed.erase(m_failed.begin());
+            m_failed.insert(index);
+            if (!m_retry->isActive())
+                m_retry->start(m_retryDelayMs);
+            return nullptr;
+        }
+        makeRoom();
         it = m_blocks.emplace(index, std::move(fresh)).first;
     }
     it->second.used = ++m_useCounter;
     return &it->second;
 }
 
+void ReportTableModel::makeRoom() const
+{
+    if (int(m_blocks.size()) < keptBlocks)
+        return;
+    auto oldest = m_blocks.begin();
+    for (auto b = m_blocks.begin(); b != m_blocks.end(); ++b)
+        if (b->second.used < oldest->second.used)
+            oldest = b;
+    m_blocks.erase(oldest);
+}
+
+// Reads the failed blocks again, in order; the first that still fails puts
+// the rest off to the next (longer) wait.
+void ReportTableModel::retryFailed()
+{
+    while (!m_failed.empty()) {
+        const qint64 index = *m_failed.begin();
+        Block fresh;
+        if (readBlock(index, &fresh) != 0) {
+            m_retryDelayMs = std::min(m_retryDelayMs * 2, retryMaxIntervalMs);
+            m_retry->start(m_retryDelayMs);
+            return;
+        }
+        m_failed.erase(m_failed.begin());
+        makeRoom();
+        m_blocks.emplace(index, std::move(fresh)).first->second.used = ++m_useCounter;
+        const int first = int(index * blockRows);
+        const int last = int(std::min<qint64>(first + blockRows, m_extent.count)) - 1;
+        if (last < first || m_headers.isEmpty())
+            continue;
+        qCInfo(lcReportModel) << "rows" << first << "to" << last << "of" << m_range.table
+                              << "read again";
+        emit dataChanged(this->index(first, 0), this->index(last, int(m_headers.size()) - 1),
+                         {Qt::DisplayRole, Qt::BackgroundRole});
+        emit rowsRead(first, last);
+    }
+    m_retryDelayMs = retryIntervalMs;
+}
+
 // Reads the rows [first, end) of block `index`, walking from the nearest
 // known row: a held block before or after it, or the range's bounds.
-void ReportTableModel::readBlock(qint64 index, Block* out) const
+int ReportTableModel::readBlock(qint64 index, Block* out) const
 {
     ++m_blocksRead;
     const qint64 first = index * blockRows;
     const qint64 end = std::min<qint64>(first + blockRows, m_extent.count);
     if (first >= end || !m_reader.isOpen())
-        return;
+        return 0;
 
     // Forward from the row before `first` (position p with id), or backward
     // from the row after `end - 1`.
@@ -228,6 +297,7 @@ void ReportTableModel::readBlock(qint64 index, Block* out) const
     if (rc != 0)
         qCWarning(lcReportModel) << "reading rows" << first << "to" << end - 1 << "of"
                                  << m_range.table << "failed:" << rc;
-    // Rows removed meanwhile by someone else: the block is short; its missing
-    // rows show empty rather than shifting the rest.
+    // Rows removed meanwhile by someone else (a successful read): the block
+    // is short; its missing rows show empty rather than shifting the rest.
+    return rc;
 }

@@ -11,9 +11,17 @@
 // Every cell shows the stored text followed by one space; headers are centred
 // horizontally and vertically.
 //
+// A block whose read fails (SQLITE_BUSY when another connection holds the
+// file past the busy time-out) is not kept: its rows show no text on a grey
+// background (not available, unlike a stored empty text) and are not read
+// again for every cell drawn; a single-shot timer reads the failed blocks
+// again after retryIntervalMs, then after twice as long each time the file
+// is still locked (up to retryMaxIntervalMs), and tells the views with
+// dataChanged() and rowsRead() once they are read.
+//
 // Thread affinity: GUI thread; it reads through the dialog's connection,
-// which nothing else uses at the same time. Owns its prepared statements and
-// its cached blocks; not the connection.
+// which nothing else uses at the same time. Owns its prepared statements,
+// its cached blocks and its retry timer; not the connection.
 #include "storage/reportquery.h"
 
 #include <QAbstractTableModel>
@@ -21,7 +29,10 @@
 #include <QStringList>
 
 #include <map>
+#include <set>
 #include <vector>
+
+class QTimer;
 
 class ReportTableModel : public QAbstractTableModel
 {
@@ -73,8 +84,21 @@ public:
     // Rows per block read from the database, and blocks kept.
     static constexpr int blockRows = 64;
     static constexpr int keptBlocks = 16;
-    // Blocks read since the last setRange() (for tests and the benchmark).
+    // Blocks read since the last setRange() (for tests and the benchmark),
+    // failed reads included.
     int blocksRead() const { return m_blocksRead; }
+    // First wait before a failed block is read again, and the longest wait
+    // while the file stays locked (the wait doubles after each failure).
+    static constexpr int retryIntervalMs = 500;
+    static constexpr int retryMaxIntervalMs = 8000;
+    // Whether a row waits for its block to be read again (shown as not
+    // available).
+    bool isUnavailable(int row) const { return m_failed.count(row / blockRows) > 0; }
+
+signals:
+    // The rows [first, last] were read after an earlier read of them failed
+    // (after dataChanged() for them): a view may fit its columns again.
+    void rowsRead(int first, int last);
 
 private:
     struct Block {
@@ -82,15 +106,23 @@ private:
         std::vector<QStringList> cells;
         quint64 used = 0;
     };
+    // The block, read when not held; null while its read failed.
     const Block* block(qint64 index) const;
     void reset();
-    void readBlock(qint64 index, Block* out) const;
+    // Returns SQLite's result code; on failure *out is incomplete.
+    int readBlock(qint64 index, Block* out) const;
+    // Drops the least recently used block when keptBlocks are held.
+    void makeRoom() const;
+    void retryFailed();
 
     QStringList m_headers;
     ReportQuery::Range m_range;
     ReportQuery::Extent m_extent;
     mutable ReportQuery::Reader m_reader;
     mutable std::map<qint64, Block> m_blocks;
+    mutable std::set<qint64> m_failed; // blocks whose read failed, read again by m_retry
+    QTimer* m_retry = nullptr;         // child; single shot
+    int m_retryDelayMs = retryIntervalMs;
     mutable quint64 m_useCounter = 0;
     mutable int m_blocksRead = 0;
     int m_windowRows = 0;

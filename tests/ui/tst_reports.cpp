@@ -1174,6 +1174,52 @@ private slots:
         }
     }
 
+    // Columns measured while rows could not be read (only the headers'
+    // width) widen to their texts once the model reads the rows again, and
+    // never narrow: a late read does not leave a table collapsed.
+    void columnsWidenWhenRowsAreReadLate()
+    {
+        for (int i = 0; i < 30; ++i)
+            log("2026.03.01", QString("08:%1:00").arg(i, 2, 10, QChar('0')),
+                QString("дозатор 1: длинное сообщение о событии номер %1").arg(i));
+        const qint64 b = batch("2026.03.01", "08:15:30", "2026.03.01", "18:00:00", "123.45");
+        for (int i = 0; i < 30; ++i)
+            task(b, "2026.03.01", QString("09:%1:00").arg(i, 2, 10, QChar('0')), "3.5");
+        auto r = makeReports();
+        r->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r.get()));
+        for (auto [view, model] : {std::pair{r->form()->batchTable, r->batchModel()},
+                                   std::pair{r->form()->taskTable, r->taskModel()},
+                                   std::pair{r->form()->logTable, r->logModel()}}) {
+            QHeaderView* header = view->horizontalHeader();
+            int last = header->count() - 1; // takes what is left: not measured
+            while (header->isSectionHidden(last))
+                --last;
+            QList<int> filled;
+            for (int c = 0; c < last; ++c) {
+                filled << header->sectionSize(c);
+                if (!header->isSectionHidden(c))
+                    header->resizeSection(c, 1); // as measured over unreadable rows
+            }
+            QVERIFY(model->rowCount() > 0);
+            emit model->rowsRead(0, model->rowCount() - 1);
+            for (int c = 0; c < last; ++c) {
+                if (header->isSectionHidden(c))
+                    continue;
+                QVERIFY2(header->sectionSize(c) >= filled.at(c),
+                         qPrintable(view->objectName() + QString(" column %1: %2 < %3")
+                                                             .arg(c)
+                                                             .arg(header->sectionSize(c))
+                                                             .arg(filled.at(c))));
+            }
+            // A second late read of the same rows changes nothing (grows only).
+            const int before = header->sectionSize(0);
+            header->resizeSection(0, before + 50);
+            emit model->rowsRead(0, model->rowCount() - 1);
+            QCOMPARE(header->sectionSize(0), before + 50);
+        }
+    }
+
     // A successful export is told with the information icon, not a warning.
     void successIsNoWarning()
     {
