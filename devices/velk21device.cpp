@@ -4,6 +4,7 @@
 
 #include "bus/velk21link.h"
 #include "devices/deviceslog.h"
+#include "protocol/b358codes.h"
 
 Q_LOGGING_CATEGORY(lcDevices, "line.devices")
 
@@ -19,10 +20,9 @@ CommandData dataOf(const VELK21DataPacket& packet)
     return CommandData{packet.data[0], packet.data[1], packet.data[2], packet.data[3]};
 }
 
-// Code 30, parameter 0 reports a failed link to a lower address level; the
-// no-answer packet of a full-route request imitates it.
-constexpr quint8 sublevelLinkErrorCode = 30;
 } // namespace
+
+using namespace B358CommandTable;
 
 VELK21Device::VELK21Device(SerialPort* port, int address0, int address1, int address2, int address3,
                            bool routedAddressing, bool active, bool needsChecking, QObject* parent)
@@ -261,9 +261,9 @@ void VELK21Device::processStatus(const VELK21DataPacket& packet)
     // nothing about work, task or hand mode, so they are not taken as
     // changes (a single lost reply would otherwise log a stop and a start).
     if (packet.packetOrigin != Velk21::OriginNoAnswer) {
-        emit handModeChanged((s & 0x04) == 0, address);
+        emit handModeChanged((s & STATUS_AUTOMATIC) == 0, address);
 
-        const int task = s & 0x01;
+        const int task = (s & STATUS_TASK_DONE) ? 1 : 0;
         if (task == 1 && m_previousTaskBit == 0)
             emit lastTaskFinishedChanged(true, address);
         if (task == 0 && m_previousNotTaskBit == 0)
@@ -271,7 +271,7 @@ void VELK21Device::processStatus(const VELK21DataPacket& packet)
         m_previousTaskBit = task;
         m_previousNotTaskBit = task ? 0 : 1;
 
-        const int working = (s >> 1) & 0x01;
+        const int working = (s & STATUS_WORKING) ? 1 : 0;
         m_working = working != 0;
         if (working == 1 && m_previousWorkingBit == 0)
             emit workingChanged(true, address);
@@ -281,9 +281,12 @@ void VELK21Device::processStatus(const VELK21DataPacket& packet)
         m_previousNotWorkingBit = working ? 0 : 1;
     }
 
-    const bool sublevelError = packet.code == sublevelLinkErrorCode && packet.index == 0;
-    const bool errorCase = (s & 0x80) || sublevelError;
-    const int n = sublevelError ? 0 : packet.ntxt;
+    // CODE_SUBLEVEL_LINK_ERROR reports a failed link to a lower address
+    // level; the no-answer packet of a full-route request imitates it.
+    const bool sublevelError =
+        packet.code == CODE_SUBLEVEL_LINK_ERROR && packet.index == PARAM_VALUE;
+    const bool errorCase = (s & STATUS_ERROR) || sublevelError;
+    const int n = sublevelError ? int(ERROR_NO_LINK) : packet.ntxt;
 
     m_updateFailed = false;
 

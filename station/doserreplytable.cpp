@@ -2,7 +2,10 @@
 
 #include <iterator>
 
+#include "protocol/b358codes.h"
 #include "station/doserinfo.h"
+
+using namespace B358CommandTable;
 
 namespace DoserReplyTable
 {
@@ -17,9 +20,11 @@ double clamped(const QString& text)
 }
 
 const Row rows[] = {
-    {0, 0, [](DoserInfo& i, const QString& v, qint64) { i.weight = v.toDouble(); }},
-    {0, 5, [](DoserInfo& i, const QString& v, qint64) { i.totalDoses = v.toUInt(nullptr, 10); }},
-    {0, 6,
+    {CODE_COUNTERS, PARAM_WEIGHT,
+     [](DoserInfo& i, const QString& v, qint64) { i.weight = v.toDouble(); }},
+    {CODE_COUNTERS, PARAM_TOTAL_DOSES,
+     [](DoserInfo& i, const QString& v, qint64) { i.totalDoses = v.toUInt(nullptr, 10); }},
+    {CODE_COUNTERS, PARAM_TOTAL_WEIGHT,
      [](DoserInfo& i, const QString& v, qint64 now) {
          bool ok = false;
          const quint32 c = v.toUInt(&ok, 10);
@@ -29,29 +34,40 @@ const Row rows[] = {
          i.counterRead = true;
          i.counterReadMs = now;
      }},
-    {0, 8, [](DoserInfo& i, const QString& v, qint64) { i.measuredProductivity = clamped(v); }},
-    {32, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.doseWeight = clamped(v); }},
-    {33, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.tolerancePlus = clamped(v); }},
-    {34, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.toleranceMinus = clamped(v); }},
-    {44, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.productivity = clamped(v); }},
-    {54, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.algorithm = v.toInt(); }},
-    {60, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.throughWeightMode = v.toInt(); }},
-    {61, anyParam,
+    {CODE_COUNTERS, PARAM_MEASURED_PRODUCTIVITY,
+     [](DoserInfo& i, const QString& v, qint64) { i.measuredProductivity = clamped(v); }},
+    {CODE_DOSE_WEIGHT, anyParam,
+     [](DoserInfo& i, const QString& v, qint64) { i.doseWeight = clamped(v); }},
+    {CODE_TOLERANCE_PLUS, anyParam,
+     [](DoserInfo& i, const QString& v, qint64) { i.tolerancePlus = clamped(v); }},
+    {CODE_TOLERANCE_MINUS, anyParam,
+     [](DoserInfo& i, const QString& v, qint64) { i.toleranceMinus = clamped(v); }},
+    {CODE_PRODUCTIVITY, anyParam,
+     [](DoserInfo& i, const QString& v, qint64) { i.productivity = clamped(v); }},
+    {CODE_ALGORITHM, anyParam,
+     [](DoserInfo& i, const QString& v, qint64) { i.algorithm = v.toInt(); }},
+    {CODE_THROUGH_MODE, anyParam,
+     [](DoserInfo& i, const QString& v, qint64) { i.throughWeightMode = v.toInt(); }},
+    {CODE_PRODUCTIVITY_CONTROL, anyParam,
      [](DoserInfo& i, const QString& v, qint64) { i.productivityControl = v.toInt(); }},
-    {63, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.fillingTempo = v.toInt(); }},
-    {64, 0,
+    {CODE_FILLING_TEMPO, anyParam,
+     [](DoserInfo& i, const QString& v, qint64) { i.fillingTempo = v.toInt(); }},
+    {CODE_DECIMAL_DIGITS, PARAM_OF_WEIGHTS,
      [](DoserInfo& i, const QString& v, qint64) {
          i.decimalDigits = v.toInt();
          i.decimalDigitsRead = true;
      }},
-    {65, 0,
+    {CODE_WEIGHT_UNIT, PARAM_OF_WEIGHTS,
      [](DoserInfo& i, const QString& v, qint64) {
          i.weightUnit = v.toInt();
          i.weightUnitRead = true;
      }},
-    {66, 0, [](DoserInfo& i, const QString& v, qint64) { i.capacity = clamped(v); }},
-    {80, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.uploadTime = clamped(v); }},
-    {88, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.uploadPeriod = clamped(v); }},
+    {CODE_CAPACITY, PARAM_VALUE,
+     [](DoserInfo& i, const QString& v, qint64) { i.capacity = clamped(v); }},
+    {CODE_UPLOAD_TIME, anyParam,
+     [](DoserInfo& i, const QString& v, qint64) { i.uploadTime = clamped(v); }},
+    {CODE_UPLOAD_PERIOD, anyParam,
+     [](DoserInfo& i, const QString& v, qint64) { i.uploadPeriod = clamped(v); }},
 };
 
 } // namespace

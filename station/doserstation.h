@@ -27,6 +27,7 @@
 
 #include <functional>
 
+#include "protocol/b358codes.h"
 #include "protocol/busaddress.h"
 #include "protocol/velk21packet.h"
 #include "station/doserfreshness.h"
@@ -50,7 +51,7 @@ public:
     // only sets the next one), and never sooner than this after the last.
     static constexpr int freshnessCheckMinDelayMs = 50;
     // The error code a device reports for its lost link.
-    static constexpr qint32 noLinkErrorCode = 0;
+    static constexpr qint32 noLinkErrorCode = B358CommandTable::ERROR_NO_LINK;
 
     // Where a write met while polling failed.
     enum class WriteSource { History, EventLog };

@@ -47,24 +47,24 @@ bool pageSyncInProgress = false;
 
 // Controller commands the panel writes by hand.
 enum HandCode : quint8 {
-    codeResetError = 17,
-    codeFill = 36,
-    codeUpload = 38,
-    codeCycle = 40,
-    codeStop = 43,
-    codeEmptyBunker = 99,
+    codeResetError = B358CommandTable::CODE_RESET_ERROR,
+    codeFill = B358CommandTable::CODE_FILL,
+    codeUpload = B358CommandTable::CODE_UPLOAD,
+    codeCycle = B358CommandTable::CODE_CYCLE,
+    codeStop = B358CommandTable::CODE_STOP,
+    codeEmptyBunker = B358CommandTable::CODE_EMPTY_BUNKER,
 };
 
 // Controller values that limit the ranges of others.
-constexpr quint8 codeDoseWeight = 32;
-constexpr quint8 codeCapacity = 66;
+constexpr quint8 codeDoseWeight = B358CommandTable::CODE_DOSE_WEIGHT;
+constexpr quint8 codeCapacity = B358CommandTable::CODE_CAPACITY;
 
 // Option indexes of the boxes the reply rules look at.
 constexpr int keyFillingAgitator = 0; // TRIAC4/TRIAC5 "побудитель набора"
 constexpr int keyUploadAgitator = 1;  // "побудитель разгрузки"
 constexpr int keyBlind = 2;           // TRIAC4 "шторка"
 constexpr int keyTechOperation = 4;   // "тех. операция № 1/2"
-constexpr int algorithmThroughWeigher = 3;
+constexpr int algorithmThroughWeigher = B358CommandTable::ALGORITHM_THROUGH_WEIGHER;
 constexpr int drivesVibratoryFeeder = 0;
 constexpr int triac3CoarseFilling = 0;
 
@@ -603,9 +603,10 @@ ParameterRanges::Context ControllerPanel::rangeContext() const
     // Digits the controller did not report (or cannot have) show none.
     if (digits < 0 || digits > 3)
         digits = 0;
-    return ParameterRanges::contextFrom(m_readValues.value(commandKey(codeCapacity, 0)),
-                                        m_readValues.value(commandKey(codeDoseWeight, 0)),
-                                        digits, B358::weightUnitText(unit));
+    return ParameterRanges::contextFrom(
+        m_readValues.value(commandKey(codeCapacity, B358CommandTable::PARAM_VALUE)),
+        m_readValues.value(commandKey(codeDoseWeight, B358CommandTable::PARAM_VALUE)), digits,
+        B358::weightUnitText(unit));
 }
 
 bool ControllerPanel::methodChangeAllowed()
@@ -741,10 +742,11 @@ QList<QPair<quint8, quint8>> ControllerPanel::readBackAfterWrite(quint8 code, qu
     if (!written || written->action || written->dataType == B358CommandTable::KEY_ONLY)
         return keys;
     const bool meaningChanges =
-        param == 0 && (code == B358::codeAlgorithm || code == B358::codeTriac1 ||
-                       code == B358::codeTriac3 || code == B358::codeTriac4 ||
-                       code == B358::codeTriac5 || code == B358CommandTable::CODE_DECIMAL_DIGITS ||
-                       code == B358CommandTable::CODE_WEIGHT_UNIT);
+        param == B358CommandTable::PARAM_VALUE &&
+        (code == B358::codeAlgorithm || code == B358::codeTriac1 || code == B358::codeTriac3 ||
+         code == B358::codeTriac4 || code == B358::codeTriac5 ||
+         code == B358CommandTable::CODE_DECIMAL_DIGITS ||
+         code == B358CommandTable::CODE_WEIGHT_UNIT);
     if (!meaningChanges) {
         keys.append({code, param});
         return keys;
