@@ -33,6 +33,7 @@ VELK21Device::VELK21Device(SerialPort* port, int address0, int address1, int add
     m_updateTimer.setSingleShot(true);
     connect(&m_updateTimer, &QTimer::timeout, this, &VELK21Device::updateTimerExpired);
     Velk21::registerMetaTypes();
+    qRegisterMetaType<CommandReading>("CommandReading");
     connectToBus();
 }
 
@@ -237,10 +238,13 @@ void VELK21Device::replyPacketReceived(VELK21DataPacket packet, quint32 replyNum
         setAnswerHandled();
         return;
     }
-    const CommandData bytes = dataOf(packet);
-    const QString text = velk->format(bytes);
+    // Decoded once, by the data type the command has now (the weight
+    // commands follow the controller's decimals).
+    const CommandReading reading =
+        CommandReading::decode(packet.code, packet.index, velk->dataType(), dataOf(packet));
+    const QString text = reading.text();
     const quint32 intValue =
-        velk->dataType() == Command_Types::UNSIGNED_INT32 ? Command::readUInt32(bytes) : 0;
+        reading.dataType == Command_Types::UNSIGNED_INT32 ? quint32(reading.raw) : 0;
     m_latestValues.insert(entry->key(), LatestValue{packet.code, packet.index, text, intValue});
     if (packet.packetOrigin != Velk21::OriginNoAnswer)
         m_lastRealReply = QDateTime::currentDateTimeUtc();
@@ -248,7 +252,7 @@ void VELK21Device::replyPacketReceived(VELK21DataPacket packet, quint32 replyNum
     replyHook(packet, replyNumber, repliesExpected);
     const BusAddress address(m_address[0], m_address[1], m_address[2], m_address[3]);
     emit deviceAnswered(packet.code, packet.index, text, address);
-    emit answerReceived(packet, text, address);
+    emit answerReceived(packet, reading, address);
     setAnswerHandled();
 }
 

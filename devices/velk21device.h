@@ -24,6 +24,7 @@
 
 #include "devices/device.h"
 #include "protocol/busaddress.h"
+#include "protocol/commandreading.h"
 #include "protocol/velk21packet.h"
 
 class VELK21Link;
@@ -115,7 +116,9 @@ signals:
     void workingChanged(bool working, BusAddress address);
     void lastTaskFinishedChanged(bool finished, BusAddress address);
     void handModeChanged(bool handMode, BusAddress address);
-    void answerReceived(VELK21DataPacket packet, QString value, BusAddress address);
+    // A reply of a known command (no-answer packets included: their value is
+    // 0), its value decoded once by the command's data type at that moment.
+    void answerReceived(VELK21DataPacket packet, CommandReading reading, BusAddress address);
 
 public:
     using Device::getDeviceData;

@@ -237,12 +237,12 @@ void DoserStation::setPanelDoser(int doser)
 
 // ---- device announcements
 
-void DoserStation::onAnswer(VELK21DataPacket packet, QString value, BusAddress address)
+void DoserStation::onAnswer(VELK21DataPacket packet, CommandReading reading, BusAddress address)
 {
     const int i = findDoser(address);
     bool freshWeight = false;
     if (packet.packetOrigin != Velk21::OriginNoAnswer && i >= 0) {
-        DoserReplyTable::apply(m_records[i], packet.code, packet.index, value, monotonicMs());
+        DoserReplyTable::apply(m_records[i], reading, monotonicMs());
         freshWeight = packet.code == CODE_COUNTERS && packet.index == PARAM_WEIGHT;
         if (freshWeight)
             // UTC: no time zone look-up on every reading (shown as local time).

@@ -29,6 +29,7 @@
 
 #include "protocol/b358codes.h"
 #include "protocol/busaddress.h"
+#include "protocol/commandreading.h"
 #include "protocol/velk21packet.h"
 #include "station/doserfreshness.h"
 #include "station/doserinfo.h"
@@ -204,7 +205,7 @@ signals:
                           const DoserSnapshot& snapshot);
 
 private:
-    void onAnswer(VELK21DataPacket packet, QString value, BusAddress address);
+    void onAnswer(VELK21DataPacket packet, CommandReading reading, BusAddress address);
     void onConnectionRestored(QString text, BusAddress address);
     void onConnectionLost(QString text, BusAddress address);
     void onError(qint32 code, QString text, BusAddress address);

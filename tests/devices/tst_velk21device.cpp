@@ -309,9 +309,21 @@ void TestVelk21Device::answerCarriesValueTextAndAddresses()
     deliver(d, reply(0, 6, 0, 0, 4000000000u));
     deliver(d, noAnswer(32, 0));
     QCOMPARE(ex.count(), 3);
-    QCOMPARE(ex.at(0).at(1).toString(), QString("-1.5"));
-    QCOMPARE(ex.at(1).at(1).toString(), QString("4000000000"));
-    QCOMPARE(ex.at(2).at(1).toString(), QString("0")); // no answer: value 0
+    // The reading: the number decoded once, and its text as the command writes it.
+    const CommandReading fixed = ex.at(0).at(1).value<CommandReading>();
+    QCOMPARE(fixed.code, quint8(32));
+    QCOMPARE(fixed.raw, qint64(-15));
+    QCOMPARE(fixed.decimals, 1);
+    QCOMPARE(fixed.value, -1.5);
+    QCOMPARE(fixed.text(), QString("-1.5"));
+    const CommandReading counter = ex.at(1).at(1).value<CommandReading>();
+    QCOMPARE(counter.param, quint8(6));
+    QCOMPARE(counter.unsignedValue(), std::optional<quint32>(4000000000u));
+    QCOMPARE(counter.value, 4e9);
+    QCOMPARE(counter.text(), QString("4000000000"));
+    const CommandReading none = ex.at(2).at(1).value<CommandReading>();
+    QCOMPARE(none.value, 0.0); // no answer: value 0
+    QCOMPARE(none.text(), QString("0"));
     QCOMPARE(ex.at(2).at(0).value<VELK21DataPacket>().packetOrigin, Velk21::OriginNoAnswer);
     QCOMPARE(ex.at(0).at(2).value<BusAddress>(), BusAddress(1, 0, 0, 0));
     QCOMPARE(plain.at(0).at(3).value<BusAddress>(), BusAddress(1, 0, 0, 0));

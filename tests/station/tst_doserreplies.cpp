@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "bus/serialport.h"
+#include "common/readingof.h"
 #include "devices/b358.h"
 #include "devices/velk21fixture.h"
 #include "station/doserstation.h"
@@ -28,6 +29,7 @@ private slots:
     void cleanup();
     void replyValues_data();
     void replyValues();
+    void packetsReachTheRecordAsNumbers();
     void addressesWithTheSameDoserIdStayApart();
     void noAnswerAndStrangersChangeNothingButEndTheWait();
     void waitEndsOnAnswerOrTimeout();
@@ -46,9 +48,10 @@ private:
         m_station->addDoser(d);
         return d;
     }
+    // The device's answer with the value as the reading of its text.
     void emitAnswer(B358* d, const VELK21DataPacket& p, const QString& value, BusAddress a)
     {
-        emit d->answerReceived(p, value, a);
+        emit d->answerReceived(p, readingOf(p.code, p.index, value), a);
     }
 
     QTemporaryDir m_home;
@@ -176,6 +179,42 @@ void TestDoserReplies::replyValues()
     QCOMPARE(::field(m_station->record(0), field), expected);
     QCOMPARE(m_station->record(0).counterRead, code == 0 && param == 6 && text != "x");
     QVERIFY(m_station->pollLoop()->isIdle());
+}
+
+// The replies as the link delivers them, through the device: each value is
+// decoded once from the data bytes by the command's data type at that moment
+// (the weights follow the decimals the controller reports), and the record
+// holds the numbers exactly.
+void TestDoserReplies::packetsReachTheRecordAsNumbers()
+{
+    B358* d = addDoser();
+    const auto fixedReply = [](quint8 code, double value, int digits) {
+        VELK21DataPacket p = reply(code, 0);
+        Velk21::setFixedValue(p, value, digits);
+        return p;
+    };
+    deliver(*d, reply(64, 0, 0, 0, 2));
+    deliver(*d, reply(65, 0, 0, 0, 1));
+    deliver(*d, fixedReply(32, 12.34, 2));
+    deliver(*d, fixedReply(0, -0.07, 2));
+    deliver(*d, fixedReply(80, 1.25, 2));
+    deliver(*d, reply(0, 6, 0, 0, 4000000123u));
+    deliver(*d, reply(0, 5, 0, 0, 77));
+    deliver(*d, reply(54, 0, 0, 0, 3));
+    const DoserInfo& r = m_station->record(0);
+    QCOMPARE(r.decimalDigits, 2);
+    QVERIFY(r.decimalDigitsRead);
+    QCOMPARE(r.weightUnit, 1);
+    QCOMPARE(r.doseWeight, 12.34);
+    QCOMPARE(r.weight, -0.07);
+    QCOMPARE(r.uploadTime, 1.25);
+    QCOMPARE(r.totalWeightCounter, 4000000123u);
+    QVERIFY(r.counterRead);
+    QCOMPARE(r.totalDoses, 77u);
+    QCOMPARE(r.algorithm, 3);
+    // The no-answer packet's value (0) is not taken.
+    deliver(*d, noAnswer(0, 6));
+    QCOMPARE(m_station->record(0).totalWeightCounter, 4000000123u);
 }
 
 // 1.11.0.0 and 11.1.0.0 are both stored as doser_id "11100"; each reply
