@@ -5,6 +5,7 @@
 #include "bus/velk21link.h"
 #include "devices/deviceslog.h"
 #include "protocol/b358codes.h"
+#include "protocol/commandwrite.h"
 
 Q_LOGGING_CATEGORY(lcDevices, "line.devices")
 
@@ -172,38 +173,49 @@ void VELK21Device::setDeviceData(const Command* cmd, QString data, quint8 codeEr
                                            "VELK21 протокола"));
         return;
     }
-    // An entry typed with a decimal comma is read with a decimal point; an
-    // entry that is still not a number is not sent at all (it would go out
-    // as 0).
-    const std::optional<double> number = Command::entryToNumber(data);
-    if (!number) {
+    // Read, checked and coded by the table's data type (the command passed
+    // in only supplies the key). An entry that is not a number is not sent
+    // at all (it would go out as 0), nor is a value beyond what the data type
+    // carries (it would wrap in the data block).
+    const CommandWrite::Encoded value = CommandWrite::encode(tableCommand->dataType(), data);
+    switch (value.status) {
+    case CommandWrite::Status::NotANumber:
         logWarning(m_name + QStringLiteral(" setDeviceData: значение не является числом"));
         return;
-    }
-    // A value beyond what the command's data type carries would wrap in the
-    // data block: it is not sent.
-    const QString rangeError = Command::rangeError(tableCommand->dataType(), data, *number);
-    if (!rangeError.isEmpty()) {
-        logWarning(m_name + QStringLiteral(" setDeviceData: ") + rangeError);
+    case CommandWrite::Status::OutOfRange:
+        logWarning(m_name + QStringLiteral(" setDeviceData: ") + value.error);
         return;
-    }
-    if (!data.trimmed().isEmpty())
-        data = data.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
-    // The table's data type decides the coding; the command passed in only
-    // supplies the key.
-    CommandData bytes{};
-    if (!tableCommand->encode(data, bytes)) {
+    case CommandWrite::Status::NoValue:
         logWarning(m_name + QStringLiteral(" setDeviceData: неподдерживаемый тип команды"));
         return;
+    case CommandWrite::Status::Ok:
+        break;
     }
+    sendWrite(tableCommand->code(), tableCommand->param(), value.data, codeErrorWorkPhase, status);
+}
+
+bool VELK21Device::writeData(quint8 code, quint8 param, const CommandData& data)
+{
+    if (!command(commandKey(code, param))) {
+        logWarning(m_name + QStringLiteral(" writeData: команда ") + QString::number(code) +
+                   QStringLiteral(" не поддерживается"));
+        return false;
+    }
+    sendWrite(code, param, data, 0, 0);
+    return true;
+}
+
+void VELK21Device::sendWrite(quint8 code, quint8 param, const CommandData& data,
+                             quint8 codeErrorWorkPhase, quint8 status)
+{
     prepareRequest();
     m_request.zerobyte |= Velk21::DataWrite;
-    m_request.code = tableCommand->code();
-    m_request.index = tableCommand->param();
+    m_request.code = code;
+    m_request.index = param;
     m_request.ntxt = codeErrorWorkPhase;
     m_request.status = status;
     for (int i = 0; i < 4; ++i)
-        m_request.data[i] = bytes[size_t(i)];
+        m_request.data[i] = data[size_t(i)];
     const VELK21DataPacket copy = m_request;
     emit requestSignal(copy);
 }

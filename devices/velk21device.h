@@ -129,6 +129,10 @@ public slots:
                        quint8 status) override;
     // Without data the value 0 is written.
     void setDeviceData(const Command* command) { setDeviceData(command, QString(), 0, 0); }
+    // Writes data bytes already coded for the command (CommandWrite::encode
+    // by its data type). False, nothing sent, when the device has no such
+    // command.
+    bool writeData(quint8 code, quint8 param, const CommandData& data);
     void getDeviceData(quint8 code, quint8 param, quint8 codeErrorWorkPhase,
                        quint8 status) override;
     void getDeviceData(quint8 code) { getDeviceData(code, 0, 0, 0); }
@@ -143,6 +147,9 @@ protected:
 
 private:
     bool belongsToDevice(const VELK21DataPacket& packet) const;
+    // Sends the write request of (code, param) with these data bytes.
+    void sendWrite(quint8 code, quint8 param, const CommandData& data, quint8 codeErrorWorkPhase,
+                   quint8 status);
     void prepareRequest();
     void processStatus(const VELK21DataPacket& packet);
     void setAnswerHandled();

@@ -9,6 +9,7 @@
 #include "devices/velk21device.h"
 #include "platform/recordslanguage.h"
 #include "protocol/b358codes.h"
+#include "protocol/commandwrite.h"
 #include "station/doserreplytable.h"
 #include "station/dosertexts.h"
 #include "storage/eventlog.h"
@@ -121,18 +122,17 @@ void storeHistoryRecord(const WeightHistory::HistoryRecord& r, DoserInfo& info)
 }
 
 // The message for an entry that the doser's command cannot carry, judged on
-// the value as the poll loop sends it (formatted with the entry's digits);
-// empty when it fits or when the entry is not checked here (no such command,
-// not a number: those are refused elsewhere).
+// the value as the poll loop sends it (rounded to the entry's digits, by the
+// same CommandWrite::encode); empty when it fits or when the entry is not
+// checked here (no such command, not a number: those are refused elsewhere).
 QString entryRangeError(const VELK21Device* doser, int code, int param, const QString& data,
                         int digits)
 {
     const Command* command = doser->command(quint8(code), quint8(param));
-    const std::optional<double> value = DoserTexts::entryValue(data);
-    if (!command || !value)
+    if (!command)
         return QString();
-    const QString sent = QStringLiteral("%1").arg(*value, 0, 'f', digits);
-    return Command::rangeError(command->dataType(), data, sent.toDouble());
+    const CommandWrite::Encoded value = CommandWrite::encode(command->dataType(), data, digits);
+    return value.status == CommandWrite::Status::OutOfRange ? value.error : QString();
 }
 } // namespace
 

@@ -13,8 +13,9 @@
 
 #include "access/accesssession.h"
 #include "devices/b358.h"
-#include "protocol/b358commandtable.h"
 #include "platform/threadcall.h"
+#include "protocol/b358commandtable.h"
+#include "protocol/commandwrite.h"
 #include "station/dosertexts.h"
 #include "station/parameterranges.h"
 #include "storage/eventlog.h"
@@ -684,8 +685,7 @@ void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
     // are re-typed there when the controller reports its decimals).
     const QString error = ThreadCall::call(d, [d, code, param, data] {
         const Command* entry = d->command(quint8(code), quint8(param));
-        const std::optional<double> value = Command::entryToNumber(data);
-        return entry && value ? Command::rangeError(entry->dataType(), data, *value) : QString();
+        return entry ? CommandWrite::encode(entry->dataType(), data).error : QString();
     });
     {
         if (!error.isEmpty()) {
