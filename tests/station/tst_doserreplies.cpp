@@ -33,6 +33,7 @@ private slots:
     void addressesWithTheSameDoserIdStayApart();
     void noAnswerAndStrangersChangeNothingButEndTheWait();
     void waitEndsOnAnswerOrTimeout();
+    void writesThatCannotBeSentAreNotWaitedFor();
     void setupRegistersPollLists();
     void fullUpdateHoldsThePass();
     // Last: leaves the application in its quitting state.
@@ -284,6 +285,42 @@ void TestDoserReplies::waitEndsOnAnswerOrTimeout()
     QVERIFY(poll->isIdle());
     QVERIFY(poll->writeQueue().isEmpty());
     QCOMPARE(poll->timeouts(), 4);
+}
+
+// A queued write goes out coded once, by the command's data type when it is
+// sent; one that cannot be sent (no such command, no number, beyond what the
+// command carries) sends nothing, and the pass does not wait for an answer.
+void TestDoserReplies::writesThatCannotBeSentAreNotWaitedFor()
+{
+    B358* d = addDoser();
+    PollLoop* poll = m_station->pollLoop();
+    poll->fastPolls().clear(); // the pass holds the writes alone
+    QSignalSpy requests(d, &VELK21Device::requestSignal);
+    PollLoop::enqueue(poll->writeQueue(), d, 200, 0, "1", 0);      // no such command
+    PollLoop::enqueue(poll->writeQueue(), d, 32, 0, "1x", 0);      // no number
+    PollLoop::enqueue(poll->writeQueue(), d, 63, 0, "-1", 0);      // unsigned: below 0
+    PollLoop::enqueue(poll->writeQueue(), d, 32, 0, "9000000", 0); // beyond 24 bits
+    QVERIFY(poll->runPass());
+    QVERIFY(poll->isIdle());
+    QVERIFY(poll->writeQueue().isEmpty());
+    QCOMPARE(requests.count(), 0);
+    QCOMPARE(poll->timeouts(), 0);
+
+    // The dose weight with the doser's 2 decimals, the entry typed with a
+    // comma. (The link is confirmed: the reply runs no full update.)
+    d->setDeviceNeedToBeChecked(false);
+    deliver(*d, reply(64, 0, 0, 0, 2));
+    PollLoop::enqueue(poll->writeQueue(), d, 32, 0, "1,256", 2);
+    QVERIFY(poll->runPass());
+    QVERIFY(!poll->isIdle()); // the answer is awaited
+    QCOMPARE(requests.count(), 1);
+    const auto sent = requests.at(0).at(0).value<VELK21DataPacket>();
+    QCOMPARE(sent.code, quint8(32));
+    QCOMPARE(sent.data[0], quint8(126));
+    QCOMPARE(sent.data[1], quint8(0));
+    QCOMPARE(sent.data[2], quint8(0));
+    QCOMPARE(sent.data[3], quint8(2));
+    QTRY_VERIFY_WITH_TIMEOUT(poll->isIdle(), PassTimeoutMs);
 }
 
 void TestDoserReplies::setupRegistersPollLists()
