@@ -254,16 +254,13 @@ void VELK21Device::replyPacketReceived(VELK21DataPacket packet, quint32 replyNum
     // commands follow the controller's decimals).
     const CommandReading reading =
         CommandReading::decode(packet.code, packet.index, velk->dataType(), dataOf(packet));
-    const QString text = reading.text();
-    const quint32 intValue =
-        reading.dataType == Command_Types::UNSIGNED_INT32 ? quint32(reading.raw) : 0;
-    m_latestValues.insert(entry->key(), LatestValue{packet.code, packet.index, text, intValue});
+    m_latestValues.insert(entry->key(), reading);
     if (packet.packetOrigin != Velk21::OriginNoAnswer)
         m_lastRealReply = QDateTime::currentDateTimeUtc();
-    emit valueReceived(packet.code, packet.index, text, intValue);
+    emit valueReceived(reading);
     replyHook(packet, replyNumber, repliesExpected);
     const BusAddress address(m_address[0], m_address[1], m_address[2], m_address[3]);
-    emit deviceAnswered(packet.code, packet.index, text, address);
+    emit deviceAnswered(packet.code, packet.index, reading.text(), address);
     emit answerReceived(packet, reading, address);
     setAnswerHandled();
 }

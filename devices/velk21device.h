@@ -83,16 +83,10 @@ public:
     bool updateFailed() const { return m_updateFailed; }
     VELK21Link* link() const { return m_link; }
 
-    // The latest value of each command read (key order) and when the last
+    // The latest reading of each command read (key order) and when the last
     // real reply came (UTC; invalid before the first): what a panel coming
     // on screen shows at once, without having followed every reply.
-    struct LatestValue {
-        quint8 code = 0;
-        quint8 param = 0;
-        QString text;
-        quint32 intValue = 0;
-    };
-    QList<LatestValue> latestValues() const { return m_latestValues.values(); }
+    QList<CommandReading> latestValues() const { return m_latestValues.values(); }
     QDateTime lastRealReply() const { return m_lastRealReply; }
 
     // "Связь установлена" / "Нет связи" in this class's translation context.
@@ -102,10 +96,9 @@ public:
 signals:
     void requestSignal(VELK21DataPacket packet);
     // A reply of a known command (no-answer packets included) carried this
-    // value: text as formatted by the command, intValue the number for
-    // commands of data type 4 (0 otherwise). Emitted before the answer
-    // signals.
-    void valueReceived(quint8 code, quint8 param, QString text, quint32 intValue);
+    // reading (the widgets bound to the command show it). Emitted before
+    // the answer signals.
+    void valueReceived(CommandReading reading);
     // End of a started full update.
     void fullUpdateFinished(bool ok);
     void connectionRestored(QString text, BusAddress address);
@@ -167,7 +160,7 @@ private:
     bool m_updateFailed = false;
     UpdateStage m_updateStage = UpdateIdle;
     QList<int> m_updateKeys;
-    QMap<int, LatestValue> m_latestValues;
+    QMap<int, CommandReading> m_latestValues;
     QDateTime m_lastRealReply;
     int m_updateIndex = 0;
     QTimer m_updateTimer;

@@ -248,14 +248,14 @@ void ControllerPanel::connectReplies(bool on)
     // What the device read while the panel was not on screen, taken after
     // the connections are made: a reply on its way is newer and comes after.
     struct Latest {
-        QList<VELK21Device::LatestValue> values;
+        QList<CommandReading> values;
         B358::LatestStatus status;
         QDateTime lastRealReply;
     };
     const Latest latest = ThreadCall::call(
         d, [d] { return Latest{d->latestValues(), d->latestStatus(), d->lastRealReply()}; });
-    for (const VELK21Device::LatestValue& v : latest.values)
-        showValue(v.code, v.param, v.text, v.intValue);
+    for (const CommandReading& v : latest.values)
+        showValue(v);
     if (latest.status.hasStatus)
         showStatus(latest.status.working, latest.status.hopperEmpty);
     for (const auto& [code, value] : latest.status.configuration)
@@ -843,9 +843,14 @@ void ControllerPanel::stopUploadBunker()
 // ---------------------------------------------------------------------------
 // Reactions to replies
 
-void ControllerPanel::showValue(quint8 code, quint8 param, const QString& text, quint32 intValue)
+void ControllerPanel::showValue(const CommandReading& reading)
 {
-    const int key = commandKey(code, param);
+    const int key = commandKey(reading.code, reading.param);
+    // The text as the command writes it; the option boxes take the number of
+    // an unsigned command (0 for any other).
+    const QString text = reading.text();
+    const quint32 intValue =
+        reading.dataType == Command_Types::UNSIGNED_INT32 ? quint32(reading.raw) : 0;
     if (m_editsByKey.contains(key) || m_boxesByKey.contains(key))
         m_readValues.insert(key, m_boxesByKey.contains(key)
                                      ? displayedValue(key, QString::number(intValue))
