@@ -18,6 +18,7 @@
 #include "app/mainwindow.h"
 #include "line/linecore.h"
 #include "devices/b358.h"
+#include "protocol/b358codes.h"
 #include "station/dosertexts.h"
 #include "station/parameterranges.h"
 #include "storage/eventlog.h"
@@ -470,7 +471,9 @@ void MainWindow::changeDosingMethod(int doser)
         showWarning(refusal);
         return;
     }
-    if (!askQuestion(tr("сменить метод дозирования на \"%1\"?").arg(DoserTexts::algorithmName(3))))
+    if (!askQuestion(
+            tr("сменить метод дозирования на \"%1\"?")
+                .arg(DoserTexts::algorithmName(B358CommandTable::ALGORITHM_THROUGH_WEIGHER))))
         return;
     // The question keeps the event loop running: the state may have changed.
     // The last look and the change are one step on the line's thread.

@@ -2,6 +2,7 @@
 
 #include "bus/buslog.h"
 #include "bus/serialport.h"
+#include "protocol/b358codes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,15 +40,15 @@ VELK21DataPacket VELK21Link::noAnswerPacket(const VELK21DataPacket& request)
     VELK21DataPacket p;
     p.destination = request.destination;
     p.ao = request.destination.address[0];
-    p.ntxt = 0;
+    p.ntxt = B358CommandTable::ERROR_NO_LINK;
     p.status = 0;
     if (request.destination.zerobyte & Velk21::DestFullRoute) {
         p.zerobyte = Velk21::DataNoAnswerFullRoute | Velk21::DataReply;
-        p.code = 30;
-        p.index = 0;
+        p.code = B358CommandTable::CODE_SUBLEVEL_LINK_ERROR;
+        p.index = B358CommandTable::PARAM_VALUE;
     } else {
         p.zerobyte = Velk21::DataReply;
-        p.status = 0x80;
+        p.status = B358CommandTable::STATUS_ERROR;
         p.code = request.code;
         p.index = request.index;
     }

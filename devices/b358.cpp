@@ -7,12 +7,7 @@
 #include "devices/deviceslog.h"
 #include "protocol/b358commandtable.h"
 
-namespace
-{
-// Status bits of a reply that a panel shows.
-constexpr quint8 statusWorking = 0x02;
-constexpr quint8 statusHopperEmpty = 0x10;
-} // namespace
+using namespace B358CommandTable;
 
 B358::B358(SerialPort* port, int address0, int address1, int address2, int address3,
            bool routedAddressing, bool active, bool needsChecking, QObject* parent)
@@ -29,11 +24,11 @@ B358::~B358() = default;
 QString B358::weightUnitText(int unit)
 {
     switch (unit) {
-    case 0:
+    case UNIT_GRAM:
         return tr("г");
-    case 1:
+    case UNIT_KILOGRAM:
         return tr("кг");
-    case 2:
+    case UNIT_TONNE:
         return tr("т");
     default:
         return QString();
@@ -50,9 +45,9 @@ void B358::createCommands()
         c->setFullUpdate(row.fullUpdate);
     }
     for (const B358CommandTable::PollEntry& e : B358CommandTable::permanentPollList())
-        addToPermanentList(commandKey(e.code, e.param));
+        addToPermanentList(::commandKey(e.code, e.param));
     for (const B358CommandTable::PollEntry& e : B358CommandTable::checkPollList())
-        addToCheckList(commandKey(e.code, e.param));
+        addToCheckList(::commandKey(e.code, e.param));
 }
 
 void B358::fillErrorAndStateTexts()
@@ -64,36 +59,12 @@ void B358::fillErrorAndStateTexts()
         if (!errorMark(it.key()))
             announcedErrors << it.key();
     clearErrorAndStateTexts();
-    const QString states[] = {
-        tr("готов к работе"),
-        tr("фиксация тары, вкл/выкл дистанцеров"),
-        tr("измерение веса перед дозированием"),
-        tr("измерение веса после дозирования"),
-        tr("набор дозы"),
-        tr("--"),
-        tr("открытие шиберной заслонки набора"),
-        tr("закрытие шиберной заслонки набора"),
-        tr("разгрузка дозы"),
-        tr("открытие шиберной заслонки разгрузки"),
-        tr("закрытие шиберной заслонки разгрузки"),
-        tr("работа остановлена"),
-        tr("пауза, нет разрешения работы"),
-        tr("ожидание времени периода"),
-        tr("конвейер включен"),
-        tr("подгрузка продукта"),
-        tr("дозирование продукта (жидкость)"),
-        tr("доливка продукта (жидкость)"),
-        tr("работа по-среднему (жидкость)"),
-        tr("открытие шибера"),
-        tr("закрытие шибера"),
-        tr("разгрузка бункера"),
-    };
     int n = 0;
     for (const char* text : B358CommandTable::errorTexts())
         setErrorText(n++, QCoreApplication::translate("B358", text));
     n = 0;
-    for (const QString& text : states)
-        setStateText(n++, text);
+    for (const char* text : B358CommandTable::phaseTexts())
+        setStateText(n++, QCoreApplication::translate("B358", text));
     for (int number : std::as_const(announcedErrors))
         setErrorMark(number, false);
 }
@@ -104,10 +75,10 @@ void B358::replyHook(const VELK21DataPacket& packet, quint32 replyNumber, quint3
     Q_UNUSED(repliesExpected)
     const bool noAnswer = packet.packetOrigin == Velk21::OriginNoAnswer;
     m_latestStatus.hasStatus = true;
-    m_latestStatus.working = (packet.status & statusWorking) != 0;
-    m_latestStatus.hopperEmpty = (packet.status & statusHopperEmpty) != 0;
+    m_latestStatus.working = (packet.status & STATUS_WORKING) != 0;
+    m_latestStatus.hopperEmpty = (packet.status & STATUS_HOPPER_EMPTY) != 0;
     emit statusReceived(m_latestStatus.working, m_latestStatus.hopperEmpty);
-    if (packet.index == 0) {
+    if (packet.index == PARAM_VALUE) {
         switch (packet.code) {
         case codeTriac1:
         case codeTriac3:
@@ -134,18 +105,18 @@ void B358::replyHook(const VELK21DataPacket& packet, quint32 replyNumber, quint3
     if (noAnswer)
         return;
     const int v = int(Velk21::integerValue(packet));
-    if (packet.code == B358CommandTable::CODE_DECIMAL_DIGITS) {
-        if (packet.index == 1) {
+    if (packet.code == CODE_DECIMAL_DIGITS) {
+        if (packet.index == PARAM_OF_TOTALS) {
             m_totalsDigits = v;
-        } else if (packet.index == 0 && v != m_weightDigits) {
+        } else if (packet.index == PARAM_OF_WEIGHTS && v != m_weightDigits) {
             m_weightDigits = v;
             retypeWeightCommands(v);
             emit weightDigitsChanged(v);
         }
-    } else if (packet.code == B358CommandTable::CODE_WEIGHT_UNIT) {
-        if (packet.index == 1) {
+    } else if (packet.code == CODE_WEIGHT_UNIT) {
+        if (packet.index == PARAM_OF_TOTALS) {
             m_totalsUnit = v;
-        } else if (packet.index == 0 && v != m_weightUnit) {
+        } else if (packet.index == PARAM_OF_WEIGHTS && v != m_weightUnit) {
             m_weightUnit = v;
             emit weightUnitChanged(v);
         }
@@ -164,8 +135,7 @@ void B358::retypeWeightCommands(int digits)
         }
         if (c->dataType() == Command_Types::UNSIGNED_INT32)
             continue;
-        const int code = c->code();
-        if ((code >= 80 && code <= 89) || (code >= 92 && code <= 95))
+        if (isTimeCode(c->code()) || isConveyorCode(c->code()))
             continue;
         c->setDataType(type);
     }

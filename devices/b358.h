@@ -13,6 +13,7 @@
 #include <QString>
 
 #include "devices/velk21device.h"
+#include "protocol/b358codes.h"
 
 class B358 : public VELK21Device
 {
@@ -25,11 +26,11 @@ public:
     // the drive type of TRIAC1, the use of TRIAC3, TRIAC4 and TRIAC5, and the
     // dosing algorithm.
     enum ConfigurationCode : quint8 {
-        codeTriac1 = 49,
-        codeTriac3 = 51,
-        codeTriac4 = 52,
-        codeTriac5 = 53,
-        codeAlgorithm = 54,
+        codeTriac1 = B358CommandTable::CODE_TRIAC1,
+        codeTriac3 = B358CommandTable::CODE_TRIAC3,
+        codeTriac4 = B358CommandTable::CODE_TRIAC4,
+        codeTriac5 = B358CommandTable::CODE_TRIAC5,
+        codeAlgorithm = B358CommandTable::CODE_ALGORITHM,
     };
 
     B358(SerialPort* port, int address0, int address1, int address2, int address3,

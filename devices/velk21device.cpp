@@ -4,6 +4,8 @@
 
 #include "bus/velk21link.h"
 #include "devices/deviceslog.h"
+#include "protocol/b358codes.h"
+#include "protocol/commandwrite.h"
 
 Q_LOGGING_CATEGORY(lcDevices, "line.devices")
 
@@ -19,10 +21,9 @@ CommandData dataOf(const VELK21DataPacket& packet)
     return CommandData{packet.data[0], packet.data[1], packet.data[2], packet.data[3]};
 }
 
-// Code 30, parameter 0 reports a failed link to a lower address level; the
-// no-answer packet of a full-route request imitates it.
-constexpr quint8 sublevelLinkErrorCode = 30;
 } // namespace
+
+using namespace B358CommandTable;
 
 VELK21Device::VELK21Device(SerialPort* port, int address0, int address1, int address2, int address3,
                            bool routedAddressing, bool active, bool needsChecking, QObject* parent)
@@ -33,6 +34,7 @@ VELK21Device::VELK21Device(SerialPort* port, int address0, int address1, int add
     m_updateTimer.setSingleShot(true);
     connect(&m_updateTimer, &QTimer::timeout, this, &VELK21Device::updateTimerExpired);
     Velk21::registerMetaTypes();
+    qRegisterMetaType<CommandReading>("CommandReading");
     connectToBus();
 }
 
@@ -171,38 +173,49 @@ void VELK21Device::setDeviceData(const Command* cmd, QString data, quint8 codeEr
                                            "VELK21 протокола"));
         return;
     }
-    // An entry typed with a decimal comma is read with a decimal point; an
-    // entry that is still not a number is not sent at all (it would go out
-    // as 0).
-    const std::optional<double> number = Command::entryToNumber(data);
-    if (!number) {
+    // Read, checked and coded by the table's data type (the command passed
+    // in only supplies the key). An entry that is not a number is not sent
+    // at all (it would go out as 0), nor is a value beyond what the data type
+    // carries (it would wrap in the data block).
+    const CommandWrite::Encoded value = CommandWrite::encode(tableCommand->dataType(), data);
+    switch (value.status) {
+    case CommandWrite::Status::NotANumber:
         logWarning(m_name + QStringLiteral(" setDeviceData: значение не является числом"));
         return;
-    }
-    // A value beyond what the command's data type carries would wrap in the
-    // data block: it is not sent.
-    const QString rangeError = Command::rangeError(tableCommand->dataType(), data, *number);
-    if (!rangeError.isEmpty()) {
-        logWarning(m_name + QStringLiteral(" setDeviceData: ") + rangeError);
+    case CommandWrite::Status::OutOfRange:
+        logWarning(m_name + QStringLiteral(" setDeviceData: ") + value.error);
         return;
-    }
-    if (!data.trimmed().isEmpty())
-        data = data.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
-    // The table's data type decides the coding; the command passed in only
-    // supplies the key.
-    CommandData bytes{};
-    if (!tableCommand->encode(data, bytes)) {
+    case CommandWrite::Status::NoValue:
         logWarning(m_name + QStringLiteral(" setDeviceData: неподдерживаемый тип команды"));
         return;
+    case CommandWrite::Status::Ok:
+        break;
     }
+    sendWrite(tableCommand->code(), tableCommand->param(), value.data, codeErrorWorkPhase, status);
+}
+
+bool VELK21Device::writeData(quint8 code, quint8 param, const CommandData& data)
+{
+    if (!command(commandKey(code, param))) {
+        logWarning(m_name + QStringLiteral(" writeData: команда ") + QString::number(code) +
+                   QStringLiteral(" не поддерживается"));
+        return false;
+    }
+    sendWrite(code, param, data, 0, 0);
+    return true;
+}
+
+void VELK21Device::sendWrite(quint8 code, quint8 param, const CommandData& data,
+                             quint8 codeErrorWorkPhase, quint8 status)
+{
     prepareRequest();
     m_request.zerobyte |= Velk21::DataWrite;
-    m_request.code = tableCommand->code();
-    m_request.index = tableCommand->param();
+    m_request.code = code;
+    m_request.index = param;
     m_request.ntxt = codeErrorWorkPhase;
     m_request.status = status;
     for (int i = 0; i < 4; ++i)
-        m_request.data[i] = bytes[size_t(i)];
+        m_request.data[i] = data[size_t(i)];
     const VELK21DataPacket copy = m_request;
     emit requestSignal(copy);
 }
@@ -237,18 +250,18 @@ void VELK21Device::replyPacketReceived(VELK21DataPacket packet, quint32 replyNum
         setAnswerHandled();
         return;
     }
-    const CommandData bytes = dataOf(packet);
-    const QString text = velk->format(bytes);
-    const quint32 intValue =
-        velk->dataType() == Command_Types::UNSIGNED_INT32 ? Command::readUInt32(bytes) : 0;
-    m_latestValues.insert(entry->key(), LatestValue{packet.code, packet.index, text, intValue});
+    // Decoded once, by the data type the command has now (the weight
+    // commands follow the controller's decimals).
+    const CommandReading reading =
+        CommandReading::decode(packet.code, packet.index, velk->dataType(), dataOf(packet));
+    m_latestValues.insert(entry->key(), reading);
     if (packet.packetOrigin != Velk21::OriginNoAnswer)
         m_lastRealReply = QDateTime::currentDateTimeUtc();
-    emit valueReceived(packet.code, packet.index, text, intValue);
+    emit valueReceived(reading);
     replyHook(packet, replyNumber, repliesExpected);
     const BusAddress address(m_address[0], m_address[1], m_address[2], m_address[3]);
-    emit deviceAnswered(packet.code, packet.index, text, address);
-    emit answerReceived(packet, text, address);
+    emit deviceAnswered(packet.code, packet.index, reading.text(), address);
+    emit answerReceived(packet, reading, address);
     setAnswerHandled();
 }
 
@@ -261,9 +274,9 @@ void VELK21Device::processStatus(const VELK21DataPacket& packet)
     // nothing about work, task or hand mode, so they are not taken as
     // changes (a single lost reply would otherwise log a stop and a start).
     if (packet.packetOrigin != Velk21::OriginNoAnswer) {
-        emit handModeChanged((s & 0x04) == 0, address);
+        emit handModeChanged((s & STATUS_AUTOMATIC) == 0, address);
 
-        const int task = s & 0x01;
+        const int task = (s & STATUS_TASK_DONE) ? 1 : 0;
         if (task == 1 && m_previousTaskBit == 0)
             emit lastTaskFinishedChanged(true, address);
         if (task == 0 && m_previousNotTaskBit == 0)
@@ -271,7 +284,7 @@ void VELK21Device::processStatus(const VELK21DataPacket& packet)
         m_previousTaskBit = task;
         m_previousNotTaskBit = task ? 0 : 1;
 
-        const int working = (s >> 1) & 0x01;
+        const int working = (s & STATUS_WORKING) ? 1 : 0;
         m_working = working != 0;
         if (working == 1 && m_previousWorkingBit == 0)
             emit workingChanged(true, address);
@@ -281,9 +294,12 @@ void VELK21Device::processStatus(const VELK21DataPacket& packet)
         m_previousNotWorkingBit = working ? 0 : 1;
     }
 
-    const bool sublevelError = packet.code == sublevelLinkErrorCode && packet.index == 0;
-    const bool errorCase = (s & 0x80) || sublevelError;
-    const int n = sublevelError ? 0 : packet.ntxt;
+    // CODE_SUBLEVEL_LINK_ERROR reports a failed link to a lower address
+    // level; the no-answer packet of a full-route request imitates it.
+    const bool sublevelError =
+        packet.code == CODE_SUBLEVEL_LINK_ERROR && packet.index == PARAM_VALUE;
+    const bool errorCase = (s & STATUS_ERROR) || sublevelError;
+    const int n = sublevelError ? int(ERROR_NO_LINK) : packet.ntxt;
 
     m_updateFailed = false;
 

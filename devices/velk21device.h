@@ -25,6 +25,7 @@
 
 #include "devices/device.h"
 #include "protocol/busaddress.h"
+#include "protocol/commandreading.h"
 #include "protocol/velk21packet.h"
 
 class VELK21Link;
@@ -91,16 +92,10 @@ public:
     bool updateFailed() const { return m_updateFailed; }
     VELK21Link* link() const { return m_link; }
 
-    // The latest value of each command read (key order) and when the last
+    // The latest reading of each command read (key order) and when the last
     // real reply came (UTC; invalid before the first): what a panel coming
     // on screen shows at once, without having followed every reply.
-    struct LatestValue {
-        quint8 code = 0;
-        quint8 param = 0;
-        QString text;
-        quint32 intValue = 0;
-    };
-    QList<LatestValue> latestValues() const { return m_latestValues.values(); }
+    QList<CommandReading> latestValues() const { return m_latestValues.values(); }
     QDateTime lastRealReply() const { return m_lastRealReply; }
 
     // "Связь установлена" / "Нет связи" in this class's translation context.
@@ -110,10 +105,9 @@ public:
 signals:
     void requestSignal(VELK21DataPacket packet);
     // A reply of a known command (no-answer packets included) carried this
-    // value: text as formatted by the command, intValue the number for
-    // commands of data type 4 (0 otherwise). Emitted before the answer
-    // signals.
-    void valueReceived(quint8 code, quint8 param, QString text, quint32 intValue);
+    // reading (the widgets bound to the command show it). Emitted before
+    // the answer signals.
+    void valueReceived(CommandReading reading);
     // End of a started full update.
     void fullUpdateFinished(bool ok);
     void connectionRestored(QString text, BusAddress address);
@@ -124,7 +118,9 @@ signals:
     void workingChanged(bool working, BusAddress address);
     void lastTaskFinishedChanged(bool finished, BusAddress address);
     void handModeChanged(bool handMode, BusAddress address);
-    void answerReceived(VELK21DataPacket packet, QString value, BusAddress address);
+    // A reply of a known command (no-answer packets included: their value is
+    // 0), its value decoded once by the command's data type at that moment.
+    void answerReceived(VELK21DataPacket packet, CommandReading reading, BusAddress address);
 
 public:
     using Device::getDeviceData;
@@ -135,6 +131,10 @@ public slots:
                        quint8 status) override;
     // Without data the value 0 is written.
     void setDeviceData(const Command* command) { setDeviceData(command, QString(), 0, 0); }
+    // Writes data bytes already coded for the command (CommandWrite::encode
+    // by its data type). False, nothing sent, when the device has no such
+    // command.
+    bool writeData(quint8 code, quint8 param, const CommandData& data);
     void getDeviceData(quint8 code, quint8 param, quint8 codeErrorWorkPhase,
                        quint8 status) override;
     void getDeviceData(quint8 code) { getDeviceData(code, 0, 0, 0); }
@@ -149,6 +149,9 @@ protected:
 
 private:
     bool belongsToDevice(const VELK21DataPacket& packet) const;
+    // Sends the write request of (code, param) with these data bytes.
+    void sendWrite(quint8 code, quint8 param, const CommandData& data, quint8 codeErrorWorkPhase,
+                   quint8 status);
     void prepareRequest();
     void processStatus(const VELK21DataPacket& packet);
     void setAnswerHandled();
@@ -166,7 +169,7 @@ private:
     bool m_updateFailed = false;
     UpdateStage m_updateStage = UpdateIdle;
     QList<int> m_updateKeys;
-    QMap<int, LatestValue> m_latestValues;
+    QMap<int, CommandReading> m_latestValues;
     QDateTime m_lastRealReply;
     int m_updateIndex = 0;
     QTimer m_updateTimer;

@@ -5,7 +5,6 @@
 
 #include "devices/velk21device.h"
 #include "station/doserstation.h"
-#include "station/dosertexts.h"
 #include "storage/weighthistory.h"
 
 Q_LOGGING_CATEGORY(lcPlantFeed, "line.plantfeed")
@@ -60,8 +59,8 @@ template <class Change> void PlantFeed::update(int i, Change change)
     PlantDoserState& s = m_states[i];
     const DoserInfo& r = m_station->record(i);
     s.weightKg = toKg(r.weight, r.weightUnit);
-    s.totalKg = toKg(DoserTexts::counterText(r.totalWeightCounter, r.decimalDigits).toDouble(),
-                     r.weightUnit);
+    s.totalKg =
+        toKg(WeightHistory::counterValue(r.totalWeightCounter, r.decimalDigits), r.weightUnit);
     s.perMinuteKg = toKg(r.measuredProductivity, r.weightUnit);
     s.working = r.isWorking;
     change(s);

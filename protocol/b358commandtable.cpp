@@ -83,8 +83,12 @@ constexpr std::array<Row, RowCount> kRows = {{
 }};
 // clang-format on
 
-constexpr std::array<PollEntry, 3> kPermanentPollList = {{{0, 0}, {0, 8}, {71, 0}}};
-constexpr std::array<PollEntry, 2> kCheckPollList = {{{0, 0}, {65, 0}}};
+constexpr std::array<PollEntry, 3> kPermanentPollList = {
+    {{CODE_COUNTERS, PARAM_WEIGHT},
+     {CODE_COUNTERS, PARAM_MEASURED_PRODUCTIVITY},
+     {CODE_ADC, PARAM_VALUE}}};
+constexpr std::array<PollEntry, 2> kCheckPollList = {
+    {{CODE_COUNTERS, PARAM_WEIGHT}, {CODE_WEIGHT_UNIT, PARAM_OF_WEIGHTS}}};
 
 } // namespace
 
@@ -124,11 +128,7 @@ bool followsWeightDigits(const Row& row)
 {
     if (row.dataType == UNSIGNED_INTEGER)
         return false;
-    if (row.code >= 80 && row.code <= 89)
-        return false;
-    if (row.code >= 92 && row.code <= 95)
-        return false;
-    return true;
+    return !isTimeCode(row.code) && !isConveyorCode(row.code);
 }
 
 DataType dataTypeForWeightDigits(const Row& row, int weightDigits)
@@ -165,6 +165,35 @@ const std::array<const char*, ErrorTextCount>& errorTexts()
         QT_TRANSLATE_NOOP("B358", "Нет готовности от контроллера штучного дозатора"),
         QT_TRANSLATE_NOOP("B358", "Контроллер PIXOL штучного дозатора не отвечает (нет готовности)"),
         QT_TRANSLATE_NOOP("B358", "Ошибка работы с АЦП"),
+    };
+    return texts;
+}
+
+const std::array<const char*, PhaseCount>& phaseTexts()
+{
+    static const std::array<const char*, PhaseCount> texts = {
+        QT_TRANSLATE_NOOP("B358", "готов к работе"),
+        QT_TRANSLATE_NOOP("B358", "фиксация тары, вкл/выкл дистанцеров"),
+        QT_TRANSLATE_NOOP("B358", "измерение веса перед дозированием"),
+        QT_TRANSLATE_NOOP("B358", "измерение веса после дозирования"),
+        QT_TRANSLATE_NOOP("B358", "набор дозы"),
+        QT_TRANSLATE_NOOP("B358", "--"),
+        QT_TRANSLATE_NOOP("B358", "открытие шиберной заслонки набора"),
+        QT_TRANSLATE_NOOP("B358", "закрытие шиберной заслонки набора"),
+        QT_TRANSLATE_NOOP("B358", "разгрузка дозы"),
+        QT_TRANSLATE_NOOP("B358", "открытие шиберной заслонки разгрузки"),
+        QT_TRANSLATE_NOOP("B358", "закрытие шиберной заслонки разгрузки"),
+        QT_TRANSLATE_NOOP("B358", "работа остановлена"),
+        QT_TRANSLATE_NOOP("B358", "пауза, нет разрешения работы"),
+        QT_TRANSLATE_NOOP("B358", "ожидание времени периода"),
+        QT_TRANSLATE_NOOP("B358", "конвейер включен"),
+        QT_TRANSLATE_NOOP("B358", "подгрузка продукта"),
+        QT_TRANSLATE_NOOP("B358", "дозирование продукта (жидкость)"),
+        QT_TRANSLATE_NOOP("B358", "доливка продукта (жидкость)"),
+        QT_TRANSLATE_NOOP("B358", "работа по-среднему (жидкость)"),
+        QT_TRANSLATE_NOOP("B358", "открытие шибера"),
+        QT_TRANSLATE_NOOP("B358", "закрытие шибера"),
+        QT_TRANSLATE_NOOP("B358", "разгрузка бункера"),
     };
     return texts;
 }

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "protocol/b358codes.h"
+
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -64,9 +66,9 @@ const Row* findByKey(int key);
 int indexOf(quint8 code, quint8 param);
 
 // Weight data types follow the controller: once the controller reports its
-// weight decimals (command 64, parameter 0), every command whose data type is
-// not UNSIGNED_INTEGER and whose code is not a time (80..89) or a conveyor
-// setting (92..95) is written with the reported decimals.
+// weight decimals (CODE_DECIMAL_DIGITS, PARAM_OF_WEIGHTS), every command whose
+// data type is not UNSIGNED_INTEGER and whose code is not a time or a conveyor
+// setting (isTimeCode, isConveyorCode) is written with the reported decimals.
 bool followsWeightDigits(const Row& row);
 // The data type a row gets when the controller reports `weightDigits` weight
 // decimals: the row's own type when it does not follow the weight digits,
@@ -90,81 +92,8 @@ const std::array<PollEntry, 2>& checkPollList();
 inline constexpr int ErrorTextCount = 22;
 const std::array<const char*, ErrorTextCount>& errorTexts();
 
-// Codes of the commands the station uses by name.
-enum Code : quint8 {
-    CODE_COUNTERS = 0,
-    CODE_VERSION = 1,
-    CODE_RESET_ERROR = 17,
-    CODE_SUBLEVEL_LINK_ERROR = 30,
-    CODE_DOSE_WEIGHT = 32,
-    CODE_TOLERANCE_PLUS = 33,
-    CODE_TOLERANCE_MINUS = 34,
-    CODE_FILL = 36,
-    CODE_FILL_WEIGHT = 37,
-    CODE_UPLOAD = 38,
-    CODE_CYCLE = 40,
-    CODE_STOP = 43,
-    CODE_PRODUCTIVITY = 44,
-    CODE_START = 45,
-    CODE_TARE = 47,
-    CODE_TEST_MODE = 48,
-    CODE_TRIAC1 = 49,
-    CODE_TRIAC2 = 50,
-    CODE_TRIAC3 = 51,
-    CODE_TRIAC4 = 52,
-    CODE_TRIAC5 = 53,
-    CODE_ALGORITHM = 54,
-    CODE_FLAP_MODE = 55,
-    CODE_WORK_ORDER = 56,
-    CODE_UPLOAD_MODE = 57,
-    CODE_ZERO_CHECK = 58,
-    CODE_FEED_CONTROL = 59,
-    CODE_THROUGH_MODE = 60,
-    CODE_PRODUCTIVITY_CONTROL = 61,
-    CODE_READY_SIGNAL = 62,
-    CODE_FILLING_TEMPO = 63,
-    CODE_DECIMAL_DIGITS = 64,
-    CODE_WEIGHT_UNIT = 65,
-    CODE_CAPACITY = 66,
-    CODE_SCALE_INTERVAL = 67,
-    CODE_CALIBRATION_WEIGHT = 68,
-    CODE_ADC = 71,
-    CODE_CALIBRATE_ZERO = 73,
-    CODE_CALIBRATE_SPAN = 74,
-    CODE_STABILITY = 75,
-    CODE_FILTER = 76,
-    CODE_DETECTION_THRESHOLD = 77,
-    CODE_UPLOAD_TIME = 80,
-    CODE_FILL_AGITATOR_ON = 81,
-    CODE_FILL_AGITATOR_OFF = 82,
-    CODE_UPLOAD_AGITATOR_ON = 83,
-    CODE_UPLOAD_AGITATOR_OFF = 84,
-    CODE_COARSE_TIME = 85,
-    CODE_TECH_OPERATION_1 = 86,
-    CODE_TECH_OPERATION_2 = 87,
-    CODE_UPLOAD_PERIOD = 88,
-    CODE_AUTOTARE_PERIOD = 89,
-    CODE_REJECT_LOW = 90,
-    CODE_REJECT_HIGH = 91,
-    CODE_CONVEYOR_SPEED = 92,
-    CODE_REJECT_DELAY = 93,
-    CODE_REJECT_DURATION = 94,
-    CODE_CONVEYOR_MEASURING = 95,
-    CODE_FLAP_LAST = 96,
-    CODE_COARSE_OFF_LAST = 97,
-    CODE_PIECE_FEED_SPEED = 98,
-    CODE_EMPTY_BUNKER = 99
-};
-
-// Parameters of code 0 (counters and weights).
-enum CounterParam : quint8 {
-    PARAM_WEIGHT = 0,
-    PARAM_LAST_DOSE = 1,
-    PARAM_SHIFT_DOSES = 2,
-    PARAM_SHIFT_WEIGHT = 3,
-    PARAM_TOTAL_DOSES = 5,
-    PARAM_TOTAL_WEIGHT = 6,
-    PARAM_MEASURED_PRODUCTIVITY = 8
-};
+// The controller's work-phase texts by phase number (Phase), translated in
+// context "B358" like the error texts.
+const std::array<const char*, PhaseCount>& phaseTexts();
 
 } // namespace B358CommandTable

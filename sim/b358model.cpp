@@ -20,9 +20,9 @@ constexpr double kPreactSeconds = 0.01;
 double kilogramsPerUnit(int unit)
 {
     switch (unit) {
-    case 0:
+    case UNIT_GRAM:
         return 0.001;
-    case 2:
+    case UNIT_TONNE:
         return 1000.0;
     default:
         return 1.0;
@@ -81,7 +81,7 @@ quint32 B358Model::counter(quint8 param) const
 
 int B358Model::weightDigits() const
 {
-    return int(setting(CODE_DECIMAL_DIGITS, 0));
+    return int(setting(CODE_DECIMAL_DIGITS, PARAM_OF_WEIGHTS));
 }
 
 int B358Model::specDigits(const ParameterSpec& spec) const
@@ -320,12 +320,12 @@ qint64 B358Model::uploadTimeMs() const
 
 double B358Model::cyclePeriodSeconds() const
 {
-    if (int(setting(CODE_ALGORITHM)) != 3)
+    if (int(setting(CODE_ALGORITHM)) != ALGORITHM_THROUGH_WEIGHER)
         return 0;
     switch (int(setting(CODE_THROUGH_MODE))) {
-    case 1:
+    case THROUGH_FIXED_PERIOD:
         return setting(CODE_UPLOAD_PERIOD);
-    case 2: {
+    case THROUGH_PRODUCTIVITY: {
         const double productivity = setting(CODE_PRODUCTIVITY);
         if (productivity <= 0)
             return 0;
@@ -463,10 +463,10 @@ bool B358Model::productivityLagging()
 {
     int limit = 0;
     switch (int(setting(CODE_PRODUCTIVITY_CONTROL))) {
-    case 1:
+    case CONTROL_LAG_4_STOP:
         limit = LagLimitMode1;
         break;
-    case 2:
+    case CONTROL_LAG_2_STOP:
         limit = LagLimitMode2;
         break;
     default:
@@ -503,7 +503,8 @@ void B358Model::queueAutomaticCycle()
     if (cyclePeriodSeconds() > 0) {
         // Through weigher with a period: fill, wait for the upload time, upload.
         m_ops.assign({Op::Fill, Op::WaitPeriod, Op::Upload});
-    } else if (int(setting(CODE_ALGORITHM)) == 3 || int(setting(CODE_WORK_ORDER)) != 0) {
+    } else if (int(setting(CODE_ALGORITHM)) == ALGORITHM_THROUGH_WEIGHER ||
+               int(setting(CODE_WORK_ORDER)) != 0) {
         m_ops.assign({Op::Fill, Op::Upload});
     } else {
         m_ops.assign({Op::Upload, Op::Fill});
@@ -519,10 +520,13 @@ void B358Model::countUpload(double uploaded)
         return;
     m_shiftDoses += 1;
     m_totalDoses += 1;
-    const double kilograms = uploaded * kilogramsPerUnit(int(setting(CODE_WEIGHT_UNIT, 0)));
-    const double totals = kilograms / kilogramsPerUnit(int(setting(CODE_WEIGHT_UNIT, 1)));
+    const double kilograms =
+        uploaded * kilogramsPerUnit(int(setting(CODE_WEIGHT_UNIT, PARAM_OF_WEIGHTS)));
+    const double totals =
+        kilograms / kilogramsPerUnit(int(setting(CODE_WEIGHT_UNIT, PARAM_OF_TOTALS)));
     const double exact =
-        totals * std::pow(10.0, int(setting(CODE_DECIMAL_DIGITS, 1))) + m_weightRemainder;
+        totals * std::pow(10.0, int(setting(CODE_DECIMAL_DIGITS, PARAM_OF_TOTALS))) +
+        m_weightRemainder;
     const qint64 steps = std::llround(exact);
     m_weightRemainder = exact - double(steps);
     // Counters wrap around modulo 2^32 like the controller's registers.

@@ -20,41 +20,17 @@
 namespace B358Sim
 {
 
-// Work phases, the ntxt of an error-free reply.
-enum Phase : int {
-    PHASE_READY = 0,
-    PHASE_TARE = 1,
-    PHASE_MEASURE_BEFORE = 2,
-    PHASE_MEASURE_AFTER = 3,
-    PHASE_FILLING = 4,
-    PHASE_UPLOADING = 8,
-    PHASE_STOPPED = 11,
-    PHASE_PAUSE = 12,
-    PHASE_WAIT_PERIOD = 13,
-    PHASE_EMPTY_BUNKER = 21
-};
-
-// Error numbers, the ntxt of a reply with status bit 7.
-enum ErrorNumber : int {
-    ERROR_NONE = 0,
-    ERROR_NO_POWER = 3,
-    ERROR_UNSTABLE = 5,
-    ERROR_FILL_TOLERANCE = 6,
-    ERROR_UPLOAD = 7,
-    ERROR_NO_FEED = 8,
-    ERROR_HOPPER_NOT_EMPTY = 9,
-    ERROR_LOW_PRODUCTIVITY = 18,
-    ERROR_ADC = 21
-};
-
-// Status bits of every reply.
-enum StatusBit : quint8 {
-    STATUS_TASK_DONE = 0x01, // the last hand task (fill, upload, cycle) finished
-    STATUS_WORKING = 0x02,   // a task or the automatic work runs
-    STATUS_AUTOMATIC = 0x04, // the automatic work (start, 45) runs
-    STATUS_HOPPER_EMPTY = 0x10,
-    STATUS_ERROR = 0x80 // ntxt is an error number
-};
+// The controller's work phases (the ntxt of an error-free reply), error
+// numbers (the ntxt of a reply with STATUS_ERROR) and status bits, by their
+// names in the controller's vocabulary.
+using B358CommandTable::ErrorNumber;
+using B358CommandTable::Phase;
+using B358CommandTable::StatusBit;
+using enum B358CommandTable::Phase;
+using enum B358CommandTable::ErrorNumber;
+using enum B358CommandTable::StatusBit;
+// The model's error state when no error is active.
+inline constexpr int ERROR_NONE = 0;
 
 // Timings of the controller, in ms.
 inline constexpr qint64 TickMs = 1;

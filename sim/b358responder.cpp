@@ -43,7 +43,7 @@ void B358Responder::setFault(FaultMode mode, int argument)
     // Leave the old mode: a removed cause leaves its error latched; power
     // comes back.
     if (m_fault.mode == FaultMode::ErrorNumber && mode != FaultMode::ErrorNumber)
-        m_model.setForcedError(0);
+        m_model.setForcedError(ERROR_NONE);
     if (m_fault.mode == FaultMode::PowerLoss && mode != FaultMode::PowerLoss)
         m_model.setPowered(true);
 
@@ -140,7 +140,8 @@ void B358Responder::completeRequest(qint64 nowUs, QList<Output>& out)
         return;
     }
     m_lastRequest = request;
-    if (request.code == 0 && request.index == 0 && !(request.zerobyte & Velk21::DataWrite))
+    if (request.code == B358CommandTable::CODE_COUNTERS &&
+        request.index == B358CommandTable::PARAM_WEIGHT && !(request.zerobyte & Velk21::DataWrite))
         ++m_stats.weightReads;
 
     VELK21DataPacket reply = answer(request);

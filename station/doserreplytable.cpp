@@ -2,7 +2,11 @@
 
 #include <iterator>
 
+#include "protocol/b358codes.h"
+#include "protocol/commandreading.h"
 #include "station/doserinfo.h"
+
+using namespace B358CommandTable;
 
 namespace DoserReplyTable
 {
@@ -10,48 +14,61 @@ namespace
 {
 
 // Values the doser cannot have below zero are shown as zero.
-double clamped(const QString& text)
+double clamped(const CommandReading& r)
 {
-    const double v = text.toDouble();
-    return v < 0 ? 0.0 : v;
+    return r.value < 0 ? 0.0 : r.value;
 }
 
 const Row rows[] = {
-    {0, 0, [](DoserInfo& i, const QString& v, qint64) { i.weight = v.toDouble(); }},
-    {0, 5, [](DoserInfo& i, const QString& v, qint64) { i.totalDoses = v.toUInt(nullptr, 10); }},
-    {0, 6,
-     [](DoserInfo& i, const QString& v, qint64 now) {
-         bool ok = false;
-         const quint32 c = v.toUInt(&ok, 10);
-         if (!ok)
+    {CODE_COUNTERS, PARAM_WEIGHT,
+     [](DoserInfo& i, const CommandReading& r, qint64) { i.weight = r.value; }},
+    {CODE_COUNTERS, PARAM_TOTAL_DOSES,
+     [](DoserInfo& i, const CommandReading& r, qint64) {
+         i.totalDoses = r.unsignedValue().value_or(0);
+     }},
+    {CODE_COUNTERS, PARAM_TOTAL_WEIGHT,
+     [](DoserInfo& i, const CommandReading& r, qint64 now) {
+         const std::optional<quint32> c = r.unsignedValue();
+         if (!c)
              return;
-         i.totalWeightCounter = c;
+         i.totalWeightCounter = *c;
          i.counterRead = true;
          i.counterReadMs = now;
      }},
-    {0, 8, [](DoserInfo& i, const QString& v, qint64) { i.measuredProductivity = clamped(v); }},
-    {32, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.doseWeight = clamped(v); }},
-    {33, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.tolerancePlus = clamped(v); }},
-    {34, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.toleranceMinus = clamped(v); }},
-    {44, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.productivity = clamped(v); }},
-    {54, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.algorithm = v.toInt(); }},
-    {60, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.throughWeightMode = v.toInt(); }},
-    {61, anyParam,
-     [](DoserInfo& i, const QString& v, qint64) { i.productivityControl = v.toInt(); }},
-    {63, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.fillingTempo = v.toInt(); }},
-    {64, 0,
-     [](DoserInfo& i, const QString& v, qint64) {
-         i.decimalDigits = v.toInt();
+    {CODE_COUNTERS, PARAM_MEASURED_PRODUCTIVITY,
+     [](DoserInfo& i, const CommandReading& r, qint64) { i.measuredProductivity = clamped(r); }},
+    {CODE_DOSE_WEIGHT, anyParam,
+     [](DoserInfo& i, const CommandReading& r, qint64) { i.doseWeight = clamped(r); }},
+    {CODE_TOLERANCE_PLUS, anyParam,
+     [](DoserInfo& i, const CommandReading& r, qint64) { i.tolerancePlus = clamped(r); }},
+    {CODE_TOLERANCE_MINUS, anyParam,
+     [](DoserInfo& i, const CommandReading& r, qint64) { i.toleranceMinus = clamped(r); }},
+    {CODE_PRODUCTIVITY, anyParam,
+     [](DoserInfo& i, const CommandReading& r, qint64) { i.productivity = clamped(r); }},
+    {CODE_ALGORITHM, anyParam,
+     [](DoserInfo& i, const CommandReading& r, qint64) { i.algorithm = r.intValue(); }},
+    {CODE_THROUGH_MODE, anyParam,
+     [](DoserInfo& i, const CommandReading& r, qint64) { i.throughWeightMode = r.intValue(); }},
+    {CODE_PRODUCTIVITY_CONTROL, anyParam,
+     [](DoserInfo& i, const CommandReading& r, qint64) { i.productivityControl = r.intValue(); }},
+    {CODE_FILLING_TEMPO, anyParam,
+     [](DoserInfo& i, const CommandReading& r, qint64) { i.fillingTempo = r.intValue(); }},
+    {CODE_DECIMAL_DIGITS, PARAM_OF_WEIGHTS,
+     [](DoserInfo& i, const CommandReading& r, qint64) {
+         i.decimalDigits = r.intValue();
          i.decimalDigitsRead = true;
      }},
-    {65, 0,
-     [](DoserInfo& i, const QString& v, qint64) {
-         i.weightUnit = v.toInt();
+    {CODE_WEIGHT_UNIT, PARAM_OF_WEIGHTS,
+     [](DoserInfo& i, const CommandReading& r, qint64) {
+         i.weightUnit = r.intValue();
          i.weightUnitRead = true;
      }},
-    {66, 0, [](DoserInfo& i, const QString& v, qint64) { i.capacity = clamped(v); }},
-    {80, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.uploadTime = clamped(v); }},
-    {88, anyParam, [](DoserInfo& i, const QString& v, qint64) { i.uploadPeriod = clamped(v); }},
+    {CODE_CAPACITY, PARAM_VALUE,
+     [](DoserInfo& i, const CommandReading& r, qint64) { i.capacity = clamped(r); }},
+    {CODE_UPLOAD_TIME, anyParam,
+     [](DoserInfo& i, const CommandReading& r, qint64) { i.uploadTime = clamped(r); }},
+    {CODE_UPLOAD_PERIOD, anyParam,
+     [](DoserInfo& i, const CommandReading& r, qint64) { i.uploadPeriod = clamped(r); }},
 };
 
 } // namespace
@@ -64,12 +81,12 @@ const Row* find(int code, int param)
     return nullptr;
 }
 
-bool apply(DoserInfo& info, int code, int param, const QString& value, qint64 nowMs)
+bool apply(DoserInfo& info, const CommandReading& reading, qint64 nowMs)
 {
-    const Row* row = find(code, param);
+    const Row* row = find(reading.code, reading.param);
     if (!row)
         return false;
-    row->apply(info, value, nowMs);
+    row->apply(info, reading, nowMs);
     return true;
 }
 

@@ -8,6 +8,8 @@
 
 #include "devices/velk21device.h"
 #include "platform/recordslanguage.h"
+#include "protocol/b358codes.h"
+#include "protocol/commandwrite.h"
 #include "station/doserreplytable.h"
 #include "station/dosertexts.h"
 #include "storage/eventlog.h"
@@ -15,6 +17,8 @@
 #include "storage/weighthistory.h"
 
 Q_LOGGING_CATEGORY(lcStation, "line.station")
+
+using namespace B358CommandTable;
 
 namespace
 {
@@ -24,22 +28,28 @@ struct PollPair {
     int code;
     int param;
 };
-constexpr PollPair doserFastPoll[] = {{0, 0}, {0, 6}};
-constexpr PollPair doserSlowPoll[] = {{0, 5},  {0, 8},  {32, 0}, {44, 0}, {54, 0},
-                                      {60, 0}, {64, 0}, {65, 0}, {88, 0}, {33, 0},
-                                      {34, 0}, {61, 0}, {63, 0}, {80, 0}};
+constexpr PollPair doserFastPoll[] = {{CODE_COUNTERS, PARAM_WEIGHT},
+                                      {CODE_COUNTERS, PARAM_TOTAL_WEIGHT}};
+constexpr PollPair doserSlowPoll[] = {
+    {CODE_COUNTERS, PARAM_TOTAL_DOSES},      {CODE_COUNTERS, PARAM_MEASURED_PRODUCTIVITY},
+    {CODE_DOSE_WEIGHT, PARAM_VALUE},         {CODE_PRODUCTIVITY, PARAM_VALUE},
+    {CODE_ALGORITHM, PARAM_VALUE},           {CODE_THROUGH_MODE, PARAM_VALUE},
+    {CODE_DECIMAL_DIGITS, PARAM_OF_WEIGHTS}, {CODE_WEIGHT_UNIT, PARAM_OF_WEIGHTS},
+    {CODE_UPLOAD_PERIOD, PARAM_VALUE},       {CODE_TOLERANCE_PLUS, PARAM_VALUE},
+    {CODE_TOLERANCE_MINUS, PARAM_VALUE},     {CODE_PRODUCTIVITY_CONTROL, PARAM_VALUE},
+    {CODE_FILLING_TEMPO, PARAM_VALUE},       {CODE_UPLOAD_TIME, PARAM_VALUE}};
 
 // The work phases that the state label shows; the others pass unseen.
 bool phaseShownOnStateLabel(qint32 code)
 {
     switch (code) {
-    case 0:
-    case 4:
-    case 8:
-    case 11:
-    case 12:
-    case 13:
-    case 15:
+    case PHASE_READY:
+    case PHASE_FILLING:
+    case PHASE_UPLOADING:
+    case PHASE_STOPPED:
+    case PHASE_PAUSE:
+    case PHASE_WAIT_PERIOD:
+    case PHASE_REFILL:
         return true;
     default:
         return false;
@@ -112,18 +122,17 @@ void storeHistoryRecord(const WeightHistory::HistoryRecord& r, DoserInfo& info)
 }
 
 // The message for an entry that the doser's command cannot carry, judged on
-// the value as the poll loop sends it (formatted with the entry's digits);
-// empty when it fits or when the entry is not checked here (no such command,
-// not a number: those are refused elsewhere).
+// the value as the poll loop sends it (rounded to the entry's digits, by the
+// same CommandWrite::encode); empty when it fits or when the entry is not
+// checked here (no such command, not a number: those are refused elsewhere).
 QString entryRangeError(const VELK21Device* doser, int code, int param, const QString& data,
                         int digits)
 {
     const Command* command = doser->command(quint8(code), quint8(param));
-    const std::optional<double> value = DoserTexts::entryValue(data);
-    if (!command || !value)
+    if (!command)
         return QString();
-    const QString sent = QStringLiteral("%1").arg(*value, 0, 'f', digits);
-    return Command::rangeError(command->dataType(), data, sent.toDouble());
+    const CommandWrite::Encoded value = CommandWrite::encode(command->dataType(), data, digits);
+    return value.status == CommandWrite::Status::OutOfRange ? value.error : QString();
 }
 } // namespace
 
@@ -233,13 +242,13 @@ void DoserStation::setPanelDoser(int doser)
 
 // ---- device announcements
 
-void DoserStation::onAnswer(VELK21DataPacket packet, QString value, BusAddress address)
+void DoserStation::onAnswer(VELK21DataPacket packet, CommandReading reading, BusAddress address)
 {
     const int i = findDoser(address);
     bool freshWeight = false;
     if (packet.packetOrigin != Velk21::OriginNoAnswer && i >= 0) {
-        DoserReplyTable::apply(m_records[i], packet.code, packet.index, value, monotonicMs());
-        freshWeight = packet.code == 0 && packet.index == 0;
+        DoserReplyTable::apply(m_records[i], reading, monotonicMs());
+        freshWeight = packet.code == CODE_COUNTERS && packet.index == PARAM_WEIGHT;
         if (freshWeight)
             // UTC: no time zone look-up on every reading (shown as local time).
             announceFreshness(
@@ -347,7 +356,7 @@ void DoserStation::onError(qint32 code, QString text, BusAddress address)
     DoserInfo& info = m_records[i];
     info.lastErrorCode = code;
     info.hasError = true;
-    // A lost link (code 0) is no state of the controller: the state shown
+    // A lost link (ERROR_NO_LINK) is no state of the controller: the state shown
     // stays the last one read, marked not current with the other values.
     if (code != noLinkErrorCode)
         emit stateTextChanged(i, DoserTexts::errorStateText());
@@ -609,7 +618,7 @@ QString DoserStation::startNewLinePeriod()
 void DoserStation::queueWrite(int i, int code, const QString& value, int digits)
 {
     const int sentDigits = digits == 0 ? m_records.at(i).decimalDigits : digits;
-    PollLoop::enqueue(m_poll.writeQueue(), m_dosers.at(i), code, 0, value, sentDigits);
+    PollLoop::enqueue(m_poll.writeQueue(), m_dosers.at(i), code, PARAM_VALUE, value, sentDigits);
 }
 
 QString DoserStation::queueParameterWithLog(int i, int code, const QString& value, int digits,
@@ -624,7 +633,8 @@ QString DoserStation::queueParameterWithLog(int i, int code, const QString& valu
     // a value beyond what the command carries: refused with a message, nothing
     // queued and nothing logged
     const int sentDigits = digits == 0 ? m_records.at(i).decimalDigits : digits;
-    const QString rangeError = entryRangeError(m_dosers.at(i), code, 0, value, sentDigits);
+    const QString rangeError =
+        entryRangeError(m_dosers.at(i), code, PARAM_VALUE, value, sentDigits);
     if (!rangeError.isEmpty())
         return rangeError;
     queueWrite(i, code, value, digits);
@@ -637,7 +647,7 @@ QString DoserStation::setDoseWeight(int i, const QString& value)
     if (!validIndex(i))
         return QString();
     const DoserInfo& r = m_records.at(i);
-    return queueParameterWithLog(i, 32, value, 0,
+    return queueParameterWithLog(i, CODE_DOSE_WEIGHT, value, 0,
                                  DoserTexts::doseWeightText(doserName(i), value, r.weightUnit),
                                  DoserTexts::fixed(r.doseWeight, r.decimalDigits) + u' ' +
                                      DoserTexts::unitRecordName(r.weightUnit));
@@ -648,7 +658,7 @@ QString DoserStation::setDoseFault(int i, const QString& value)
     if (!validIndex(i))
         return QString();
     const DoserInfo& r = m_records.at(i);
-    return queueParameterWithLog(i, 33, value, 0,
+    return queueParameterWithLog(i, CODE_TOLERANCE_PLUS, value, 0,
                                  DoserTexts::doseFaultText(doserName(i), value, r.weightUnit),
                                  DoserTexts::fixed(r.tolerancePlus, r.decimalDigits) + u' ' +
                                      DoserTexts::unitRecordName(r.weightUnit));
@@ -659,17 +669,19 @@ QString DoserStation::setProductivity(int i, const QString& value)
     if (!validIndex(i))
         return QString();
     const DoserInfo& r = m_records.at(i);
-    return queueParameterWithLog(i, 44, value, 0,
+    return queueParameterWithLog(i, CODE_PRODUCTIVITY, value, 0,
                                  DoserTexts::productivityText(doserName(i), value, r.weightUnit),
                                  DoserTexts::fixed(r.productivity, r.decimalDigits) + u' ' +
-                                     DoserTexts::unitRecordName(r.weightUnit) + QStringLiteral("/мин"));
+                                     DoserTexts::unitRecordName(r.weightUnit) +
+                                     QStringLiteral("/мин"));
 }
 
 QString DoserStation::setUploadPeriod(int i, const QString& value)
 {
     if (!validIndex(i))
         return QString();
-    return queueParameterWithLog(i, 88, value, 2, DoserTexts::uploadPeriodText(doserName(i), value),
+    return queueParameterWithLog(i, CODE_UPLOAD_PERIOD, value, 2,
+                                 DoserTexts::uploadPeriodText(doserName(i), value),
                                  DoserTexts::fixed(m_records.at(i).uploadPeriod, 2));
 }
 
@@ -677,7 +689,8 @@ QString DoserStation::setUploadTime(int i, const QString& value)
 {
     if (!validIndex(i))
         return QString();
-    return queueParameterWithLog(i, 80, value, 2, DoserTexts::uploadTimeText(doserName(i), value),
+    return queueParameterWithLog(i, CODE_UPLOAD_TIME, value, 2,
+                                 DoserTexts::uploadTimeText(doserName(i), value),
                                  DoserTexts::fixed(m_records.at(i).uploadTime, 2));
 }
 
@@ -685,7 +698,8 @@ QString DoserStation::setDownloadTemp(int i, const QString& value)
 {
     if (!validIndex(i))
         return QString();
-    return queueParameterWithLog(i, 63, value, 0, DoserTexts::downloadTempText(doserName(i), value),
+    return queueParameterWithLog(i, CODE_FILLING_TEMPO, value, 0,
+                                 DoserTexts::downloadTempText(doserName(i), value),
                                  QString::number(m_records.at(i).fillingTempo));
 }
 
@@ -693,7 +707,8 @@ QString DoserStation::setThroughWeightMode(int i, const QString& itemIndex)
 {
     if (!validIndex(i))
         return QString();
-    return queueParameterWithLog(i, 60, itemIndex, 0, DoserTexts::modeText(doserName(i), itemIndex),
+    return queueParameterWithLog(i, CODE_THROUGH_MODE, itemIndex, 0,
+                                 DoserTexts::modeText(doserName(i), itemIndex),
                                  DoserTexts::modeRecordName(m_records.at(i).throughWeightMode));
 }
 
@@ -701,9 +716,10 @@ QString DoserStation::setProductivityControl(int i, const QString& itemIndex)
 {
     if (!validIndex(i))
         return QString();
-    return queueParameterWithLog(i, 61, itemIndex, 0,
-                                 DoserTexts::controlText(doserName(i), itemIndex),
-                                 DoserTexts::controlRecordName(m_records.at(i).productivityControl));
+    return queueParameterWithLog(
+        i, CODE_PRODUCTIVITY_CONTROL, itemIndex, 0,
+        DoserTexts::controlText(doserName(i), itemIndex),
+        DoserTexts::controlRecordName(m_records.at(i).productivityControl));
 }
 
 QString DoserStation::commandRefusal(int i) const
@@ -719,7 +735,7 @@ QString DoserStation::startWork(int i)
         return QString();
     if (const QString refusal = commandRefusal(i); !refusal.isEmpty())
         return refusal;
-    queueWrite(i, 45, QString(), 0);
+    queueWrite(i, CODE_START, QString(), 0);
     return QString();
 }
 
@@ -730,8 +746,8 @@ QString DoserStation::stopWork(int i)
     if (const QString refusal = commandRefusal(i); !refusal.isEmpty())
         return refusal;
     // the error is reset before the stop is sent
-    queueWrite(i, 17, QString(), 0);
-    queueWrite(i, 43, QString(), 0);
+    queueWrite(i, CODE_RESET_ERROR, QString(), 0);
+    queueWrite(i, CODE_STOP, QString(), 0);
     return QString();
 }
 
@@ -741,7 +757,7 @@ QString DoserStation::setThroughWeigherAlgorithm(int i)
         return QString();
     if (const QString refusal = commandRefusal(i); !refusal.isEmpty())
         return refusal;
-    queueWrite(i, 54, QStringLiteral("3"), 0);
+    queueWrite(i, CODE_ALGORITHM, QString::number(ALGORITHM_THROUGH_WEIGHER), 0);
     addLogRecord(DoserTexts::algorithmText(doserName(i)) +
                  EventLog::auditSuffix(DoserTexts::algorithmRecordName(m_records.at(i).algorithm),
                                        m_actor ? m_actor() : QString()));

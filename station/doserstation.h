@@ -28,7 +28,9 @@
 
 #include <functional>
 
+#include "protocol/b358codes.h"
 #include "protocol/busaddress.h"
+#include "protocol/commandreading.h"
 #include "protocol/velk21packet.h"
 #include "station/doserfreshness.h"
 #include "station/doserinfo.h"
@@ -51,7 +53,7 @@ public:
     // only sets the next one), and never sooner than this after the last.
     static constexpr int freshnessCheckMinDelayMs = 50;
     // The error code a device reports for its lost link.
-    static constexpr qint32 noLinkErrorCode = 0;
+    static constexpr qint32 noLinkErrorCode = B358CommandTable::ERROR_NO_LINK;
 
     // Where a write met while polling failed.
     enum class WriteSource { History, EventLog };
@@ -212,7 +214,7 @@ signals:
                           const DoserSnapshot& snapshot);
 
 private:
-    void onAnswer(VELK21DataPacket packet, QString value, BusAddress address);
+    void onAnswer(VELK21DataPacket packet, CommandReading reading, BusAddress address);
     void onConnectionRestored(QString text, BusAddress address);
     void onConnectionLost(QString text, BusAddress address);
     void onError(qint32 code, QString text, BusAddress address);

@@ -3,6 +3,7 @@
 #include "platform/recordslanguage.h"
 #include "protocol/b358commandtable.h"
 #include "protocol/command.h"
+#include "storage/weighthistory.h"
 
 #include <QCoreApplication>
 
@@ -95,7 +96,7 @@ QString fixed(double value, int decimals)
 
 QString counterText(quint32 counter, int decimals)
 {
-    return fixed(double(counter) / std::pow(10.0, decimals), decimals);
+    return fixed(WeightHistory::counterValue(counter, decimals), decimals);
 }
 
 double derivedProductivity(double doseWeight, double uploadPeriod, int decimals)

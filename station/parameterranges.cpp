@@ -4,8 +4,11 @@
 
 #include <cmath>
 
+#include "protocol/b358codes.h"
 #include "station/doserinfo.h"
 #include "station/dosertexts.h"
+
+using namespace B358CommandTable;
 
 namespace ParameterRanges
 {
@@ -32,34 +35,34 @@ struct Rule {
 
 // clang-format off
 constexpr Rule rules[] = {
-    {32, Quantity::Weight,          0, false, Upper::Capacity, 0,          false}, // dose weight
-    {33, Quantity::Weight,          0, true,  Upper::Dose,     0,          false}, // tolerance +
-    {34, Quantity::Weight,          0, true,  Upper::Dose,     0,          false}, // tolerance -
-    {44, Quantity::WeightPerMinute, 0, false, Upper::None,     0,          false}, // productivity
-    {63, Quantity::Number,          1, true,  Upper::Fixed,    16,         true},  // filling tempo
-    {66, Quantity::Weight,          0, false, Upper::None,     0,          false}, // capacity
-    {67, Quantity::Weight,          0, false, Upper::Capacity, 0,          false}, // scale interval
-    {68, Quantity::Weight,          0, false, Upper::Capacity, 0,          false}, // calibration weight
-    {75, Quantity::Weight,          0, true,  Upper::Capacity, 0,          false}, // stability criterion
-    {77, Quantity::Weight,          0, true,  Upper::Capacity, 0,          false}, // object threshold
-    {80, Quantity::Seconds,         0, false, Upper::Fixed,    maxSeconds, false}, // upload time
-    {81, Quantity::Seconds,         0, true,  Upper::Fixed,    maxSeconds, false}, // agitators
-    {82, Quantity::Seconds,         0, true,  Upper::Fixed,    maxSeconds, false},
-    {83, Quantity::Seconds,         0, true,  Upper::Fixed,    maxSeconds, false},
-    {84, Quantity::Seconds,         0, true,  Upper::Fixed,    maxSeconds, false},
-    {85, Quantity::Seconds,         0, true,  Upper::Fixed,    maxSeconds, false}, // coarse filling
-    {86, Quantity::Seconds,         0, true,  Upper::Fixed,    maxSeconds, false}, // tech. operations
-    {87, Quantity::Seconds,         0, true,  Upper::Fixed,    maxSeconds, false},
-    {88, Quantity::Seconds,         0, false, Upper::Fixed,    maxSeconds, false}, // upload period
-    {89, Quantity::Seconds,         0, true,  Upper::Fixed,    maxSeconds, false}, // autotare period
-    {90, Quantity::Weight,          0, true,  Upper::Capacity, 0,          false}, // reject limits
-    {91, Quantity::Weight,          0, true,  Upper::Capacity, 0,          false},
-    {92, Quantity::Percent,         0, true,  Upper::Fixed,    100,        false}, // conveyor speed
-    {93, Quantity::Seconds,         0, true,  Upper::Fixed,    maxSeconds, false}, // reject timing
-    {94, Quantity::Seconds,         0, true,  Upper::Fixed,    maxSeconds, false},
-    {96, Quantity::Weight,          0, true,  Upper::Dose,     0,          false}, // flap, last part
-    {97, Quantity::Weight,          0, true,  Upper::Dose,     0,          false}, // coarse off, last part
-    {98, Quantity::Number,          0, true,  Upper::Fixed,    255,        true},  // piece feed speed
+    {CODE_DOSE_WEIGHT,        Quantity::Weight,          0, false, Upper::Capacity, 0,          false}, // dose weight
+    {CODE_TOLERANCE_PLUS,     Quantity::Weight,          0, true,  Upper::Dose,     0,          false}, // tolerance +
+    {CODE_TOLERANCE_MINUS,    Quantity::Weight,          0, true,  Upper::Dose,     0,          false}, // tolerance -
+    {CODE_PRODUCTIVITY,       Quantity::WeightPerMinute, 0, false, Upper::None,     0,          false}, // productivity
+    {CODE_FILLING_TEMPO,      Quantity::Number,          1, true,  Upper::Fixed,    16,         true},  // filling tempo
+    {CODE_CAPACITY,           Quantity::Weight,          0, false, Upper::None,     0,          false}, // capacity
+    {CODE_SCALE_INTERVAL,     Quantity::Weight,          0, false, Upper::Capacity, 0,          false}, // scale interval
+    {CODE_CALIBRATION_WEIGHT, Quantity::Weight,          0, false, Upper::Capacity, 0,          false}, // calibration weight
+    {CODE_STABILITY,          Quantity::Weight,          0, true,  Upper::Capacity, 0,          false}, // stability criterion
+    {CODE_DETECTION_THRESHOLD, Quantity::Weight,          0, true,  Upper::Capacity, 0,          false}, // object threshold
+    {CODE_UPLOAD_TIME,        Quantity::Seconds,         0, false, Upper::Fixed,    maxSeconds, false}, // upload time
+    {CODE_FILL_AGITATOR_ON,   Quantity::Seconds,         0, true,  Upper::Fixed,    maxSeconds, false}, // agitators
+    {CODE_FILL_AGITATOR_OFF,  Quantity::Seconds,         0, true,  Upper::Fixed,    maxSeconds, false},
+    {CODE_UPLOAD_AGITATOR_ON, Quantity::Seconds,         0, true,  Upper::Fixed,    maxSeconds, false},
+    {CODE_UPLOAD_AGITATOR_OFF, Quantity::Seconds,         0, true,  Upper::Fixed,    maxSeconds, false},
+    {CODE_COARSE_TIME,        Quantity::Seconds,         0, true,  Upper::Fixed,    maxSeconds, false}, // coarse filling
+    {CODE_TECH_OPERATION_1,   Quantity::Seconds,         0, true,  Upper::Fixed,    maxSeconds, false}, // tech. operations
+    {CODE_TECH_OPERATION_2,   Quantity::Seconds,         0, true,  Upper::Fixed,    maxSeconds, false},
+    {CODE_UPLOAD_PERIOD,      Quantity::Seconds,         0, false, Upper::Fixed,    maxSeconds, false}, // upload period
+    {CODE_AUTOTARE_PERIOD,    Quantity::Seconds,         0, true,  Upper::Fixed,    maxSeconds, false}, // autotare period
+    {CODE_REJECT_LOW,         Quantity::Weight,          0, true,  Upper::Capacity, 0,          false}, // reject limits
+    {CODE_REJECT_HIGH,        Quantity::Weight,          0, true,  Upper::Capacity, 0,          false},
+    {CODE_CONVEYOR_SPEED,     Quantity::Percent,         0, true,  Upper::Fixed,    100,        false}, // conveyor speed
+    {CODE_REJECT_DELAY,       Quantity::Seconds,         0, true,  Upper::Fixed,    maxSeconds, false}, // reject timing
+    {CODE_REJECT_DURATION,    Quantity::Seconds,         0, true,  Upper::Fixed,    maxSeconds, false},
+    {CODE_FLAP_LAST,          Quantity::Weight,          0, true,  Upper::Dose,     0,          false}, // flap, last part
+    {CODE_COARSE_OFF_LAST,    Quantity::Weight,          0, true,  Upper::Dose,     0,          false}, // coarse off, last part
+    {CODE_PIECE_FEED_SPEED,   Quantity::Number,          0, true,  Upper::Fixed,    255,        true},  // piece feed speed
 };
 // clang-format on
 
@@ -101,7 +104,7 @@ std::optional<double> positive(const QString& text)
 
 std::optional<Range> rangeFor(int code, int param, const Context& context)
 {
-    if (param != 0)
+    if (param != PARAM_VALUE)
         return std::nullopt;
     for (const Rule& rule : rules) {
         if (rule.code != code)
@@ -210,7 +213,7 @@ Context contextOf(const DoserInfo& record)
     context.weightDigits = record.decimalDigits >= 0 && record.decimalDigits <= 3
                                ? record.decimalDigits
                                : 0;
-    if (record.weightUnitRead && record.weightUnit >= 0 && record.weightUnit <= 2)
+    if (record.weightUnitRead && record.weightUnit >= UNIT_GRAM && record.weightUnit <= UNIT_TONNE)
         context.weightUnit = DoserTexts::unitName(record.weightUnit);
     return context;
 }
@@ -218,21 +221,21 @@ Context contextOf(const DoserInfo& record)
 std::optional<double> currentOf(const DoserInfo& record, int code)
 {
     switch (code) {
-    case 32:
+    case CODE_DOSE_WEIGHT:
         return record.doseWeight;
-    case 33:
+    case CODE_TOLERANCE_PLUS:
         return record.tolerancePlus;
-    case 34:
+    case CODE_TOLERANCE_MINUS:
         return record.toleranceMinus;
-    case 44:
+    case CODE_PRODUCTIVITY:
         return record.productivity;
-    case 63:
+    case CODE_FILLING_TEMPO:
         return double(record.fillingTempo);
-    case 66:
+    case CODE_CAPACITY:
         return record.capacity;
-    case 80:
+    case CODE_UPLOAD_TIME:
         return record.uploadTime;
-    case 88:
+    case CODE_UPLOAD_PERIOD:
         return record.uploadPeriod;
     default:
         return std::nullopt;

@@ -5,7 +5,7 @@
 
 #include "bus/busworker.h"
 #include "devices/velk21device.h"
-#include "station/dosertexts.h"
+#include "protocol/commandwrite.h"
 
 Q_LOGGING_CATEGORY(lcPoll, "line.station.poll")
 
@@ -253,24 +253,26 @@ void PollLoop::advance()
 
 bool PollLoop::sendWrite(const CommandQueueEntry& entry)
 {
-    // An entry that is still no number is not sent (it would reach the
-    // controller as 0).
     VELK21Device* device = entry.device;
-    const std::optional<double> value = DoserTexts::entryValue(entry.data);
-    if (!value || !device || !device->isActive())
+    if (!device || !device->isActive())
         return false;
-    const VELK21Command key = VELK21Command::keyOnly(quint8(entry.code), quint8(entry.param));
-    const QString text = QStringLiteral("%1").arg(*value, 0, 'f', entry.digits);
-    // The device refuses a value its command cannot carry (the data type
-    // may have changed since the entry was queued); no answer would come.
-    if (const Command* command = device->command(quint8(entry.code), quint8(entry.param)))
-        if (!Command::rangeError(command->dataType(), text, text.toDouble()).isEmpty()) {
-            qCWarning(lcPoll) << "write" << entry.code << entry.param << text
+    // Read, rounded to the entry's decimals, checked and coded by the
+    // command's data type as it is now (it may have changed since the entry
+    // was queued). What cannot be sent is not: no number (it would reach the
+    // controller as 0), a value the command cannot carry, a command the
+    // device does not have; no answer would come.
+    const Command* command = device->command(quint8(entry.code), quint8(entry.param));
+    if (!command)
+        return false;
+    const CommandWrite::Encoded value =
+        CommandWrite::encode(command->dataType(), entry.data, entry.digits);
+    if (!value.ok()) {
+        if (value.status == CommandWrite::Status::OutOfRange)
+            qCWarning(lcPoll) << "write" << entry.code << entry.param << value.text
                               << "dropped: out of range";
-            return false;
-        }
-    device->setDeviceData(&key, text, 0, 0);
-    return true;
+        return false;
+    }
+    return device->writeData(quint8(entry.code), quint8(entry.param), value.data);
 }
 
 bool PollLoop::sendRead(const BusSchedule::Request& r)

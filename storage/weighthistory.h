@@ -152,6 +152,9 @@ QString counterJumpLogText(const QString& deviceName, quint32 from, quint32 to);
 // 32-bit difference (so a wrapped counter still counts forward) divided by
 // 10 to the power of digits.
 double counterDifference(quint32 begin, quint32 now, int decimalDigits);
+// The counter itself in the doser's unit: counter / 10^digits (the number
+// the counter's text shows, without making the text).
+double counterValue(quint32 counter, int decimalDigits);
 // Doser unit (0 g, 1 kg, 2 t, other values as kg) to kilograms and back.
 double toKilograms(double value, int weightUnit);
 double fromKilograms(double kilograms, int weightUnit);

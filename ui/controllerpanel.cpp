@@ -13,8 +13,9 @@
 
 #include "access/accesssession.h"
 #include "devices/b358.h"
-#include "protocol/b358commandtable.h"
 #include "platform/threadcall.h"
+#include "protocol/b358commandtable.h"
+#include "protocol/commandwrite.h"
 #include "station/dosertexts.h"
 #include "station/parameterranges.h"
 #include "storage/eventlog.h"
@@ -47,24 +48,24 @@ bool pageSyncInProgress = false;
 
 // Controller commands the panel writes by hand.
 enum HandCode : quint8 {
-    codeResetError = 17,
-    codeFill = 36,
-    codeUpload = 38,
-    codeCycle = 40,
-    codeStop = 43,
-    codeEmptyBunker = 99,
+    codeResetError = B358CommandTable::CODE_RESET_ERROR,
+    codeFill = B358CommandTable::CODE_FILL,
+    codeUpload = B358CommandTable::CODE_UPLOAD,
+    codeCycle = B358CommandTable::CODE_CYCLE,
+    codeStop = B358CommandTable::CODE_STOP,
+    codeEmptyBunker = B358CommandTable::CODE_EMPTY_BUNKER,
 };
 
 // Controller values that limit the ranges of others.
-constexpr quint8 codeDoseWeight = 32;
-constexpr quint8 codeCapacity = 66;
+constexpr quint8 codeDoseWeight = B358CommandTable::CODE_DOSE_WEIGHT;
+constexpr quint8 codeCapacity = B358CommandTable::CODE_CAPACITY;
 
 // Option indexes of the boxes the reply rules look at.
 constexpr int keyFillingAgitator = 0; // TRIAC4/TRIAC5 "побудитель набора"
 constexpr int keyUploadAgitator = 1;  // "побудитель разгрузки"
 constexpr int keyBlind = 2;           // TRIAC4 "шторка"
 constexpr int keyTechOperation = 4;   // "тех. операция № 1/2"
-constexpr int algorithmThroughWeigher = 3;
+constexpr int algorithmThroughWeigher = B358CommandTable::ALGORITHM_THROUGH_WEIGHER;
 constexpr int drivesVibratoryFeeder = 0;
 constexpr int triac3CoarseFilling = 0;
 
@@ -247,14 +248,14 @@ void ControllerPanel::connectReplies(bool on)
     // What the device read while the panel was not on screen, taken after
     // the connections are made: a reply on its way is newer and comes after.
     struct Latest {
-        QList<VELK21Device::LatestValue> values;
+        QList<CommandReading> values;
         B358::LatestStatus status;
         QDateTime lastRealReply;
     };
     const Latest latest = ThreadCall::call(
         d, [d] { return Latest{d->latestValues(), d->latestStatus(), d->lastRealReply()}; });
-    for (const VELK21Device::LatestValue& v : latest.values)
-        showValue(v.code, v.param, v.text, v.intValue);
+    for (const CommandReading& v : latest.values)
+        showValue(v);
     if (latest.status.hasStatus)
         showStatus(latest.status.working, latest.status.hopperEmpty);
     for (const auto& [code, value] : latest.status.configuration)
@@ -603,9 +604,10 @@ ParameterRanges::Context ControllerPanel::rangeContext() const
     // Digits the controller did not report (or cannot have) show none.
     if (digits < 0 || digits > 3)
         digits = 0;
-    return ParameterRanges::contextFrom(m_readValues.value(commandKey(codeCapacity, 0)),
-                                        m_readValues.value(commandKey(codeDoseWeight, 0)),
-                                        digits, B358::weightUnitText(unit));
+    return ParameterRanges::contextFrom(
+        m_readValues.value(commandKey(codeCapacity, B358CommandTable::PARAM_VALUE)),
+        m_readValues.value(commandKey(codeDoseWeight, B358CommandTable::PARAM_VALUE)), digits,
+        B358::weightUnitText(unit));
 }
 
 bool ControllerPanel::methodChangeAllowed()
@@ -683,8 +685,7 @@ void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
     // are re-typed there when the controller reports its decimals).
     const QString error = ThreadCall::call(d, [d, code, param, data] {
         const Command* entry = d->command(quint8(code), quint8(param));
-        const std::optional<double> value = Command::entryToNumber(data);
-        return entry && value ? Command::rangeError(entry->dataType(), data, *value) : QString();
+        return entry ? CommandWrite::encode(entry->dataType(), data).error : QString();
     });
     {
         if (!error.isEmpty()) {
@@ -741,10 +742,11 @@ QList<QPair<quint8, quint8>> ControllerPanel::readBackAfterWrite(quint8 code, qu
     if (!written || written->action || written->dataType == B358CommandTable::KEY_ONLY)
         return keys;
     const bool meaningChanges =
-        param == 0 && (code == B358::codeAlgorithm || code == B358::codeTriac1 ||
-                       code == B358::codeTriac3 || code == B358::codeTriac4 ||
-                       code == B358::codeTriac5 || code == B358CommandTable::CODE_DECIMAL_DIGITS ||
-                       code == B358CommandTable::CODE_WEIGHT_UNIT);
+        param == B358CommandTable::PARAM_VALUE &&
+        (code == B358::codeAlgorithm || code == B358::codeTriac1 || code == B358::codeTriac3 ||
+         code == B358::codeTriac4 || code == B358::codeTriac5 ||
+         code == B358CommandTable::CODE_DECIMAL_DIGITS ||
+         code == B358CommandTable::CODE_WEIGHT_UNIT);
     if (!meaningChanges) {
         keys.append({code, param});
         return keys;
@@ -841,9 +843,14 @@ void ControllerPanel::stopUploadBunker()
 // ---------------------------------------------------------------------------
 // Reactions to replies
 
-void ControllerPanel::showValue(quint8 code, quint8 param, const QString& text, quint32 intValue)
+void ControllerPanel::showValue(const CommandReading& reading)
 {
-    const int key = commandKey(code, param);
+    const int key = commandKey(reading.code, reading.param);
+    // The text as the command writes it; the option boxes take the number of
+    // an unsigned command (0 for any other).
+    const QString text = reading.text();
+    const quint32 intValue =
+        reading.dataType == Command_Types::UNSIGNED_INT32 ? quint32(reading.raw) : 0;
     if (m_editsByKey.contains(key) || m_boxesByKey.contains(key))
         m_readValues.insert(key, m_boxesByKey.contains(key)
                                      ? displayedValue(key, QString::number(intValue))

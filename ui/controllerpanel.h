@@ -176,7 +176,9 @@ public slots:
     void changeB358Name(const QString& name);
 
     // Reactions to the device's signals.
-    void showValue(quint8 code, quint8 param, const QString& text, quint32 intValue);
+    // Shows a reading in the widgets bound to its command: line edits its
+    // text, option boxes its number.
+    void showValue(const CommandReading& reading);
     void showStatus(bool working, bool hopperEmpty);
     void applyConfiguration(quint8 code, int value);
     void showWeightUnit(int unit);

@@ -27,12 +27,13 @@
 
 #include "access/accesssession.h"
 #include "app/mainwindow.h"
-#include "common/steppedline.h"
-#include "line/plantfeed.h"
 #include "common/freshnesssteps.h"
 #include "common/modalanswerer.h"
+#include "common/readingof.h"
+#include "common/steppedline.h"
 #include "devices/b358.h"
 #include "devices/velk21device.h"
+#include "line/plantfeed.h"
 #include "storage/accesspasswords.h"
 #include "storage/accessstore.h"
 #include "storage/sqlitedatabase.h"
@@ -106,7 +107,8 @@ class DoserLineTest : public QObject
         VELK21DataPacket packet;
         packet.code = quint8(code);
         packet.index = quint8(param);
-        emit doser()->answerReceived(packet, value, BusAddress(1, 0, 0, 0));
+        emit doser()->answerReceived(packet, readingOf(packet.code, packet.index, value),
+                                     BusAddress(1, 0, 0, 0));
     }
     // Counter, decimals and unit as read on the present connection.
     void readValues(quint32 counter, int digits, int unit)

@@ -309,9 +309,21 @@ void TestVelk21Device::answerCarriesValueTextAndAddresses()
     deliver(d, reply(0, 6, 0, 0, 4000000000u));
     deliver(d, noAnswer(32, 0));
     QCOMPARE(ex.count(), 3);
-    QCOMPARE(ex.at(0).at(1).toString(), QString("-1.5"));
-    QCOMPARE(ex.at(1).at(1).toString(), QString("4000000000"));
-    QCOMPARE(ex.at(2).at(1).toString(), QString("0")); // no answer: value 0
+    // The reading: the number decoded once, and its text as the command writes it.
+    const CommandReading fixed = ex.at(0).at(1).value<CommandReading>();
+    QCOMPARE(fixed.code, quint8(32));
+    QCOMPARE(fixed.raw, qint64(-15));
+    QCOMPARE(fixed.decimals, 1);
+    QCOMPARE(fixed.value, -1.5);
+    QCOMPARE(fixed.text(), QString("-1.5"));
+    const CommandReading counter = ex.at(1).at(1).value<CommandReading>();
+    QCOMPARE(counter.param, quint8(6));
+    QCOMPARE(counter.unsignedValue(), std::optional<quint32>(4000000000u));
+    QCOMPARE(counter.value, 4e9);
+    QCOMPARE(counter.text(), QString("4000000000"));
+    const CommandReading none = ex.at(2).at(1).value<CommandReading>();
+    QCOMPARE(none.value, 0.0); // no answer: value 0
+    QCOMPARE(none.text(), QString("0"));
     QCOMPARE(ex.at(2).at(0).value<VELK21DataPacket>().packetOrigin, Velk21::OriginNoAnswer);
     QCOMPARE(ex.at(0).at(2).value<BusAddress>(), BusAddress(1, 0, 0, 0));
     QCOMPARE(plain.at(0).at(3).value<BusAddress>(), BusAddress(1, 0, 0, 0));
@@ -329,13 +341,21 @@ void TestVelk21Device::valuesAnnouncedForBoundWidgets()
     deliver(d, p);
     deliver(d, reply(65, 0, 0, 0, 2));
     QCOMPARE(values.count(), 2);
-    // A value for (32, 0) only; the panel shows it in the widgets of that key.
-    QCOMPARE(values.at(0).at(0).value<quint8>(), quint8(32));
-    QCOMPARE(values.at(0).at(1).value<quint8>(), quint8(0));
-    QCOMPARE(values.at(0).at(2).toString(), QString("12.25"));
+    // A reading for (32, 0) only; the panel shows it in the widgets of that key.
+    const CommandReading dose = values.at(0).at(0).value<CommandReading>();
+    QCOMPARE(dose.code, quint8(32));
+    QCOMPARE(dose.param, quint8(0));
+    QCOMPARE(dose.text(), QString("12.25"));
+    QCOMPARE(dose.value, 12.25);
     // Option boxes take the number of a data type 4 command.
-    QCOMPARE(values.at(1).at(0).value<quint8>(), quint8(65));
-    QCOMPARE(values.at(1).at(3).value<quint32>(), 2u);
+    const CommandReading unit = values.at(1).at(0).value<CommandReading>();
+    QCOMPARE(unit.code, quint8(65));
+    QCOMPARE(unit.unsignedValue(), std::optional<quint32>(2u));
+    // The latest reading of each command, for a panel coming on screen.
+    const QList<CommandReading> latest = d.latestValues();
+    QCOMPARE(latest.size(), 2);
+    QCOMPARE(latest.at(0).text(), QString("12.25"));
+    QCOMPARE(latest.at(1).raw, qint64(2));
 }
 
 void TestVelk21Device::readRequest()

@@ -18,6 +18,9 @@ private slots:
     void weightDigitRule();
     void lookups();
     void pollLists();
+    void vocabularyNamesEveryCommand();
+    void vocabularyNumbersMatchTexts_data();
+    void vocabularyNumbersMatchTexts();
 };
 
 void TestB358CommandTable::tableOrderAndUniqueKeys()
@@ -162,6 +165,101 @@ void TestB358CommandTable::pollLists()
         QVERIFY(find(entry.code, entry.param));
     for (const PollEntry& entry : check)
         QVERIFY(find(entry.code, entry.param));
+}
+
+// Every command the vocabulary names is in the table, with the value coding
+// the station expects of it, and every command of the table has its name.
+void TestB358CommandTable::vocabularyNamesEveryCommand()
+{
+    QSet<int> named;
+    for (const NamedCommand& n : namedCommands) {
+        const QString where = QStringLiteral("%1/%2").arg(n.code).arg(n.param);
+        const Row* row = find(n.code, n.param);
+        QVERIFY2(row, qPrintable(where + " is not in the table"));
+        QVERIFY2(!named.contains(row->key()), qPrintable(where + " named twice"));
+        named.insert(row->key());
+        switch (n.kind) {
+        case ValueKind::Action:
+            QVERIFY2(row->action, qPrintable(where));
+            break;
+        case ValueKind::Integer:
+            QVERIFY2(!row->action && row->dataType == UNSIGNED_INTEGER, qPrintable(where));
+            break;
+        case ValueKind::WeightDecimals:
+            QVERIFY2(!row->action && followsWeightDigits(*row), qPrintable(where));
+            break;
+        case ValueKind::OwnDecimals:
+            QVERIFY2(!row->action && isFixedPoint(row->dataType) && !followsWeightDigits(*row),
+                     qPrintable(where));
+            break;
+        }
+    }
+    for (const Row& row : rows())
+        QVERIFY2(named.contains(row.key()),
+                 qPrintable(QStringLiteral("%1/%2 has no name").arg(row.code).arg(row.param)));
+    // The device's own poll lists name commands of the table.
+    for (const PollEntry& entry : permanentPollList())
+        QVERIFY(named.contains(commandKey(entry.code, entry.param)));
+    for (const PollEntry& entry : checkPollList())
+        QVERIFY(named.contains(commandKey(entry.code, entry.param)));
+}
+
+// The names of the phases and errors mean what the controller's texts say.
+void TestB358CommandTable::vocabularyNumbersMatchTexts_data()
+{
+    QTest::addColumn<bool>("isError");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("no link") << true << int(ERROR_NO_LINK) << QString("Нет связи");
+    QTest::newRow("no power") << true << int(ERROR_NO_POWER)
+                              << QString("Нет питания в силовых цепях");
+    QTest::newRow("unstable") << true << int(ERROR_UNSTABLE)
+                              << QString("Нестабильны показания датчика веса");
+    QTest::newRow("fill tolerance")
+        << true << int(ERROR_FILL_TOLERANCE)
+        << QString("Ошибка набора (погрешность выше предельно допустимой)");
+    QTest::newRow("upload") << true << int(ERROR_UPLOAD)
+                            << QString("Ошибка разгрузки (вес отличен от 0 свыше допуска)");
+    QTest::newRow("no feed") << true << int(ERROR_NO_FEED)
+                             << QString("Нет подачи продукта (в течение тайм-аута)");
+    QTest::newRow("hopper not empty")
+        << true << int(ERROR_HOPPER_NOT_EMPTY)
+        << QString("ГПУ не пустое (при попытке набора вес отличен от 0)");
+    QTest::newRow("weight decrease")
+        << true << int(ERROR_WEIGHT_DECREASE) << QString("Уменьшение веса при наборе дозы");
+    QTest::newRow("low productivity") << true << int(ERROR_LOW_PRODUCTIVITY)
+                                      << QString("Низкая производительность (проходные весы)");
+    QTest::newRow("adc") << true << int(ERROR_ADC) << QString("Ошибка работы с АЦП");
+
+    QTest::newRow("ready") << false << int(PHASE_READY) << QString("готов к работе");
+    QTest::newRow("tare") << false << int(PHASE_TARE)
+                          << QString("фиксация тары, вкл/выкл дистанцеров");
+    QTest::newRow("measure before")
+        << false << int(PHASE_MEASURE_BEFORE) << QString("измерение веса перед дозированием");
+    QTest::newRow("measure after")
+        << false << int(PHASE_MEASURE_AFTER) << QString("измерение веса после дозирования");
+    QTest::newRow("filling") << false << int(PHASE_FILLING) << QString("набор дозы");
+    QTest::newRow("uploading") << false << int(PHASE_UPLOADING) << QString("разгрузка дозы");
+    QTest::newRow("stopped") << false << int(PHASE_STOPPED) << QString("работа остановлена");
+    QTest::newRow("pause") << false << int(PHASE_PAUSE) << QString("пауза, нет разрешения работы");
+    QTest::newRow("wait period") << false << int(PHASE_WAIT_PERIOD)
+                                 << QString("ожидание времени периода");
+    QTest::newRow("refill") << false << int(PHASE_REFILL) << QString("подгрузка продукта");
+    QTest::newRow("empty bunker") << false << int(PHASE_EMPTY_BUNKER)
+                                  << QString("разгрузка бункера");
+}
+
+void TestB358CommandTable::vocabularyNumbersMatchTexts()
+{
+    QFETCH(bool, isError);
+    QFETCH(int, number);
+    QFETCH(QString, text);
+    const int count = isError ? ErrorTextCount : PhaseCount;
+    QVERIFY(number >= 0 && number < count);
+    const char* source =
+        isError ? errorTexts()[std::size_t(number)] : phaseTexts()[std::size_t(number)];
+    QCOMPARE(QString::fromUtf8(source), text);
 }
 
 QTEST_GUILESS_MAIN(TestB358CommandTable)

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "bus/serialport.h"
+#include "common/readingof.h"
 #include "devices/b358.h"
 #include "devices/velk21fixture.h"
 #include "station/doserstation.h"
@@ -28,9 +29,11 @@ private slots:
     void cleanup();
     void replyValues_data();
     void replyValues();
+    void packetsReachTheRecordAsNumbers();
     void addressesWithTheSameDoserIdStayApart();
     void noAnswerAndStrangersChangeNothingButEndTheWait();
     void waitEndsOnAnswerOrTimeout();
+    void writesThatCannotBeSentAreNotWaitedFor();
     void setupRegistersPollLists();
     void fullUpdateHoldsThePass();
     // Last: leaves the application in its quitting state.
@@ -46,9 +49,10 @@ private:
         m_station->addDoser(d);
         return d;
     }
+    // The device's answer with the value as the reading of its text.
     void emitAnswer(B358* d, const VELK21DataPacket& p, const QString& value, BusAddress a)
     {
-        emit d->answerReceived(p, value, a);
+        emit d->answerReceived(p, readingOf(p.code, p.index, value), a);
     }
 
     QTemporaryDir m_home;
@@ -178,6 +182,42 @@ void TestDoserReplies::replyValues()
     QVERIFY(m_station->pollLoop()->isIdle());
 }
 
+// The replies as the link delivers them, through the device: each value is
+// decoded once from the data bytes by the command's data type at that moment
+// (the weights follow the decimals the controller reports), and the record
+// holds the numbers exactly.
+void TestDoserReplies::packetsReachTheRecordAsNumbers()
+{
+    B358* d = addDoser();
+    const auto fixedReply = [](quint8 code, double value, int digits) {
+        VELK21DataPacket p = reply(code, 0);
+        Velk21::setFixedValue(p, value, digits);
+        return p;
+    };
+    deliver(*d, reply(64, 0, 0, 0, 2));
+    deliver(*d, reply(65, 0, 0, 0, 1));
+    deliver(*d, fixedReply(32, 12.34, 2));
+    deliver(*d, fixedReply(0, -0.07, 2));
+    deliver(*d, fixedReply(80, 1.25, 2));
+    deliver(*d, reply(0, 6, 0, 0, 4000000123u));
+    deliver(*d, reply(0, 5, 0, 0, 77));
+    deliver(*d, reply(54, 0, 0, 0, 3));
+    const DoserInfo& r = m_station->record(0);
+    QCOMPARE(r.decimalDigits, 2);
+    QVERIFY(r.decimalDigitsRead);
+    QCOMPARE(r.weightUnit, 1);
+    QCOMPARE(r.doseWeight, 12.34);
+    QCOMPARE(r.weight, -0.07);
+    QCOMPARE(r.uploadTime, 1.25);
+    QCOMPARE(r.totalWeightCounter, 4000000123u);
+    QVERIFY(r.counterRead);
+    QCOMPARE(r.totalDoses, 77u);
+    QCOMPARE(r.algorithm, 3);
+    // The no-answer packet's value (0) is not taken.
+    deliver(*d, noAnswer(0, 6));
+    QCOMPARE(m_station->record(0).totalWeightCounter, 4000000123u);
+}
+
 // 1.11.0.0 and 11.1.0.0 are both stored as doser_id "11100"; each reply
 // still reaches its own doser.
 void TestDoserReplies::addressesWithTheSameDoserIdStayApart()
@@ -245,6 +285,42 @@ void TestDoserReplies::waitEndsOnAnswerOrTimeout()
     QVERIFY(poll->isIdle());
     QVERIFY(poll->writeQueue().isEmpty());
     QCOMPARE(poll->timeouts(), 4);
+}
+
+// A queued write goes out coded once, by the command's data type when it is
+// sent; one that cannot be sent (no such command, no number, beyond what the
+// command carries) sends nothing, and the pass does not wait for an answer.
+void TestDoserReplies::writesThatCannotBeSentAreNotWaitedFor()
+{
+    B358* d = addDoser();
+    PollLoop* poll = m_station->pollLoop();
+    poll->fastPolls().clear(); // the pass holds the writes alone
+    QSignalSpy requests(d, &VELK21Device::requestSignal);
+    PollLoop::enqueue(poll->writeQueue(), d, 200, 0, "1", 0);      // no such command
+    PollLoop::enqueue(poll->writeQueue(), d, 32, 0, "1x", 0);      // no number
+    PollLoop::enqueue(poll->writeQueue(), d, 63, 0, "-1", 0);      // unsigned: below 0
+    PollLoop::enqueue(poll->writeQueue(), d, 32, 0, "9000000", 0); // beyond 24 bits
+    QVERIFY(poll->runPass());
+    QVERIFY(poll->isIdle());
+    QVERIFY(poll->writeQueue().isEmpty());
+    QCOMPARE(requests.count(), 0);
+    QCOMPARE(poll->timeouts(), 0);
+
+    // The dose weight with the doser's 2 decimals, the entry typed with a
+    // comma. (The link is confirmed: the reply runs no full update.)
+    d->setDeviceNeedToBeChecked(false);
+    deliver(*d, reply(64, 0, 0, 0, 2));
+    PollLoop::enqueue(poll->writeQueue(), d, 32, 0, "1,256", 2);
+    QVERIFY(poll->runPass());
+    QVERIFY(!poll->isIdle()); // the answer is awaited
+    QCOMPARE(requests.count(), 1);
+    const auto sent = requests.at(0).at(0).value<VELK21DataPacket>();
+    QCOMPARE(sent.code, quint8(32));
+    QCOMPARE(sent.data[0], quint8(126));
+    QCOMPARE(sent.data[1], quint8(0));
+    QCOMPARE(sent.data[2], quint8(0));
+    QCOMPARE(sent.data[3], quint8(2));
+    QTRY_VERIFY_WITH_TIMEOUT(poll->isIdle(), PassTimeoutMs);
 }
 
 void TestDoserReplies::setupRegistersPollLists()

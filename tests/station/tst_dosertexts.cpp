@@ -1,6 +1,7 @@
 // Texts of the doser screens: name tables, number formats, derived values,
 // the operator's entries and the event texts of the parameter commands.
 #include "station/dosertexts.h"
+#include "storage/weighthistory.h"
 
 #include <QTest>
 
@@ -62,6 +63,28 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         QCOMPARE(text, expected);
+    }
+
+    // The plant feed takes the counter as a number; it is the very number the
+    // counter's text (stored rows, screens) shows, for every counter value
+    // the controller can send and every number of decimals it uses.
+    void counterValueIsWhatItsTextShows()
+    {
+        QList<quint32> counters;
+        for (quint32 c = 0; c < 20000; ++c)
+            counters << c;
+        for (quint32 c = 4294967295u; c > 4294967295u - 20000; --c)
+            counters << c;
+        for (quint32 c = 1; c < 4294967295u / 7; c *= 7)
+            counters << c << c + 1 << c - 1;
+        for (int digits = 0; digits <= 3; ++digits)
+            for (quint32 c : std::as_const(counters))
+                if (counterText(c, digits).toDouble() != WeightHistory::counterValue(c, digits))
+                    QFAIL(qPrintable(QStringLiteral("%1 with %2 decimals: %3 / %4")
+                                         .arg(c)
+                                         .arg(digits)
+                                         .arg(counterText(c, digits))
+                                         .arg(WeightHistory::counterValue(c, digits), 0, 'g', 17)));
     }
 
     void derivedValuesAreRounded()

@@ -895,7 +895,8 @@ void TestControllerPanel::everyBoundWidgetShowsItsReply()
         values.clear();
         send(Reply{key >> 8, key & 0xFF, 7});
         QVERIFY2(values.size() == 1, name.constData());
-        QVERIFY2(edit->text() == values.at(0).at(2).toString(), name.constData());
+        QVERIFY2(edit->text() == values.at(0).at(0).value<CommandReading>().text(),
+                 name.constData());
         QVERIFY2(edit->text() != "-", name.constData());
         QCOMPARE(panel->editsFor(key).contains(edit), true);
         for (const CommandLineEdit* other : edits)
@@ -912,7 +913,8 @@ void TestControllerPanel::everyBoundWidgetShowsItsReply()
         values.clear();
         send(Reply{key >> 8, key & 0xFF, 1});
         QVERIFY2(values.size() == 1, name.constData());
-        QVERIFY2(box->currentIndex() == int(values.at(0).at(3).value<quint32>()), name.constData());
+        QVERIFY2(box->currentIndex() == int(values.at(0).at(0).value<CommandReading>().raw),
+                 name.constData());
         if (box->currentIndex() == 1)
             ++boxesShown;
     }
@@ -961,8 +963,8 @@ void TestControllerPanel::valueReceivedBehindAnotherTabIsShownWithThePanel()
         send(Reply{editKey >> 8, editKey & 0xFF, v});
     send(Reply{boxKey >> 8, boxKey & 0xFF, 1});
     QCOMPARE(values.size(), 3);
-    const QString lastText = values.at(1).at(2).toString();
-    QVERIFY(lastText != values.at(0).at(2).toString());
+    const QString lastText = values.at(1).at(0).value<CommandReading>().text();
+    QVERIFY(lastText != values.at(0).at(0).value<CommandReading>().text());
     QCOMPARE(edit->text(), QString("-"));
     QCOMPARE(box->currentIndex(), 0);
 
@@ -974,7 +976,7 @@ void TestControllerPanel::valueReceivedBehindAnotherTabIsShownWithThePanel()
     // On screen a value goes in at once, and nothing older comes back on the
     // next show.
     send(Reply{editKey >> 8, editKey & 0xFF, 5});
-    const QString shownText = values.last().at(2).toString();
+    const QString shownText = values.last().at(0).value<CommandReading>().text();
     QCOMPARE(edit->text(), shownText);
     tabs.setCurrentIndex(0);
     tabs.setCurrentIndex(1);
