@@ -335,10 +335,11 @@ int main(int argc, char** argv)
         Doser& d = dosers[k];
         d.address = QStringLiteral("%1.0.0.0").arg(k + 1);
         d.at = doserCount > 1 ? QStringLiteral("@%1 ").arg(d.address) : QString();
-        d.id = QStringLiteral("%1000").arg(k + 1);
+        d.id = QString::number(k + 1) + QStringLiteral("000");
         d.name = QStringLiteral("дозатор %1").arg(k + 1);
-        d.jumpLike = doserCount > 1 ? QStringLiteral("%1: %2").arg(d.name, QString::fromUtf8(JumpLike))
-                                    : QString::fromUtf8(JumpLike);
+        d.jumpLike = doserCount > 1
+                         ? QStringLiteral("%%1: %2").arg(d.name, QString::fromUtf8(JumpLike))
+                         : QString::fromUtf8(JumpLike);
         addresses << d.address;
     }
     if (doserCount > 1) {
@@ -515,9 +516,6 @@ int main(int argc, char** argv)
             sleepMs(int(qMin<qint64>(500, qMax<qint64>(0, ms - t.elapsed()))));
         } while (t.elapsed() < ms);
     };
-    QSet<int> allDosers;
-    for (int k = 0; k < doserCount; ++k)
-        allDosers.insert(k);
     run.start();
     while (run.elapsed() < qint64(seconds) * 1000) {
         station.checkAlive();
