@@ -273,8 +273,9 @@ struct Doser {
 
     double expectedKgAt(quint32 counter) const
     {
-        return closedKg + WeightHistory::toKilograms(
-                              WeightHistory::counterDifference(segmentBegin, counter, digits), unit);
+        return closedKg +
+               WeightHistory::toKilograms(
+                   WeightHistory::counterDifference(segmentBegin, counter, digits), unit);
     }
 };
 
@@ -362,8 +363,8 @@ int main(int argc, char** argv)
     // Brisk dosers: small doses, fast filling, through weigher with a short
     // period, and no productivity stop.
     for (Doser& d : dosers) {
-        for (const char* c : {"set 32 0 2", "set 63 0 16", "set 54 0 3", "set 60 0 1",
-                              "set 88 0 2", "set 80 0 0.3", "set 61 0 0"})
+        for (const char* c : {"set 32 0 2", "set 63 0 16", "set 54 0 3", "set 60 0 1", "set 88 0 2",
+                              "set 80 0 0.3", "set 61 0 0"})
             sim.command(d.at + QString::fromLatin1(c));
         d.begin = sim.get(0, 6, d.at).toUInt();
         d.segmentBegin = d.begin;
@@ -387,8 +388,8 @@ int main(int argc, char** argv)
             records[k].weightUnit = dosers[k].unit;
             parts.append({&records[k], dosers[k].begin, dosers[k].name});
         }
-        const QString e = ok ? WeightHistory::startNewLinePeriod(parts, db.get())
-                             : QStringLiteral("no database");
+        const QString e =
+            ok ? WeightHistory::startNewLinePeriod(parts, db.get()) : QStringLiteral("no database");
         if (!e.isEmpty()) {
             say(QStringLiteral("FAIL: cannot open the period: %1").arg(e));
             return 2;
@@ -701,40 +702,42 @@ int main(int argc, char** argv)
         const bool sumOk = qAbs(d.taskKg - expectedKg) <= 0.01;
         const bool leadOk = d.firstDivergence.isEmpty();
         const bool resetsOk = d.resetsUnbooked == 0 && d.reanchorsMissed == 0;
-        const bool ok = check(
-            sumOk && leadOk && resetsOk,
-            QStringLiteral("doser %1 (%2): Task sum of the open period %3 kg, counter difference "
-                           "%4 kg (%5 -> %6, %7 digits, unit %8), difference %9 kg; %10; doses "
-                           "uploaded %11, Task rows %12, faults %13, counter resets %14 (not booked "
-                           "before a stop %15, discontinuity lines missing %16)")
-                .arg(d.id, d.address)
-                .arg(d.taskKg, 0, 'f', 3)
-                .arg(expectedKg, 0, 'f', 3)
-                .arg(d.begin)
-                .arg(d.end)
-                .arg(d.digits)
-                .arg(d.unit)
-                .arg(d.taskKg - expectedKg, 0, 'f', 4)
-                .arg(leadOk ? QStringLiteral("the Task sum never led the counter difference")
-                            : QStringLiteral("first divergence %1, largest lead %2 kg")
-                                  .arg(d.firstDivergence)
-                                  .arg(d.largestLead, 0, 'f', 3))
-                .arg(d.doses)
-                .arg(rows)
-                .arg(d.faults)
-                .arg(d.resets)
-                .arg(d.resetsUnbooked)
-                .arg(d.reanchorsMissed));
+        const bool ok =
+            check(sumOk && leadOk && resetsOk,
+                  QStringLiteral(
+                      "doser %1 (%2): Task sum of the open period %3 kg, counter difference "
+                      "%4 kg (%5 -> %6, %7 digits, unit %8), difference %9 kg; %10; doses "
+                      "uploaded %11, Task rows %12, faults %13, counter resets %14 (not booked "
+                      "before a stop %15, discontinuity lines missing %16)")
+                      .arg(d.id, d.address)
+                      .arg(d.taskKg, 0, 'f', 3)
+                      .arg(expectedKg, 0, 'f', 3)
+                      .arg(d.begin)
+                      .arg(d.end)
+                      .arg(d.digits)
+                      .arg(d.unit)
+                      .arg(d.taskKg - expectedKg, 0, 'f', 4)
+                      .arg(leadOk ? QStringLiteral("the Task sum never led the counter difference")
+                                  : QStringLiteral("first divergence %1, largest lead %2 kg")
+                                        .arg(d.firstDivergence)
+                                        .arg(d.largestLead, 0, 'f', 3))
+                      .arg(d.doses)
+                      .arg(rows)
+                      .arg(d.faults)
+                      .arg(d.resets)
+                      .arg(d.resetsUnbooked)
+                      .arg(d.reanchorsMissed));
         if (ok)
             ++dosersPassed;
         resets += d.resets;
         resetsUnbooked += d.resetsUnbooked;
         reanchorsMissed += d.reanchorsMissed;
-        const QString largest = scalar(
-            data,
-            QStringLiteral("SELECT printf('%s at %s %s', uploaded_weight, date, time) FROM Task "
-                           "WHERE doser_id = ? ORDER BY CAST(uploaded_weight AS REAL) DESC LIMIT 1"),
-            {d.id});
+        const QString largest =
+            scalar(data,
+                   QStringLiteral(
+                       "SELECT printf('%s at %s %s', uploaded_weight, date, time) FROM Task "
+                       "WHERE doser_id = ? ORDER BY CAST(uploaded_weight AS REAL) DESC LIMIT 1"),
+                   {d.id});
         say(QStringLiteral("doser %1: largest Task row: %2 (set dose %3)")
                 .arg(d.id, largest, d.doseText));
     }
@@ -756,9 +759,10 @@ int main(int argc, char** argv)
         data, QStringLiteral("SELECT COUNT(*) FROM Task WHERE CAST(uploaded_weight AS REAL) <= 0"));
     const QString periods = scalar(data, QStringLiteral("SELECT COUNT(*) FROM Batch"));
     const QString rows = scalar(data, QStringLiteral("SELECT COUNT(*) FROM Task"));
-    const QString sameStamp = scalar(
-        data, QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Task GROUP BY batch_id, doser_id, "
-                             "date, time, uploaded_weight HAVING COUNT(*) > 1)"));
+    const QString sameStamp =
+        scalar(data, QStringLiteral(
+                         "SELECT COUNT(*) FROM (SELECT 1 FROM Task GROUP BY batch_id, doser_id, "
+                         "date, time, uploaded_weight HAVING COUNT(*) > 1)"));
     check(periods == QString::number(doserCount) && otherRows == QLatin1String("0"),
           QStringLiteral("%1 periods for %2 dosers, %3 Task rows outside their doser's open period")
               .arg(periods)
