@@ -24,10 +24,11 @@
 //
 // What "exact" means with counter resets: the station cannot know what was
 // uploaded between its last reading before a jump and its first after it, so
-// the harness stops the doser around every reset (and around every kill after
-// a reset, because the station re-anchors after a restart again), waits until
-// the counter is still and the station has booked it, and starts the doser
-// again only after the station wrote its discontinuity line. Nothing is then
+// the harness stops the doser around every reset, waits until the counter is
+// still and the station has booked it, and starts the doser again only after
+// the station wrote its discontinuity line. A kill needs no such care, also
+// after resets: the station stores the reference each period is counted from
+// with its Task rows and goes on from it at its restart. Nothing is then
 // uploaded unseen, and the Task sum of the period must equal, to 0.01 kg, the
 // sum of the counter differences of the segments between the resets (begin ->
 // first reset's old value, reset value -> next reset's old value, ..., last
@@ -603,30 +604,15 @@ int main(int argc, char** argv)
             sleepMs(int(rng.bounded(500, 5000)));
             sim.command(d.at + QStringLiteral("fault none"));
         } else {
-            // after a counter jump the station re-anchors that doser at its
-            // restart: nothing may be uploaded unseen meanwhile, so every
-            // doser with a reset stands across the kill
+            // the station keeps the reference each period is counted from
+            // (CounterReference), also after counter resets: the dosers go on
+            // working while it is down, and it books that weight at its
+            // restart
             action = QStringLiteral("kill");
-            QSet<int> reset;
-            for (int k = 0; k < doserCount; ++k)
-                if (dosers[k].resets > 0)
-                    reset.insert(k);
             sleepMs(int(rng.bounded(0, 3000)));
-            QHash<int, int> before;
-            for (int k : reset) {
-                bool booked = false;
-                stopAndBook(dosers[k], &booked);
-                if (!booked)
-                    ++dosers[k].resetsUnbooked;
-                before[k] = jumpLines(dosers[k]);
-            }
             station.kill();
-            keepWorking(int(rng.bounded(100, 3000)), reset);
+            keepWorking(int(rng.bounded(100, 3000)));
             station.start();
-            for (int k : reset) {
-                waitReanchor(dosers[k], before[k]);
-                sim.command(dosers[k].at + QStringLiteral("set 45 0 0"));
-            }
         }
         ++actions[action];
     }
