@@ -294,17 +294,21 @@ void TestDoserReplies::writesThatCannotBeSentAreNotWaitedFor()
 {
     B358* d = addDoser();
     PollLoop* poll = m_station->pollLoop();
-    poll->fastPolls().clear(); // the pass holds the writes alone
     QSignalSpy requests(d, &VELK21Device::requestSignal);
     PollLoop::enqueue(poll->writeQueue(), d, 200, 0, "1", 0);      // no such command
     PollLoop::enqueue(poll->writeQueue(), d, 32, 0, "1x", 0);      // no number
     PollLoop::enqueue(poll->writeQueue(), d, 63, 0, "-1", 0);      // unsigned: below 0
     PollLoop::enqueue(poll->writeQueue(), d, 32, 0, "9000000", 0); // beyond 24 bits
+    // None goes out: the pass's first request is its first fast read, and
+    // only the two fast reads wait (nothing answers: the port is closed).
     QVERIFY(poll->runPass());
-    QVERIFY(poll->isIdle());
     QVERIFY(poll->writeQueue().isEmpty());
-    QCOMPARE(requests.count(), 0);
-    QCOMPARE(poll->timeouts(), 0);
+    QCOMPARE(requests.count(), 1);
+    QCOMPARE(requests.at(0).at(0).value<VELK21DataPacket>().code, quint8(0));
+    QTRY_VERIFY_WITH_TIMEOUT(poll->isIdle(), PassTimeoutMs);
+    QCOMPARE(requests.count(), 2);
+    QCOMPARE(poll->timeouts(), 2);
+    requests.clear();
 
     // The dose weight with the doser's 2 decimals, the entry typed with a
     // comma. (The link is confirmed: the reply runs no full update.)
