@@ -245,8 +245,12 @@ void PollLoop::advance()
             continue;
         m_state = State::Awaiting;
         ++m_requestNumber;
+        // A full-update read waits as long as the device's own update does
+        // (the port's no-answer packet comes much sooner): a time-out there
+        // ends the update.
         if (!m_held)
-            m_answerTimer.start(replyWaitTimeout(device));
+            m_answerTimer.start(m_updateRead >= 0 ? VELK21Device::deviceReplyTimeout
+                                                  : replyWaitTimeout(device));
         return;
     }
 }
@@ -291,13 +295,19 @@ void PollLoop::answered(bool replied)
     m_answerTimer.stop();
     // A full-update read counts as done when any reply came (a no-answer
     // packet of the port included: the device counts those towards a loss,
-    // which ends the update); only a wait that ran out leaves it incomplete.
-    if (m_updateRead >= 0) {
-        if (!replied && m_updateRead < m_updateComplete.size())
-            m_updateComplete[m_updateRead] = false;
-        m_updateRead = -1;
-    }
+    // which ends the update); a wait that ran out ends the update at once,
+    // incomplete (the device still needs checking: its next answer starts
+    // a new one).
+    const int updating = m_updateRead;
+    m_updateRead = -1;
     m_state = State::Idle;
+    if (updating >= 0 && !replied && updating < m_devices.size()) {
+        m_updateComplete[updating] = false;
+        m_schedule.fullUpdateDone(updating);
+        emit fullUpdateEnded(m_devices.at(updating), false);
+        if (m_state != State::Idle || m_held)
+            return;
+    }
     advance();
 }
 
