@@ -100,11 +100,6 @@ double counterDifference(quint32 begin, quint32 now, int decimalDigits)
     return double(raw) / std::pow(10.0, decimalDigits);
 }
 
-double counterValue(quint32 counter, int decimalDigits)
-{
-    return double(counter) / std::pow(10.0, decimalDigits);
-}
-
 double toKilograms(double value, int weightUnit)
 {
     switch (weightUnit) {

@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <cmath>
 #include <QtGlobal>
 #include <functional>
 
@@ -154,7 +155,10 @@ QString counterJumpLogText(const QString& deviceName, quint32 from, quint32 to);
 double counterDifference(quint32 begin, quint32 now, int decimalDigits);
 // The counter itself in the doser's unit: counter / 10^digits (the number
 // the counter's text shows, without making the text).
-double counterValue(quint32 counter, int decimalDigits);
+inline double counterValue(quint32 counter, int decimalDigits)
+{
+    return double(counter) / std::pow(10.0, decimalDigits);
+}
 // Doser unit (0 g, 1 kg, 2 t, other values as kg) to kilograms and back.
 double toKilograms(double value, int weightUnit);
 double fromKilograms(double kilograms, int weightUnit);
