@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QPointer>
 
 #include <algorithm>
 #include <utility>
@@ -67,10 +68,13 @@ void PortKeeper::step()
     }
     m_inStep = true;
     m_stepAgain = false;
+    const QPointer<PortKeeper> self(this);
     if (m_lost)
         reopen();
     else
         watch();
+    if (!self)
+        return; // taken down while the port closed or opened
     m_inStep = false;
     if (m_lost)
         m_timer.start(m_delayMs);
@@ -87,9 +91,16 @@ void PortKeeper::watch()
     if (!m_worker->tryHoldIdlePort())
         return; // the port is in use; next tick
     const QString name = m_port->portName();
-    // The device is gone: closing only gives the handle back.
+    // The device is gone: closing only gives the handle back. Closing lets
+    // events run (the port settles), and one of them may take the line down
+    // with this keeper: the hold is given back through a copy, and nothing
+    // of the keeper is touched after that.
+    const QPointer<PortKeeper> self(this);
+    const std::shared_ptr<BusWorker> worker = m_worker;
     const bool closed = m_port->close();
-    m_worker->releasePort();
+    worker->releasePort();
+    if (!self)
+        return;
     if (!closed) {
         qCWarning(lcPort) << "port" << name << "lost, but it could not be closed";
         return;
@@ -116,8 +127,13 @@ void PortKeeper::reopen()
     }
     if (!m_worker->tryHoldIdlePort())
         return;
+    // As in watch(): the keeper may be gone when the port call returns.
+    const QPointer<PortKeeper> self(this);
+    const std::shared_ptr<BusWorker> worker = m_worker;
     const bool opened = m_port->open(m_name);
-    m_worker->releasePort();
+    worker->releasePort();
+    if (!self)
+        return;
     if (!opened) {
         m_delayMs = m_awaiting ? awaitIntervalMs : std::min(2 * m_delayMs, reopenMaxDelayMs);
         qCDebug(lcPort) << "port" << m_name << "still missing; next attempt in" << m_delayMs
