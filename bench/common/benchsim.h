@@ -18,6 +18,7 @@
 #include "common/threadcpu.h"
 #include "common/wakeupfloor.h"
 #include "devices/b358.h"
+#include "line/linecore.h"
 
 namespace BenchSim
 {
@@ -36,13 +37,15 @@ inline void runEvents(int ms)
 // or the one built next to the bench) with --stdin --wire-time; points
 // LINE_STATION_COM1 at its pseudo-terminal. Returns the terminal's path, or
 // an empty text after printing why.
-inline QByteArray startSimulator(QProcess& sim, const QTemporaryDir& home, const char* bench)
+inline QByteArray startSimulator(QProcess& sim, const QTemporaryDir& home, const char* bench,
+                                 const QStringList& extraArgs = {})
 {
     qputenv("LINE_STATION_HOME", home.path().toLocal8Bit());
     QString program = qEnvironmentVariable("LINE_STATION_SIM");
     if (program.isEmpty())
         program = QStringLiteral(LINE_DEFAULT_SIM);
-    sim.start(program, {QStringLiteral("--stdin"), QStringLiteral("--wire-time")});
+    sim.start(program, QStringList{QStringLiteral("--stdin"), QStringLiteral("--wire-time")} +
+                           extraArgs);
     if (!sim.waitForStarted(startTimeoutMs) || !sim.waitForReadyRead(startTimeoutMs)) {
         std::fprintf(stderr, "%s: the simulator %s did not start\n", bench, qPrintable(program));
         return QByteArray();
@@ -50,6 +53,35 @@ inline QByteArray startSimulator(QProcess& sim, const QTemporaryDir& home, const
     const QByteArray slave = sim.readLine().trimmed();
     qputenv("LINE_STATION_COM1", slave);
     return slave;
+}
+
+// The line of a bench on the simulator's terminal, in the temporary home,
+// on its own thread, without the plant feed.
+inline LineConfig lineConfig(const QByteArray& slave, const QTemporaryDir& home)
+{
+    LineConfig config;
+    config.portName = QString::fromLocal8Bit(slave);
+    config.dataDir = home.path() + QStringLiteral("/data/");
+    config.settingsDir = home.path() + QStringLiteral("/settings/");
+    config.plantFeed = false;
+    config.ownThread = true;
+    return config;
+}
+
+// Opens the line's port, makes its dosers and opens its databases; false
+// after printing why.
+inline bool openLine(LineCore& line, const char* bench)
+{
+    if (!line.openPort()) {
+        std::fprintf(stderr, "%s: no port %s\n", bench, qPrintable(line.config().portName));
+        return false;
+    }
+    line.createDosers();
+    if (!line.openHistory() || !line.openEventLog()) {
+        std::fprintf(stderr, "%s: the databases did not open\n", bench);
+        return false;
+    }
+    return true;
 }
 
 // Runs events until the doser's first full update is over; false when it

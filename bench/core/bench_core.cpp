@@ -52,22 +52,9 @@ int main(int argc, char** argv)
     int result = 0;
     {
         // The site's line, as the station builds it, on the simulator's port.
-        LineConfig config;
-        config.portName = QString::fromLocal8Bit(slave);
-        config.dataDir = home.path() + QStringLiteral("/data/");
-        config.settingsDir = home.path() + QStringLiteral("/settings/");
-        config.plantFeed = false;
-        config.ownThread = true;
-        LineCore line(config);
-        if (!line.openPort()) {
-            std::fprintf(stderr, "bench_core: no port %s\n", slave.constData());
+        LineCore line(BenchSim::lineConfig(slave, home));
+        if (!BenchSim::openLine(line, "bench_core"))
             return 1;
-        }
-        line.createDosers();
-        if (!line.openHistory() || !line.openEventLog()) {
-            std::fprintf(stderr, "bench_core: the databases did not open\n");
-            return 1;
-        }
         DoserStation& station = *line.station();
         B358& doser = *line.dosers().first();
         // Counted on the line's thread, where the requests are sent.

@@ -109,44 +109,25 @@ int main(int argc, char** argv)
     const int seconds = argc > 4 ? std::max(1, atoi(argv[4])) : kDefaultSeconds;
 
     QTemporaryDir home;
-    qputenv("LINE_STATION_HOME", home.path().toLocal8Bit());
-    QString program = qEnvironmentVariable("LINE_STATION_SIM");
-    if (program.isEmpty())
-        program = QStringLiteral(LINE_DEFAULT_SIM);
-    QStringList simArgs{QStringLiteral("--stdin"), QStringLiteral("--wire-time")};
+    QStringList addresses;
     for (int i = 0; i < dosers; ++i)
-        simArgs << QStringLiteral("--address") << addressOf(i);
+        addresses << QStringLiteral("--address") << addressOf(i);
     QProcess sim;
-    sim.start(program, simArgs);
-    if (!sim.waitForStarted(startTimeoutMs) || !sim.waitForReadyRead(startTimeoutMs)) {
-        std::fprintf(stderr, "bench_line: the simulator %s did not start\n", qPrintable(program));
+    const QByteArray slave = BenchSim::startSimulator(sim, home, "bench_line", addresses);
+    if (slave.isEmpty())
         return 1;
-    }
-    const QByteArray slave = sim.readLine().trimmed();
 
     EventDispatcher::chooseBeforeApplication();
     QCoreApplication app(argc, argv);
     int result = 0;
     {
-        LineConfig config;
-        config.portName = QString::fromLocal8Bit(slave);
-        config.dataDir = home.path() + QStringLiteral("/data/");
-        config.settingsDir = home.path() + QStringLiteral("/settings/");
-        config.plantFeed = false;
-        config.ownThread = true;
+        LineConfig config = BenchSim::lineConfig(slave, home);
         config.dosers.clear();
         for (int i = 0; i < dosers; ++i)
             config.dosers.append(LineConfig::Doser{BusAddress(quint8(i + 1), 0, 0, 0)});
         LineCore line(config);
-        if (!line.openPort()) {
-            std::fprintf(stderr, "bench_line: no port %s\n", slave.constData());
+        if (!BenchSim::openLine(line, "bench_line"))
             return 1;
-        }
-        line.createDosers();
-        if (!line.openHistory() || !line.openEventLog()) {
-            std::fprintf(stderr, "bench_line: the databases did not open\n");
-            return 1;
-        }
         DoserStation& station = *line.station();
         Record rec(dosers);
         QList<int> slowKeys;
