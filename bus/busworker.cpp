@@ -59,6 +59,17 @@ int BusWorker::replyWaitTimeoutOf(const SerialPort* port)
     return worker ? worker->replyWaitTimeout() : 0;
 }
 
+bool BusWorker::delayLastReplyReadOf(const SerialPort* port, int delayMs)
+{
+    std::shared_ptr<BusWorker> worker;
+    {
+        Registry& r = registry();
+        const std::lock_guard<std::mutex> lock(r.mutex);
+        worker = r.workers.value(port).lock();
+    }
+    return worker && worker->delayLastReplyRead(delayMs);
+}
+
 BusWorker::BusWorker(SerialPort* port, QThread* host) : m_port(port), m_ownThread(!host)
 {
     m_clock.start();
@@ -254,6 +265,16 @@ void BusWorker::releasePort()
     schedule(lock);
 }
 
+bool BusWorker::delayLastReplyRead(int delayMs)
+{
+    const int readTimeout = m_port ? m_port->readTimeout() : SerialPort::DefaultReadTimeoutMs;
+    Lock lock(m_mutex);
+    if (m_queue.empty() || !m_queue.back().owner)
+        return false;
+    m_queue.back().readDelayMs = std::clamp(delayMs, 0, readTimeout);
+    return true;
+}
+
 bool BusWorker::isIdle() const
 {
     Lock lock(m_mutex);
@@ -307,13 +328,16 @@ void BusWorker::serveFront(Lock& lock)
     --m_queuedRequests;
     m_current = item.owner;
     m_cut = false;
+    // A request waiting behind it is not kept waiting by the delay.
+    const int readDelayMs = m_queue.empty() ? item.readDelayMs : 0;
     lock.unlock();
 
     const qint64 started = m_clock.elapsed();
     if (item.late)
         item.owner->refuseLate(replyWaitTimeout());
     else
-        item.owner->serve(item.request, item.replySize, quint32(item.replyCount), m_cut);
+        item.owner->serve(item.request, item.replySize, quint32(item.replyCount), m_cut,
+                          readDelayMs);
 
     lock.lock();
     if (!item.late)

@@ -94,6 +94,17 @@ public:
 
     // Nothing waiting, on the wire or holding the port.
     bool isIdle() const;
+    // The latest request posted, while it still waits in the queue, reads
+    // its reply no sooner than delayMs (at most the port's read time-out)
+    // after it is written, unless another request waits behind it when it
+    // is served. For a poller that has nothing to send before a known
+    // moment: it then handles the reply and sends its next request in one
+    // wake-up of the thread instead of two. False when no such request
+    // waits (it was served already).
+    bool delayLastReplyRead(int delayMs);
+    // The same for the port's worker; false when the port has none.
+    static bool delayLastReplyReadOf(const SerialPort* port, int delayMs);
+
     // A transaction is on the wire (written, reception running).
     bool isTransacting() const;
     // Requests of the owner waiting or on the wire.
@@ -117,6 +128,7 @@ private:
         int replyCount = 0;
         qint64 postedAt = 0;
         bool late = false; // a transaction held the wire too long meanwhile
+        int readDelayMs = 0; // see delayLastReplyRead()
         quint64 holdId = 0;
     };
 

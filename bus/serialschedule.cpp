@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 QString SerialSchedule::stampedMessage(const QString& text)
 {
@@ -104,7 +106,7 @@ void SerialSchedule::refuseLate(quint16 waitedLimitMs)
 }
 
 void SerialSchedule::serve(const QByteArray& request, int replySize, quint32 replyCount,
-                           const std::atomic<bool>& cut)
+                           const std::atomic<bool>& cut, int readDelayMs)
 {
     if (!m_port || !m_port->isOpen()) {
         fail(LinkStatus::PortClosedOnServe);
@@ -131,6 +133,12 @@ void SerialSchedule::serve(const QByteArray& request, int replySize, quint32 rep
         processReplies(nullptr, 0, 0, m_expectedReplies);
         return;
     }
+
+    // One sleep instead of a wake-up at the reply and another one at the
+    // next due request: the reply is read when the caller has its next use
+    // for the thread anyway.
+    if (readDelayMs > 0 && !cut.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(readDelayMs));
 
     m_receivePosition = 0;
     m_receive.fill('\0');

@@ -123,9 +123,12 @@ protected:
 
 private:
     friend class BusWorker;
-    // Worker thread: one transaction; `cut` ends the reception early.
+    // Worker thread: one transaction; `cut` ends the reception early. With
+    // readDelayMs > 0 the thread sleeps that long after the request is
+    // written before it looks for the reply (which waits in the port's
+    // buffer meanwhile); a cut takes effect after that sleep.
     void serve(const QByteArray& request, int replySize, quint32 replyCount,
-               const std::atomic<bool>& cut);
+               const std::atomic<bool>& cut, int readDelayMs = 0);
     // Worker thread: a request that waited too long for the wire.
     void refuseLate(quint16 waitedLimitMs);
     // Setter frame: end own reception, hold the port, apply, release.

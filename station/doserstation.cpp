@@ -140,6 +140,7 @@ DoserStation::DoserStation(QObject* parent) : QObject(parent), m_poll(this), m_c
 {
     qRegisterMetaType<DoserSnapshot>();
     connect(&m_poll, &PollLoop::passFinished, this, &DoserStation::processDosers);
+    connect(&m_poll, &PollLoop::passResting, this, &DoserStation::announceDosers);
     connect(&m_poll, &PollLoop::fullUpdateEnded, this, &DoserStation::onFullUpdateEnded);
     m_freshnessTimer.setSingleShot(true);
     m_logRetryTimer.setSingleShot(true);
@@ -462,10 +463,18 @@ void DoserStation::flushLog()
 
 void DoserStation::processDosers()
 {
-    for (int i = 0; i < m_dosers.size(); ++i) {
+    for (int i = 0; i < m_dosers.size(); ++i)
         historyStep(i);
-        // Once a pass at most, and only when the screen would show
-        // something else: an idle doser costs the screen nothing.
+    announceDosers();
+}
+
+void DoserStation::announceDosers()
+{
+    // Only when the screen would show something else: an idle doser costs
+    // the screen nothing. A pass whose last answer is read at the start of
+    // the next one (the line's thread rests meanwhile) is shown before that
+    // rest; its end announces again only what its last answer changed.
+    for (int i = 0; i < m_dosers.size(); ++i) {
         DoserSnapshot now = snapshot(i);
         std::optional<DoserSnapshot>& last = m_announced[i];
         if (last && DoserSnapshot::sameOnScreen(*last, now))

@@ -148,9 +148,13 @@ public:
     // Logs the clearing and re-arms every error and state announcement.
     void clearAlarms();
 
-    // The history step of every doser, then doserChanged for each; run after
+    // The history step of every doser, then announceDosers(); run after
     // every pass.
     void processDosers();
+    // doserChanged for each doser whose snapshot shows something else than
+    // the one announced last; run after every pass and before the line's
+    // thread rests in one (PollLoop::passResting).
+    void announceDosers();
 
     // ---- freshness of the values read from the dosers
     // A fresh reading is a reply to the doser's weight, which every pass

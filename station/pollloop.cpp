@@ -251,8 +251,29 @@ void PollLoop::advance()
         if (!m_held)
             m_answerTimer.start(m_updateRead >= 0 ? VELK21Device::deviceReplyTimeout
                                                   : replyWaitTimeout(device));
+        if (delayReplyUntilDue(device))
+            emit passResting();
         return;
     }
+}
+
+bool PollLoop::delayReplyUntilDue(const VELK21Device* device)
+{
+    // When nothing is due after this request until the next pass (asked of
+    // a copy of the schedule, as if the answer came now), the line's thread
+    // reads the answer at that moment: the answer and the pass then cost
+    // one wake-up, not two. Writes and reads queued meanwhile go out right
+    // after the answer, as before.
+    if (!m_running || m_held || !device || m_updateRead >= 0 || !m_writeQueue.isEmpty() ||
+        !m_readQueue.isEmpty())
+        return false;
+    const qint64 now = nowMs();
+    BusSchedule after = m_schedule;
+    const BusSchedule::Request r = after.next(now);
+    if (!r.isNone() || r.wakeAtMs <= now)
+        return false;
+    return BusWorker::delayLastReplyReadOf(device->port(),
+                                           int(std::min<qint64>(r.wakeAtMs - now, 60000)));
 }
 
 bool PollLoop::sendWrite(const CommandQueueEntry& entry)

@@ -13,7 +13,11 @@
 // answer arrives (answerArrived()) or when replyWaitTimeout() has passed,
 // whichever comes first. Passes start by themselves on the period's grid
 // while the loop runs (start()); runPass() starts one at once. Passes go on
-// whatever the screen shows, so every pass is booked (passFinished).
+// whatever the screen shows, so every pass is booked (passFinished). When
+// a request is the last one before the next pass falls due, the line's
+// thread reads its answer at that moment rather than when it arrives
+// (passResting first): the answer and the next pass then cost the thread
+// one wake-up instead of two, and the pass keeps its grid.
 //
 // Thread affinity: the thread it lives on (the line's thread in the
 // station); it never blocks and runs no nested event loop. Ownership: owns
@@ -124,6 +128,10 @@ public slots:
 signals:
     // A pass has sent everything it had and its last answer is in.
     void passFinished();
+    // The pass has sent its last request, whose answer is read when the
+    // next pass falls due (the line's thread rests until then): what the
+    // pass has read so far may be shown now.
+    void passResting();
     // The device's full update has ended; complete when every read of it
     // was answered.
     void fullUpdateEnded(VELK21Device* device, bool complete);
@@ -143,6 +151,10 @@ private:
     // command cannot carry, not a number).
     bool sendWrite(const CommandQueueEntry& entry);
     bool sendRead(const BusSchedule::Request& request);
+    // The request just sent is the last before the next pass: its answer
+    // is read when that pass falls due (BusWorker::delayLastReplyRead).
+    // True when it is.
+    bool delayReplyUntilDue(const VELK21Device* device);
     int indexOf(const VELK21Device* device) const { return int(m_devices.indexOf(device)); }
     qint64 nowMs() const { return m_clock.elapsed(); }
 

@@ -14,11 +14,13 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 #include "common/simprocess.h"
 #include "devices/b358.h"
 #include "line/linecore.h"
 #include "station/doserstation.h"
+#include "station/pollloop.h"
 #include "storage/sqlitedatabase.h"
 
 namespace
@@ -35,6 +37,7 @@ class TestLineCoreSim : public QObject
 private slots:
     void initTestCase();
     void requestsGoOutOnTheLineThread();
+    void restBeforeTheNextPassShowsThePass();
     void stopAtAnyMoment_data();
     void stopAtAnyMoment();
 
@@ -102,6 +105,99 @@ void TestLineCoreSim::requestsGoOutOnTheLineThread()
     QCOMPARE(elsewhere.load(), 0);
     line->stop();
     QVERIFY(lineThread->isFinished());
+}
+
+// A pass whose last answer is read when the next pass falls due: the thread
+// rests after the last request, and the pass is shown before that rest
+// (with the weight it read), its last answer read and booked at its end.
+void TestLineCoreSim::restBeforeTheNextPassShowsThePass()
+{
+    for (const char* c : {"fault none", "set 17 0 0"})
+        QVERIFY2(sim(QString::fromLatin1(c)).startsWith(QLatin1String("ok")), c);
+    LineConfig config = LineConfig::site();
+    config.portName = m_sim.path;
+    config.plantFeed = false;
+    // A long period, so that every pass leaves the bus free before the next.
+    config.passPeriodMs = 200;
+    LineCore line(config);
+    QVERIFY(line.start());
+    QTRY_VERIFY_WITH_TIMEOUT(connected(&line), kConnectTimeoutMs);
+    QVERIFY(sim(QStringLiteral("set 45 0 0")).startsWith(QLatin1String("ok")));
+
+    // What happens on the line's thread, in order: R request, A answer (a
+    // real one), S rest, F pass end. At each rest: the weight the station
+    // holds and the one last announced to the screen.
+    struct Step {
+        char kind;
+        double held = 0;
+        double shown = 0;
+    };
+    std::mutex mutex;
+    QList<Step> steps;
+    double announced = std::nan("");
+    DoserStation* station = line.station();
+    B358* doser = line.dosers().first();
+    PollLoop* poll = station->pollLoop();
+    QObject watcher;
+    watcher.moveToThread(line.lineThread());
+    const auto add = [&](Step s) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        steps.append(s);
+    };
+    line.call([&] {
+        connect(doser, &VELK21Device::requestSignal, &watcher, [&] { add({'R'}); },
+                Qt::DirectConnection);
+        connect(doser, &VELK21Device::answerReceived, &watcher,
+                [&](VELK21DataPacket p) {
+                    if (p.packetOrigin != Velk21::OriginNoAnswer)
+                        add({'A'});
+                },
+                Qt::DirectConnection);
+        connect(station, &DoserStation::doserChanged, &watcher,
+                [&](int, const DoserSnapshot& s) { announced = s.record.weight; },
+                Qt::DirectConnection);
+        // Connected after the station's own receivers: the pass is shown.
+        connect(poll, &PollLoop::passResting, &watcher,
+                [&] { add({'S', station->record(0).weight, announced}); }, Qt::DirectConnection);
+        connect(poll, &PollLoop::passFinished, &watcher, [&] { add({'F'}); },
+                Qt::DirectConnection);
+    });
+    const auto rests = [&] {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return int(std::count_if(steps.cbegin(), steps.cend(),
+                                 [](const Step& s) { return s.kind == 'S'; }));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(rests() >= 12, kDoseTimeoutMs);
+    line.call([&] { QObject::disconnect(poll, nullptr, &watcher, nullptr); });
+    line.call([&] { QObject::disconnect(doser, nullptr, &watcher, nullptr); });
+    line.call([&] { QObject::disconnect(station, nullptr, &watcher, nullptr); });
+    line.stop();
+
+    const std::lock_guard<std::mutex> lock(mutex);
+    QString trace;
+    for (const Step& s : std::as_const(steps))
+        trace += QLatin1Char(s.kind);
+    int checked = 0;
+    for (int i = 0; i < steps.size(); ++i) {
+        if (steps[i].kind != 'S')
+            continue;
+        // The rest follows the pass's last request, and that request's
+        // answer ends the pass: nothing is sent between the rest and the
+        // pass's end. (A device announces an answer after the loop has
+        // taken it, so an answer's A may follow the next request's R.)
+        QVERIFY2(i > 0 && steps[i - 1].kind == 'R', qPrintable(trace));
+        int end = i + 1;
+        while (end < steps.size() && steps[end].kind == 'A')
+            ++end;
+        if (end >= steps.size())
+            break; // the line stopped during the rest
+        QVERIFY2(steps[end].kind == 'F', qPrintable(trace));
+        if (std::isnan(steps[i].shown))
+            continue; // nothing announced since the watch began
+        QCOMPARE(steps[i].shown, steps[i].held);
+        ++checked;
+    }
+    QVERIFY2(checked >= 8, qPrintable(trace));
 }
 
 void TestLineCoreSim::stopAtAnyMoment_data()
