@@ -464,7 +464,9 @@ void MainWindow::reportsShow()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    m_core->log(EventLog::exitText());
+    // The exit is the event log's last row: the line writes it when it is
+    // taken down, after the last pass and what its answers logged.
+    m_core->setLastLogLine(EventLog::exitText());
     QWidget::closeEvent(event);
 }
 

@@ -112,6 +112,9 @@ void LineCore::takeDown()
     const QList<B358*> dosers = m_dosers;
     m_dosers.clear();
     qDeleteAll(dosers);
+    // Nothing of the dosers can log any more: the last row goes in now.
+    if (!m_lastLogLine.isEmpty())
+        m_station->addLogRecord(m_lastLogLine);
     m_station->setDatabases(nullptr, nullptr);
     m_history.reset();
     m_eventLog.reset();

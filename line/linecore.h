@@ -109,6 +109,10 @@ public:
     template <class F> void post(F&& fn) { ThreadCall::post(m_anchor, std::forward<F>(fn)); }
     // Writes one event-log row (queued).
     void log(const QString& text);
+    // The row that stop() writes as the event log's last, after the last
+    // pass is booked and anything its answers logged (such as the exit of
+    // the program); empty: none.
+    void setLastLogLine(const QString& text) { m_lastLogLine = text; }
     // A copy of the doser's record and freshness, taken on the line's thread.
     DoserSnapshot snapshot(int doser);
 
@@ -144,6 +148,7 @@ private:
     std::shared_ptr<BusWorker> m_worker;
     PortKeeper* m_keeper = nullptr;
     QString m_portError; // line's thread
+    QString m_lastLogLine; // set on the core's thread, read by stop()'s call
     DoserStation* m_station = nullptr;
     QList<B358*> m_dosers;
     std::unique_ptr<SqliteDatabase> m_history;

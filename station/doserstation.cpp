@@ -161,6 +161,7 @@ int DoserStation::addDoser(VELK21Device* device)
     m_records.append(info);
     m_freshness.append(DoserFreshness());
     m_announced.append(std::nullopt);
+    m_announcedAtMs.append(0);
     m_loggedReasons.append(m_freshness.last().reason());
 
     connect(device, &VELK21Device::connectionRestored, this, &DoserStation::onConnectionRestored);
@@ -192,6 +193,7 @@ void DoserStation::removeDosers()
     m_restoredText.clear();
     m_freshness.clear();
     m_announced.clear();
+    m_announcedAtMs.clear();
     m_loggedReasons.clear();
     m_freshnessTimer.stop();
 }
@@ -474,12 +476,17 @@ void DoserStation::announceDosers()
     // the screen nothing. A pass whose last answer is read at the start of
     // the next one (the line's thread rests meanwhile) is shown before that
     // rest; its end announces again only what its last answer changed.
+    const bool onGrid = m_poll.isRunning();
+    const qint64 nowMs = m_clock();
     for (int i = 0; i < m_dosers.size(); ++i) {
         DoserSnapshot now = snapshot(i);
         std::optional<DoserSnapshot>& last = m_announced[i];
         if (last && DoserSnapshot::sameOnScreen(*last, now))
             continue;
+        if (last && onGrid && nowMs - m_announcedAtMs.at(i) < screenRefreshMs)
+            continue; // a later pass announces it
         last = now;
+        m_announcedAtMs[i] = nowMs;
         emit doserChanged(i, now);
     }
 }

@@ -90,7 +90,12 @@ public:
     // ---- polling
     PollLoop* pollLoop() { return &m_poll; }
     void start() { m_poll.start(); }
-    void stop() { m_poll.stop(); }
+    // Also announces what the last passes held back from the screen.
+    void stop()
+    {
+        m_poll.stop();
+        announceDosers();
+    }
     bool isRunning() const { return m_poll.isRunning(); }
 
     // ---- event log
@@ -153,8 +158,15 @@ public:
     void processDosers();
     // doserChanged for each doser whose snapshot shows something else than
     // the one announced last; run after every pass and before the line's
-    // thread rests in one (PollLoop::passResting).
+    // thread rests in one (PollLoop::passResting). While the passes run on
+    // their grid, a doser is announced at most every screenRefreshMs; a
+    // change after a quieter spell goes out at once.
     void announceDosers();
+    // The weight of a working doser changes with every pass (20 a second):
+    // the screen shows every second one (10 a second with 50 ms passes,
+    // below 2 x 50 ms so that the passes' jitter does not make it every
+    // third), which halves what the screen costs and still reads as live.
+    static constexpr int screenRefreshMs = 80;
 
     // ---- freshness of the values read from the dosers
     // A fresh reading is a reply to the doser's weight, which every pass
@@ -167,7 +179,8 @@ public:
     }
     // Ages every doser's values now (the check timer runs it as well).
     void checkFreshness();
-    // The monotonic millisecond clock of the ageing (tests pass their own).
+    // The monotonic millisecond clock of the ageing and of the screen's
+    // refresh (tests pass their own).
     void setMonotonicClock(std::function<qint64()> clock);
 
 public slots:
@@ -262,6 +275,7 @@ private:
     QList<DoserFreshness> m_freshness;
     // What was last announced per doser (doserChanged); none before the first.
     QList<std::optional<DoserSnapshot>> m_announced;
+    QList<qint64> m_announcedAtMs; // m_clock() of the last announcement
     QList<DoserFreshness::Reason> m_loggedReasons;
     QTimer m_freshnessTimer;
     std::function<qint64()> m_clock;

@@ -38,6 +38,7 @@ private slots:
     void initTestCase();
     void requestsGoOutOnTheLineThread();
     void restBeforeTheNextPassShowsThePass();
+    void screenGetsEverySecondPassOfAWorkingDoser();
     void stopAtAnyMoment_data();
     void stopAtAnyMoment();
 
@@ -198,6 +199,79 @@ void TestLineCoreSim::restBeforeTheNextPassShowsThePass()
         ++checked;
     }
     QVERIFY2(checked >= 8, qPrintable(trace));
+}
+
+// The weight of a working doser changes every pass; the screen is told at
+// most every DoserStation::screenRefreshMs of the station's clock, which the
+// test holds still and steps: a held clock lets passes go by unannounced, a
+// step announces the next pass, and the line's stop announces what the
+// passes held back.
+void TestLineCoreSim::screenGetsEverySecondPassOfAWorkingDoser()
+{
+    for (const char* c : {"fault none", "set 17 0 0"})
+        QVERIFY2(sim(QString::fromLatin1(c)).startsWith(QLatin1String("ok")), c);
+    std::unique_ptr<LineCore> line = makeLine();
+    QVERIFY(line->start());
+    QTRY_VERIFY_WITH_TIMEOUT(connected(line.get()), kConnectTimeoutMs);
+    QVERIFY(sim(QStringLiteral("set 45 0 0")).startsWith(QLatin1String("ok")));
+    DoserStation* station = line->station();
+    PollLoop* poll = station->pollLoop();
+    std::atomic<qint64> clock{0};
+    std::atomic<int> passes{0}, announced{0};
+    std::atomic<double> shownWeight{0}, heldWeight{0};
+    QObject watcher;
+    watcher.moveToThread(line->lineThread());
+    line->call([&] {
+        connect(poll, &PollLoop::passFinished, &watcher, [&] {
+            heldWeight = station->record(0).weight;
+            ++passes;
+        }, Qt::DirectConnection);
+        connect(station, &DoserStation::doserChanged, &watcher,
+                [&](int, const DoserSnapshot& s) {
+                    shownWeight = s.record.weight;
+                    ++announced;
+                },
+                Qt::DirectConnection);
+        // Far from the real clock's last announcement: the first change
+        // after this goes out at once, then the clock stands.
+        clock = 1'000'000'000;
+        station->setMonotonicClock([&clock] { return clock.load(); });
+    });
+    const auto waitPasses = [&](int n) {
+        const int until = passes + n;
+        return QTest::qWaitFor([&] { return passes >= until; }, kDoseTimeoutMs);
+    };
+    QVERIFY(waitPasses(2));
+    const int first = announced;
+    QVERIFY2(first >= 1, "the working doser's weight was not shown");
+    // The clock stands: passes go by and change the weight, none is shown.
+    QVERIFY(waitPasses(10));
+    QCOMPARE(announced.load(), first);
+    const double shown = shownWeight;
+    QTRY_VERIFY_WITH_TIMEOUT(heldWeight != shown, kDoseTimeoutMs);
+    QCOMPARE(announced.load(), first);
+    // One refresh interval on: the next pass is shown, then the clock stands
+    // again.
+    clock += DoserStation::screenRefreshMs;
+    QTRY_VERIFY_WITH_TIMEOUT(announced == first + 1, kDoseTimeoutMs);
+    QVERIFY(waitPasses(10));
+    QCOMPARE(announced.load(), first + 1);
+    // The stop shows what the held passes read.
+    QTRY_VERIFY_WITH_TIMEOUT(heldWeight != shownWeight, kDoseTimeoutMs);
+    line->call([&] { station->stop(); });
+    QCOMPARE(announced.load(), first + 2);
+    // The request still out when the loop stopped is answered and its pass
+    // ends: what the screen was told is what the station holds.
+    QTRY_VERIFY_WITH_TIMEOUT(line->call([&] { return poll->isIdle(); }), kDoseTimeoutMs);
+    QCOMPARE(shownWeight.load(), line->call([&] { return station->record(0).weight; }));
+    line->call([&] {
+        QObject::disconnect(poll, nullptr, &watcher, nullptr);
+        QObject::disconnect(station, nullptr, &watcher, nullptr);
+        station->setMonotonicClock(nullptr);
+    });
+    // The doser doses on for the next case (a stop in the middle of a dose
+    // would leave the hopper full).
+    line->stop();
 }
 
 void TestLineCoreSim::stopAtAnyMoment_data()
