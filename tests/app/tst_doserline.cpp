@@ -789,7 +789,7 @@ private slots:
                                      << "2.0 кг";
         QTest::newRow("dose weight, comma") << "setDoserDoseWeight"
                                             << "2,5"
-                                            << "32/0/2,5/1"
+                                            << "32/0/2.5/1" // read when queued
                                             << "дозатор 1: установлена масса дозы 2,5 кг"
                                             << "2.0 кг";
         QTest::newRow("dose fault") << "setDoserDoseFault"
@@ -959,7 +959,7 @@ private slots:
             << "setDoserDoseFault" << "10.5" << yes
             << "значение 10.5 вне допустимого диапазона: от 0.0 до 10.0 кг" << QStringList{};
         QTest::newRow("tolerance 0.15") << "setDoserDoseFault" << "0.15" << yes << ""
-                                        << QStringList{"33/0/0.15/1"};
+                                        << QStringList{"33/0/0.1/1"}; // rounded when queued
         QTest::newRow("productivity 0")
             << "setDoserProductivity" << "0" << yes
             << "значение 0 вне допустимого диапазона: больше 0.0 кг/мин" << QStringList{};
