@@ -15,7 +15,6 @@
 #include <QObject>
 #include <QString>
 
-#include "protocol/busaddress.h"
 #include "protocol/command.h"
 
 class SerialPort;
@@ -101,7 +100,6 @@ public:
 
 signals:
     void deviceNameChanged(QString name);
-    void deviceAnswered(int code, int param, QString value, BusAddress address);
 
 public slots:
     void setDeviceNeedToBeChecked(bool needsChecking);

@@ -260,7 +260,6 @@ void VELK21Device::replyPacketReceived(VELK21DataPacket packet, quint32 replyNum
     emit valueReceived(reading);
     replyHook(packet, replyNumber, repliesExpected);
     const BusAddress address(m_address[0], m_address[1], m_address[2], m_address[3]);
-    emit deviceAnswered(packet.code, packet.index, reading.text(), address);
     emit answerReceived(packet, reading, address);
     setAnswerHandled();
 }

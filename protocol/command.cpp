@@ -102,9 +102,13 @@ quint32 Command::readUInt32(const CommandData& data)
 
 bool Command::encodeText(int dataType, const QString& text, CommandData& data)
 {
+    return encodeNumber(dataType, textToNumber(text), data);
+}
+
+bool Command::encodeNumber(int dataType, double x, CommandData& data)
+{
     if (!hasValue(dataType))
         return false;
-    const double x = textToNumber(text);
     if (isFixedPoint(dataType)) {
         data = writeFixedPoint(x, dataType);
     } else {

@@ -100,8 +100,12 @@ public:
     static CommandData writeUInt32(quint32 value);
     static quint32 readUInt32(const CommandData& data);
 
-    // Codes a value text for data type 0..4. Returns false (data untouched)
-    // for any other data type.
+    // Codes a number for data type 0..4: fixed point rounded half away from
+    // zero to the type's decimals, the unsigned integer truncated towards
+    // zero to its low 32 bits (no range check: see rangeError). Returns false
+    // (data untouched) for any other data type.
+    static bool encodeNumber(int dataType, double value, CommandData& data);
+    // Codes a value text (textToNumber) for data type 0..4, as encodeNumber.
     static bool encodeText(int dataType, const QString& text, CommandData& data);
     // Text of a read value: fixed notation with data3 decimals for 0..3, the
     // unsigned decimal for 4, empty for any other data type.

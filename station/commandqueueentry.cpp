@@ -4,7 +4,7 @@
 
 bool CommandQueueEntry::operator==(const CommandQueueEntry& other) const
 {
-    if (code != other.code || param != other.param || data != other.data || digits != other.digits)
+    if (code != other.code || param != other.param || value != other.value || digits != other.digits)
         return false;
     if (device == other.device)
         return true;

@@ -122,17 +122,20 @@ void storeHistoryRecord(const WeightHistory::HistoryRecord& r, DoserInfo& info)
 }
 
 // The message for an entry that the doser's command cannot carry, judged on
-// the value as the poll loop sends it (rounded to the entry's digits, by the
-// same CommandWrite::encode); empty when it fits or when the entry is not
-// checked here (no such command, not a number: those are refused elsewhere).
-QString entryRangeError(const VELK21Device* doser, int code, int param, const QString& data,
-                        int digits)
+// the value as the poll loop sends it (the entry read and rounded to its
+// digits, coded by the same CommandWrite::encodeValue) and naming the entry
+// as typed; empty when it fits or when the entry is not checked here (no
+// such command: refused where it is sent).
+QString entryRangeError(const VELK21Device* doser, int code, int param, double value,
+                        const QString& entry)
 {
     const Command* command = doser->command(quint8(code), quint8(param));
     if (!command)
         return QString();
-    const CommandWrite::Encoded value = CommandWrite::encode(command->dataType(), data, digits);
-    return value.status == CommandWrite::Status::OutOfRange ? value.error : QString();
+    const CommandWrite::Encoded coded = CommandWrite::encodeValue(command->dataType(), value);
+    return coded.status == CommandWrite::Status::OutOfRange
+               ? Command::rangeError(command->dataType(), entry, value)
+               : QString();
 }
 } // namespace
 
@@ -232,9 +235,16 @@ bool DoserStation::queuePanelWrite(int doser, int code, int param, const QString
     const int type = command ? command->dataType() : 0;
     // Fixed point with 0..3 decimals; every other type is written whole.
     const int digits = type >= 0 && type <= 3 ? type : 0;
-    PollLoop::enqueue(m_poll.writeQueue(), d, code, param, data, digits);
+    // Read once, here: what is no number would reach the controller as 0.
+    const std::optional<double> value = CommandWrite::readEntry(data, digits);
+    if (!value) {
+        qCWarning(lcStation) << d->getDeviceName() << "panel write" << code << param << data
+                             << "refused: the entry is no number";
+        return false;
+    }
+    PollLoop::enqueue(m_poll.writeQueue(), d, code, param, *value, digits);
     for (const auto& [readCode, readParam] : readBack)
-        PollLoop::enqueue(m_poll.readQueue(), d, readCode, readParam, QString(), 0);
+        PollLoop::enqueue(m_poll.readQueue(), d, readCode, readParam, 0, 0);
     return true;
 }
 
@@ -631,29 +641,39 @@ QString DoserStation::startNewLinePeriod()
 
 // ---- operator commands
 
-void DoserStation::queueWrite(int i, int code, const QString& value, int digits)
+int DoserStation::sentDigits(int i, int digits) const
 {
-    const int sentDigits = digits == 0 ? m_records.at(i).decimalDigits : digits;
-    PollLoop::enqueue(m_poll.writeQueue(), m_dosers.at(i), code, PARAM_VALUE, value, sentDigits);
+    return digits == 0 ? m_records.at(i).decimalDigits : digits;
+}
+
+void DoserStation::queueWrite(int i, int code, double value, int digits)
+{
+    PollLoop::enqueue(m_poll.writeQueue(), m_dosers.at(i), code, PARAM_VALUE, value,
+                      sentDigits(i, digits));
 }
 
 QString DoserStation::queueParameterWithLog(int i, int code, const QString& value, int digits,
                                             const QString& logText, const QString& oldValue)
 {
-    // an entry that is no number would reach the controller as 0: nothing is
-    // sent and nothing is logged for it
-    if (!DoserTexts::entryValue(value).has_value() || !validIndex(i))
+    if (!validIndex(i))
         return QString();
+    // Read once, here, rounded to the decimals it is sent with. An entry that
+    // is no number would reach the controller as 0: nothing is sent and
+    // nothing is logged for it.
+    const std::optional<double> number = CommandWrite::readEntry(value, sentDigits(i, digits));
+    if (!number) {
+        qCWarning(lcStation) << m_dosers.at(i)->getDeviceName() << "entry" << value << "for"
+                             << code << "refused: no number";
+        return QString();
+    }
     if (const QString refusal = commandRefusal(i); !refusal.isEmpty())
         return refusal;
     // a value beyond what the command carries: refused with a message, nothing
     // queued and nothing logged
-    const int sentDigits = digits == 0 ? m_records.at(i).decimalDigits : digits;
-    const QString rangeError =
-        entryRangeError(m_dosers.at(i), code, PARAM_VALUE, value, sentDigits);
+    const QString rangeError = entryRangeError(m_dosers.at(i), code, PARAM_VALUE, *number, value);
     if (!rangeError.isEmpty())
         return rangeError;
-    queueWrite(i, code, value, digits);
+    queueWrite(i, code, *number, digits);
     addLogRecord(logText + EventLog::auditSuffix(oldValue, m_actor ? m_actor() : QString()));
     return QString();
 }
@@ -751,7 +771,7 @@ QString DoserStation::startWork(int i)
         return QString();
     if (const QString refusal = commandRefusal(i); !refusal.isEmpty())
         return refusal;
-    queueWrite(i, CODE_START, QString(), 0);
+    queueWrite(i, CODE_START, 0, 0);
     return QString();
 }
 
@@ -762,8 +782,8 @@ QString DoserStation::stopWork(int i)
     if (const QString refusal = commandRefusal(i); !refusal.isEmpty())
         return refusal;
     // the error is reset before the stop is sent
-    queueWrite(i, CODE_RESET_ERROR, QString(), 0);
-    queueWrite(i, CODE_STOP, QString(), 0);
+    queueWrite(i, CODE_RESET_ERROR, 0, 0);
+    queueWrite(i, CODE_STOP, 0, 0);
     return QString();
 }
 
@@ -773,7 +793,7 @@ QString DoserStation::setThroughWeigherAlgorithm(int i)
         return QString();
     if (const QString refusal = commandRefusal(i); !refusal.isEmpty())
         return refusal;
-    queueWrite(i, CODE_ALGORITHM, QString::number(ALGORITHM_THROUGH_WEIGHER), 0);
+    queueWrite(i, CODE_ALGORITHM, ALGORITHM_THROUGH_WEIGHER, 0);
     addLogRecord(DoserTexts::algorithmText(doserName(i)) +
                  EventLog::auditSuffix(DoserTexts::algorithmRecordName(m_records.at(i).algorithm),
                                        m_actor ? m_actor() : QString()));

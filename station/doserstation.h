@@ -190,7 +190,8 @@ public slots:
     // A write of the doser's controller panel (code, param, the value as the
     // command carries it): queued like the operator's writes and sent at the
     // start of the next pass, with the command's own decimals, followed in
-    // that pass by the reads of readBack. False when the doser is not there.
+    // that pass by the reads of readBack. The entry is read here, once; false
+    // (nothing queued) when the doser is not there or the entry is no number.
     bool queuePanelWrite(int doser, int code, int param, const QString& data,
                          const QList<QPair<quint8, quint8>>& readBack = {});
 
@@ -260,8 +261,11 @@ private:
     // stale; none while no doser's values are current.
     void scheduleFreshnessCheck();
     bool validIndex(int doser) const { return doser >= 0 && doser < m_dosers.size(); }
-    // Queues (code, 0, value) with digits (0: the doser's decimals).
-    void queueWrite(int doser, int code, const QString& value, int digits);
+    // The decimals a value is sent with: digits, 0 for the doser's decimals.
+    int sentDigits(int doser, int digits) const;
+    // Queues (code, 0, value) with digits (0: the doser's decimals); value is
+    // already read (and rounded to those digits).
+    void queueWrite(int doser, int code, double value, int digits);
     QString queueParameterWithLog(int doser, int code, const QString& value, int digits,
                                   const QString& logText, const QString& oldValue);
 

@@ -90,16 +90,6 @@ QString unitOf(Quantity quantity, const Context& context)
     return QString();
 }
 
-std::optional<double> positive(const QString& text)
-{
-    if (text.trimmed().isEmpty())
-        return std::nullopt;
-    const std::optional<double> v = DoserTexts::entryValue(text);
-    if (!v || !(*v > 0))
-        return std::nullopt;
-    return v;
-}
-
 } // namespace
 
 std::optional<Range> rangeFor(int code, int param, const Context& context)
@@ -191,13 +181,13 @@ Judgement judge(int code, int param, const QString& entry, std::optional<double>
     return {};
 }
 
-Context contextFrom(const QString& capacity, const QString& doseWeight, int weightDigits,
-                    const QString& weightUnit)
+Context contextFrom(std::optional<double> capacity, std::optional<double> doseWeight,
+                    int weightDigits, const QString& weightUnit)
 {
     Context context;
-    context.capacity = positive(capacity);
-    if (!doseWeight.trimmed().isEmpty())
-        context.doseWeight = DoserTexts::entryValue(doseWeight);
+    if (capacity && *capacity > 0)
+        context.capacity = capacity;
+    context.doseWeight = doseWeight;
     context.weightDigits = weightDigits;
     context.weightUnit = weightUnit;
     return context;

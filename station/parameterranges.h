@@ -62,10 +62,10 @@ QString keypadText(int code, int param, const Context& context);
 Judgement judge(int code, int param, const QString& entry, std::optional<double> current,
                 const Context& context);
 
-// Builds a context from the controller's values as texts (empty text: not
-// read).
-Context contextFrom(const QString& capacity, const QString& doseWeight, int weightDigits,
-                    const QString& weightUnit);
+// Builds a context from the controller's values (none: not read; a
+// capacity of 0 or below counts as not read).
+Context contextFrom(std::optional<double> capacity, std::optional<double> doseWeight,
+                    int weightDigits, const QString& weightUnit);
 
 // The context of a doser's status record (a capacity or dose of 0 counts as
 // not read), and the present value of a command the record holds (none for

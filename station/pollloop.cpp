@@ -44,7 +44,7 @@ PollLoop::PollLoop(QObject* parent) : QObject(parent), m_schedule(passPeriodMs)
 }
 
 bool PollLoop::enqueue(QList<CommandQueueEntry>& list, VELK21Device* device, int code, int param,
-                       const QString& data, int digits)
+                       double value, int digits)
 {
     if (!device)
         return false;
@@ -52,7 +52,7 @@ bool PollLoop::enqueue(QList<CommandQueueEntry>& list, VELK21Device* device, int
     entry.device = device;
     entry.code = code;
     entry.param = param;
-    entry.data = data;
+    entry.value = value;
     entry.digits = digits;
     return addCommandQueueEntry(list, entry);
 }
@@ -70,9 +70,9 @@ int PollLoop::addDevice(VELK21Device* device, const Reads& fast, const Reads& sl
     m_devices.append(device);
     m_updateComplete.append(true);
     for (const auto& [code, param] : fast)
-        enqueue(m_fastPolls, device, code, param, QString(), 0);
+        enqueue(m_fastPolls, device, code, param, 0, 0);
     for (const auto& [code, param] : slow)
-        enqueue(m_slowPolls, device, code, param, QString(), 0);
+        enqueue(m_slowPolls, device, code, param, 0, 0);
     return i;
 }
 
@@ -281,16 +281,15 @@ bool PollLoop::sendWrite(const CommandQueueEntry& entry)
     VELK21Device* device = entry.device;
     if (!device || !device->isActive())
         return false;
-    // Read, rounded to the entry's decimals, checked and coded by the
+    // The number read when the entry was queued, checked and coded by the
     // command's data type as it is now (it may have changed since the entry
-    // was queued). What cannot be sent is not: no number (it would reach the
-    // controller as 0), a value the command cannot carry, a command the
-    // device does not have; no answer would come.
+    // was queued). What cannot be sent is not: a value the command cannot
+    // carry, a command without a value or one the device does not have; no
+    // answer would come.
     const Command* command = device->command(quint8(entry.code), quint8(entry.param));
     if (!command)
         return false;
-    const CommandWrite::Encoded value =
-        CommandWrite::encode(command->dataType(), entry.data, entry.digits);
+    const CommandWrite::Encoded value = CommandWrite::encodeValue(command->dataType(), entry.value);
     if (!value.ok()) {
         if (value.status == CommandWrite::Status::OutOfRange)
             qCWarning(lcPoll) << "write" << entry.code << entry.param << value.text

@@ -54,9 +54,10 @@ public:
     explicit PollLoop(QObject* parent = nullptr);
 
     // Add-if-absent of one entry to a queue; false for a null device or an
-    // entry already listed.
+    // entry already listed. value: the number to write, already read and
+    // rounded to digits (0 for a read).
     static bool enqueue(QList<CommandQueueEntry>& list, VELK21Device* device, int code, int param,
-                        const QString& data, int digits);
+                        double value, int digits);
 
     // Takes the device as the next doser of the bus with its fast and slow
     // lists of (code, param); the probe of a lost device is its first fast

@@ -69,6 +69,13 @@ constexpr int algorithmThroughWeigher = B358CommandTable::ALGORITHM_THROUGH_WEIG
 constexpr int drivesVibratoryFeeder = 0;
 constexpr int triac3CoarseFilling = 0;
 
+// The option a reading selects in an option box: the number of an unsigned
+// command, 0 for any other.
+quint32 optionOf(const CommandReading& reading)
+{
+    return reading.dataType == Command_Types::UNSIGNED_INT32 ? quint32(reading.raw) : 0;
+}
+
 // Scoped setter of the page synchronisation flag.
 struct PageSyncGuard {
     PageSyncGuard() { pageSyncInProgress = true; }
@@ -605,9 +612,17 @@ ParameterRanges::Context ControllerPanel::rangeContext() const
     if (digits < 0 || digits > 3)
         digits = 0;
     return ParameterRanges::contextFrom(
-        m_readValues.value(commandKey(codeCapacity, B358CommandTable::PARAM_VALUE)),
-        m_readValues.value(commandKey(codeDoseWeight, B358CommandTable::PARAM_VALUE)), digits,
+        readValue(commandKey(codeCapacity, B358CommandTable::PARAM_VALUE)),
+        readValue(commandKey(codeDoseWeight, B358CommandTable::PARAM_VALUE)), digits,
         B358::weightUnitText(unit));
+}
+
+std::optional<double> ControllerPanel::readValue(int key) const
+{
+    const auto read = m_readValues.constFind(key);
+    if (read == m_readValues.cend() || !read->hasValue())
+        return std::nullopt;
+    return read->value;
 }
 
 bool ControllerPanel::methodChangeAllowed()
@@ -645,7 +660,18 @@ QString ControllerPanel::parameterName(int key, const QString& commandDescriptio
     return QStringLiteral("%1/%2").arg(key >> 8).arg(key & 0xff);
 }
 
-QString ControllerPanel::displayedValue(int key, const QString& data) const
+QString ControllerPanel::shownText(int key, const CommandReading& reading) const
+{
+    if (const CommandComboBox* box = m_boxesByKey.value(key, nullptr)) {
+        const quint32 option = optionOf(reading);
+        if (option < quint32(box->count()))
+            return box->itemText(int(option));
+        return QString::number(option);
+    }
+    return reading.text();
+}
+
+QString ControllerPanel::entryText(int key, const QString& data) const
 {
     if (const CommandComboBox* box = m_boxesByKey.value(key, nullptr)) {
         bool ok = false;
@@ -670,9 +696,7 @@ void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
     const int key = commandKey(quint8(code), quint8(param));
     // The value's physical range first (the capacity and the dose as read),
     // then a question before a change of more than half of the value read.
-    const auto read = m_readValues.constFind(key);
-    const std::optional<double> current =
-        read != m_readValues.cend() ? DoserTexts::entryValue(*read) : std::nullopt;
+    const std::optional<double> current = readValue(key);
     const ParameterRanges::Judgement judgement =
         ParameterRanges::judge(code, param, data, current, rangeContext());
     if (judgement.verdict == ParameterRanges::Verdict::Refused) {
@@ -695,14 +719,12 @@ void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
     }
     const bool parameter = m_editsByKey.contains(key) || m_boxesByKey.contains(key);
     if (code == B358::codeAlgorithm && !methodChangeAllowed()) {
-        // The list shows the controller's method again.
-        const auto read = m_waitingValues.constFind(key);
+        // The list shows the controller's method again (none before it is read).
+        const auto read = m_readValues.constFind(key);
+        const int option = read != m_readValues.cend() ? int(optionOf(*read)) : -1;
         for (auto it = m_boxesByKey.constFind(key); it != m_boxesByKey.cend() && it.key() == key;
-             ++it) {
-            const int shown = it.value()->findText(m_readValues.value(key));
-            it.value()->setCurrentIndex(read != m_waitingValues.cend() ? int(read->intValue)
-                                                                       : shown);
-        }
+             ++it)
+            it.value()->setCurrentIndex(option < it.value()->count() ? option : -1);
         return;
     }
     // A command the device does not know goes in as a bare key: the device
@@ -728,10 +750,12 @@ void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
     if (!direct)
         m_writer(quint8(code), quint8(param), data,
                  known ? reads : QList<QPair<quint8, quint8>>{});
+    // The value read as it is now: the questions above let replies come in.
+    const auto read = m_readValues.constFind(key);
     if (parameter)
         emit auditLine(EventLog::parameterChangeText(
-            deviceName, parameterName(key, description), m_readValues.value(key),
-            displayedValue(key, data),
+            deviceName, parameterName(key, description),
+            read != m_readValues.cend() ? shownText(key, *read) : QString(), entryText(key, data),
             m_session ? AccessSession::levelRecordName(m_session->level()) : QStringLiteral("?")));
 }
 
@@ -846,41 +870,41 @@ void ControllerPanel::stopUploadBunker()
 void ControllerPanel::showValue(const CommandReading& reading)
 {
     const int key = commandKey(reading.code, reading.param);
-    // The text as the command writes it; the option boxes take the number of
-    // an unsigned command (0 for any other).
-    const QString text = reading.text();
-    const quint32 intValue =
-        reading.dataType == Command_Types::UNSIGNED_INT32 ? quint32(reading.raw) : 0;
     if (m_editsByKey.contains(key) || m_boxesByKey.contains(key))
-        m_readValues.insert(key, m_boxesByKey.contains(key)
-                                     ? displayedValue(key, QString::number(intValue))
-                                     : text);
+        m_readValues.insert(key, reading);
     // Behind another tab of a window on screen the value waits for the panel
     // to be shown; a panel without a window on screen takes it at once.
     if (!isVisible() && window()->isVisible()) {
-        m_waitingValues.insert(key, WaitingValue{text, intValue});
+        m_waitingValues.insert(key, reading);
         return;
     }
     if (!m_waitingValues.isEmpty())
         m_waitingValues.remove(key);
-    applyValue(key, text, intValue);
+    applyValue(key, reading);
 }
 
-void ControllerPanel::applyValue(int key, const QString& text, quint32 intValue)
+void ControllerPanel::applyValue(int key, const CommandReading& reading)
 {
-    for (auto it = m_editsByKey.constFind(key); it != m_editsByKey.cend() && it.key() == key; ++it)
-        // an unchanged value is not set again: setText lays the text out anew
-        if (it.value()->protocol() != Command_Types::NONE_PROTOCOL && it.value()->text() != text)
-            it.value()->setText(text);
+    // The line edits show the value as the controller wrote it (its
+    // decimals); the option boxes take its option.
+    auto edit = m_editsByKey.constFind(key);
+    if (edit != m_editsByKey.cend()) {
+        const QString text = reading.text();
+        for (; edit != m_editsByKey.cend() && edit.key() == key; ++edit)
+            // an unchanged value is not set again: setText lays the text out anew
+            if (edit.value()->protocol() != Command_Types::NONE_PROTOCOL &&
+                edit.value()->text() != text)
+                edit.value()->setText(text);
+    }
     for (auto it = m_boxesByKey.constFind(key); it != m_boxesByKey.cend() && it.key() == key; ++it)
-        it.value()->setCurrentIndex(int(intValue));
+        it.value()->setCurrentIndex(int(optionOf(reading)));
 }
 
 void ControllerPanel::applyWaitingValues()
 {
-    const QHash<int, WaitingValue> waiting = std::exchange(m_waitingValues, {});
+    const QHash<int, CommandReading> waiting = std::exchange(m_waitingValues, {});
     for (auto it = waiting.cbegin(); it != waiting.cend(); ++it)
-        applyValue(it.key(), it.value().text, it.value().intValue);
+        applyValue(it.key(), it.value());
 }
 
 void ControllerPanel::showStatus(bool working, bool hopperEmpty)

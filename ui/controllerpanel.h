@@ -204,14 +204,23 @@ private:
     bool askQuestion(const QString& text);
     // The limits of the entries' ranges from the values read (capacity, dose).
     ParameterRanges::Context rangeContext() const;
+    // The number last read for a command key; none before a reading with a
+    // value.
+    std::optional<double> readValue(int key) const;
     // False when the dosing method must not change now (the reason shown).
     bool methodChangeAllowed();
     void showEntryMessage(const QString& text);
     // The caption of a command's entry widget, or its table description.
     QString parameterName(int key, const QString& commandDescription) const;
-    QString displayedValue(int key, const QString& data) const;
+    // The text a widget of the key shows for a reading: an option box its
+    // option's text, a line edit the value with the controller's decimals.
+    QString shownText(int key, const CommandReading& reading) const;
+    // An entry of the key's widget as it shows it (an option box's number
+    // as the option's text).
+    QString entryText(int key, const QString& data) const;
     void setWorkLabel(const QString& text, const QColor& color);
-    void applyValue(int key, const QString& text, quint32 intValue);
+    // Puts a reading into the widgets bound to the key.
+    void applyValue(int key, const CommandReading& reading);
     void applyWaitingValues();
     void applyOutputKey(bool triac4, int value);
     void retranslatePanel();
@@ -232,14 +241,10 @@ private:
     std::unique_ptr<Ui::B358UiClass, FormDeleter> m_ui;
     QMultiHash<int, CommandLineEdit*> m_editsByKey;
     QMultiHash<int, CommandComboBox*> m_boxesByKey;
-    // A reply's value kept while the panel is out of sight, by command key.
-    struct WaitingValue {
-        QString text;
-        quint32 intValue = 0;
-    };
-    QHash<int, WaitingValue> m_waitingValues;
-    // The last value read from the controller per command key (as shown).
-    QHash<int, QString> m_readValues;
+    // A reply's reading kept while the panel is out of sight, by command key.
+    QHash<int, CommandReading> m_waitingValues;
+    // The last reading of each command bound to a widget, by command key.
+    QHash<int, CommandReading> m_readValues;
     QPointer<AccessSession> m_session;
     QMessageBox* m_questionBox = nullptr;
     QList<QLabel*> m_unitLabels;

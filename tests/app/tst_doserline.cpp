@@ -163,12 +163,12 @@ class DoserLineTest : public QObject
         QVERIFY2(roles.contains(command), qPrintable(command));
         line().enterDoserValue(doser, roles.value(command), data);
     }
-    // The queued writes as "code/param/data/digits".
+    // The queued writes as "code/param/value/digits".
     QStringList queued()
     {
         QStringList q;
         for (const CommandQueueEntry& e : std::as_const(queue()))
-            q << QStringLiteral("%1/%2/%3/%4").arg(e.code).arg(e.param).arg(e.data).arg(e.digits);
+            q << QStringLiteral("%1/%2/%3/%4").arg(e.code).arg(e.param).arg(e.value).arg(e.digits);
         return q;
     }
 
@@ -469,7 +469,7 @@ private slots:
         QCOMPARE(station().setDoseWeight(0, QStringLiteral("2.5")), refused ? notSent : QString());
         QCOMPARE(station().setThroughWeigherAlgorithm(0), refused ? notSent : QString());
         QCOMPARE(queued(), refused ? QStringList{}
-                                   : QStringList({"45/0//1", "17/0//1", "43/0//1", "32/0/2.5/1",
+                                   : QStringList({"45/0/0/1", "17/0/0/1", "43/0/0/1", "32/0/2.5/1",
                                                   "54/0/3/1"}));
         QCOMPARE(int(logTexts().size()) - logged, refused ? 0 : 2);
     }
@@ -789,7 +789,7 @@ private slots:
                                      << "2.0 кг";
         QTest::newRow("dose weight, comma") << "setDoserDoseWeight"
                                             << "2,5"
-                                            << "32/0/2,5/1"
+                                            << "32/0/2.5/1" // read when queued
                                             << "дозатор 1: установлена масса дозы 2,5 кг"
                                             << "2.0 кг";
         QTest::newRow("dose fault") << "setDoserDoseFault"
@@ -959,7 +959,7 @@ private slots:
             << "setDoserDoseFault" << "10.5" << yes
             << "значение 10.5 вне допустимого диапазона: от 0.0 до 10.0 кг" << QStringList{};
         QTest::newRow("tolerance 0.15") << "setDoserDoseFault" << "0.15" << yes << ""
-                                        << QStringList{"33/0/0.15/1"};
+                                        << QStringList{"33/0/0.1/1"}; // rounded when queued
         QTest::newRow("productivity 0")
             << "setDoserProductivity" << "0" << yes
             << "значение 0 вне допустимого диапазона: больше 0.0 кг/мин" << QStringList{};
@@ -1026,7 +1026,7 @@ private slots:
     {
         info().decimalDigits = 2;
         station().startWork(0);
-        QCOMPARE(queued(), QStringList{"45/0//2"});
+        QCOMPARE(queued(), QStringList{"45/0/0/2"});
         queue().clear();
         {
             ModalAnswerer cancel(QMessageBox::NoRole);
@@ -1038,7 +1038,7 @@ private slots:
             ModalAnswerer yes(QMessageBox::YesRole);
             line().stopDoserWork(0);
         }
-        QCOMPARE(queued(), (QStringList{"17/0//2", "43/0//2"}));
+        QCOMPARE(queued(), (QStringList{"17/0/0/2", "43/0/0/2"}));
         queue().clear();
         station().setThroughWeigherAlgorithm(0);
         QCOMPARE(queued(), QStringList{"54/0/3/2"});
@@ -1111,7 +1111,7 @@ private slots:
             ui()->setDoserAlgorithm->click();
         }
         QCOMPARE(queued(),
-                 (QStringList{"32/0/3.5/1", "60/0/1/1", "80/0/2/2", "45/0//1", "54/0/3/1"}));
+                 (QStringList{"32/0/3.5/1", "60/0/1/1", "80/0/2/2", "45/0/0/1", "54/0/3/1"}));
     }
 
     // ---- history through the window

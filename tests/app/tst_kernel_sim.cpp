@@ -203,10 +203,10 @@ void TestKernelSim::writesGoOutInOrderOncePerPass()
     const int digits = m_doser->weightDigits();
     QVERIFY(digits >= 0);
     QList<CommandQueueEntry>& queue = station()->pollLoop()->writeQueue();
-    QVERIFY(PollLoop::enqueue(queue, m_doser, 32, 0, "2.5", digits));
-    QVERIFY(PollLoop::enqueue(queue, m_doser, 80, 0, "1.5", 2));
-    QVERIFY(PollLoop::enqueue(queue, m_doser, 63, 0, "7", 0));
-    QVERIFY(!PollLoop::enqueue(queue, m_doser, 32, 0, "2.5", digits)); // duplicate
+    QVERIFY(PollLoop::enqueue(queue, m_doser, 32, 0, 2.5, digits));
+    QVERIFY(PollLoop::enqueue(queue, m_doser, 80, 0, 1.5, 2));
+    QVERIFY(PollLoop::enqueue(queue, m_doser, 63, 0, 7, 0));
+    QVERIFY(!PollLoop::enqueue(queue, m_doser, 32, 0, 2.5, digits)); // duplicate
     const int from = m_log->list.size();
     runPass();
     QVERIFY(queue.isEmpty());
@@ -235,9 +235,9 @@ void TestKernelSim::inactiveDeviceDrainsQueueSilently()
     runPass();
     m_doser->setDeviceActive(false);
     QList<CommandQueueEntry>& queue = station()->pollLoop()->writeQueue();
-    PollLoop::enqueue(queue, m_doser, 32, 0, "3", 0);
-    PollLoop::enqueue(queue, m_doser, 33, 0, "1", 0);
-    PollLoop::enqueue(queue, m_doser, 43, 0, "0", 0);
+    PollLoop::enqueue(queue, m_doser, 32, 0, 3, 0);
+    PollLoop::enqueue(queue, m_doser, 33, 0, 1, 0);
+    PollLoop::enqueue(queue, m_doser, 43, 0, 0, 0);
     const int from = m_log->list.size();
     runPass();
     runPass();

@@ -98,7 +98,7 @@ private slots:
     void statusBitsAnnouncedOnChange();
     void noAnswerLeavesStatusBitsAlone();
     void unknownReplyGivesStatusOnly();
-    void answerCarriesValueTextAndAddresses();
+    void answerCarriesReadingAndAddress();
     void valuesAnnouncedForBoundWidgets();
     void readRequest();
     void unknownCommandSendsNothing();
@@ -214,8 +214,7 @@ void TestVelk21Device::acceptsOnlyItsOwnReplies()
                              new QSignalSpy(&d, &VELK21Device::handModeChanged),
                              new QSignalSpy(&d, &VELK21Device::workingChanged),
                              new QSignalSpy(&d, &VELK21Device::stateReported),
-                             new QSignalSpy(&d, &VELK21Device::answerReceived),
-                             new QSignalSpy(&d, &Device::deviceAnswered)};
+                             new QSignalSpy(&d, &VELK21Device::answerReceived)};
     deliver(d, reply(0, 0, 0x02, 4, 0, 2)); // ao 2: another controller
     deliver(d, noAnswer(0, 0, 2));
     for (QSignalSpy* s : spies)
@@ -298,11 +297,10 @@ void TestVelk21Device::unknownReplyGivesStatusOnly()
     QVERIFY(d.answerHandled());
 }
 
-void TestVelk21Device::answerCarriesValueTextAndAddresses()
+void TestVelk21Device::answerCarriesReadingAndAddress()
 {
     TestDevice d(&m_port);
     QSignalSpy ex(&d, &VELK21Device::answerReceived);
-    QSignalSpy plain(&d, &Device::deviceAnswered);
     VELK21DataPacket p = reply(32, 0, 0);
     Velk21::setFixedValue(p, -1.5, 1);
     deliver(d, p);
@@ -326,9 +324,6 @@ void TestVelk21Device::answerCarriesValueTextAndAddresses()
     QCOMPARE(none.text(), QString("0"));
     QCOMPARE(ex.at(2).at(0).value<VELK21DataPacket>().packetOrigin, Velk21::OriginNoAnswer);
     QCOMPARE(ex.at(0).at(2).value<BusAddress>(), BusAddress(1, 0, 0, 0));
-    QCOMPARE(plain.at(0).at(3).value<BusAddress>(), BusAddress(1, 0, 0, 0));
-    QCOMPARE(plain.at(0).at(0).toInt(), 32);
-    QCOMPARE(plain.at(0).at(2).toString(), QString("-1.5"));
     QCOMPARE(d.hooks, 3);
 }
 

@@ -280,25 +280,29 @@ void TestDoserReplies::waitEndsOnAnswerOrTimeout()
     QCOMPARE(m_station->record(0).weight, 3.5);
     // An inactive device: no request, no wait; the pass ends at once.
     d->setDeviceActive(false);
-    PollLoop::enqueue(poll->writeQueue(), d, 32, 0, "1", 0);
+    PollLoop::enqueue(poll->writeQueue(), d, 32, 0, 1, 0);
     QVERIFY(poll->runPass());
     QVERIFY(poll->isIdle());
     QVERIFY(poll->writeQueue().isEmpty());
     QCOMPARE(poll->timeouts(), 4);
 }
 
-// A queued write goes out coded once, by the command's data type when it is
-// sent; one that cannot be sent (no such command, no number, beyond what the
-// command carries) sends nothing, and the pass does not wait for an answer.
+// An entry is read into a number once, when it is queued (one that is no
+// number is not queued: it would go out as 0); the number is coded by the
+// command's data type when it is sent. A write that cannot be sent (no such
+// command, beyond what the command carries) sends nothing, and the pass does
+// not wait for an answer.
 void TestDoserReplies::writesThatCannotBeSentAreNotWaitedFor()
 {
     B358* d = addDoser();
     PollLoop* poll = m_station->pollLoop();
     QSignalSpy requests(d, &VELK21Device::requestSignal);
-    PollLoop::enqueue(poll->writeQueue(), d, 200, 0, "1", 0);      // no such command
-    PollLoop::enqueue(poll->writeQueue(), d, 32, 0, "1x", 0);      // no number
-    PollLoop::enqueue(poll->writeQueue(), d, 63, 0, "-1", 0);      // unsigned: below 0
-    PollLoop::enqueue(poll->writeQueue(), d, 32, 0, "9000000", 0); // beyond 24 bits
+    QVERIFY(!m_station->queuePanelWrite(0, 32, 0, QStringLiteral("1x"), {{32, 0}}));
+    QVERIFY(poll->writeQueue().isEmpty());
+    QVERIFY(poll->readQueue().isEmpty());
+    PollLoop::enqueue(poll->writeQueue(), d, 200, 0, 1, 0);     // no such command
+    PollLoop::enqueue(poll->writeQueue(), d, 63, 0, -1, 0);     // unsigned: below 0
+    PollLoop::enqueue(poll->writeQueue(), d, 32, 0, 9000000, 0); // beyond 24 bits
     // None goes out: the pass's first request is its first fast read, and
     // only the two fast reads wait (nothing answers: the port is closed).
     QVERIFY(poll->runPass());
@@ -311,10 +315,14 @@ void TestDoserReplies::writesThatCannotBeSentAreNotWaitedFor()
     requests.clear();
 
     // The dose weight with the doser's 2 decimals, the entry typed with a
-    // comma. (The link is confirmed: the reply runs no full update.)
+    // comma: read and rounded when queued. (The link is confirmed: the reply
+    // runs no full update.)
     d->setDeviceNeedToBeChecked(false);
     deliver(*d, reply(64, 0, 0, 0, 2));
-    PollLoop::enqueue(poll->writeQueue(), d, 32, 0, "1,256", 2);
+    QVERIFY(m_station->queuePanelWrite(0, 32, 0, QStringLiteral(" 1,256 ")));
+    QCOMPARE(poll->writeQueue().size(), 1);
+    QCOMPARE(poll->writeQueue().first().value, 1.26);
+    QCOMPARE(poll->writeQueue().first().digits, 2);
     QVERIFY(poll->runPass());
     QVERIFY(!poll->isIdle()); // the answer is awaited
     QCOMPARE(requests.count(), 1);
@@ -324,6 +332,23 @@ void TestDoserReplies::writesThatCannotBeSentAreNotWaitedFor()
     QCOMPARE(sent.data[1], quint8(0));
     QCOMPARE(sent.data[2], quint8(0));
     QCOMPARE(sent.data[3], quint8(2));
+    QTRY_VERIFY_WITH_TIMEOUT(poll->isIdle(), PassTimeoutMs);
+    requests.clear();
+
+    // The controller's decimals change between queueing and sending: the
+    // number goes out with the command's decimals as they are then.
+    QVERIFY(m_station->queuePanelWrite(0, 32, 0, QStringLiteral("1.256")));
+    Command* dose = d->command(32, 0);
+    QVERIFY(dose);
+    dose->setDataType(Command_Types::FIXED_POINT_3);
+    QVERIFY(poll->runPass());
+    QCOMPARE(requests.count(), 1);
+    const auto retyped = requests.at(0).at(0).value<VELK21DataPacket>();
+    QCOMPARE(retyped.code, quint8(32));
+    QCOMPARE(retyped.data[0], quint8(1260 & 0xFF));
+    QCOMPARE(retyped.data[1], quint8(1260 >> 8));
+    QCOMPARE(retyped.data[2], quint8(0));
+    QCOMPARE(retyped.data[3], quint8(3));
     QTRY_VERIFY_WITH_TIMEOUT(poll->isIdle(), PassTimeoutMs);
 }
 

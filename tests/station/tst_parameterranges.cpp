@@ -14,7 +14,10 @@ namespace
 // "" in the table: not read.
 Context context(const QString& capacity, const QString& dose)
 {
-    return contextFrom(capacity, dose, 1, QStringLiteral("кг"));
+    const auto read = [](const QString& text) {
+        return text.isEmpty() ? std::nullopt : std::optional<double>(text.toDouble());
+    };
+    return contextFrom(read(capacity), read(dose), 1, QStringLiteral("кг"));
 }
 } // namespace
 

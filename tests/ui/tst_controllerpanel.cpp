@@ -175,6 +175,7 @@ private slots:
     void notCurrentValuesAreMarked();
     void workLabelColourComesBackAfterTheMark();
     void auditLineOfAnEntry();
+    void auditLineOfAnOption();
     void dosingMethod_data();
     void dosingMethod();
     void pageButtonsShowTheOpenPage_data();
@@ -822,6 +823,25 @@ void TestControllerPanel::auditLineOfAnEntry()
     QCOMPARE(
         audit->at(0).at(0).toString(),
         QStringLiteral("Дозатор: %1: 125 -> 150 (уровень: технолог)").arg(dose->description()));
+}
+
+// An option box's audit line names the options by their texts: the one read
+// from the controller and the one chosen.
+void TestControllerPanel::auditLineOfAnOption()
+{
+    send(Reply{54, 0, 1}); // the dosing method, option 1
+    auto* method = w<CommandComboBox>("command3600");
+    QCOMPARE(method->currentIndex(), 1);
+    method->setCurrentIndex(3);
+    ModalAnswerer yes{QMessageBox::YesRole};
+    method->comboBoxActivated(3);
+    QCOMPARE(writes().size(), 1);
+    QCOMPARE(audit->size(), 1);
+    QVERIFY(method->itemText(1) != method->itemText(3));
+    const QString line = audit->at(0).at(0).toString();
+    QVERIFY2(line.endsWith(QStringLiteral(": %1 -> %2 (уровень: технолог)")
+                               .arg(method->itemText(1), method->itemText(3))),
+             qPrintable(line));
 }
 
 // The dosing method: below the technologist and while the doser works it is
