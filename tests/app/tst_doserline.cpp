@@ -36,6 +36,7 @@
 #include "line/plantfeed.h"
 #include "storage/accesspasswords.h"
 #include "storage/accessstore.h"
+#include "storage/eventlog.h"
 #include "storage/sqlitedatabase.h"
 #include "storage/weighthistory.h"
 #include "ui/accessbutton.h"
@@ -1682,11 +1683,18 @@ private slots:
         }
     }
 
+    // The exit is the log's last row: written when the closed window takes
+    // the line down, after anything the last pass logged.
     void closeWritesExit()
     {
         line().show();
+        station().addLogRecord(QStringLiteral("before the close"));
         line().close();
-        QCOMPARE(logTexts(), QStringList{"выход из приложения"});
+        QCOMPARE(logTexts(), QStringList{"before the close"});
+        m_line.reset();
+        SqliteDatabase log(m_home.path() + QStringLiteral("/data/") + EventLog::kFileName);
+        QCOMPARE(log.query(QStringLiteral("SELECT log_str FROM Log ORDER BY id")), 0);
+        QCOMPARE(log.values(), (QStringList{"before the close", "выход из приложения"}));
     }
 };
 
