@@ -13,9 +13,9 @@
 // field, and the GUI thread sleeps once more per frame for the answer (and
 // X's event reader thread wakes for it). The station's repaints are small
 // (a field of a few kilobytes), which the X connection carries as cheaply
-// without shared memory; so the station asks for none (QT_XCB_NO_MITSHM),
-// unless the site set that variable itself. Other platforms (linuxfb,
-// offscreen) do not read it.
+// without shared memory; so the station asks for none (QT_XCB_NO_MITSHM;
+// a value the site set stays as it is, and Qt reads any value as "none").
+// Other platforms (linuxfb, offscreen) do not read it.
 //
 // On Windows there is nothing to choose. Call on the main thread before
 // QApplication is constructed.

@@ -493,7 +493,8 @@ void DoserStation::announceDosers()
         std::optional<DoserSnapshot>& last = m_announced[i];
         if (last && DoserSnapshot::sameOnScreen(*last, now))
             continue;
-        if (last && onGrid && nowMs - m_announcedAtMs.at(i) < screenRefreshMs)
+        if (last && onGrid && now.record.isWorking &&
+            nowMs - m_announcedAtMs.at(i) < screenRefreshMs)
             continue; // a later pass announces it
         last = now;
         m_announcedAtMs[i] = nowMs;

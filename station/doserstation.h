@@ -159,8 +159,9 @@ public:
     // doserChanged for each doser whose snapshot shows something else than
     // the one announced last; run after every pass and before the line's
     // thread rests in one (PollLoop::passResting). While the passes run on
-    // their grid, a doser is announced at most every screenRefreshMs; a
-    // change after a quieter spell goes out at once.
+    // their grid, a working doser is announced at most every
+    // screenRefreshMs; an idle doser's change (a load put on the hopper by
+    // hand) and the first change after a quieter spell go out at once.
     void announceDosers();
     // The weight of a working doser changes with every pass (20 a second):
     // the screen shows every second one (10 a second with 50 ms passes,

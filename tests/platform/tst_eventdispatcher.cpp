@@ -96,7 +96,8 @@ void TestEventDispatcher::sharedMemoryForX_data()
     QSKIP("no X display on Windows");
 #endif
     QTest::newRow("not set: none") << false << QString() << "1";
-    QTest::newRow("set to 0 by the site: shared memory") << true << "0" << "0";
+    // Qt reads any value as "no shared memory"; the site's stays as it is.
+    QTest::newRow("set by the site") << true << "yes" << "yes";
     QTest::newRow("set empty by the site") << true << "" << "";
 }
 
