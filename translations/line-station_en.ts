@@ -1329,6 +1329,10 @@ step</translation>
         <translation>message</translation>
     </message>
     <message>
+        <source>значение %1 не является числом: не отправлено</source>
+        <translation>value %1 is not a number: not sent</translation>
+    </message>
+    <message>
         <source>метод дозирования может сменить только технолог или наладчик</source>
         <translation>only a technologist or adjuster may change the dosing method</translation>
     </message>

@@ -693,6 +693,12 @@ void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
         showEntryMessage(DoserTexts::notSentText());
         return;
     }
+    // What is no number would not be sent (the station refuses it): said
+    // at once, and no audit line is written for it.
+    if (!CommandWrite::readEntry(data)) {
+        showEntryMessage(tr("значение %1 не является числом: не отправлено").arg(data.trimmed()));
+        return;
+    }
     const int key = commandKey(quint8(code), quint8(param));
     // The value's physical range first (the capacity and the dose as read),
     // then a question before a change of more than half of the value read.

@@ -667,6 +667,12 @@ void TestControllerPanel::outOfRangeEntryIsRefused_data()
         << 3 << "command2C00"
         << "8388.608"
         << "значение 8388.608 вне допустимого диапазона: от -8388.608 до 8388.607";
+    // No number: nothing is sent (the station would refuse it) and no audit
+    // line claims a change.
+    QTest::newRow("no number: a lone comma")
+        << 3 << "command2000" << "," << "значение , не является числом: не отправлено";
+    QTest::newRow("no number: two decimal separators")
+        << 3 << "command2000" << "1,2.3" << "значение 1,2.3 не является числом: не отправлено";
 }
 
 void TestControllerPanel::outOfRangeEntryIsRefused()
@@ -681,6 +687,7 @@ void TestControllerPanel::outOfRangeEntryIsRefused()
     ModalAnswerer answerer;
     edit->acceptKeyboardText(entry);
     QCOMPARE(writes().size(), 0);
+    QCOMPARE(audit->size(), 0);
     QCOMPARE(answerer.texts(), QStringList{message});
     QVERIFY(panel->entryWarningBox());
     QCOMPARE(panel->entryWarningBox()->windowTitle(), QStringLiteral("сообщение"));
