@@ -660,12 +660,12 @@ QString DoserStation::queueParameterWithLog(int i, int code, const QString& valu
         return QString();
     // Read once, here, rounded to the decimals it is sent with. An entry that
     // is no number would reach the controller as 0: nothing is sent and
-    // nothing is logged for it.
+    // nothing is logged for it, and the operator is told so.
     const std::optional<double> number = CommandWrite::readEntry(value, sentDigits(i, digits));
     if (!number) {
         qCWarning(lcStation) << m_dosers.at(i)->getDeviceName() << "entry" << value << "for"
                              << code << "refused: no number";
-        return QString();
+        return DoserTexts::notANumberText(value);
     }
     if (const QString refusal = commandRefusal(i); !refusal.isEmpty())
         return refusal;

@@ -179,6 +179,13 @@ QString notSentText()
     return QCoreApplication::translate("DoserTexts", "нет связи: команда не отправлена");
 }
 
+QString notANumberText(const QString& entry)
+{
+    return QCoreApplication::translate("DoserTexts",
+                                       "значение %1 не является числом: не отправлено")
+        .arg(entry.trimmed());
+}
+
 QString browserLine(const QString& time, const QString& device, const QString& text)
 {
     return QStringLiteral(" (%1) %2: %3").arg(time, device, text);

@@ -58,6 +58,9 @@ QString controlRecordName(int productivityControl);
 QString stopQuestionText(); // "выполнить останов/сброс ошибки?"
 // A command refused because the doser's link is lost.
 QString notSentText(); // "нет связи: команда не отправлена"
+// An operator's entry that is no number: "значение <entry> не является
+// числом: не отправлено".
+QString notANumberText(const QString& entry);
 
 // Browser line: " (hh:mm:ss) " + device + ": " + text.
 QString browserLine(const QString& time, const QString& device, const QString& text);

@@ -1328,10 +1328,7 @@ step</translation>
         <source>сообщение</source>
         <translation>message</translation>
     </message>
-    <message>
-        <source>значение %1 не является числом: не отправлено</source>
-        <translation>value %1 is not a number: not sent</translation>
-    </message>
+
     <message>
         <source>метод дозирования может сменить только технолог или наладчик</source>
         <translation>only a technologist or adjuster may change the dosing method</translation>
@@ -1362,6 +1359,10 @@ step</translation>
     <message>
         <source>г</source>
         <translation>g</translation>
+    </message>
+    <message>
+        <source>значение %1 не является числом: не отправлено</source>
+        <translation>value %1 is not a number: not sent</translation>
     </message>
     <message>
         <source>кг</source>

@@ -696,7 +696,7 @@ void ControllerPanel::writePanelEntry(int code, int param, const QString& data)
     // What is no number would not be sent (the station refuses it): said
     // at once, and no audit line is written for it.
     if (!CommandWrite::readEntry(data)) {
-        showEntryMessage(tr("значение %1 не является числом: не отправлено").arg(data.trimmed()));
+        showEntryMessage(DoserTexts::notANumberText(data));
         return;
     }
     const int key = commandKey(quint8(code), quint8(param));

@@ -1015,10 +1015,15 @@ private slots:
                  QStringLiteral("допустимо: от 0.0 до 10.0 кг"));
     }
 
+    // Refused with a message, not taken in silence: nothing is sent or logged.
     void entryThatIsNoNumberSendsNothing()
     {
+        ModalAnswerer answerer(QMessageBox::YesRole);
         enter("setDoserDoseWeight", QStringLiteral("abc"));
         enter("setDoserUploadPeriod", QStringLiteral("1,2,3"));
+        QCOMPARE(answerer.texts(),
+                 (QStringList{"значение abc не является числом: не отправлено",
+                              "значение 1,2,3 не является числом: не отправлено"}));
         QCOMPARE(queued(), QStringList{});
         QCOMPARE(logTexts(), QStringList{});
     }

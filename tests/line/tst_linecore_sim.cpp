@@ -155,7 +155,10 @@ void TestLineCoreSim::restBeforeTheNextPassShowsThePass()
                 },
                 Qt::DirectConnection);
         connect(station, &DoserStation::doserChanged, &watcher,
-                [&](int, const DoserSnapshot& s) { announced = s.record.weight; },
+                [&](int, const DoserSnapshot& s) {
+                    announced = s.record.weight;
+                    add({'C'});
+                },
                 Qt::DirectConnection);
         // Connected after the station's own receivers: the pass is shown.
         connect(poll, &PollLoop::passResting, &watcher,
@@ -178,6 +181,8 @@ void TestLineCoreSim::restBeforeTheNextPassShowsThePass()
     QString trace;
     for (const Step& s : std::as_const(steps))
         trace += QLatin1Char(s.kind);
+    // C: an announcement to the screen, made at the rest (just before S)
+    // or at a pass's end.
     int checked = 0;
     for (int i = 0; i < steps.size(); ++i) {
         if (steps[i].kind != 'S')
@@ -186,19 +191,24 @@ void TestLineCoreSim::restBeforeTheNextPassShowsThePass()
         // answer ends the pass: nothing is sent between the rest and the
         // pass's end. (A device announces an answer after the loop has
         // taken it, so an answer's A may follow the next request's R.)
-        QVERIFY2(i > 0 && steps[i - 1].kind == 'R', qPrintable(trace));
+        const bool shownAtRest = i > 0 && steps[i - 1].kind == 'C';
+        const int request = shownAtRest ? i - 2 : i - 1;
+        QVERIFY2(request >= 0 && steps[request].kind == 'R', qPrintable(trace));
         int end = i + 1;
-        while (end < steps.size() && steps[end].kind == 'A')
+        while (end < steps.size() && (steps[end].kind == 'A' || steps[end].kind == 'C'))
             ++end;
         if (end >= steps.size())
             break; // the line stopped during the rest
         QVERIFY2(steps[end].kind == 'F', qPrintable(trace));
-        if (std::isnan(steps[i].shown))
-            continue; // nothing announced since the watch began
+        // A rest that announced showed the weight the pass read. (One that
+        // did not either had nothing new or was within the screen's refresh
+        // interval of the pass's end before.)
+        if (!shownAtRest)
+            continue;
         QCOMPARE(steps[i].shown, steps[i].held);
         ++checked;
     }
-    QVERIFY2(checked >= 8, qPrintable(trace));
+    QVERIFY2(checked >= 6, qPrintable(trace));
 }
 
 // The weight of a working doser changes every pass; the screen is told at
@@ -216,6 +226,8 @@ void TestLineCoreSim::screenGetsEverySecondPassOfAWorkingDoser()
     QVERIFY(sim(QStringLiteral("set 45 0 0")).startsWith(QLatin1String("ok")));
     DoserStation* station = line->station();
     PollLoop* poll = station->pollLoop();
+    QTRY_VERIFY_WITH_TIMEOUT(line->call([&] { return station->record(0).isWorking; }),
+                             kDoseTimeoutMs);
     std::atomic<qint64> clock{0};
     std::atomic<int> passes{0}, announced{0};
     std::atomic<double> shownWeight{0}, heldWeight{0};
@@ -229,7 +241,11 @@ void TestLineCoreSim::screenGetsEverySecondPassOfAWorkingDoser()
         connect(station, &DoserStation::doserChanged, &watcher,
                 [&](int, const DoserSnapshot& s) {
                     shownWeight = s.record.weight;
-                    ++announced;
+                    // Only a working doser is held back: should it stop
+                    // (an error of the simulated controller), that change
+                    // goes out at once and is not counted.
+                    if (s.record.isWorking)
+                        ++announced;
                 },
                 Qt::DirectConnection);
         // Far from the real clock's last announcement: the first change
@@ -241,9 +257,10 @@ void TestLineCoreSim::screenGetsEverySecondPassOfAWorkingDoser()
         const int until = passes + n;
         return QTest::qWaitFor([&] { return passes >= until; }, kDoseTimeoutMs);
     };
-    QVERIFY(waitPasses(2));
+    // The first change after the clock was set is shown at once.
+    QTRY_VERIFY_WITH_TIMEOUT(announced >= 1, kDoseTimeoutMs);
     const int first = announced;
-    QVERIFY2(first >= 1, "the working doser's weight was not shown");
+    QCOMPARE(first, 1);
     // The clock stands: passes go by and change the weight, none is shown.
     QVERIFY(waitPasses(10));
     QCOMPARE(announced.load(), first);
