@@ -51,22 +51,22 @@ std::shared_ptr<BusWorker> BusWorker::forPort(SerialPort* port, QThread* host)
     return worker;
 }
 
-int BusWorker::replyWaitTimeoutOf(const SerialPort* port)
+std::shared_ptr<BusWorker> BusWorker::existingFor(const SerialPort* port)
 {
     Registry& r = registry();
     const std::lock_guard<std::mutex> lock(r.mutex);
-    const std::shared_ptr<BusWorker> worker = r.workers.value(port).lock();
+    return r.workers.value(port).lock();
+}
+
+int BusWorker::replyWaitTimeoutOf(const SerialPort* port)
+{
+    const std::shared_ptr<BusWorker> worker = existingFor(port);
     return worker ? worker->replyWaitTimeout() : 0;
 }
 
 bool BusWorker::delayLastReplyReadOf(const SerialPort* port, int delayMs)
 {
-    std::shared_ptr<BusWorker> worker;
-    {
-        Registry& r = registry();
-        const std::lock_guard<std::mutex> lock(r.mutex);
-        worker = r.workers.value(port).lock();
-    }
+    const std::shared_ptr<BusWorker> worker = existingFor(port);
     return worker && worker->delayLastReplyRead(delayMs);
 }
 

@@ -133,6 +133,8 @@ private:
     };
 
     BusWorker(SerialPort* port, QThread* host);
+    // The port's worker, or null when it has none (none is made).
+    static std::shared_ptr<BusWorker> existingFor(const SerialPort* port);
     // On the worker's thread: the next item of the queue (a transaction or
     // granting a hold), then the next event when more wait.
     void serveNext();

@@ -6,6 +6,16 @@
 
 using CommandWrite::Status;
 
+namespace
+{
+// The four data bytes data0..data3 of a coded value.
+QByteArray b(quint8 data0, quint8 data1, quint8 data2, quint8 data3)
+{
+    const char bytes[] = {char(data0), char(data1), char(data2), char(data3)};
+    return QByteArray(bytes, 4);
+}
+} // namespace
+
 Q_DECLARE_METATYPE(CommandWrite::Status)
 
 class TestCommandWrite : public QObject
@@ -30,10 +40,6 @@ void TestCommandWrite::encode_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes"); // data0..data3, Ok only
 
-    const auto b = [](quint8 a, quint8 b, quint8 c, quint8 d) {
-        const char bytes[] = {char(a), char(b), char(c), char(d)};
-        return QByteArray(bytes, 4);
-    };
     QTest::newRow("fixed 1") << 1 << "12.5" << -1 << Status::Ok << "12.5" << b(125, 0, 0, 1);
     QTest::newRow("decimal comma, blanks")
         << 2 << " 1,25 " << -1 << Status::Ok << "1.25" << b(125, 0, 0, 2);
@@ -127,10 +133,6 @@ void TestCommandWrite::encodeValue_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes"); // data0..data3, Ok only
 
-    const auto b = [](quint8 a, quint8 b, quint8 c, quint8 d) {
-        const char bytes[] = {char(a), char(b), char(c), char(d)};
-        return QByteArray(bytes, 4);
-    };
     QTest::newRow("the type's decimals") << 2 << 1.25 << Status::Ok << "1.25" << b(125, 0, 0, 2);
     QTest::newRow("more decimals than given") << 3 << 1.5 << Status::Ok << "1.5" << b(0xDC, 5, 0, 3);
     QTest::newRow("rounded to the type's decimals")
