@@ -124,7 +124,7 @@ bool BusWorker::onWorkerThread() const
 
 void BusWorker::schedule(Lock&)
 {
-    if (m_scheduled || m_stopping || m_held || m_queue.empty())
+    if (m_scheduled || m_running || m_stopping || m_held || m_queue.empty())
         return;
     m_scheduled = true;
     // The event carries no pointer that could outlive the worker: the
@@ -308,13 +308,20 @@ void BusWorker::serveNext()
 {
     Lock lock(m_mutex);
     m_scheduled = false;
-    if (m_stopping || m_held || m_queue.empty())
-        return;
-    serveFront(lock);
+    // What the replies' receivers post meanwhile is served in this run,
+    // without another event (and wake-up) of the thread.
+    m_running = true;
+    const qint64 runStarted = m_clock.elapsed();
+    while (!m_stopping && !m_held && !m_queue.empty()) {
+        const bool rested = serveFront(lock);
+        if (rested || m_clock.elapsed() - runStarted >= chainBudgetMs)
+            break;
+    }
+    m_running = false;
     schedule(lock);
 }
 
-void BusWorker::serveFront(Lock& lock)
+bool BusWorker::serveFront(Lock& lock)
 {
     Item item = std::move(m_queue.front());
     m_queue.pop_front();
@@ -323,7 +330,7 @@ void BusWorker::serveFront(Lock& lock)
         m_held = true;
         m_grantedHold = item.holdId;
         m_done.notify_all();
-        return;
+        return false;
     }
     --m_queuedRequests;
     m_current = item.owner;
@@ -345,4 +352,5 @@ void BusWorker::serveFront(Lock& lock)
     m_current = nullptr;
     m_cut = false;
     m_done.notify_all();
+    return readDelayMs > 0 && !item.late;
 }

@@ -18,15 +18,19 @@
 // There is one worker per port, shared by its links (forPort()); it ends when
 // the last link (or port keeper) lets it go.
 //
-// The transactions run on the worker's thread, one per event of its event
-// loop, so that other work of that thread (timers, queued replies) runs
-// between them. That thread is either the worker's own or one the worker is
-// hosted on (forPort(port, host)): the line's thread, whose objects then
-// decide the next request right after an answer without waking another
-// thread. On its own thread, a request posted from the thread itself is
-// served when it returns to its event loop; holdPort() called there first
-// serves the requests posted before it, at once, and setting a hold never
-// blocks that thread's event loop.
+// The transactions run on the worker's thread, in runs: one event of its
+// event loop serves the requests waiting and those posted meanwhile (by the
+// replies' receivers on that thread, which decide the next request right
+// after an answer) back to back, until the queue is empty, a hold is
+// granted, a transaction's reply read was delayed (a rest: the poller has
+// nothing before a known moment) or the run has lasted chainBudgetMs. Then
+// other work of that thread (timers, queued calls) runs before the next
+// run. That thread is either the worker's own or one the worker is hosted
+// on (forPort(port, host)): the line's thread. On its own thread, a request
+// posted from the thread itself outside a run is served when it returns to
+// its event loop; holdPort() called there first serves the requests posted
+// before it, at once, and setting a hold never blocks that thread's event
+// loop.
 //
 // Threads: made and destroyed on any thread (a hosted worker on its host,
 // or after the host ended); every public call is safe from any thread (the
@@ -55,6 +59,10 @@ class BusWorker
 public:
     // Requests waiting in the queue at most; a further one is refused (-8).
     static constexpr int maxQueuedRequests = 1000;
+    // A run of transactions served back to back in one event of the
+    // worker's thread starts no further one after this long: the thread's
+    // timers and queued calls wait no longer than that and one transaction.
+    static constexpr int chainBudgetMs = 50;
 
     // The worker of the port, created when the port has none: on its own
     // thread, or on `host` (which must run an event loop) when given. An
@@ -135,15 +143,17 @@ private:
     BusWorker(SerialPort* port, QThread* host);
     // The port's worker, or null when it has none (none is made).
     static std::shared_ptr<BusWorker> existingFor(const SerialPort* port);
-    // On the worker's thread: the next item of the queue (a transaction or
-    // granting a hold), then the next event when more wait.
+    // On the worker's thread: a run of the queue's items (transactions, or
+    // granting a hold, which ends the run), then the next event when more
+    // wait.
     void serveNext();
     // Asks the worker's thread for serveNext() unless it is asked already.
     // Under the mutex.
     void schedule(std::unique_lock<std::mutex>& lock);
     // Takes the front item and serves it; the lock is released while the
     // transaction runs. Under the mutex, the queue not empty, not held.
-    void serveFront(std::unique_lock<std::mutex>& lock);
+    // True when the transaction's reply read was delayed.
+    bool serveFront(std::unique_lock<std::mutex>& lock);
     bool onWorkerThread() const;
     void markLate(qint64 started, qint64 ended);
     void waitForOwner(const SerialSchedule* owner, std::unique_lock<std::mutex>& lock);
@@ -168,4 +178,5 @@ private:
     quint64 m_nextHoldId = 1;
     bool m_stopping = false;
     bool m_scheduled = false; // a serveNext() event is on its way
+    bool m_running = false;   // serveNext() serves a run: it takes what is posted
 };

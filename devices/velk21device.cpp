@@ -72,12 +72,13 @@ void VELK21Device::connectToBus()
         m_link = nullptr;
     }
     m_link = new VELK21Link(m_port);
-    // The request is posted on the calling (GUI) thread; the reply comes back
-    // queued from the port's bus worker thread.
+    // The request is posted on the device's thread. The reply comes from the
+    // port's bus worker: handled at once when the worker runs on this
+    // device's thread (the line's), where the next request is then decided
+    // within the same wake-up; queued from a worker on another thread.
     connect(this, &VELK21Device::requestSignal, m_link, &VELK21Link::sendCommandPacket,
             Qt::DirectConnection);
-    connect(m_link, &VELK21Link::replyPacketReceived, this, &VELK21Device::replyPacketReceived,
-            Qt::QueuedConnection);
+    connect(m_link, &VELK21Link::replyPacketReceived, this, &VELK21Device::replyPacketReceived);
 }
 
 VELK21Command* VELK21Device::addCommand(quint8 code, quint8 param, int dataType,
@@ -107,24 +108,36 @@ void VELK21Device::clearErrorAndStateTexts()
     m_errorMarks.clear();
     m_stateTexts.clear();
     m_stateMarks.clear();
+    m_errorMarksAllUp = true;
+    m_stateMarksAllUp = true;
 }
 
 void VELK21Device::setAllErrorMarks(bool value)
 {
+    if (value && m_errorMarksAllUp)
+        return;
     for (auto it = m_errorMarks.begin(); it != m_errorMarks.end(); ++it)
         it.value() = value;
+    m_errorMarksAllUp = value || m_errorMarks.isEmpty();
 }
 
 void VELK21Device::setErrorMark(int number, bool value)
 {
-    if (m_errorMarks.contains(number))
-        m_errorMarks[number] = value;
+    auto it = m_errorMarks.find(number);
+    if (it == m_errorMarks.end())
+        return;
+    it.value() = value;
+    if (!value)
+        m_errorMarksAllUp = false;
 }
 
 void VELK21Device::setAllStateMarks(bool value)
 {
+    if (value && m_stateMarksAllUp)
+        return;
     for (auto it = m_stateMarks.begin(); it != m_stateMarks.end(); ++it)
         it.value() = value;
+    m_stateMarksAllUp = value || m_stateMarks.isEmpty();
 }
 
 void VELK21Device::prepareRequest()
@@ -331,8 +344,7 @@ void VELK21Device::processStatus(const VELK21DataPacket& packet)
         if (!announce || m_noAnswerCount != 0)
             return;
         setAllErrorMarks(true);
-        if (m_errorMarks.contains(n))
-            m_errorMarks[n] = false;
+        setErrorMark(n, false);
         setAllStateMarks(true);
         const QString text =
             m_errorTexts.contains(n) ? m_errorTexts.value(n) : tr("Ошибка номер %1").arg(n);
@@ -359,6 +371,7 @@ void VELK21Device::processStatus(const VELK21DataPacket& packet)
         return;
     setAllStateMarks(true);
     m_stateMarks[n] = false;
+    m_stateMarksAllUp = false;
     emit stateReported(n, m_stateTexts.value(n), address);
 }
 

@@ -177,6 +177,10 @@ private:
     QHash<int, QString> m_stateTexts;
     QHash<int, bool> m_errorMarks;
     QHash<int, bool> m_stateMarks;
+    // Every mark is known to be true: re-arming has nothing to do (every
+    // good reply re-arms the errors).
+    bool m_errorMarksAllUp = true;
+    bool m_stateMarksAllUp = true;
     int m_lastUnknownError = 0;
     int m_previousTaskBit = 0;
     int m_previousNotTaskBit = 0;

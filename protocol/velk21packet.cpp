@@ -52,17 +52,45 @@ bool highBitsClear(const quint8* b, int from, int to)
 
 } // namespace
 
+namespace
+{
+// One byte through the register, bit by bit (least significant first).
+constexpr quint8 crcStep(quint8 r, quint8 byte)
+{
+    for (int bit = 0; bit < 8; ++bit) {
+        r = quint8((r << 1) | ((byte >> bit) & 1));
+        if (r & 0x80)
+            r ^= 0x09;
+    }
+    return r;
+}
+
+// The step is linear in the register and the byte, so one byte's step is
+// the register's part (the byte 0) xor the byte's part (the register 0).
+// Bit 7 of the register is shifted out before it counts: 128 entries do.
+struct CrcTables {
+    quint8 byRegister[128] = {};
+    quint8 byByte[256] = {};
+};
+
+constexpr CrcTables makeCrcTables()
+{
+    CrcTables t;
+    for (int r = 0; r < 128; ++r)
+        t.byRegister[r] = crcStep(quint8(r), 0);
+    for (int b = 0; b < 256; ++b)
+        t.byByte[b] = crcStep(0, quint8(b));
+    return t;
+}
+
+constexpr CrcTables crcTables = makeCrcTables();
+} // namespace
+
 quint8 crc7(const quint8* bytes, int length)
 {
     quint8 r = 0;
-    for (int i = 0; i < length; ++i) {
-        const quint8 byte = bytes[i];
-        for (int bit = 0; bit < 8; ++bit) {
-            r = quint8((r << 1) | ((byte >> bit) & 1));
-            if (r & 0x80)
-                r ^= 0x09;
-        }
-    }
+    for (int i = 0; i < length; ++i)
+        r = crcTables.byRegister[r & 0x7F] ^ crcTables.byByte[bytes[i]];
     return r & 0x7F;
 }
 

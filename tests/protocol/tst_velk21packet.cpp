@@ -76,6 +76,7 @@ class TestVelk21Packet : public QObject
 private slots:
     void crc7_data();
     void crc7();
+    void crc7MatchesTheBitwiseDefinition();
     void workedExamples();
     void requestRoundTrip();
     void requestRejected_data();
@@ -116,6 +117,45 @@ void TestVelk21Packet::crc7()
     QFETCH(QByteArray, input);
     QFETCH(int, crc);
     QCOMPARE(int(Velk21::crc7(bytes(input), input.size())), crc);
+}
+
+// The register fed one bit at a time, as the controller's manual defines it.
+static int bitwiseCrc7(const QByteArray& input)
+{
+    int r = 0;
+    for (const char c : input) {
+        for (int bit = 0; bit < 8; ++bit) {
+            r = ((r << 1) | ((quint8(c) >> bit) & 1)) & 0xFF;
+            if (r & 0x80)
+                r ^= 0x09;
+        }
+    }
+    return r & 0x7F;
+}
+
+void TestVelk21Packet::crc7MatchesTheBitwiseDefinition()
+{
+    // Every two-byte message (each register state meets each byte), and
+    // longer ones of fixed pseudo-random bytes up to a request's length.
+    QByteArray two(2, '\0');
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            two[0] = char(a);
+            two[1] = char(b);
+            QCOMPARE(int(Velk21::crc7(bytes(two), 2)), bitwiseCrc7(two));
+        }
+    }
+    quint32 seed = 12345;
+    for (int length = 0; length <= 18; ++length) {
+        for (int n = 0; n < 50; ++n) {
+            QByteArray message(length, '\0');
+            for (char& c : message) {
+                seed = seed * 1103515245u + 12345u;
+                c = char(seed >> 24);
+            }
+            QCOMPARE(int(Velk21::crc7(bytes(message), length)), bitwiseCrc7(message));
+        }
+    }
 }
 
 void TestVelk21Packet::workedExamples()
