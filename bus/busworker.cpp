@@ -312,9 +312,10 @@ void BusWorker::serveNext()
     // without another event (and wake-up) of the thread.
     m_running = true;
     const qint64 runStarted = m_clock.elapsed();
+    const int budget = m_runBudgetMs.load();
     while (!m_stopping && !m_held && !m_queue.empty()) {
         const bool rested = serveFront(lock);
-        if (rested || m_clock.elapsed() - runStarted >= chainBudgetMs)
+        if (rested || m_clock.elapsed() - runStarted >= budget)
             break;
     }
     m_running = false;

@@ -23,7 +23,7 @@
 // replies' receivers on that thread, which decide the next request right
 // after an answer) back to back, until the queue is empty, a hold is
 // granted, a transaction's reply read was delayed (a rest: the poller has
-// nothing before a known moment) or the run has lasted chainBudgetMs. Then
+// nothing before a known moment) or the run has lasted runBudgetMs. Then
 // other work of that thread (timers, queued calls) runs before the next
 // run. That thread is either the worker's own or one the worker is hosted
 // on (forPort(port, host)): the line's thread. On its own thread, a request
@@ -43,6 +43,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -60,9 +61,10 @@ public:
     // Requests waiting in the queue at most; a further one is refused (-8).
     static constexpr int maxQueuedRequests = 1000;
     // A run of transactions served back to back in one event of the
-    // worker's thread starts no further one after this long: the thread's
-    // timers and queued calls wait no longer than that and one transaction.
-    static constexpr int chainBudgetMs = 50;
+    // worker's thread starts no further one after this long (the default of
+    // setRunBudgetMs): the thread's timers and queued calls wait no longer
+    // than that and one transaction.
+    static constexpr int runBudgetMs = 50;
 
     // The worker of the port, created when the port has none: on its own
     // thread, or on `host` (which must run an event loop) when given. An
@@ -112,6 +114,10 @@ public:
     bool delayLastReplyRead(int delayMs);
     // The same for the port's worker; false when the port has none.
     static bool delayLastReplyReadOf(const SerialPort* port, int delayMs);
+
+    // The run's budget (runBudgetMs unless set; at least 0: one
+    // transaction a run).
+    void setRunBudgetMs(int ms) { m_runBudgetMs.store(std::max(0, ms)); }
 
     // A transaction is on the wire (written, reception running).
     bool isTransacting() const;
@@ -165,6 +171,7 @@ private:
     QElapsedTimer m_clock;
     std::atomic<quint16> m_replyWaitTimeout;
     std::atomic<quint16> m_linkStopTimeout;
+    std::atomic<int> m_runBudgetMs{runBudgetMs};
 
     // Standard primitives rather than Qt's: thread checkers see every wait.
     mutable std::mutex m_mutex;

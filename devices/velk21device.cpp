@@ -1,5 +1,7 @@
 #include "devices/velk21device.h"
 
+#include "platform/uilanguage.h"
+
 #include <QTimer>
 
 #include "bus/velk21link.h"
@@ -44,14 +46,39 @@ VELK21Device::~VELK21Device()
     m_link = nullptr;
 }
 
+namespace
+{
+// The text in the screen's language, made once per language and thread:
+// the link's state goes with every reply.
+struct LinkTexts {
+    UiLanguage::Language language = UiLanguage::Language::Russian;
+    bool made = false;
+    QString ok;
+    QString error;
+};
+
+const LinkTexts& linkTexts()
+{
+    thread_local LinkTexts texts;
+    const UiLanguage::Language language = UiLanguage::current();
+    if (!texts.made || texts.language != language) {
+        texts.ok = VELK21Device::tr("Связь установлена");
+        texts.error = VELK21Device::tr("Нет связи");
+        texts.language = language;
+        texts.made = true;
+    }
+    return texts;
+}
+} // namespace
+
 QString VELK21Device::connectionOkText()
 {
-    return tr("Связь установлена");
+    return linkTexts().ok;
 }
 
 QString VELK21Device::connectionErrorText()
 {
-    return tr("Нет связи");
+    return linkTexts().error;
 }
 
 int VELK21Device::deviceNumber() const

@@ -98,7 +98,8 @@ public:
     QList<CommandReading> latestValues() const { return m_latestValues.values(); }
     QDateTime lastRealReply() const { return m_lastRealReply; }
 
-    // "Связь установлена" / "Нет связи" in this class's translation context.
+    // "Связь установлена" / "Нет связи" in this class's translation context,
+    // made again when the screen's language (UiLanguage) changes.
     static QString connectionOkText();
     static QString connectionErrorText();
 

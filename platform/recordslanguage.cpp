@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTranslator>
 
+#include <array>
 #include <memory>
 
 #include "platform/durablefile.h"
@@ -99,7 +100,24 @@ QString translate(const char* context, const char* source)
 
 QString doserName(int k)
 {
-    return translate("MainWindow", "дозатор %1").arg(k);
+    // Asked for on every poll pass: a line's few names are made once per
+    // language and thread.
+    constexpr int cachedNames = 16;
+    struct Names {
+        Language language = Language::Russian;
+        std::array<QString, cachedNames + 1> byNumber;
+    };
+    thread_local Names cache;
+    if (k < 1 || k > cachedNames)
+        return translate("MainWindow", "дозатор %1").arg(k);
+    if (cache.language != active) {
+        cache = Names();
+        cache.language = active;
+    }
+    QString& name = cache.byNumber[size_t(k)];
+    if (name.isNull())
+        name = translate("MainWindow", "дозатор %1").arg(k);
+    return name;
 }
 
 Language noted(const QString& iniPath)

@@ -1,5 +1,7 @@
 #include "platform/uilanguage.h"
 
+#include <atomic>
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -19,7 +21,8 @@ const char* const settingKey = "ui/language";
 const char* const englishTranslation = ":/i18n/line-station_en.qm";
 
 QTranslator* activeTranslator = nullptr;
-Language activeLanguage = Language::Russian;
+// Read from any thread (texts made there follow it); set on the GUI thread.
+std::atomic<Language> activeLanguage{Language::Russian};
 } // namespace
 
 QString code(Language language)
@@ -100,6 +103,6 @@ bool apply(Language language)
 
 Language current()
 {
-    return activeLanguage;
+    return activeLanguage.load();
 }
 } // namespace UiLanguage

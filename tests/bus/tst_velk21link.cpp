@@ -150,6 +150,8 @@ private slots:
     void requestsServedInOrder();
     void twoLinksOneWorkerNoOverlap();
     void postingDoesNotWaitForTheWire();
+    void hostedRunServesWhatTheAnswersPost_data();
+    void hostedRunServesWhatTheAnswersPost();
     void setterAppliesBetweenRequests();
     void destroyedWithRequestsQueued();
     void fullQueueIsRefused();
@@ -625,6 +627,102 @@ void TestVelk21Link::postingDoesNotWaitForTheWire()
     QCOMPARE(replies(secondSpy)[0].number, 1u);
     QCOMPARE(int(replies(secondSpy)[0].packet.code), 2);
     QCOMPARE(second.status(), 1);
+}
+
+void TestVelk21Link::hostedRunServesWhatTheAnswersPost_data()
+{
+    QTest::addColumn<int>("budgetMs");
+    QTest::addColumn<int>("peerDelayMs");
+    QTest::addColumn<int>("restMs");
+    QTest::addColumn<QList<int>>("expected");
+    // Each answer's receiver queues a call on the worker's thread (-code),
+    // then posts the next request (codes 1..4). Within one run the next
+    // request is served before the thread's queued calls (a budget no
+    // machine reaches here).
+    constexpr int endless = 60000;
+    QTest::newRow("one run") << endless << 0 << 0 << QList<int>{1, 2, 3, 4, -1, -2, -3, -4};
+    // A transaction whose reply read was delayed ends its run: the calls
+    // queued before run between it and the next request.
+    QTest::newRow("a rest ends the run")
+        << endless << 0 << 5 << QList<int>{1, -1, 2, -2, 3, -3, 4, -4};
+    // Transactions of 30 ms at least against a budget of 50: no run holds
+    // more than two of them (a slower machine ends runs sooner still).
+    QTest::newRow("the budget ends the run") << 50 << 30 << 0 << QList<int>();
+}
+
+void TestVelk21Link::hostedRunServesWhatTheAnswersPost()
+{
+    QFETCH(int, budgetMs);
+    QFETCH(int, peerDelayMs);
+    QFETCH(int, restMs);
+    QFETCH(QList<int>, expected);
+    ScriptedPeer peer([peerDelayMs](const QByteArray& req) {
+        return answer(replyTo(req, 0), peerDelayMs);
+    });
+    SerialPort port(peer.path());
+    QVERIFY(port.setReadTimeout(RoomyReadTimeoutMs));
+    QThread host;
+    host.start();
+    QObject context;
+    context.moveToThread(&host);
+    const auto onHost = [&context](auto f) {
+        QMetaObject::invokeMethod(&context, f, Qt::BlockingQueuedConnection);
+    };
+    std::shared_ptr<BusWorker> worker;
+    std::unique_ptr<VELK21Link> link;
+    QMutex mutex;
+    QList<int> order;
+    onHost([&] {
+        worker = BusWorker::forPort(&port, &host);
+        worker->setRunBudgetMs(budgetMs);
+        link = std::make_unique<VELK21Link>(&port);
+        // Handled on the worker's own thread, at once (the link is there).
+        connect(link.get(), &VELK21Link::replyPacketReceived, &context,
+                [&](const VELK21DataPacket& p, quint32 number, quint32) {
+                    if (number == 0)
+                        return; // a no-answer packet: the order below shows it
+                    const int code = p.code;
+                    {
+                        const QMutexLocker lock(&mutex);
+                        order << code;
+                    }
+                    QMetaObject::invokeMethod(
+                        &context,
+                        [&, code] {
+                            const QMutexLocker lock(&mutex);
+                            order << -code;
+                        },
+                        Qt::QueuedConnection);
+                    if (code < 4) {
+                        link->sendCommandPacket(request(quint8(code + 1)));
+                        if (restMs > 0)
+                            QVERIFY(worker->delayLastReplyRead(restMs));
+                    }
+                });
+        link->sendCommandPacket(request(1));
+        if (restMs > 0)
+            QVERIFY(worker->delayLastReplyRead(restMs));
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(
+        [&] {
+            const QMutexLocker lock(&mutex);
+            return order.size();
+        }(),
+        8, 5000);
+    onHost([&] {
+        link.reset();
+        worker.reset();
+    });
+    host.quit();
+    host.wait();
+    if (!expected.isEmpty()) {
+        QCOMPARE(order, expected);
+        return;
+    }
+    // Every answer's queued call runs before the answer two requests later.
+    for (int code = 1; code + 2 <= 4; ++code)
+        QVERIFY2(order.indexOf(-code) < order.indexOf(code + 2),
+                 qPrintable(QStringLiteral("order %1").arg(QVariant::fromValue(order).toString())));
 }
 
 void TestVelk21Link::setterAppliesBetweenRequests()
