@@ -12,10 +12,11 @@
 // in queue order, so they apply between the requests posted before and
 // after them. stop() ends this link's reception at the next byte.
 //
-// Threads: the object lives on the GUI thread; send, stop, the setters and
-// destruction run there. serve(), readReplyBytes and processReplies run on the
-// port's worker thread; signals emitted there reach receivers on the GUI
-// thread queued. The transmit and receive buffers are touched only by the
+// Threads: the object lives on its user's thread (the line's, or the GUI
+// thread for the test window); send, stop, the setters and destruction run
+// there. serve(), readReplyBytes and processReplies run on the port's
+// worker thread; signals emitted there reach receivers on that thread at
+// once and those on other threads queued. The transmit and receive buffers are touched only by the
 // worker thread (the request bytes travel in the queue by value).
 // Ownership: owns the buffers and a share of the port's worker; the port is
 // not owned. Destruction drops the link's waiting requests (their owner gets

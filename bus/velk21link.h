@@ -6,11 +6,13 @@
 // controller it asked ends in a no-answer packet (packetOrigin 2): silence,
 // replies that fail to decode and replies of another sender alike.
 //
-// Threads: lives on the GUI thread; sendCommandPacket runs there (devices
-// call it directly) and only posts the request to the port's worker.
-// readReplyBytes and processReplies run on that worker's thread, so
-// replyPacketReceived and systemMessagePosted reach GUI-thread receivers queued, the
-// packet by value.
+// Threads: lives on its device's thread (the line's; the test window's
+// link on the GUI thread); sendCommandPacket runs there (devices call it
+// directly) and only posts the request to the port's worker.
+// readReplyBytes and processReplies run on that worker's thread:
+// replyPacketReceived and systemMessagePosted reach receivers on that
+// thread at once, inside the transaction, and those on other threads
+// queued, the packet by value.
 // Ownership: owned by its device (or the test window); owns its encoding and
 // decoding buffers; the port and its worker are not owned (shared).
 #include "bus/serialschedule.h"

@@ -13,7 +13,10 @@
 // nested event loop.
 //
 // Thread affinity: the thread it lives on (the line's thread in the
-// station); the link's replies arrive as queued signals. Ownership: owns its
+// station). The link's replies are handled at once when the port's worker
+// runs on that thread (the line's: inside the worker's transaction, which
+// allows no hold of the port from there), queued from a worker on another
+// thread. Ownership: owns its
 // link (deleted with the device, which detaches it from the port's worker),
 // the update timer and, through Device, its command table.
 #include <QDateTime>

@@ -10,8 +10,8 @@
 // passes the operator's input to the methods below (each takes the doser's
 // index); questions and warnings are the window's.
 //
-// Thread affinity: GUI thread (the thread of the devices); never blocks,
-// except inside the device's full update. Ownership: owns the status records,
+// Thread affinity: the thread of the devices (the line's, LineCore); never
+// blocks, except inside the device's full update. Ownership: owns the status records,
 // the freshness states and their check timer, the event rows not yet
 // written and their retry timer, the poll loop (and with it the
 // write queue and the poll lists); the
