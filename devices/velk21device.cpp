@@ -1,11 +1,10 @@
 #include "devices/velk21device.h"
 
-#include "platform/uilanguage.h"
-
 #include <QTimer>
 
 #include "bus/velk21link.h"
 #include "devices/deviceslog.h"
+#include "platform/uilanguage.h"
 #include "protocol/b358codes.h"
 #include "protocol/commandwrite.h"
 

@@ -11,8 +11,8 @@
 // index); questions and warnings are the window's.
 //
 // Thread affinity: the thread of the devices (the line's, LineCore); never
-// blocks, except inside the device's full update. Ownership: owns the status records,
-// the freshness states and their check timer, the event rows not yet
+// blocks, except inside the device's full update. Ownership: owns the status
+// records, the freshness states and their check timer, the event rows not yet
 // written and their retry timer, the poll loop (and with it the
 // write queue and the poll lists); the
 // devices and the two databases are not owned and must outlive their use

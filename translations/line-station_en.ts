@@ -1328,7 +1328,6 @@ step</translation>
         <source>сообщение</source>
         <translation>message</translation>
     </message>
-
     <message>
         <source>метод дозирования может сменить только технолог или наладчик</source>
         <translation>only a technologist or adjuster may change the dosing method</translation>
